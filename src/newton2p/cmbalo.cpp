@@ -18,7 +18,7 @@ void CMBALO(Int* rxcnt, Int* rxset, Int* duty, Int* order) {
   // 2. The end of every stage block: its balances, equilibria, total rows, vapour-temperature
   // row, reaction and salt rows and energy balance.
   const Int n = TPSR_RD3X1.i(rd3x1::NSTG), nl = KDXR_RDREA6.i(rdrea6::NCLIQ), nv = KDXR_RDREA6.i(rdrea6::NCVAP), ns = KDXR_RDNSLD.i(words::NSOLID);
-  const Int x = (KDXR_RDRFRM.i(1) >= 2 ? 2 : 0) + (UU_KDXEFF.on(4) ? 1 : 0);
+  const Int x = (KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2 ? 2 : 0) + (UU_KDXEFF.on(4) ? 1 : 0);
   Int e = 0;
   for (Int s = 1; s <= n; ++s) {
     const Int r = rxset ? rxset[s - 1] : 0;

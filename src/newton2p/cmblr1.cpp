@@ -163,7 +163,7 @@ cmb::LocalK local_model(Int nc, Int ns, Real* alpha, Real* kval, Real* tv, Real*
   if (tv && UU_KDXEFF.on(4)) m.tv = RVec(tv, ns);
   m.alpha = RMat(alpha, nc, ns), m.k = RMat(kval, nc, ns), m.gam = area(KDXR_RDSLV2, 2);
   m.ga = area(KDXR_WUDL03, 18), m.gc = area(KDXR_WUDL03, 19), m.gb = area(KDXR_WUDL03, 82);
-  m.model = KDXR_RDREA5.i(1), m.form = KDXR_RDRFRM.i(1);
+  m.model = KDXR_RDREA5.i(1), m.form = KDXR_RDRFRM.i(rdrfrm::KFORM);
   return m;
 }
 

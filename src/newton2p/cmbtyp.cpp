@@ -312,9 +312,9 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
   // B2. The stage blocks.
   for (Int s = 1; s <= ns; ++s) {
     o.pos = sstart[s - 1] - 1;
-    o.put(KDXR_RDRFRM.i(2), 11, 1.0);
+    o.put(KDXR_RDRFRM.i(rdrfrm::NB1), 11, 1.0);
     if (s == 1 && fw) o.put(1, 11, 1.0);
-    o.put(KDXR_RDRFRM.i(3), 11, 1.0);
+    o.put(KDXR_RDRFRM.i(rdrfrm::NBV), 11, 1.0);
     o.put(nsol, 11, 1.0);
     if (rxset != nullptr && rxcnt != nullptr && rxset[s - 1] > 0) {
       const Int r = rxset[s - 1];

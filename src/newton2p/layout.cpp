@@ -72,7 +72,7 @@ Shape Shape::read() {
   s.ncliq = KDXR_RDREA6.i(rdrea6::NCLIQ);
   s.ncvap = KDXR_RDREA6.i(rdrea6::NCVAP);
   s.ktop = KDXR_RDREA6.i(rdrea6::KTOP);
-  s.kform = KDXR_RDRFRM.i(1);
+  s.kform = KDXR_RDRFRM.i(rdrfrm::KFORM);
   s.nfeed = TPSR_RDR3X1.i(1);
   s.nprod = TPSR_RDR3X1.i(9);
   s.nqin = KDXR_RDQSTM.i(words::NQIN);

@@ -137,7 +137,7 @@ Int Nonzeros::component_balances() const {
 }
 
 Int Nonzeros::total_balances() const {
-  return KDXR_RDRFRM.i(2) + ((j_ == 1 && sh_.ktop == 0) ? 1 : KDXR_RDRFRM.i(3));
+  return KDXR_RDRFRM.i(rdrfrm::NB1) + ((j_ == 1 && sh_.ktop == 0) ? 1 : KDXR_RDRFRM.i(rdrfrm::NBV));
 }
 
 Int Nonzeros::phase_equilibria() const {

@@ -618,7 +618,7 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   // C3. Feeds scaled by a factor of the system take the factor into their flows.
   scaled_feeds(p, b);
   // C4, C5.
-  if (KDXR_RDRFRM.i(1) > 1 && b.ls.size() && b.vs.size())
+  if (KDXR_RDRFRM.i(rdrfrm::KFORM) > 1 && b.ls.size() && b.vs.size())
     for (Int j = 1; j <= ns; ++j) p.lt(j) = b.ls(j), p.vt(j) = b.vs(j);
   if (KDXR_RDREA6.i(rdrea6::KTOP) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
   if (bit(KDXR_KDXRC8(kdxrc8::ZEROB))) p.lt(ns) = 0.0;

@@ -1218,7 +1218,7 @@ class Rows : public Sink {
     // flows after the liquid block of the driver's count (one further on stage 1 with free water).
     Int nliq = 0, nvap = 0;
     for (Int i = 1; i <= nc; ++i) nliq += code(i) <= 0, nvap += code(i) >= 0;
-    const Int bv = KDXR_RDRFRM.i(2) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
+    const Int bv = KDXR_RDRFRM.i(rdrfrm::NB1) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
     std::vector<Real> u(size_t(std::max(bv, nliq + 1) + nvap + 2), 0.0);
     auto var = [&](Int col, Real f) {
       if (st->X.size() >= col && col >= 1) return st->X(col);

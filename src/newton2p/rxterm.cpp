@@ -295,9 +295,9 @@ struct RxtermRows {
   // entries a row carries with their factors.
   void derivative_layout(Int j, Int block) {
     tr = KDXR_RDREA6.i(rdrea6::XFORM);
-    lsq = !s.rig && KDXR_RDRFRM.i(1) >= 2;
+    lsq = !s.rig && KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2;
     bl = block;
-    bv = block + KDXR_RDRFRM.i(2) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
+    bv = block + KDXR_RDRFRM.i(rdrfrm::NB1) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
     nliq = nvap = 0;
     for (Int i = 1; i <= n; ++i) nliq += q[i - 1] <= 0, nvap += q[i - 1] >= 0;
     pfac.clear();

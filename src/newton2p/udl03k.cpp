@@ -497,8 +497,8 @@ void classify(const Driver& d) {
   Int liq = 0, vap = 0;
   for (Int i = 0; i < nc; ++i) liq += code[i] < 1 ? 1 : 0, vap += code[i] >= 0 ? 1 : 0;
   KDXR_RDREA6.i(rdrea6::NCLIQ) = liq, KDXR_RDREA6.i(rdrea6::NCVAP) = vap;
-  const Int extra = KDXR_RDRFRM.i(1) >= 2 ? 1 : 0;
-  KDXR_RDRFRM.i(2) = liq + extra, KDXR_RDRFRM.i(3) = vap + extra;
+  const Int extra = KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2 ? 1 : 0;
+  KDXR_RDRFRM.i(rdrfrm::NB1) = liq + extra, KDXR_RDRFRM.i(rdrfrm::NBV) = vap + extra;
   for (Int k = 0; k < KDXR_RDNSLD.i(words::NSOLID); ++k) code[nc + k] = -2;
   one_phase_start(d, liq, vap);
 }
@@ -666,7 +666,7 @@ void start_of_iterations(Driver& d) {
   if (d.rigorous) {
     KDXR_RDREA8.i(rdrea8::RIGOROUS) = -1;
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
-    if (KDXR_RDRFRM.i(1) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = 0, UU_RDREA2.i(2) = UU_RDREA2.i(11);
+    if (KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = 0, UU_RDREA2.i(2) = UU_RDREA2.i(11);
   } else if (!refit_models(d)) {
     return;
   }

@@ -100,7 +100,7 @@ Shape Shape::read() {
   s.ncv = KDXR_RDREA6.i(rdrea6::NCVAP);
   s.cc = KDXR_RDREA6.i(rdrea6::KTOP);
   s.ncl2 = KDXR_RDR3X2.i(4);
-  s.form = KDXR_RDRFRM.i(1);
+  s.form = KDXR_RDRFRM.i(rdrfrm::KFORM);
   s.fw = UU_KDXC12.on(uufw::FWON);
   s.kw = UU_KDXC13.i(uufw::WATER);
   s.sv = bit0(UU_STEXTR.i(stextr::EO));

@@ -193,7 +193,7 @@ struct LocalItem {
 };
 
 void local_gammas(State& st, const Lists& ls, Int j, LocalItem& g) {
-  const Int nc = st.x1.rows(), kform = KDXR_RDRFRM.i(1);
+  const Int nc = st.x1.rows(), kform = KDXR_RDRFRM.i(rdrfrm::KFORM);
   const Int nrec[1] = {nc}, zero = 0;
   Real scratch[1] = {0.0};
   const Thermo& th = st.th;

@@ -131,12 +131,12 @@ void classify(State& s) {
   } else if (!f_given) {
     f = KDXR_RDLOLI.on(2) || DMS_NCOMP.i(dmsw::NCOMP) < 20 ? 1 : 3;
   }
-  KDXR_RDRFRM.i(1) = f;
-  KDXR_RDRFRM.i(2) = f < 2 ? s.d.nc : s.d.nc + 1;
-  KDXR_RDRFRM.i(3) = f < 2 ? s.d.nmol : s.d.nmol + 1;
+  KDXR_RDRFRM.i(rdrfrm::KFORM) = f;
+  KDXR_RDRFRM.i(rdrfrm::NB1) = f < 2 ? s.d.nc : s.d.nc + 1;
+  KDXR_RDRFRM.i(rdrfrm::NBV) = f < 2 ? s.d.nmol : s.d.nmol + 1;
   if (s.d.threephase) {
     const bool water = UU_KDXC12.on(uufw::FWON);
-    KDXR_RDRFRM.i(4) = water ? 1 : f >= 2 ? s.d.nc + 1 : s.d.nc;
+    KDXR_RDRFRM.i(rdrfrm::NB2) = water ? 1 : f >= 2 ? s.d.nc + 1 : s.d.nc;
     KDXR_RDR3X2.i(4) = water ? 1 : s.d.nc;
   }
 }
@@ -204,7 +204,7 @@ struct Terms {
 Terms terms(const State& s) {
   const Dims& d = s.d;
   Terms t{};
-  t.f = d.ratebased ? 2 : KDXR_RDRFRM.i(1);
+  t.f = d.ratebased ? 2 : KDXR_RDRFRM.i(rdrfrm::KFORM);
   t.red = t.f == 3 || d.ialg <= 5;
   t.l2 = KDXR_RDR3X2.i(4);
   t.xt = d.threephase && UU_KDXC12.on(uufw::FWON) ? d.nctot - d.nc + 1 : d.nctot;

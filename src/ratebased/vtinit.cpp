@@ -97,7 +97,7 @@ void vtinit::film_form(const Column& c) {
                         nc + nl + nv + 2};
   for (int w = 1; w <= 13; ++w) VTF_VTFFRM.i(w) = form[w];
   KDXR_RDREA6.i(rdrea6::NCVAP) = nv, KDXR_RDREA6.i(rdrea6::NCLIQ) = nl;
-  KDXR_RDRFRM.i(1) = 2, KDXR_RDRFRM.i(2) = nl + 1, KDXR_RDRFRM.i(3) = nv + 1;
+  KDXR_RDRFRM.i(rdrfrm::KFORM) = 2, KDXR_RDRFRM.i(rdrfrm::NB1) = nl + 1, KDXR_RDRFRM.i(rdrfrm::NBV) = nv + 1;
   const Int f = UU_KDXRC1.i(uurc1::ISCRATCH);
   for (int k = 0; k < 6; ++k) VTF_VTFWRK.i(vtfwrk::LCOMP + k) = f + k * nc;
   const Int r = KDXR_RDR3X6.i(5), extra = c.m + r - c.n;

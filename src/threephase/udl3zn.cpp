@@ -326,7 +326,7 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   PXDN_RDR3X4.i(3) = -1, PXDN_RDR3X4.i(2) = 0;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   TPSR_RD3X1.i(3) = nstg * nc;
-  if (UU_KDXC12.on(uufw::FWON)) KDXR_RDR3X2.i(4) = 1, KDXR_RDRFRM.i(4) = 1;
+  if (UU_KDXC12.on(uufw::FWON)) KDXR_RDR3X2.i(4) = 1, KDXR_RDRFRM.i(rdrfrm::NB2) = 1;
   SPLALC(nc);
   const Real rglob14 = DMS_RGLOB.r(dmsw::TLOWER);
   if (const Int s9 = KDXR_RDREA9.i(7); (s9 == -1 || s9 == 2) && lrealv >= 212) {

@@ -166,10 +166,10 @@ void classes(Run& r) {
     break;
   }
   const Int nl = KDXR_RDREA6.i(rdrea6::NCLIQ), nv = KDXR_RDREA6.i(rdrea6::NCVAP);
-  const bool plus = KDXR_RDRFRM.i(1) >= 2;
-  KDXR_RDRFRM.i(2) = nl + (plus ? 1 : 0);
-  KDXR_RDRFRM.i(3) = nv + (plus ? 1 : 0);
-  KDXR_RDRFRM.i(4) = KDXR_RDR3X2.i(4) + (plus && !bit(UU_KDXC12(uufw::FWON)) ? 1 : 0);
+  const bool plus = KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2;
+  KDXR_RDRFRM.i(rdrfrm::NB1) = nl + (plus ? 1 : 0);
+  KDXR_RDRFRM.i(rdrfrm::NBV) = nv + (plus ? 1 : 0);
+  KDXR_RDRFRM.i(rdrfrm::NB2) = KDXR_RDR3X2.i(4) + (plus && !bit(UU_KDXC12(uufw::FWON)) ? 1 : 0);
 }
 
 // Start pass, step 9 and the inner repeat of the outside loop: Newton solves while the solver
@@ -263,7 +263,7 @@ void start_phase(Run& r) {
     KDXR_RDSPLT.i(1) = 0;
     if (c.newton()) {
       KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
-      if (KDXR_RDRFRM.i(1) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
+      if (KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
     }
     KDXR_RDREA8.i(rdrea8::RIGOROUS) = c.newton() ? 1 : 0;
     return;
