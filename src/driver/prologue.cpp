@@ -131,8 +131,8 @@ void counts(Run& r) {
   r.nmato = r.nout - r.nqout;
   r.call.nmati = r.nmati;
   r.call.nmato = r.nmato;
-  TPSR_RDR3X1.i(1) = r.nmati;
-  TPSR_RDR3X1.i(9) = r.nmato;
+  TPSR_RDR3X1.i(rdr3x1::NFEED) = r.nmati;
+  TPSR_RDR3X1.i(rdr3x1::NPROD) = r.nmato;
 
   if (VT_VTMODE.i(words::VTCALC) >= 2) {
     KDXR_RDNQCR.i(1) = 0;
@@ -262,8 +262,8 @@ void run_path(Run& r) {
   }
   TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + n;
   if (vtcalc == 0) LLEX_RDNBOP.i(1) = TPSR_RD3X1.i(rd3x1::NENTRY) + 1;
-  TPSR_RDR3X1.i(3) = 5;
-  TPSR_RDR3X1.i(4) = 7;
+  TPSR_RDR3X1.i(rdr3x1::PAREAL) = 5;
+  TPSR_RDR3X1.i(rdr3x1::PAWORDS) = 7;
   KDXR_RDREA1.set(words::LNEW3P, n >= 1 || p3 || s);
 }
 

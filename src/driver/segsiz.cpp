@@ -255,7 +255,7 @@ void segment_sizing(Run& r) {
   if (!x2) x2 = zeros.data();
   if (!l1) l1 = zeros.data();
   if (!l2) l2 = zeros.data();
-  const Int nfeeds = std::max<Int>(TPSR_RDR3X1.i(1), 0);
+  const Int nfeeds = std::max<Int>(TPSR_RDR3X1.i(rdr3x1::NFEED), 0);
   const Int* fstage = nfeeds > 0 && r.intv(intv::FEED_STAGES) != m ? &r.intv(r.intv(intv::FEED_STAGES)) : nullptr;
   Int fwfeed = fw && r.intv(105) != m && r.intv(105) >= 1 ? 1 : 0;
   Real* rwork = reinterpret_cast<Real*>(r.call.wkarea2 + std::max<Int>(UU_KDXRC1.i(uurc1::SCRATCH) - 1, 0));

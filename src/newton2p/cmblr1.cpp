@@ -51,7 +51,7 @@ bool bit(const Word& w) { return (w.i & 1) != 0; }
 Int layout_work_space(Int nvar) {
   Record<100>& w = KDXR_RDSLV2;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), ncns = nc * ns, nsol = KDXR_RDNSLD.i(words::NSOLID);
-  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17), ncals = KDXR_RDCALS.i(2);
   const bool eff = bit(UU_KDXEFF(4)), mixd = bit(KDXR_RDREA8(rdrea8::PROPSET));
@@ -493,7 +493,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     }
     cmb::prepare(p, w14, opt2, st.rv1, st.rln, &model, nreac > 0 ? &r : nullptr);
   }
-  for (Int k = 1; k <= TPSR_RDR3X1.i(1) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
+  for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
   for (Int j = 1; j <= ns && KDXR_RDSLV2.i(24) >= 1; ++j) rwork[KDXR_RDSLV2.i(24) + j - 2] = 1.0;
 
   // 3. Transformation class and step strategy.
@@ -576,7 +576,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   // 10. Write-back, from where the call began when a later pass of the design-specification loop
   // failed to converge: the loop retreats from its move, and the column must be the one it moved.
   if (back_to_start(intv, KDXR_RDREA7.r(5) > KDXR_RDREA7.r(3)) && x0 != nullptr) col.evaluate(x0);
-  const Int nct = KDXR_RDNSLD.i(words::NCTOT), nf = TPSR_RDR3X1.i(1);
+  const Int nct = KDXR_RDNSLD.i(words::NCTOT), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   auto area = [&](int w, Int rows, Int cols) {
     const Int at = KDXR_RDSLV2.i(w);
     return (at >= 1 && rows > 0 && cols > 0) ? RMat(rwork + (at - 1), rows, cols) : RMat();

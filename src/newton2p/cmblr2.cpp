@@ -34,7 +34,7 @@ bool bit(const Word& w) { return (w.i & 1) != 0; }
 void layout_work_space() {
   Record<100>& w = KDXR_RDSLV2;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), ncns = TPSR_RD3X1.i(3), nsol = KDXR_RDNSLD.i(words::NSOLID);
-  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP), ncals = KDXR_RDCALS.i(2);
+  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), ncomp = DMS_NCOMP.i(dmsw::NCOMP), ncals = KDXR_RDCALS.i(2);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17);
   const bool eff = bit(UU_KDXEFF(4));
@@ -163,7 +163,7 @@ void repair_stages(const cmb::Profiles& p, RVec pres) {
 // 9.3: the feeds' flash results clipped and normalised.
 void repair_feeds(Real* rwork) {
   if (!bit(KDXR_RDREA8(rdrea8::FEED_FLASH))) return;
-  const Int nf = TPSR_RDR3X1.i(1), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
   auto at = [&](Int pos, Int k) -> Real* { return pos >= 1 ? rwork + (pos - 1) + (k - 1) : nullptr; };
   for (Int k = 1; k <= nf; ++k) {
     Real* vf = at(UU_KDXC15.i(3), k);
@@ -301,7 +301,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
         for (Int e = 1; e <= p.subcnt(g) && k < nsol; ++e) ++k, p.s(k, j) = p.xs(k, j) * p.sprof(g, j);
     }
   // 6. The feed factors the residuals read.
-  for (Int k = 1; k <= TPSR_RDR3X1.i(1) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
+  for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
 
   // 7. The requests, in the engine's order; one residual evaluation serves words 8 and 10.
   Requests ask{xv, xlo, xhi, xsc, f, jac, xfac, vnames, enames, kin1, kin2, irow, jcol, xkind, xtype, intv, iwork,

@@ -88,7 +88,7 @@ void kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, con
            const Int* effn, const Int* dstype, const Int* dsvar, const Int* vrtype, const Int* vrstage,
            const Int* efftarget, const Int* hycode, const Int* hyentry, const IVec& intv, const Int* w96) {
   const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
-  const Int nf = TPSR_RDR3X1.i(1), nqi = KDXR_RDQSTM.i(words::NQIN), w5 = KDXR_RDR3X6.i(5);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nqi = KDXR_RDQSTM.i(words::NQIN), w5 = KDXR_RDR3X6.i(5);
   const Int last = sstart[ns] - 1;
   // A1-A4.
   for (Int p = 1; p <= last; ++p) o.k(p, 0);
@@ -274,7 +274,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
             Int* fflash, Word* fshort, Int* hycode, Int* hycount, Int* hyflag, Int* hyentry, IVec intv, Int* xkind,
             Int* xtype, Real* xfac, Real* hyreal, Int* hold20, Real*, Real*, Int* hold23, Real*, Real*, RVec realv) {
   const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT), nsol = KDXR_RDNSLD.i(words::NSOLID);
-  const Int nf = TPSR_RDR3X1.i(1), np = TPSR_RDR3X1.i(9), nqi = KDXR_RDQSTM.i(words::NQIN),
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), np = TPSR_RDR3X1.i(rdr3x1::NPROD), nqi = KDXR_RDQSTM.i(words::NQIN),
             nqo = KDXR_RDQSTM.i(words::NQOUT);
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), w5 = KDXR_RDR3X6.i(5);
   if (sstart == nullptr || xkind == nullptr || xtype == nullptr || xfac == nullptr || nvar < 1) return;

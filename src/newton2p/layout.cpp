@@ -73,8 +73,8 @@ Shape Shape::read() {
   s.ncvap = KDXR_RDREA6.i(rdrea6::NCVAP);
   s.ktop = KDXR_RDREA6.i(rdrea6::KTOP);
   s.kform = KDXR_RDRFRM.i(rdrfrm::KFORM);
-  s.nfeed = TPSR_RDR3X1.i(1);
-  s.nprod = TPSR_RDR3X1.i(9);
+  s.nfeed = TPSR_RDR3X1.i(rdr3x1::NFEED);
+  s.nprod = TPSR_RDR3X1.i(rdr3x1::NPROD);
   s.nqin = KDXR_RDQSTM.i(words::NQIN);
   s.nqout = KDXR_RDQSTM.i(words::NQOUT);
   s.ndspec = KDXR_KDXC32.i(kdxc32::NSPEC);

@@ -87,11 +87,11 @@ Shape Shape::read() {
   s.nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
   s.nitem = TPSR_RD3X1.i(rd3x1::NENTRY);
   s.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
-  s.npawords = TPSR_RDR3X1.i(4);
-  s.npareal = TPSR_RDR3X1.i(3);
+  s.npawords = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
+  s.npareal = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   s.npitem = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
-  s.nin = TPSR_RDR3X1.i(1);
-  s.nout = TPSR_RDR3X1.i(9);
+  s.nin = TPSR_RDR3X1.i(rdr3x1::NFEED);
+  s.nout = TPSR_RDR3X1.i(rdr3x1::NPROD);
   s.nctot = KDXR_RDNSLD.i(words::NCTOT);
   s.nsolid = KDXR_RDNSLD.i(words::NSOLID);
   s.nqin = KDXR_RDQSTM.i(words::NQIN);

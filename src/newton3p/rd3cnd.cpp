@@ -573,7 +573,7 @@ void reboiler_vapour(State& st, Int nstg) {
 // Step 6.2: a two-phase pumparound return whose vapour fraction the input leaves open reports the
 // one the solve gave it (an even split where the return carries nothing).
 void return_vapour_fraction(State& st, Int j) {
-  const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD), p = j - nd, nrec = TPSR_RDR3X1.i(3);
+  const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD), p = j - nd, nrec = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   if (p < 1 || nrec < 3 || given_int(st.intv, KDXR_RDINDX.i(37), p) < 2) return;
   if (given_real(st.realv, KDXR_RDINDX.i(38), p) < DMS_RGLOB.r(dmsw::RMISS)) return;
   const Int at = nrec * (p - 1) + 3;

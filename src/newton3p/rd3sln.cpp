@@ -57,7 +57,7 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   a.nc = TPSR_RD3X1.i(rd3x1::NC), a.nstg = TPSR_RD3X1.i(rd3x1::NSTG), a.nd = TPSR_RD3X1.i(rd3x1::NSTGD);
   a.ni = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), 0);
   a.nctot = KDXR_RDNSLD.i(words::NCTOT), a.ns = KDXR_RDNSLD.i(words::NSOLID), a.np = KDXR_RDNSLD.i(words::NGROUP),
-  a.nf = TPSR_RDR3X1.i(1);
+  a.nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   a.r8 = UU_RDREA2.i(8), a.r17 = UU_RDREA2.i(17);
   const Int ni = a.ni, nc = a.nc;
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
@@ -125,7 +125,7 @@ struct Placer {
 // scratch offset on. Returns false when it does not fit the real work area.
 bool lay_out_work(const SlnArrays& a) {
   const Int ni = a.ni, ns = a.ns, nf = a.nf, nc = DMS_NCOMP.i(dmsw::NCOMP);
-  const Int c = KDXR_KDXC32.i(kdxc32::NSPEC), no = TPSR_RDR3X1.i(9), t3 = TPSR_RD3X1.i(3);
+  const Int c = KDXR_KDXC32.i(kdxc32::NSPEC), no = TPSR_RDR3X1.i(rdr3x1::NPROD), t3 = TPSR_RD3X1.i(3);
   const auto r2 = [](int w) { return UU_RDREA2.i(w); };
   const Int ca = KDXR_RDCALS.i(2), t70 = KDXR_RDTPSR.i(70), t71 = KDXR_RDTPSR.i(71);
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || UU_KDXC12.on(uufw::FWON);
@@ -475,11 +475,11 @@ void Repair::item(Int i) {
     const Int p = i - a.nd;
     const IVec nph = at_list(a.intv, KDXR_RDINDX.i(37), p);
     const RVec given = at_list(a.realv, KDXR_RDINDX.i(38), p);
-    const RVec rec = at_list(rwork(), KDXR_RDWORK.i(75), p * TPSR_RDR3X1.i(3));
+    const RVec rec = at_list(rwork(), KDXR_RDWORK.i(75), p * TPSR_RDR3X1.i(rdr3x1::PAREAL));
     if (nph.size() >= p && nph(p) >= 2 && given.size() >= p && !(given(p) < DMS_RGLOB.r(dmsw::RMISS)) &&
-        rec.size() >= p * TPSR_RDR3X1.i(3) && TPSR_RDR3X1.i(3) >= 3) {
+        rec.size() >= p * TPSR_RDR3X1.i(rdr3x1::PAREAL) && TPSR_RDR3X1.i(rdr3x1::PAREAL) >= 3) {
       const Real tot = a.L(i) + a.V(i);
-      rec(TPSR_RDR3X1.i(3) * (p - 1) + 3) = tot > 0.0 ? a.V(i) / tot : 0.0;
+      rec(TPSR_RDR3X1.i(rdr3x1::PAREAL) * (p - 1) + 3) = tot > 0.0 ? a.V(i) / tot : 0.0;
     }
   }
   // 5.7 First-outlet flows; 5.8 component flows.

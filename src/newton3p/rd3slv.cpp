@@ -381,7 +381,7 @@ Control solve_entry(const Int* intv) {
   const Int limit = alg >= 6 && KDXR_RDRINI.i(2) == DMS_GLOBAL.i(dmsw::IMISS) ? 2 : KDXR_RDRINI.i(2);
   const bool early = KDXR_RDRINI.i(1) <= limit || UU_RDREA2.i(4) > 0;
   c.interval = fresh && three && ol <= 0 && early ? c.K : (c.newton ? 3 : 5);
-  TPSR_RDR3X1.i(5) = c.interval;
+  TPSR_RDR3X1.i(rdr3x1::PHASE_TEST) = c.interval;
   if (KDXR_RDREA6.i(rdrea6::EXIT) == 0) {
     UU_KDXRC1.i(uurc1::INNER) = 0;
     KDXR_RDR3X5.i(2) = c.interval;

@@ -117,9 +117,9 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   Counts& c = z.c;
   c.n = TPSR_RD3X1.i(rd3x1::NENTRY), c.nstg = TPSR_RD3X1.i(rd3x1::NSTG), c.m = TPSR_RD3X1.i(rd3x1::NSTGD);
   c.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
-  c.npa = TPSR_RDR3X1.i(rdr3x1::NPA), c.p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), c.w3 = TPSR_RDR3X1.i(3),
-  c.w4 = TPSR_RDR3X1.i(4);
-  c.nf = TPSR_RDR3X1.i(1), c.nout = TPSR_RDR3X1.i(9);
+  c.npa = TPSR_RDR3X1.i(rdr3x1::NPA), c.p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), c.w3 = TPSR_RDR3X1.i(rdr3x1::PAREAL),
+  c.w4 = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
+  c.nf = TPSR_RDR3X1.i(rdr3x1::NFEED), c.nout = TPSR_RDR3X1.i(rdr3x1::NPROD);
   c.nds = KDXR_KDXC32.i(kdxc32::NSPEC), c.nvary = KDXR_KDXC32.i(kdxc32::NVARY), c.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   for (Int* v : {&c.n, &c.nstg, &c.m, &c.ndec, &c.npa, &c.p, &c.w3, &c.w4, &c.nf, &c.nout, &c.nds, &c.nvary, &c.ncomp})
     *v = std::max<Int>(*v, 0);

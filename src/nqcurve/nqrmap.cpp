@@ -284,7 +284,7 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   save(kSpec1ValW, a.w2(KDXR_RDWORK.i(65)), n1);
   save(kSpec2First, a.w1(KDXR_RDWORK.i(66)), n2);
   // The two two-dimensional arrays are saved whole: a re-map rewrites only their stage words.
-  const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(9), DMS_NCOMP.i(dmsw::NCOMP) + 1});
+  const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(rdr3x1::NPROD), DMS_NCOMP.i(dmsw::NCOMP) + 1});
   save(kSpec2A, a.w1(KDXR_RDWORK.i(68)), n2 * (2 * cols + 1));
   save(kSpec2B, a.w1(KDXR_RDWORK.i(69)), n2 * (3 * cols + 1));
   // Step 4: the live stage table from its master copy.
@@ -615,7 +615,7 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
   Array types2 = a.iv(KDXR_RDINDX.i(1)), first = a.w1(KDXR_RDWORK.i(66));
   Array sa = a.w1(KDXR_RDWORK.i(68)), sb = a.w1(KDXR_RDWORK.i(69));
   if (!types2 || n2 <= 0) return;
-  const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(9), DMS_NCOMP.i(dmsw::NCOMP) + 1});
+  const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(rdr3x1::NPROD), DMS_NCOMP.i(dmsw::NCOMP) + 1});
   // Column j of a two-dimensional array with M rows: element (i, j) at i + (j - 1) * M.
   auto A = [&](Int i, Int j) -> Word& { return sa.at[(i - 1) + (j - 1) * n2]; };
   auto B = [&](Int i, Int j) -> Word& { return sb.at[(i - 1) + (j - 1) * n2]; };

@@ -1139,8 +1139,8 @@ void RXINIT(const RxinitArgs& a) {
   d.nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
   d.n = TPSR_RD3X1.i(rd3x1::NENTRY);
   d.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
-  d.nin = TPSR_RDR3X1.i(1);
-  d.nout = TPSR_RDR3X1.i(9);
+  d.nin = TPSR_RDR3X1.i(rdr3x1::NFEED);
+  d.nout = TPSR_RDR3X1.i(rdr3x1::NPROD);
   d.nctot = KDXR_RDNSLD.i(words::NCTOT);
   d.ialg = a.intv(intv::IALG);
   d.ratebased = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;

@@ -78,7 +78,7 @@ void step5_phases(CsinArrays& a, Int i, Int n) {
       a.f40(i) = 0, r = 0;
     } else if (a.pacode(j) >= 2) {
       a.f40(i) = kTrue;
-    } else if (a.parec(TPSR_RDR3X1.i(4) * (j - 1) + 1) == 1) {
+    } else if (a.parec(TPSR_RDR3X1.i(rdr3x1::PAWORDS) * (j - 1) + 1) == 1) {
       a.f40(i) = kTrue, b = false, av = 0;
     } else {
       a.f40(i) = 0, r = 0;

@@ -85,7 +85,7 @@ void flow_bases() {
 // Steps 8-10: pumparound quantities and duties the engine may fix; a thermosyphon reboiler's
 // flags move from the last stage to its bottom position.
 void engine_quantities(const FinhArrays& a) {
-  const Int nrec = TPSR_RDR3X1.i(rdr3x1::NPA), ni = TPSR_RDR3X1.i(4), s = TPSR_RD3X1.i(rd3x1::NSTGD);
+  const Int nrec = TPSR_RDR3X1.i(rdr3x1::NPA), ni = TPSR_RDR3X1.i(rdr3x1::PAWORDS), s = TPSR_RD3X1.i(rd3x1::NSTGD);
   const Int n = TPSR_RD3X1.i(rd3x1::NSTG), p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   const auto mark = [&](Int rec, std::initializer_list<int> words) {
     for (int w : words) {

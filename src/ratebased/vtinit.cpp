@@ -143,7 +143,7 @@ CsinSizes step9_sections(Column& c) {
   CsinArrays a;
   a.pacode = c.ilist(0, 0);
   if (npr > 0 && KDXR_RDINDX.i(37) >= 1) a.pacode = c.intv.sub(KDXR_RDINDX.i(37), npr);
-  if (npr > 0 && KDXR_RDINDX.i(90) >= 1) a.parec = c.intv.sub(KDXR_RDINDX.i(90), npr * TPSR_RDR3X1.i(4));
+  if (npr > 0 && KDXR_RDINDX.i(90) >= 1) a.parec = c.intv.sub(KDXR_RDINDX.i(90), npr * TPSR_RDR3X1.i(rdr3x1::PAWORDS));
   a.hyd = c.iw(VT_VTIDX1.i(49), c.m), a.rb = c.iw(VT_VTIDX1.i(50), c.m);
   auto lst = [&](int w) { return c.intv.sub(VT_VTIDX1.i(w), c.m); };
   a.f37 = lst(37), a.f38 = lst(38), a.f39 = lst(39), a.f40 = lst(40), a.f41 = lst(41);
@@ -473,7 +473,7 @@ void step14_fresh(Column& c) {
     bool special = (i == c.n - 1 && (bottom == 3 || bottom == 6)) || (i == c.n && bottom > 0);
     if (i > c.nstgd && KDXR_RDINDX.i(90) >= 1) {
       const Int j = i - c.nstgd;
-      special = special || c.intv(KDXR_RDINDX.i(90) + TPSR_RDR3X1.i(4) * (j - 1) + 3) <= 0;
+      special = special || c.intv(KDXR_RDINDX.i(90) + TPSR_RDR3X1.i(rdr3x1::PAWORDS) * (j - 1) + 3) <= 0;
     }
     if (!vf.size()) continue;
     if (both && special) vf(i) = c.L(i) + c.V(i) > 0.0 ? c.V(i) / (c.L(i) + c.V(i)) : 0.5;
@@ -535,7 +535,7 @@ void VTINIT(VtDriverArgs& a) {
   vtinit_kept() = VtinitKept{};
   Column c;
   c.nc = TPSR_RD3X1.i(rd3x1::NC), c.n = TPSR_RD3X1.i(rd3x1::NSTG), c.m = TPSR_RD3X1.i(rd3x1::NENTRY);
-  c.nstgd = TPSR_RD3X1.i(rd3x1::NSTGD), c.nfeed = TPSR_RDR3X1.i(1);
+  c.nstgd = TPSR_RD3X1.i(rd3x1::NSTGD), c.nfeed = TPSR_RDR3X1.i(rdr3x1::NFEED);
   c.intv = IVec(a.intv, a.lintv), c.realv = RVec(a.realv, a.lrealv);
   c.iwork = reinterpret_cast<Int*>(a.iplex), c.rwork = reinterpret_cast<Real*>(a.rplex);
   c.rmiss = DMS_RGLOB.r(dmsw::RMISS);

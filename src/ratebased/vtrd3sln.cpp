@@ -117,7 +117,7 @@ void Service::lay_out() {
   request(0, VT_VTGPAR.i(24));
   KDXR_RDEXT1.i(3) = nvar_, KDXR_RDEXT1.i(2) = neqn_;
   UU_RDREA2.i(1) = nvar_;
-  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   const Int m = KDXR_KDXC32.i(kdxc32::NSPEC), r13 = UU_RDREA2.i(13), r17 = UU_RDREA2.i(17);
   Int at = r8_;
   const auto carve = [&](int w, Int n) { VTF_VTFWRK.i(w) = at, at += std::max<Int>(n, 0); };
@@ -168,7 +168,7 @@ void Service::requests() {
 
 // R1.
 void Service::clip_feed_fractions() {
-  const RVec vf = at_.rwk(UU_KDXC15.i(3), TPSR_RDR3X1.i(1));
+  const RVec vf = at_.rwk(UU_KDXC15.i(3), TPSR_RDR3X1.i(rdr3x1::NFEED));
   for (Int k = 1; k <= vf.size(); ++k) vf(k) = std::clamp(vf(k), 0.0, 1.0);
 }
 
@@ -178,7 +178,7 @@ void Service::clip_feed_fractions() {
 void vt_scaled_feeds(VtDriverArgs& d) {
   if (!KDXR_RDREA8.on(rdrea8::FEED_VARY)) return;
   const VtArrays at{d};
-  const Int nf = TPSR_RDR3X1.i(1);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   const IVec flag = at.iwk(KDXR_RDREAC.i(32), nf);
   const RVec ff = at.rwk(VTF_VTFWRK.i(8), nf), flow = at.rwk(KDXR_RDWORK.i(4), nf);
   const RVec w = at.rwk(UU_KDXC15.i(4), nf);
@@ -342,7 +342,7 @@ void Service::run() {
   lay_out();
   for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
   split_coefficients();
-  const RVec ff = at_.rwk(VTF_VTFWRK.i(8), TPSR_RDR3X1.i(1));
+  const RVec ff = at_.rwk(VTF_VTFWRK.i(8), TPSR_RDR3X1.i(rdr3x1::NFEED));
   for (Int k = 1; k <= ff.size(); ++k) ff(k) = 1.0;
   requests();
   UU_KDXRC1.i(uurc1::SCRATCH) = r8_, UU_KDXRC1.i(uurc1::ISCRATCH) = r9_, KDXR_RDSOLV.i(105) = r105_;

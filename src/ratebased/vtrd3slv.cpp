@@ -304,7 +304,7 @@ void Solve::entry() {
 // Steps 3 and 4: the position-start list in the integer work, dimensions and pattern, then the
 // real arrays the residual services find through VTF_VTFWRK, carved from the first free word.
 bool Solve::layout() {
-  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   VTF_VTFWRK.i(vtfwrk::EQSTART) = UU_KDXRC1.i(uurc1::ISCRATCH);
   VTF_VTFWRK.i(vtfwrk::IFREE) = VTF_VTFWRK.i(vtfwrk::EQSTART) + ns + 1;
   UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(vtfwrk::IFREE);
@@ -391,7 +391,7 @@ Int Solve::reaction_states() {
 
 // Step 12: component flows, the flow scale and the fixed scales, the feed-flow factors.
 void Solve::flows() {
-  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   Real* lc = KDXR_WUDL03.i(57) >= 1 ? rwork_ + KDXR_WUDL03.i(57) - 1 : nullptr;
   Real* vc = KDXR_WUDL03.i(wudl03::VC) >= 1 ? rwork_ + KDXR_WUDL03.i(wudl03::VC) - 1 : nullptr;
   Real big = 0;
@@ -748,7 +748,7 @@ Int Solve::wrap_up(Int st) {
 void Solve::acid_gas_dump() {
   // A block too short to hold the request's word cannot have asked for the dump.
   if (!d_.intv || d_.lintv < 948 || !AGTEST(d_.intv)) return;
-  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   const VtArrays a{d_};
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), lv = block_level();
   const IVec comps = a.in(KDXR_RDINDX.i(rdindx::COMPS), nc), opt = a.in(KDXR_RDINDX.i(rdindx::PROPREC), 6 * nstg);

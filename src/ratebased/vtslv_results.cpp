@@ -80,7 +80,7 @@ void equilibrium_temperatures(const Counts& n, const VtArrays& at, VtDriverArgs&
 void draws_and_component_flows(const Counts& n, const VtArrays& at, RVec l, RVec v, RMat x, RMat y, const Routing& lr,
                                const Routing& vr) {
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
-  const Int extra = n.ns - n.nstgd, nreal = TPSR_RDR3X1.i(3);
+  const Int extra = n.ns - n.nstgd, nreal = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   const IVec code = at.in(ix(37), extra);
   const RVec given = at.rv(ix(38), extra);
   const RVec pa = at.rwk(KDXR_RDWORK.i(75), extra * nreal);

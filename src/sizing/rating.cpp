@@ -50,7 +50,7 @@ void hydpar(const Arrays& a, Int level) {
   auto wi = [&](int k) { return a.iv(KDXR_RDTPSR.i(k)); };
   Word unused1{}, unused2{};
   const auto& f15 = UU_KDXC15;
-  Int nmati = TPSR_RDR3X1.i(1), fwater = c.fwater, maxit = c.maxit > 0 ? c.maxit : UU_KDXRC2.i(uurc2::MAXFL);
+  Int nmati = TPSR_RDR3X1.i(rdr3x1::NFEED), fwater = c.fwater, maxit = c.maxit > 0 ? c.maxit : UU_KDXRC2.i(uurc2::MAXFL);
   // The top stage's free-water product and reflux: the solve's words while calculating, the
   // stored results in the report (the solve's words may belong to another block by then).
   Real fwp = c.report ? c.realv(91) : UU_KDXC11.r(uufw::FWP), fwr = c.report ? c.realv(90) : UU_KDXC11.r(uufw::FWR);

@@ -41,7 +41,7 @@ void FEDSUM(IVec opt, IVec ids, IVec s3, IVec s4, IVec excl, RVec p, RVec f, RVe
             const Int& nc, RVec fb, RVec v24, IVec sid) {
   if (!KDXR_RDREA8.on(rdrea8::FEED_TOTALS)) return;
   // Step 1: clear the totals.
-  const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(1), rows = KDXR_KDXC32.i(4);
+  const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), rows = KDXR_KDXC32.i(4);
   for (Int k = 1; k <= m; ++k) ft(k) = ht(k) = 0.0;
   for (Int k = 1; k <= rows * nc; ++k) cf(k) = 0.0;
   // Step 2: the split of every feed; no derivatives are wanted.

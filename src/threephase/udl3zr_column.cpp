@@ -506,7 +506,7 @@ class ColumnCalls : public Calls {
     s.ipv = ls.ipv, s.isv = ls.isv, s.iev = ls.iev;
     s.fr1 = st.f1, s.fr2 = st.f2, s.frv = st.fv;
     s.cls = ls.cls;
-    s.nfeed = TPSR_RDR3X1.i(1);
+    s.nfeed = TPSR_RDR3X1.i(rdr3x1::NFEED);
     s.fitem = iw(UU_KDXC15.i(2), s.nfeed), s.fflow = rw(UU_KDXC15.i(3), s.nfeed);
     s.fvf = rw(KDXR_RDWORK.i(4), s.nfeed), s.fy = rwm(UU_KDXC15.i(8), c.sh.nctot, s.nfeed);
     if (s.fitem.size() == 0 || s.fflow.size() == 0 || s.fvf.size() == 0 || s.fy.rows() == 0) s.nfeed = 0;
@@ -630,7 +630,7 @@ class ColumnCalls : public Calls {
     Column c(intv_, realv_);
     rd3::State& st = c.st;
     colstate::FeedArrays& fa = st.feeds;
-    const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(1), nct = KDXR_RDNSLD.i(words::NCTOT);
+    const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nct = KDXR_RDNSLD.i(words::NCTOT);
     if (nf < 1) return;
     if (fa.ftot.size() < m || fa.hfeed.size() < m || fa.noslot.size() < m || fa.sl.size() < nf || fa.fb.size() < nf ||
         st.fdtot.size() < nf || fa.xf.cols() < nf || st.fdz.cols() < nf) {
@@ -1085,7 +1085,7 @@ class ColumnCalls : public Calls {
   void vary_values(Int mode) {
     if (lintv_ < 1 || lrealv_ < 1) return;
     Udl03dArgs a;
-    a.nstg = TPSR_RD3X1.i(rd3x1::NSTG), a.ncc = TPSR_RD3X1.i(rd3x1::NC), a.nfeed = TPSR_RDR3X1.i(1);
+    a.nstg = TPSR_RD3X1.i(rd3x1::NSTG), a.ncc = TPSR_RD3X1.i(rd3x1::NC), a.nfeed = TPSR_RDR3X1.i(rdr3x1::NFEED);
     a.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
     a.lintv = lintv_, a.lrealv = lrealv_;
     a.intv = IVec(intv_, lintv_), a.realv = RVec(realv_, lrealv_);

@@ -1076,7 +1076,7 @@ void Residuals::decanter_row(const Item& it) {
 // The specification rows of pumparound l: flow in its basis, vapour fraction, temperature and
 // temperature change.
 void Residuals::utility_row(const Item& it) {
-  const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(3);
+  const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   const Seg& s = L.seg(p);
   const auto R = [&](Int w) { return A.rw(KDXR_RDWORK.i(75), (l - 1) * nr + w); };
   switch (it.b) {

@@ -86,7 +86,7 @@ class Outlets {
 
   // A. The rows of each material outlet.
   void outlets() {
-    const Int nout = TPSR_RDR3X1.i(9);
+    const Int nout = TPSR_RDR3X1.i(rdr3x1::NPROD);
     for (Int k = 1; k <= nout; ++k) outlet(k);
   }
 
@@ -131,7 +131,7 @@ class Outlets {
   // D. Feed pressures.
   void feed_pressures() {
     if (KDXR_RDREA9.i(17) <= 0) return;
-    for (Int k = 1; k <= TPSR_RDR3X1.i(1); ++k) {
+    for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED); ++k) {
       const Int q = feed_stage(k);
       row((a_.fpres[k - 1] - a_.fdp[k - 1] - a_.p[q - 1]) / w_.sp);
       if (!jac_) continue;
@@ -143,7 +143,7 @@ class Outlets {
 
   // E. Feed flashes.
   void feed_flashes() {
-    for (Int k = 1; k <= TPSR_RDR3X1.i(1); ++k)
+    for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED); ++k)
       if (on(a_.fflash[k - 1])) flash(k);
   }
 

@@ -124,8 +124,8 @@ Shape Shape::read() {
   s.nut = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY) - TPSR_RD3X1.i(rd3x1::NSTGD), 0);
   // The real pumparounds: the thermosyphon reboiler and the subcooler come after them.
   s.npa = std::min<Int>(std::max<Int>(TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), 0), s.nut);
-  s.nin = TPSR_RDR3X1.i(1);
-  s.nout = TPSR_RDR3X1.i(9);
+  s.nin = TPSR_RDR3X1.i(rdr3x1::NFEED);
+  s.nout = TPSR_RDR3X1.i(rdr3x1::NPROD);
   s.nqin = KDXR_RDQSTM.i(words::NQIN);
   s.nqout = KDXR_RDQSTM.i(words::NQOUT);
   s.npsec = KDXR_RDR3X6.i(5);
@@ -283,7 +283,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   for (Int k : r.iw(KDXR_WUDL03.i(1), sh.nstg)) ls.nodec.push_back(bit(k));
   ls.deccode = r.iw(KDXR_RDWORK.i(21), sh.ndec);
   ls.uttype = r.in(KDXR_RDINDX.i(37), sh.nut);
-  const Int cw = TPSR_RDR3X1.i(4);
+  const Int cw = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
   const std::vector<Int> tab = r.in(KDXR_RDINDX.i(90), sh.nut * cw);
   // A utility's column stage is its draw stage; word 1 of its table column is a phase code.
   const std::vector<Int> drawn = r.in(KDXR_RDINDX.i(35), sh.nut);
@@ -598,7 +598,7 @@ Real* ColumnValues::at(const Item& it) const {
       // at entries 1, 3, 4 and 5.
       static constexpr Int kEntry[7] = {0, 0, 0, 1, 3, 4, 5};
       if (it.b < 3 || it.b > 6) return nullptr;
-      return work(KDXR_RDWORK.i(75), (it.a - 1) * TPSR_RDR3X1.i(3) + kEntry[it.b]);
+      return work(KDXR_RDWORK.i(75), (it.a - 1) * TPSR_RDR3X1.i(rdr3x1::PAREAL) + kEntry[it.b]);
     }
     // A design specification's target (b = 1: the scale of a property target).
     case K::DSVAR: {
