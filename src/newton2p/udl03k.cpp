@@ -705,7 +705,7 @@ void evaluate_specs(Driver& d) {
   if (!s.bound() || d.wl.size() == 0 || d.wv.size() == 0 || d.q.size() == 0 || d.p.size() == 0) return;
   const SpecSolids so = spec_solids(d);
   // The component list runs on past the column components into the solids.
-  const Int list = KDXR_RDINDX.i(7);
+  const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   if (so.nsolid == 0 || list < 1 || list + d.nc + so.nsolid - 1 > d.lintv) {
     insideout::evaluate_design_specs(d, d.m);
     return;

@@ -626,8 +626,8 @@ void var_dumps(const Var& a, Int ni, Int nstg) {
   }
   var_vprint(a.hva, ni, 13), var_vprint(a.hvb, ni, 14), var_vprint(a.hv, ni, 106);
   var_mprint("PHV", a.phv, idx);
-  if (KDXR_RDREA1.on(3)) var_vprint(a.vva, ni, 90), var_vprint(a.vvb, ni, 91), var_vprint(a.vv, ni, 107);
-  if (KDXR_RDREA1.on(4)) {
+  if (KDXR_RDREA1.on(rdrea1::VAPVOL)) var_vprint(a.vva, ni, 90), var_vprint(a.vvb, ni, 91), var_vprint(a.vv, ni, 107);
+  if (KDXR_RDREA1.on(rdrea1::LIQVOL)) {
     if (three)
       var_vprint(a.vl1, ni, 88), var_vprint(a.vl2, ni, 89);
     else

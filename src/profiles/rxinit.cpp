@@ -93,8 +93,8 @@ struct State {
 void prologue(State& s) {
   const bool eo = UU_STEXTR.on(stextr::EO);
   const bool volume = eo && KDXR_RDREA8.on(rdrea8::FRACTIONS);
-  KDXR_RDREA1.set(3, volume);
-  KDXR_RDREA1.set(4, volume);
+  KDXR_RDREA1.set(rdrea1::VAPVOL, volume);
+  KDXR_RDREA1.set(rdrea1::LIQVOL, volume);
   KDXR_RDREA1.set(5, s.d.ialg == intv::NONIDEAL || s.d.ialg == intv::THREE_P_NONIDEAL);
   for (int w : {6, 7, 8}) KDXR_RDREA1.set(w, false);
   for (int w : {1, 2, 3, 4, 6}) KDXR_RDR3X3.set(w, false);
@@ -382,8 +382,8 @@ Int salt_code(Int deflt, bool kgiven) {
 
 // The rows of the flag table that hold for any row, reaction or salt.
 void row_flags(Int c) {
-  if (c == 14 || c == 16) KDXR_RDREA1.set(3, true);
-  if (c == 4 || c == 6 || c == 24 || c == 26 || c == 34 || c == 36) KDXR_RDREA1.set(4, true);
+  if (c == 14 || c == 16) KDXR_RDREA1.set(rdrea1::VAPVOL, true);
+  if (c == 4 || c == 6 || c == 24 || c == 26 || c == 34 || c == 36) KDXR_RDREA1.set(rdrea1::LIQVOL, true);
   if (c == 0 || c == 1 || c == 30 || c == 31) KDXR_RDREA1.set(8, true), KDXR_RDR3X3.set(1, true);
 }
 
