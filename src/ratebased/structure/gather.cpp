@@ -23,6 +23,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/column_shape.h"
 #include "src/shared/keywords.h"
 #include "src/shared/name_list.h"
 #include "src/shared/nwtidx.h"
@@ -116,40 +117,41 @@ std::string text8(const Word& w) {
 }  // namespace
 
 Shape Shape::read() {
+  const ColumnShape c = ColumnShape::read();
   Shape s;
-  s.nc = TPSR_RD3X1.i(rd3x1::NC);
-  s.nctot = KDXR_RDNSLD.i(words::NCTOT);
-  s.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
-  s.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
-  s.nut = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY) - TPSR_RD3X1.i(rd3x1::NSTGD), 0);
+  s.nc = c.nc;
+  s.nctot = c.nctot;
+  s.nstg = c.nstg;
+  s.ndec = c.ndec;
+  s.nut = std::max<Int>(c.nitem - c.nsd, 0);
   // The real pumparounds: the thermosyphon reboiler and the subcooler come after them.
-  s.npa = std::min<Int>(std::max<Int>(TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), 0), s.nut);
-  s.nin = TPSR_RDR3X1.i(rdr3x1::NFEED);
-  s.nout = TPSR_RDR3X1.i(rdr3x1::NPROD);
-  s.nqin = KDXR_RDQSTM.i(words::NQIN);
-  s.nqout = KDXR_RDQSTM.i(words::NQOUT);
-  s.npsec = KDXR_RDR3X6.i(5);
-  s.nds = KDXR_KDXC32.i(kdxc32::NSPEC);
-  s.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
-  s.offs_var = KDXR_RDOFFS.i(1);
-  s.offs_eqn = KDXR_RDOFFS.i(2);
-  s.cc = KDXR_RDREA6.i(rdrea6::KTOP);
+  s.npa = std::min<Int>(std::max<Int>(c.npitem, 0), s.nut);
+  s.nin = c.nfeed;
+  s.nout = c.nprod;
+  s.nqin = c.nqin;
+  s.nqout = c.nqout;
+  s.npsec = c.nsec;
+  s.nds = c.nspec;
+  s.nvary = c.nvary;
+  s.offs_var = c.offs_var;
+  s.offs_eqn = c.offs_eqn;
+  s.cc = c.ktop;
   s.rdv_basis = KDXR_RDIBAS.i(9);
   for (int w = 1; w <= 12; ++w) s.ibas[w] = KDXR_RDIBAS.i(w);
-  s.sump = UU_KDXC17.i(kdxc17::BOTTOM);
-  s.key = UU_KDXC13.i(uufw::WATER);
-  s.sv = bit(UU_STEXTR.i(stextr::EO));
+  s.sump = c.bottom;
+  s.key = c.water;
+  s.sv = c.eo;
   s.inlets = bit(VT_VTMODE.i(6));
-  s.ffo = bit(KDXR_RDREA8.i(rdrea8::FEED_FLASH));
-  s.forma = bit(KDXR_RDREA8.i(rdrea8::FRACTIONS));
-  s.ffvar = bit(KDXR_RDREA8.i(rdrea8::FEED_VARY));
-  s.dsin = bit(KDXR_RDREA8.i(rdrea8::SIMULT));
+  s.ffo = c.flashes;
+  s.forma = c.fractions;
+  s.ffvar = c.feed_vary;
+  s.dsin = c.simult;
   s.elec = bit(KDXR_RDELEC.i(1));
-  s.tsr = bit(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
-  s.subcooler = bit(PXDN_RDR3X4.i(rdr3x4::TOP_LOOP));
+  s.tsr = c.tsr;
+  s.subcooler = c.subcool;
   s.ipkd = bit(KDXR_RDIPKD.i(2));
-  for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
-  for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);
+  for (int w = 1; w <= 31; ++w) s.rea9[w] = c.rea9[w];
+  for (int w = 1; w <= 15; ++w) s.r3x6[w] = c.r3x6[w];
   s.pv5_prev = bit(KDXR_RDPVAR.i(5));
   return s;
 }
