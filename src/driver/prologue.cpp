@@ -89,7 +89,7 @@ void rate_based_mode(Run& r) {
   VT_VTMODE.i(words::VTCALC) = r.intv(intv::ICMODE);
   VT_VTMODE.i(words::VTACTV) = 0;
   set_flag(VT_VTMODE(words::VTHYDR), r.intv(35) == 1 && (KDXR_RDTPSR.i(17) >= 1 || KDXR_RDTPSR.i(21) >= 1));
-  VT_VTMODE.i(4) = 0;
+  VT_VTMODE.i(vtmode::PERTURB) = 0;
   call_vtoffl(r);
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
   if (vtcalc >= 2 && KDXR_DL3ERR.i(dl3err::SALT) == 0) KDXR_DL3ERR.i(dl3err::SALT) = 2;

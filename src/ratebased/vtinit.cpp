@@ -78,7 +78,7 @@ void step3_mode(const Column& c) {
     for (Int k = 1; k <= w87.size(); ++k)
       if (w87(k) != 0) flag = kTrue;
   }
-  VT_VTMODE.i(6) = flag;
+  VT_VTMODE.i(vtmode::INLETS) = flag;
 }
 
 }  // namespace

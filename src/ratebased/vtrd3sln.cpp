@@ -107,7 +107,7 @@ void Service::entry() {
   UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(vtfwrk::IFREE);
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = r8_;
   VT_VTGPAR.r(8) = 1.0;
-  VT_VTMODE.i(4) = 0;
+  VT_VTMODE.i(vtmode::PERTURB) = 0;
   count_ = 0;
 }
 
@@ -158,9 +158,9 @@ void Service::requests() {
   if ((UU_STEXTR.on(8) || UU_STEXTR.on(10)) && !(answered(request(4, trace)) && answered(request(5, trace)))) return;
   if (UU_STEXTR.on(9)) {
     if (!answered(request(4, trace))) return;
-    VT_VTMODE.i(4) = -1;
+    VT_VTMODE.i(vtmode::PERTURB) = -1;
     const Int st = request(6, trace);
-    VT_VTMODE.i(4) = 0;
+    VT_VTMODE.i(vtmode::PERTURB) = 0;
     if (!answered(st)) return;
   }
   if (UU_STEXTR.on(10)) results();

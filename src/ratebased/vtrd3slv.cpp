@@ -291,7 +291,7 @@ void Solve::entry() {
   for (int w = 3; w <= 6; ++w) KDXR_RDSGRP.i(w) = 0;
   scaling_ = VT_VTGPAR.r(9) > 0.0 ? 3 : 0;
   KDXR_RDSGRP.i(2) = scaling_;
-  VT_VTMODE.i(4) = 0;
+  VT_VTMODE.i(vtmode::PERTURB) = 0;
   UU_KDXRC1.i(uurc1::INNER) = 0;
   UU_KDXRC1.i(uurc1::OUTER) = 1;
   KDXR_RDREA6.i(rdrea6::TINY) = VT_VTGPAR.i(19);
@@ -437,9 +437,9 @@ bool Solve::analysis() {
 Int Solve::jacobian(bool scale) {
   if (!diff_) {
     if (request(4) != 0) return status_;
-    VT_VTMODE.i(4) = -1;
+    VT_VTMODE.i(vtmode::PERTURB) = -1;
     request(6);
-    VT_VTMODE.i(4) = 0;
+    VT_VTMODE.i(vtmode::PERTURB) = 0;
     if (status_ != 0) return status_;
   } else {
     xs_.assign(size_t(nvar_), 0), fs_.assign(size_t(neqn_), 0);
@@ -447,12 +447,12 @@ Int Solve::jacobian(bool scale) {
     for (;;) {
       vtslv::VTSLVH(nvar_, x_.data(), neqn_, f_.data(), xs_.data(), fs_.data(), group_.data(), ngroup_, colptr_.data(),
                     rows_.data(), jac_.data(), kPerturb, kPerturbFloor, k);
-      VT_VTMODE.i(4) = -1;
+      VT_VTMODE.i(vtmode::PERTURB) = -1;
       if (request(4) != 0) break;
       if (k < 1) break;
       if (request(5) != 0) break;
     }
-    VT_VTMODE.i(4) = 0;
+    VT_VTMODE.i(vtmode::PERTURB) = 0;
     if (status_ != 0) return status_;
   }
   if (scale) vtslv::equation_scales(neqn_, nnz_, rows_.data(), jac_.data(), VT_VTGPAR.r(9), scales_.data());
@@ -588,9 +588,9 @@ Int Solve::continuation() {
       if (diff_) {
         if (jacobian(false) != 0) return 1;
       } else {
-        VT_VTMODE.i(4) = -1;
+        VT_VTMODE.i(vtmode::PERTURB) = -1;
         request(6);
-        VT_VTMODE.i(4) = 0;
+        VT_VTMODE.i(vtmode::PERTURB) = 0;
         if (status_ != 0) return 1;
       }
     } else if (req == -6 || req == -5) {

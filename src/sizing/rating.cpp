@@ -126,8 +126,8 @@ Int rate_sections(const SectionCall& c) {
     if (Word* rec = section_records(c.wkarea1, at))
       for (Int k = 0; k < 6 * std::max<Int>(KDXR_RDTPSR.i(count), 0); ++k) rec[k].i = 0;
   hydpar(a, c.quiet ? 0 : std::min(level, std::max(level - 2, Int(3))));
-  const bool rb = c.report ? VT_VTMODE.on(5) : VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
-  if (!c.report) VT_VTMODE.set(5, rb);
+  const bool rb = c.report ? VT_VTMODE.on(vtmode::RB_SIZING) : VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
+  if (!c.report) VT_VTMODE.set(vtmode::RB_SIZING, rb);
   Int status = 0;
   if (!c.size || (!c.always && TPSR_TPERR.i(tperr::HYDRAULICS) != 0)) return status;
   Int nstg = c.intv(intv::NSTG);

@@ -271,7 +271,7 @@ void Residuals::hydraulic_properties(Int j) {
          pl_.pos.data(), stage, nullptr, nullptr, rel);
   VTVOLM(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), vol_v_, dp(3), nv, pv_.id.data(),
          pv_.pos.data(), stage, nullptr, nullptr, rel);
-  if (rb_ && !bit(VT_VTMODE.i(4))) A.s(70, j) = vol_l_, A.s(71, j) = vol_v_;
+  if (rb_ && !bit(VT_VTMODE.i(vtmode::PERTURB))) A.s(70, j) = vol_l_, A.s(71, j) = vol_v_;
   VTVISC(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), visc_l_, dp(0), nl, pl_.id.data(),
          pl_.pos.data(), stage, nullptr, nullptr, rel);
   VTVISC(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), visc_v_, dp(1), nv, pv_.id.data(),
@@ -472,7 +472,7 @@ void Residuals::film(bool liquid) {
   buf.resize(size_t(a.r));
   if (code >= 2 && ierr <= 0) film_generation(a, liquid);
   if (ierr > 0) std::fill(buf.begin(), buf.end(), kNaN);
-  if (!bit(VT_VTMODE.i(4)) && ierr <= 0) keep_transfer_bases(liquid, j, a.akavg, a.adavg);
+  if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && ierr <= 0) keep_transfer_bases(liquid, j, a.akavg, a.adavg);
 }
 
 // The film's mean binary transfer term (kmol/s: the stage's transfer capacity) and mean
@@ -517,7 +517,7 @@ void Residuals::position(Int j) {
   c_ = L.context(j);
   rb_ = s.f4;
   sl_ = VTCSLK(s.sec1, s.sec2, j);
-  if (!bit(VT_VTMODE.i(4)))
+  if (!bit(VT_VTMODE.i(vtmode::PERTURB)))
     for (auto [w, v] : {std::pair{77, sl_.areaf}, {85, sl_.htfac}, {78, sl_.lhldf}, {79, sl_.vhldf}})
       if (VT_VTIDX1.i(w) >= 1) A.s(w, j) = v;
   state(j);
@@ -795,7 +795,7 @@ void Residuals::equilibrium_rows(const Item& it) {
     }
     case K::PHSEQBL: {
       const Int i = it.a;
-      if (!bit(VT_VTMODE.i(4)) && VT_VTIDX1.i(80) >= 1)
+      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(80) >= 1)
         for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
       return put(phil_[size_t(i - 1)] * xc_[size_t(i - 1)] - phiv_[size_t(i - 1)] * yc_[size_t(i - 1)]);
     }
@@ -844,7 +844,7 @@ void Residuals::transfer_rows(const Item& it) {
     }
     case K::PHSEQBL: {
       const Int i = it.a;
-      if (!bit(VT_VTMODE.i(4)) && VT_VTIDX1.i(80) >= 1)
+      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(80) >= 1)
         for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
       return put(phil_[size_t(i - 1)] * A.c(18, i, j) - phiv_[size_t(i - 1)] * A.c(19, i, j));
     }

@@ -141,7 +141,7 @@ Shape Shape::read() {
   s.sump = c.bottom;
   s.key = c.water;
   s.sv = c.eo;
-  s.inlets = bit(VT_VTMODE.i(6));
+  s.inlets = bit(VT_VTMODE.i(vtmode::INLETS));
   s.ffo = c.flashes;
   s.forma = c.fractions;
   s.ffvar = c.feed_vary;
