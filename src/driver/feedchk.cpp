@@ -170,7 +170,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   KDXR_KDXC31.i(1) = 0;
   if (on(UU_STEXTR.i(stextr::EO)) && r.blkctl(26) != -2) r.blkctl(6) = 2;
   bool fresh;
-  if (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTGPAR.i(20) >= 1 && VT_VTGPAR.i(20) != VTF_VTPRNT.i(15))
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTGPAR.i(vtgpar::NHOMOTOPY) >= 1 && VT_VTGPAR.i(vtgpar::NHOMOTOPY) != VTF_VTPRNT.i(15))
     fresh = true;
   else
     fresh = r.blkctl(6) != 2;
@@ -344,7 +344,7 @@ void before_setup(Run& r) {
     call_vtkolf(r, r.setup_count);
     if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && KDXR_RDREA6.i(rdrea6::NQ_PASS) == 1) call_vtpadj(r);
   }
-  if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && VT_VTGPAR.i(27) == 2) VT_VTGPAR.i(27) = 1;
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && VT_VTGPAR.i(vtgpar::RESTART) == 2) VT_VTGPAR.i(vtgpar::RESTART) = 1;
 }
 
 // Step 28: the two-phase set-up's vectors and matrix carved from the utility work pointers.

@@ -93,7 +93,7 @@ void rate_based_mode(Run& r) {
   call_vtoffl(r);
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
   if (vtcalc >= 2 && KDXR_DL3ERR.i(dl3err::SALT) == 0) KDXR_DL3ERR.i(dl3err::SALT) = 2;
-  if (vtcalc < 2) VT_VTGPAR.i(27) = 1;
+  if (vtcalc < 2) VT_VTGPAR.i(vtgpar::RESTART) = 1;
   VT_VTIDX1.i(58) = 1856;
   KDXR_RDINDX.i(rdindx::P) = r.intv(108);
   if (vtcalc >= 2 && r.intv(1111) != 0 && DMS_RPTGLB.i(dmsw::REPORT_PASS) == 0) VT_VTMODE.i(words::VTACTV) = 1;
@@ -191,9 +191,9 @@ void phases_and_controls(Run& r) {
   }
   KDXR_RDREA8.set(rdrea8::PROPSET, r.intv(934) == 0 && r.propopt(3) == 0);
   KDXR_RDELEC.set(3, r.intv(935) != 0 && KDXR_RDELEC.on(2));
-  bool vt28 = VT_VTGPAR.i(28) != 1 && VT_VTGPAR.i(28) != 3;
-  VT_VTGPAR.set(32, vt28);
-  VT_VTGPAR.set(33, vt28);
+  bool vt28 = VT_VTGPAR.i(vtgpar::JACOBIAN) != 1 && VT_VTGPAR.i(vtgpar::JACOBIAN) != 3;
+  VT_VTGPAR.set(vtgpar::ANALYTIC_L, vt28);
+  VT_VTGPAR.set(vtgpar::ANALYTIC_V, vt28);
   PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) = 0;
   PXDN_RDR3X4.i(rdr3x4::TOP_LOOP) = 0;
   UU_KDXC17.i(13) = r.intv(1265);

@@ -130,7 +130,7 @@ Next solve(Run& r) {
     r.s = UU_KDXRC1.i(uurc1::STATUS);
     return Next::NqCurves;
   }
-  if (VT_VTMODE.i(words::VTCALC) >= 2 && (VT_VTGPAR.i(27) == 2 || VT_VTGPAR.i(26) == 0)) return Next::RateBased;
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && (VT_VTGPAR.i(vtgpar::RESTART) == 2 || VT_VTGPAR.i(vtgpar::EQ_START) == 0)) return Next::RateBased;
   // Step 5: the one driver.
   SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P), PXDN_RDR3X4.on(rdr3x4::THREE_PHASE),
                                 r.intv(intv::IALG));

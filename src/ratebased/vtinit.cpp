@@ -354,7 +354,7 @@ bool step13b_draws(const Column& c, Int i, bool stored, Real& dlv, Real& dvv) {
   const RVec sl = c.rlist(1466, c.m), sv = c.rlist(1467, c.m);
   const bool same = c.m == c.intv(346) && c.n == c.intv(345);
   const bool x = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
-  const bool w26 = VT_VTGPAR.i(26) == 1;
+  const bool w26 = VT_VTGPAR.i(vtgpar::EQ_START) == 1;
   enum { EQ, SAVED, SAVED_EQ, SKIP } how = SAVED_EQ;
   if (w26) {
     if (stored) how = (!same && !x) ? SAVED : SAVED_EQ;
@@ -546,7 +546,7 @@ void VTINIT(VtDriverArgs& a) {
   VTUARG(a.intv);
   UU_RDXTRU.i(1) = 0;
   step3_mode(c);
-  if (c.eo) VT_VTGPAR.i(27) = 2;
+  if (c.eo) VT_VTGPAR.i(vtgpar::RESTART) = 2;
   // Steps 6-10.
   vtinit::film_form(c);
   step7_lists(c);
@@ -554,7 +554,7 @@ void VTINIT(VtDriverArgs& a) {
   const CsinSizes z = step9_sections(c);
   step10_retained(c, z);
   // Step 11.
-  const bool stored = VT_VTGPAR.i(27) == 2;
+  const bool stored = VT_VTGPAR.i(vtgpar::RESTART) == 2;
   if (!stored) {
     if (!step11_fresh(c, a)) {
       UU_KDXRC1.i(uurc1::SCRATCH) = scratch;

@@ -19,6 +19,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
 
@@ -82,7 +83,7 @@ void VTIPRT(Int& mode, Int&, Int& iter, Real& err, Int* lptr, Real* lfrac, Int* 
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // Step 1: the iteration line.
   if (err != miss && m > 0) {
-    const Real tol = VT_VTGPAR.r(6);
+    const Real tol = VT_VTGPAR.r(vtgpar::TOL);
     const Real ratio = tol != 0.0 ? err / tol : err;
     const std::string shortline = fmt::X(10) + fmt::I(iter, 5) + fmt::X(3) + fmt::G(ratio, 13, 5);
     if (ZMTH_KDXRC3.i(23) >= 4) terminal({shortline});

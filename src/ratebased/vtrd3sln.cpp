@@ -106,7 +106,7 @@ void Service::entry() {
   VTF_VTFWRK.i(vtfwrk::IFREE) = r9_ + TPSR_RD3X1.i(rd3x1::NENTRY) + 1;
   UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(vtfwrk::IFREE);
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = r8_;
-  VT_VTGPAR.r(8) = 1.0;
+  VT_VTGPAR.r(vtgpar::LAMBDA) = 1.0;
   VT_VTMODE.i(vtmode::PERTURB) = 0;
   count_ = 0;
 }
@@ -114,7 +114,7 @@ void Service::entry() {
 // Steps 4 and 5: the sizes, then the work vectors of the residual services from the first free
 // real word.
 void Service::lay_out() {
-  request(0, VT_VTGPAR.i(24));
+  request(0, VT_VTGPAR.i(vtgpar::TRACE));
   KDXR_RDEXT1.i(3) = nvar_, KDXR_RDEXT1.i(2) = neqn_;
   UU_RDREA2.i(1) = nvar_;
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
@@ -140,7 +140,7 @@ void Service::split_coefficients() {
 
 // Step 9: the engine's requests, each once, in their order.
 void Service::requests() {
-  const Int trace = VT_VTGPAR.i(24);
+  const Int trace = VT_VTGPAR.i(vtgpar::TRACE);
   // A request that meets a row or unknown not built fails the pass by that name: the engine would
   // otherwise go on with vectors the request never filled.
   const auto answered = [](Int st) {
@@ -299,7 +299,7 @@ void Service::repair(Int k) {
 
 // R10: the final profiles on the history file.
 void Service::final_print() {
-  if (VT_VTGPAR.i(25) < 5) return;
+  if (VT_VTGPAR.i(vtgpar::PRINT) < 5) return;
   printed_ = true;
   history("");
   history("  FINAL PROFILES:");

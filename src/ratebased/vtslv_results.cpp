@@ -159,7 +159,7 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
   // takes them back from (not in the real work area at that offset).
   copy_to_store(lr.frac, VT_VTIDX1.i(65));
   copy_to_store(vr.frac, VT_VTIDX1.i(67));
-  VTF_VTPRNT.i(15) = VT_VTGPAR.i(20);
+  VTF_VTPRNT.i(15) = VT_VTGPAR.i(vtgpar::NHOMOTOPY);
   vtslv_keep_state(IVec(at.d.intv, at.d.lintv), !unsolvable);
 }
 
@@ -289,8 +289,8 @@ void VTSLNH(Int mode, IVec intv, RVec realv) {
     keep(realv(r + 2), VT_PSPIDX.r(pspidx::PBOT));
   }
   if (place(q, 18, intv.size())) {
-    keep(intv(q + 16), VT_VTGPAR.i(22));
-    keep(intv(q + 17), VT_VTGPAR.i(23));
+    keep(intv(q + 16), VT_VTGPAR.i(vtgpar::XTRANS));
+    keep(intv(q + 17), VT_VTGPAR.i(vtgpar::YTRANS));
   }
 }
 

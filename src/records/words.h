@@ -103,5 +103,30 @@ constexpr int PACKED = 2, TRAY_KIND5 = 3, TRAY = 4;
 }  // namespace kdx::colsec
 
 namespace kdx::vtgpar {  // VT_VTGPAR: parameters of the rate-based solve
+constexpr int FILM_POS = 1;      // film position of the average compositions and temperatures (0 interface, 1 bulk)
+constexpr int RXN_POS = 2;       // film position where rate-controlled film reactions are evaluated
+constexpr int WEIGHT_ADD = 4;    // weight addend of the film-average weighting
+constexpr int TOL = 6;           // convergence tolerance
+constexpr int LAMBDA0 = 7;       // the homotopy's first step
+constexpr int LAMBDA = 8;        // the homotopy parameter of the current step (1: the column itself)
+constexpr int EQN_SCALE = 9;     // equation scaling when above 0
 constexpr int RATIO_FLOOR = 12;  // the ratio floor of the logarithmic film profile
+constexpr int AVG_RAMP = 16;     // the averaging ramp over the stages (its magnitude times NSTG)
+constexpr int MAXIT = 17;        // iteration limit of a Newton loop
+constexpr int STRATEGY = 19;     // step strategy handed to the solver
+constexpr int NHOMOTOPY = 20;    // homotopy steps (50 or more: the continuation path)
+constexpr int HSTEPS = 21;       // homotopy steps taken (0: the first one)
+constexpr int XTRANS = 22;       // variable form of the liquid compositions
+constexpr int YTRANS = 23;       // variable form of the vapour compositions
+constexpr int TRACE = 24;        // trace level
+constexpr int PRINT = 25;        // print level
+constexpr int EQ_START = 26;     // 1: the solve starts from the equilibrium solution
+constexpr int RESTART = 27;      // 2: the stored rate-based profiles are reused
+constexpr int JACOBIAN = 28;     // 2 or 3: the Jacobian by differences
+constexpr int LOGMEAN = 31;      // logarithmic means: 1 at the reaction point, 2 for the averages as well
+constexpr int ANALYTIC_L = 32;   // analytic derivatives of the liquid properties
+constexpr int ANALYTIC_V = 33;   // and of the vapour properties
+constexpr int HEAT_FLUX = 34;    // the films carry a heat flux of their own
+constexpr int AMOUNTS = 35;      // composition derivatives with respect to amounts, not fractions
+constexpr int END_ZONE = 36;     // the end-zone rule of the film averages
 }  // namespace kdx::vtgpar

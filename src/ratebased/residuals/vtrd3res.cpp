@@ -245,8 +245,8 @@ void Residuals::properties(Int j) {
   VTENTH(kopt, vap, ldp, two, opt, tvc_, pc_, ncf, nullptr, yc_.data(), h, cp_v_, w_.d2.data(), dp(6), nv,
          pv_.id.data(), pv_.pos.data(), stage, nullptr, nullptr, rel);
   // The film-average states: each film's interface and bulk ends blended at the film position.
-  const Real wf = VT_VTGPAR.r(1);
-  Int klog = 1, llog = VT_VTGPAR.i(31) >= 2 ? -1 : 0;
+  const Real wf = VT_VTGPAR.r(vtgpar::FILM_POS);
+  Int klog = 1, llog = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2 ? -1 : 0;
   sav3_.assign(size_t(nc_ + 2), 0.0), sav4_ = sav3_;
   for (Int i = 1; i <= nc_; ++i) {
     Real w = wf, xi = A.c(18, i, j), yi = A.c(19, i, j);
@@ -431,10 +431,10 @@ void Residuals::film(bool liquid) {
   a.fluxi = A.cp(26, j), a.fluxb = code >= 2 ? A.cp(liquid ? 27 : 28, j) : A.cp(26, j);
   a.savg = sav.data();
   a.ifilm = code, a.ithcor = 0, a.ieslot = s.href, a.nrgn = 1;
-  a.wavg = VT_VTGPAR.r(1), a.wrxn = VT_VTGPAR.r(2);
-  a.lelec = sh.elec, a.tflux = bit(VT_VTGPAR.i(34));
+  a.wavg = VT_VTGPAR.r(vtgpar::FILM_POS), a.wrxn = VT_VTGPAR.r(vtgpar::RXN_POS);
+  a.lelec = sh.elec, a.tflux = bit(VT_VTGPAR.i(vtgpar::HEAT_FLUX));
   if (sh.elec) electrolyte(a, liquid);
-  a.llmavg = VT_VTGPAR.i(31) >= 2, a.llmrxn = VT_VTGPAR.i(31) >= 1;
+  a.llmavg = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2, a.llmrxn = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 1;
   a.kgam = kgam;
   a.tr.dbin = w_.dif.data(), a.tr.ddbin = w_.ddif.data();
   a.tr.prek = A.s(liquid ? 8 : 10, j), a.tr.akexp = liquid ? nl_ : nv_;
@@ -488,8 +488,8 @@ void Residuals::keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg) 
 // The weight of the position's own outlet state in its averaged state.
 Real Residuals::weight_out() const {
   const Int j = j_, n = sh.nstg;
-  if (bit(VT_VTGPAR.i(36)) && j != 1 && j != n && !L.seg(j).skip) return 1.0;
-  const Real w14 = VT_VTGPAR.r(14), w15 = VT_VTGPAR.r(15), w16 = VT_VTGPAR.r(16);
+  if (bit(VT_VTGPAR.i(vtgpar::END_ZONE)) && j != 1 && j != n && !L.seg(j).skip) return 1.0;
+  const Real w14 = VT_VTGPAR.r(14), w15 = VT_VTGPAR.r(15), w16 = VT_VTGPAR.r(vtgpar::AVG_RAMP);
   Real e = 0.5;
   if (j > n || w16 == 0) return e;
   if (w16 < 0) {

@@ -529,7 +529,7 @@ void VTAVMW(Int& j, Int& jr, Int& h, Int& k, Int& b, Int* iv, Real* x, Real& val
     ds = 0.0;
     return;
   }
-  const Int form = vap ? VT_VTGPAR.i(23) : VT_VTGPAR.i(22);
+  const Int form = vap ? VT_VTGPAR.i(vtgpar::YTRANS) : VT_VTGPAR.i(vtgpar::XTRANS);
   Int pos = iv[j - 1] - 1;
   if (vap && on(lf1[j - 1])) pos += VTF_VTFFRM.i(4);
   if (vap && on(lf2[j - 1])) pos += VTF_VTFFRM.i(3);

@@ -42,7 +42,7 @@ struct OsWords {
     // layout places them; the feed pressure drops when their status word is -1 or 2.
     w.pvar = on(KDXR_RDPVAR.i(5)), w.dpvar = KDXR_RDREA9.i(17) == -1 || KDXR_RDREA9.i(17) == 2;
     w.tsr = on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
-    w.formL = VT_VTGPAR.i(22), w.formV = VT_VTGPAR.i(23);
+    w.formL = VT_VTGPAR.i(vtgpar::XTRANS), w.formV = VT_VTGPAR.i(vtgpar::YTRANS);
     return w;
   }
 };

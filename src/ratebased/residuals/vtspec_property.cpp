@@ -209,7 +209,7 @@ class Property {
     // Unknowns in their scaled and transformed forms.
     const Real sf = DU_RDREA4.r(3), st = DU_RDREA4.r(5), sp = DU_RDREA4.r(15);
     const auto chain = [&](Int first, Int count, bool vap) {
-      const Int form = vap ? VT_VTGPAR.i(23) : VT_VTGPAR.i(22);
+      const Int form = vap ? VT_VTGPAR.i(vtgpar::YTRANS) : VT_VTGPAR.i(vtgpar::XTRANS);
       Int pos = a_.iv[j - 1] - 1;
       if (vap && on(a_.lf1[j - 1])) pos += VTF_VTFFRM.i(4);
       if (vap && on(a_.lf2[j - 1])) pos += VTF_VTFFRM.i(3);
