@@ -170,7 +170,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   KDXR_KDXC31.i(1) = 0;
   if (on(UU_STEXTR.i(stextr::EO)) && r.blkctl(26) != -2) r.blkctl(6) = 2;
   bool fresh;
-  if (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTGPAR.i(vtgpar::NHOMOTOPY) >= 1 && VT_VTGPAR.i(vtgpar::NHOMOTOPY) != VTF_VTPRNT.i(15))
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTGPAR.i(vtgpar::NHOMOTOPY) >= 1 && VT_VTGPAR.i(vtgpar::NHOMOTOPY) != VTF_VTPRNT.i(vtprnt::HSTEPS_LAST))
     fresh = true;
   else
     fresh = r.blkctl(6) != 2;

@@ -516,7 +516,7 @@ void step14_fresh(Column& c) {
 void step16_end(const Column& c, Int scratch) {
   KDXR_RDREA8.i(rdrea8::RIGOROUS) = kTrue, KDXR_RDREA8.i(rdrea8::SIMULT) = kTrue;
   KDXR_RDREA9.i(8) = 0, KDXR_RDREA9.i(9) = 0;
-  if (KDXR_RDR3X6.i(15) > 0 || VTF_VTPRNT.i(5) > 0) KDXR_RDREA9.i(16) = 2;
+  if (KDXR_RDR3X6.i(15) > 0 || VTF_VTPRNT.i(vtprnt::PDROP) > 0) KDXR_RDREA9.i(16) = 2;
   KDXR_RDREA6.i(rdrea6::XFORM) = 0;
   VT_PSPIDX.r(pspidx::PBOT) = c.pres(c.n);
   UU_KDXRC1.i(uurc1::SCRATCH) = scratch;

@@ -44,8 +44,8 @@ constexpr int kParInt[][2] = {{17, 1949}, {18, 1950}, {19, 1951}, {20, 1954}, {2
 void copy_state(IVec intv, Int at, bool to_record) {
   if (at < 1 || at + 15 > intv.size()) return;
   const Int words = 16;
-  if (to_record) DMS_COPY(&intv(at), &VTF_VTPRNT.i(1), &words);
-  else DMS_COPY(&VTF_VTPRNT.i(1), &intv(at), &words);
+  if (to_record) DMS_COPY(&intv(at), &VTF_VTPRNT.data()->i, &words);
+  else DMS_COPY(&VTF_VTPRNT.data()->i, &intv(at), &words);
 }
 
 }  // namespace
@@ -61,14 +61,14 @@ void VTOFFL(Int& lintv, Int* intv_, Int& lrealv, Real* realv_, Word*, Int* wkoff
   // Step 2: outside the rigorous rate-based mode only the state section says that no rate-based
   // solve has completed.
   if (VT_VTMODE.i(words::VTCALC) != 2) {
-    VTF_VTPRNT.i(16) = 1;
+    VTF_VTPRNT.i(vtprnt::REUSE) = 1;
     copy_state(intv, state, false);
     VT_VTIDXR.i(35) = -1;
     return;
   }
   // Step 3: stored rate-based profiles are reused only after a rate-based solve that ended normally.
   const Int start = blkctl ? blkctl[5] : 0;
-  VT_VTGPAR.i(vtgpar::RESTART) = (start == 2 && VTF_VTPRNT.i(16) != 2) ? 1 : start;
+  VT_VTGPAR.i(vtgpar::RESTART) = (start == 2 && VTF_VTPRNT.i(vtprnt::REUSE) != 2) ? 1 : start;
   // Step 4: array positions.
   for (int w = 1; w <= 89; ++w)
     if (kIdx1Intv[w] > 0) VT_VTIDX1.i(w) = intv(kIdx1Intv[w]);

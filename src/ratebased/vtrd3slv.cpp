@@ -468,7 +468,7 @@ Int Solve::newton() {
   Int limit = VT_VTGPAR.i(vtgpar::MAXIT), limit2 = VT_VTGPAR.i(vtgpar::MAXIT), five = 5, one = 1, zero = 0;
   const Int n = VT_VTGPAR.i(vtgpar::NHOMOTOPY);
   const Real start = VT_VTGPAR.r(vtgpar::LAMBDA0);
-  const bool step = n > 0 && n != imiss_ && start != 1.0 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || n != VTF_VTPRNT.i(15));
+  const bool step = n > 0 && n != imiss_ && start != 1.0 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || n != VTF_VTPRNT.i(vtprnt::HSTEPS_LAST));
   if (step) {
     h_.next(n, start, limit);
     VT_VTGPAR.i(vtgpar::HSTEPS) = h_.steps;

@@ -159,7 +159,7 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
   // takes them back from (not in the real work area at that offset).
   copy_to_store(lr.frac, VT_VTIDX1.i(65));
   copy_to_store(vr.frac, VT_VTIDX1.i(67));
-  VTF_VTPRNT.i(15) = VT_VTGPAR.i(vtgpar::NHOMOTOPY);
+  VTF_VTPRNT.i(vtprnt::HSTEPS_LAST) = VT_VTGPAR.i(vtgpar::NHOMOTOPY);
   vtslv_keep_state(IVec(at.d.intv, at.d.lintv), !unsolvable);
 }
 
@@ -245,10 +245,10 @@ void vtslv_results(VtDriverArgs& d, bool unsolvable) {
 }
 
 void vtslv_keep_state(IVec intv, bool reusable) {
-  VTF_VTPRNT.i(16) = reusable ? 2 : 1;
+  VTF_VTPRNT.i(vtprnt::REUSE) = reusable ? 2 : 1;
   const Int at = VT_VTIDX1.i(82);
   const Int words = 16;
-  if (at >= 1 && at + 15 <= intv.size()) DMS_COPY(&VTF_VTPRNT.i(1), &intv(at), &words);
+  if (at >= 1 && at + 15 <= intv.size()) DMS_COPY(&VTF_VTPRNT.data()->i, &intv(at), &words);
 }
 
 void vtslv_clear_resets() {

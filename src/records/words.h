@@ -102,6 +102,27 @@ constexpr int HYDRAULIC = 1, RATE_BASED = 2, BOTH = 3;
 constexpr int PACKED = 2, TRAY_KIND5 = 3, TRAY = 4;
 }  // namespace kdx::colsec
 
+// VTF_VTPRNT: the rate-based profiles kept for the report. Words 1-7 switch a profile block on
+// (above 0); 8-10 and 13 are lengths of stores; the rest, the state a later pass reads back.
+namespace kdx::vtprnt {
+constexpr int XTO = 1;          // liquid interface compositions
+constexpr int XAVG = 2;         // liquid film averages
+constexpr int YTO = 3;          // vapour interface compositions
+constexpr int YAVG = 4;         // vapour film averages
+constexpr int PDROP = 5;        // stage pressure drops
+constexpr int LFLUX = 6;        // liquid-side fluxes
+constexpr int VFLUX = 7;        // vapour-side fluxes
+constexpr int FILM_POINTS = 8;  // length of the film-point store
+constexpr int RX_STORE = 9;     // length of the reaction-rate store
+constexpr int FILM_RX = 10;     // length of the film-reaction store
+constexpr int LFILM_RX = 11;    // reactions in the liquid films (positive: their fractions keep a floor)
+constexpr int VFILM_RX = 12;    // and in the vapour films
+constexpr int ELEC = 13;        // length of the electrolyte store
+constexpr int HYD_POS = 14;     // positions with a hydraulic section
+constexpr int HSTEPS_LAST = 15; // homotopy steps of the last completed solve
+constexpr int REUSE = 16;       // 2: the stored rate-based profiles can start the next solve
+}  // namespace kdx::vtprnt
+
 namespace kdx::vtgpar {  // VT_VTGPAR: parameters of the rate-based solve
 constexpr int FILM_POS = 1;      // film position of the average compositions and temperatures (0 interface, 1 bulk)
 constexpr int RXN_POS = 2;       // film position where rate-controlled film reactions are evaluated

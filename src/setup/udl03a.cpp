@@ -857,7 +857,7 @@ void pressure_segments(const Setup& s) {
   if (eo && !rate_based) setup::section_update_flags(s);
   setup::pressure_segments(s, 0, nullptr);
   if (rate_based && VT_VTMODE.i(words::VTACTV) == 0) {
-    VTF_VTPRNT.i(14) = KDXR_RDR3X6.i(15);
+    VTF_VTPRNT.i(vtprnt::HYD_POS) = KDXR_RDR3X6.i(15);
     if (!eo) KDXR_RDR3X6.i(15) = 0;
   }
 }

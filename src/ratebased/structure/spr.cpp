@@ -95,7 +95,7 @@ Scales Scales::read() {
   s.tmin = DMS_RGLOB.r(dmsw::TLOWER) > 0 ? DMS_RGLOB.r(dmsw::TLOWER) : 10.0;
   s.ex = 1000 * usable(KDXR_KDXRC5.r(kdxrc5::FTOT)), s.kx = 1.0e6 * usable(KDXR_KDXRC5.r(kdxrc5::FTOT));
   s.tl = int(VT_VTGPAR.i(vtgpar::XTRANS)), s.tv = int(VT_VTGPAR.i(vtgpar::YTRANS));
-  s.floor_l = VTF_VTPRNT.i(11) > 0, s.floor_v = VTF_VTPRNT.i(12) > 0;
+  s.floor_l = VTF_VTPRNT.i(vtprnt::LFILM_RX) > 0, s.floor_v = VTF_VTPRNT.i(vtprnt::VFILM_RX) > 0;
   return s;
 }
 
