@@ -268,7 +268,7 @@ void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
   if (mode == 1 && !UU_STEXTR.on(1))
     designspec::restore_previous(nvary, vrtype, vrindx, pvtype, pvindx, npvary, same_efficiency, true, vrvalu, vrsave,
                                  vrprev, vrprv2, vrlowb, vruppb);
-  Path p{mode,  nstg,   ncomp, nmati,  TPSR_RD3X1.i(rd3x1::NSTGD), TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), std::max<Int>(TPSR_RDR3X1.i(3), 1),
+  Path p{mode,  nstg,   ncomp, nmati,  TPSR_RD3X1.i(rd3x1::NSTGD), TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), std::max<Int>(TPSR_RDR3X1.i(rdr3x1::PAREAL), 1),
          PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || TPSR_RDR3X1.i(rdr3x1::NPA) > 0, u, w, v, fstg, hfstg, qext, text, fctot, qhstr, lstage,
          vstage, vfrac, fweight, hl, hv, xf, yf, nofeed, fcstg, feedf, vrstg1, vrstg2, vrcomp, eff1, eff2, dl1ptr,
          dl1ret, dl2ptr, dl2ret, dl1ref, dl2ref, utltab, decmap, qloss, uratio, wratio, feedg};

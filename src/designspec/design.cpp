@@ -28,6 +28,7 @@
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "engine/dms/words.h"
 
@@ -381,7 +382,7 @@ void DESIGN(const Int& dsfail, const Word& dsinit, const Int& mliter, Int& mlsta
     r9.i(K9::NSTEPS) = 0;
     if (mlcycle > 1 && UU_KDXRC2.i(7) == 1 && olerr < 0.1 && dsrms < 0.05) r9.set(K9::SECANT, true);
     thresholds(e);
-  } else if (KDXR_RDREA8.on(2) && mlcycle == 2) {
+  } else if (KDXR_RDREA8.on(rdrea8::RIGOROUS) && mlcycle == 2) {
     thresholds(e);
   }
   // Steps 5 to 12; `stepped` says a step was taken (the convergence test follows), `retried`

@@ -155,7 +155,7 @@ void call_udl03(Run& r) {
 
 void call_udl03q(Run& r) {
   call_with_inside_out_head(r, UDL03Q, r.realv.data(), *r.call.lrealv, r.blkctl.data(), r.call.arg2, r.call.inlets,
-                            *r.call.nin, KDXR_RDREA6.i(13), args::R(r, rdindx::XA), args::I(r, rdindx::UTIL_COMP),
+                            *r.call.nin, KDXR_RDREA6.i(rdrea6::NQ_PASS), args::R(r, rdindx::XA), args::I(r, rdindx::UTIL_COMP),
                             args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN), args::I(r, rdindx::UTIL_PHASE),
                             args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA), *r.call.lintv, r.intv.data(),
                             r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 85), args::W2(r, KDXR_RDWRK2, 86),
@@ -257,8 +257,8 @@ void call_rd3snp(Run& r, Int prepare, Int reset, Int snapshot) {
          args::W1(r, KDXR_RDWORK, 21), args::W2(r, KDXR_WUDL03, 75), args::I(r, rdindx::COMPS),
          args::W1(r, KDXR_WUDL03, 63), args::I(r, 88), args::I(r, 89), args::I(r, 35), args::I(r, 47), args::I(r, 90),
          args::W2(r, KDXR_RDWORK, 75), args::W1(r, KDXR_RDWORK, 79), args::W1(r, KDXR_RDWORK, 80),
-         args::W1(r, UU_KDXRC1, 9), nullptr, nullptr, nullptr, nullptr, nullptr, KDXR_RDREA8.i(4), KDXR_RDREA8.i(5),
-         KDXR_RDREA8.i(3), prepare, reset, snapshot, args::I(r, 108), args::I(r, 109));
+         args::W1(r, UU_KDXRC1, 9), nullptr, nullptr, nullptr, nullptr, nullptr, KDXR_RDREA8.i(rdrea8::FEED_VARY), KDXR_RDREA8.i(rdrea8::EFF_VARY),
+         KDXR_RDREA8.i(rdrea8::SIMULT), prepare, reset, snapshot, args::I(r, 108), args::I(r, 109));
 }
 
 void call_nqcurv(Run& r) {

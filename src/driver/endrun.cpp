@@ -210,7 +210,7 @@ void profile_store(Run& r) {
     Int* iwork = iw(r, UU_KDXRC1.i(uurc1::ISCRATCH));
     Int pos65 = KDXR_RDINDX.i(rdindx::XA);
     if (pos65 != m && pos65 >= 1) VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 1);
-    Int pos27 = KDXR_RDINDX.i(27);
+    Int pos27 = KDXR_RDINDX.i(rdindx::GENERATION);
     if (pos27 != m && pos27 >= 1) {
       // A sizing-only pass solved nothing: its work area holds no reaction matrix, and the list
       // keeps the one its solve left.

@@ -170,7 +170,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   KDXR_KDXC31.i(1) = 0;
   if (on(UU_STEXTR.i(stextr::EO)) && r.blkctl(26) != -2) r.blkctl(6) = 2;
   bool fresh;
-  if (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTGPAR.i(20) >= 1 && VT_VTGPAR.i(20) != VTF_VTPRNT.i(15))
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTGPAR.i(vtgpar::NHOMOTOPY) >= 1 && VT_VTGPAR.i(vtgpar::NHOMOTOPY) != VTF_VTPRNT.i(vtprnt::HSTEPS_LAST))
     fresh = true;
   else
     fresh = r.blkctl(6) != 2;
@@ -311,7 +311,7 @@ void remap_stored_profiles(Run& r) {
   Int* iwork = ia(r, UU_KDXRC1.i(uurc1::ISCRATCH));
   if (first) {
     call_rdprem(r, r.rows, 0, false);
-    Int stored = r.intv(356), pos = KDXR_RDINDX.i(27);
+    Int stored = r.intv(356), pos = KDXR_RDINDX.i(rdindx::GENERATION);
     if (stored != m && pos != m && pos >= 1)
       MAPRVC(r.rows, KDXR_RDNSLD.i(words::NCTOT), stored, list, iwork, &r.realv(pos), 0);
   }
@@ -342,9 +342,9 @@ void before_setup(Run& r) {
     Int n = std::max(nstg, r.intv(345) == m ? 0 : r.intv(345));
     if (n > 0) DMS_ALLOCI(&n, &r.spare_handle, &r.spare_offset);
     call_vtkolf(r, r.setup_count);
-    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && KDXR_RDREA6.i(13) == 1) call_vtpadj(r);
+    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && KDXR_RDREA6.i(rdrea6::NQ_PASS) == 1) call_vtpadj(r);
   }
-  if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && VT_VTGPAR.i(27) == 2) VT_VTGPAR.i(27) = 1;
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && VT_VTGPAR.i(vtgpar::RESTART) == 2) VT_VTGPAR.i(vtgpar::RESTART) = 1;
 }
 
 // Step 28: the two-phase set-up's vectors and matrix carved from the utility work pointers.

@@ -105,7 +105,7 @@ void bases_afresh(Run& r) {
         (!r.eo_mode() || on(UU_STEXTR.i(5)) || r.blkctl(26) == -2)))
     return;
   KDXR_RLUD3I.set(1, true);
-  KDXR_RDREA8.set(3, r.n1lsta > 0 && r.n1lstb > 0);
+  KDXR_RDREA8.set(rdrea8::SIMULT, r.n1lsta > 0 && r.n1lstb > 0);
   if (!KDXR_RDREA1.on(words::LNEW3P) && !r.r96) {
     call_rdbsst(r);
     return;

@@ -77,13 +77,13 @@ void call_vtkolf(Run& r, Int count) {
   const Int nheat0 = r.iword(427), nheat = UU_KDXRC1.i(18);
   // The algorithm flag the transfer is handed: a SUM-RATES run or an absorber.
   const Int sr_or_absorber = r.ialg_run == 4 || r.intv(intv::IABS) == 1 ? 1 : 0;
-  Int changed = KDXR_RDREA6.i(13), fresh = KDXR_KDXRC8.i(kdxrc8::NEWCOL), mapfail = 0;
+  Int changed = KDXR_RDREA6.i(rdrea6::NQ_PASS), fresh = KDXR_KDXRC8.i(kdxrc8::NEWCOL), mapfail = 0;
   VTKOLF(nstg, n0, d1, ndec, r.ialg_run, sr_or_absorber, rsec(r, 8), rsec(r, 10), rsec(r, 11), rsec(r, 13), rsec(r, 14),
          rsec(r, 15), rsec(r, 16), a, b, c, d, e, count, ilist(r, 446), ilist(r, 447), ilist(r, 42),
          ilist(r, 450), r.nmati, nin0, ilist(r, 269), ilist(r, 453), ilist(r, 270), ilist(r, 454), r.nmato, nout0,
          ialg0, ilist(r, 988), ilist(r, 1255), nheat, nheat0, changed, fresh, mapfail,
          r.spare_offset >= 1 ? &plex(r.spare_offset).i : nullptr, isec(r, 7));
-  KDXR_RDREA6.i(13) = changed;
+  KDXR_RDREA6.i(rdrea6::NQ_PASS) = changed;
   KDXR_KDXRC8.i(kdxrc8::NEWCOL) = fresh;
 }
 

@@ -50,7 +50,7 @@ void clear_and_copy(Run& r) {
   KDXR_KDXERR.r(1) = 0.0;
   KDXR_KDXERR.r(2) = 0.0;
   DU_KHPFLG.i(1) = 0;
-  KDXR_RDREA8.i(15) = 0;
+  KDXR_RDREA8.i(rdrea8::RDV_FREE) = 0;
   KDXR_DL3ERR.i(dl3err::FLASH) = 0;
   UU_KDXRC1.i(uurc1::LEVEL) = r.blkctl(1);
   UU_KDXRC1.i(uurc1::PLEVEL) = r.blkctl(2);
@@ -68,7 +68,7 @@ void clear_and_copy(Run& r) {
   TPSR_TPERR.i(2) = 0;
   TPSR_TPERR.i(3) = 0;
   UU_KDXC17.i(10) = 0;
-  KDXR_RDREA6.i(13) = 0;
+  KDXR_RDREA6.i(rdrea6::NQ_PASS) = 0;
   KDXR_KDXRC8.i(kdxrc8::NQRUN) = 0;
   r.spare_handle = 0;
   r.spare_offset = 0;
@@ -89,11 +89,11 @@ void rate_based_mode(Run& r) {
   VT_VTMODE.i(words::VTCALC) = r.intv(intv::ICMODE);
   VT_VTMODE.i(words::VTACTV) = 0;
   set_flag(VT_VTMODE(words::VTHYDR), r.intv(35) == 1 && (KDXR_RDTPSR.i(17) >= 1 || KDXR_RDTPSR.i(21) >= 1));
-  VT_VTMODE.i(4) = 0;
+  VT_VTMODE.i(vtmode::PERTURB) = 0;
   call_vtoffl(r);
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
   if (vtcalc >= 2 && KDXR_DL3ERR.i(dl3err::SALT) == 0) KDXR_DL3ERR.i(dl3err::SALT) = 2;
-  if (vtcalc < 2) VT_VTGPAR.i(27) = 1;
+  if (vtcalc < 2) VT_VTGPAR.i(vtgpar::RESTART) = 1;
   VT_VTIDX1.i(58) = 1856;
   KDXR_RDINDX.i(rdindx::P) = r.intv(108);
   if (vtcalc >= 2 && r.intv(1111) != 0 && DMS_RPTGLB.i(dmsw::REPORT_PASS) == 0) VT_VTMODE.i(words::VTACTV) = 1;
@@ -131,8 +131,8 @@ void counts(Run& r) {
   r.nmato = r.nout - r.nqout;
   r.call.nmati = r.nmati;
   r.call.nmato = r.nmato;
-  TPSR_RDR3X1.i(1) = r.nmati;
-  TPSR_RDR3X1.i(9) = r.nmato;
+  TPSR_RDR3X1.i(rdr3x1::NFEED) = r.nmati;
+  TPSR_RDR3X1.i(rdr3x1::NPROD) = r.nmato;
 
   if (VT_VTMODE.i(words::VTCALC) >= 2) {
     KDXR_RDNQCR.i(1) = 0;
@@ -189,11 +189,11 @@ void phases_and_controls(Run& r) {
     r.lszreq = false;
     if (x == 0) r.intv(848) = 0;
   }
-  KDXR_RDREA8.set(7, r.intv(934) == 0 && r.propopt(3) == 0);
+  KDXR_RDREA8.set(rdrea8::PROPSET, r.intv(934) == 0 && r.propopt(3) == 0);
   KDXR_RDELEC.set(3, r.intv(935) != 0 && KDXR_RDELEC.on(2));
-  bool vt28 = VT_VTGPAR.i(28) != 1 && VT_VTGPAR.i(28) != 3;
-  VT_VTGPAR.set(32, vt28);
-  VT_VTGPAR.set(33, vt28);
+  bool vt28 = VT_VTGPAR.i(vtgpar::JACOBIAN) != 1 && VT_VTGPAR.i(vtgpar::JACOBIAN) != 3;
+  VT_VTGPAR.set(vtgpar::ANALYTIC_L, vt28);
+  VT_VTGPAR.set(vtgpar::ANALYTIC_V, vt28);
   PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) = 0;
   PXDN_RDR3X4.i(rdr3x4::TOP_LOOP) = 0;
   UU_KDXC17.i(13) = r.intv(1265);
@@ -262,8 +262,8 @@ void run_path(Run& r) {
   }
   TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + n;
   if (vtcalc == 0) LLEX_RDNBOP.i(1) = TPSR_RD3X1.i(rd3x1::NENTRY) + 1;
-  TPSR_RDR3X1.i(3) = 5;
-  TPSR_RDR3X1.i(4) = 7;
+  TPSR_RDR3X1.i(rdr3x1::PAREAL) = 5;
+  TPSR_RDR3X1.i(rdr3x1::PAWORDS) = 7;
   KDXR_RDREA1.set(words::LNEW3P, n >= 1 || p3 || s);
 }
 

@@ -140,7 +140,7 @@ Int equipment_volumes(Run& r, Int b0) {
   std::vector<Real> net;
   const Real* ld = input::raddr(r.intv, r.realv, 222);
   if (results_path() && nphase != 3 && l != zeros.data() && ld != nullptr) {
-    const Int pos = KDXR_RDINDX.i(10), rest = r.realv.size() - pos + 1;
+    const Int pos = KDXR_RDINDX.i(rdindx::L), rest = r.realv.size() - pos + 1;
     net.assign(l, l + std::min<Int>(rest, nstg + k2 + 4));
     for (Int k = 1; k < nstg; ++k)
       if (ld[k - 1] < input::rmiss()) net[size_t(k - 1)] -= ld[k - 1];
@@ -162,7 +162,7 @@ void tray_packing_results(Run& r, Int nseg, Int used) {
   Int top = r.intv(intv::SEGMENT_TOP_STAGES), bottom = r.intv(intv::SEGMENT_BOTTOM_STAGES), nstg = r.intv(intv::NSTG), nmati = r.nmati;
   Int level = UU_KDXRC1.i(uurc1::LEVEL);
   Int w[8] = {r.intv(459), r.intv(494), r.intv(588), r.intv(614), r.intv(526), r.intv(535), r.intv(660), r.intv(676)};
-  const Int tpos = KDXR_RDINDX.i(8), ppos = KDXR_RDINDX.i(9), fpos = r.intv(intv::FEED_STAGES);
+  const Int tpos = KDXR_RDINDX.i(rdindx::T), ppos = KDXR_RDINDX.i(rdindx::P), fpos = r.intv(intv::FEED_STAGES);
   if (tpos == m || tpos < 1 || ppos == m || ppos < 1) return;
   std::vector<Int> nofeeds(1, 0);
   const Int* feeds = fpos != m && fpos >= 1 && nmati >= 1 ? &r.intv(fpos) : nofeeds.data();
@@ -255,7 +255,7 @@ void segment_sizing(Run& r) {
   if (!x2) x2 = zeros.data();
   if (!l1) l1 = zeros.data();
   if (!l2) l2 = zeros.data();
-  const Int nfeeds = std::max<Int>(TPSR_RDR3X1.i(1), 0);
+  const Int nfeeds = std::max<Int>(TPSR_RDR3X1.i(rdr3x1::NFEED), 0);
   const Int* fstage = nfeeds > 0 && r.intv(intv::FEED_STAGES) != m ? &r.intv(r.intv(intv::FEED_STAGES)) : nullptr;
   Int fwfeed = fw && r.intv(105) != m && r.intv(105) >= 1 ? 1 : 0;
   Real* rwork = reinterpret_cast<Real*>(r.call.wkarea2 + std::max<Int>(UU_KDXRC1.i(uurc1::SCRATCH) - 1, 0));

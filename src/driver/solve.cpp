@@ -50,10 +50,10 @@ void after_setup(Run& r) {
     KDXR_WUDL03.i(wudl03::ALPHAG) = KDXR_WUDL03.i(wudl03::ALPHA);
   if (on(UU_STEXTR.i(stextr::EO))) {
     if (KDXR_RDNSLD.i(words::NSOLID) >= 1) {
-      KDXR_RDREA8.set(6, false);
-      KDXR_RDREA8.set(8, false);
+      KDXR_RDREA8.set(rdrea8::FEED_FLASH, false);
+      KDXR_RDREA8.set(rdrea8::FRACTIONS, false);
     } else if ((PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && !on(UU_KDXC12.i(uufw::FWON))) || r.propopt(3) != 0) {
-      KDXR_RDREA8.set(6, false);
+      KDXR_RDREA8.set(rdrea8::FEED_FLASH, false);
     }
   }
   KDXR_RDREA1.set(words::LREACT, r.ireact != 0);
@@ -130,7 +130,7 @@ Next solve(Run& r) {
     r.s = UU_KDXRC1.i(uurc1::STATUS);
     return Next::NqCurves;
   }
-  if (VT_VTMODE.i(words::VTCALC) >= 2 && (VT_VTGPAR.i(27) == 2 || VT_VTGPAR.i(26) == 0)) return Next::RateBased;
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && (VT_VTGPAR.i(vtgpar::RESTART) == 2 || VT_VTGPAR.i(vtgpar::EQ_START) == 0)) return Next::RateBased;
   // Step 5: the one driver.
   SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P), PXDN_RDR3X4.on(rdr3x4::THREE_PHASE),
                                 r.intv(intv::IALG));

@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "src/entries/zudl03.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "engine/dms/words.h"
 
 namespace kdx {
@@ -172,7 +173,7 @@ void step_components(const Args& a, Int ialg) {
   if (a.scope != 1) return;
   Int code = 0;
   PDFBLK_INQ_EOFORM(a.blkptr, &code);
-  KDXR_RDREA8.i(14) = code;
+  KDXR_RDREA8.i(rdrea8::EOFORM) = code;
   Int nph = (ialg == 3 || ialg == 5 || ialg == 7) ? 3 : 0;
   Name8 mixed = name8("MIXED");
   Int count = 0, handle = 0;

@@ -121,7 +121,7 @@ std::string feed_id(IVec sid, Int i) {
 }
 
 void negative_feeds(const char* routine, const Flash& fl, RVec f, RVec z, IVec sid) {
-  const Int nf = TPSR_RDR3X1.i(1);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   const Real ctol = KDXR_KDXRC9.r(9), ftol = KDXR_KDXRC9.r(10);
   std::vector<std::string> ids;
   Int count = 0;
@@ -143,7 +143,7 @@ void negative_feeds(const char* routine, const Flash& fl, RVec f, RVec z, IVec s
 
 void values(Flash& fl, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec vf, RVec xf, RVec yf, RVec hl, RVec hv, RVec h,
             IVec flash, RVec ftotal) {
-  const Int nf = TPSR_RDR3X1.i(1), nc = fl.nc, nct = fl.nctot;
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nc = fl.nc, nct = fl.nctot;
   split_kept().dotp = false;
   for (Int i = 1; i <= nf; ++i) {
     const Int stage = feed_stage(sl, sv, i), col = (i - 1) * nct;
@@ -230,7 +230,7 @@ void trace(const Derivs& d, Int i, bool lpvar) {
 
 void derivatives(Flash& fl, const Derivs& d, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec vf, RVec h, IVec flash,
                  RVec wrkdt, Real pert, RVec tfeed) {
-  const Int nf = TPSR_RDR3X1.i(1), nc = fl.nc, nct = fl.nctot;
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nc = fl.nc, nct = fl.nctot;
   d.clear();
   // Step 1: the work area of the base and perturbed parts, the step and the options.
   Int len = 5 * std::max<Int>(nct, 1), handle = 0, off = 0;
@@ -370,7 +370,7 @@ void feed_split(const char* routine, IVec opt, IVec ids, RVec p, RVec f, RVec z,
   const Int entry = UU_KDXRC1.i(uurc1::STATUS);
   Flash fl = setup(opt, ids, s27, s28, row29, wk31, wk32);
   if (mode == 1) {
-    Derivs d{d15, d16, d17, d18, d19, d20, d21, d22, d23, d24, d25, d26, fl.nctot, TPSR_RDR3X1.i(1)};
+    Derivs d{d15, d16, d17, d18, d19, d20, d21, d22, d23, d24, d25, d26, fl.nctot, TPSR_RDR3X1.i(rdr3x1::NFEED)};
     derivatives(fl, d, p, f, z, sl, sv, vf, h, flash, row30, pert, v36);
   } else {
     negative_feeds(routine, fl, f, z, sid);

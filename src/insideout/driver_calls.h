@@ -174,7 +174,7 @@ struct FeedVapour {
 };
 template <class Driver>
 FeedVapour feed_vapour(const Driver& d) {
-  const Int nf = TPSR_RDR3X1.i(1), w2 = UU_KDXC15.i(2), w3 = UU_KDXC15.i(3), w8 = UU_KDXC15.i(8);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), w2 = UU_KDXC15.i(2), w3 = UU_KDXC15.i(3), w8 = UU_KDXC15.i(8);
   const Int w4 = KDXR_RDWORK.i(4);
   // With solids the set-up's compositions carry more rows than the refit reads a feed.
   const bool rows = std::max(KDXR_RDNSLD.i(words::NCTOT), d.nc) == d.nc;

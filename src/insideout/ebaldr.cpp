@@ -16,6 +16,7 @@
 #include "src/insideout/insideout.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/weights.h"
 
 namespace kdx {
@@ -78,7 +79,7 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
     KDXR_KDXRC5.r(kdxrc5::FTOT) = fluid;
     // 3. Specifications that carry solids.
     const Real s1 = ss(nsub1, 1), sn = ss(nsub1, ns);
-    const Int pair = UU_KDXRC1.i(uurc1::PAIR), phase = KDXR_RDREA6.i(3);
+    const Int pair = UU_KDXRC1.i(uurc1::PAIR), phase = KDXR_RDREA6.i(rdrea6::KTOP);
     const bool guard = (KDXR_KDXRC8.i(kdxrc8::NEWCOL) & 1) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0;
     if (pair <= 6 && phase != 1) {
       sv.dset = true, sv.d = KDXR_KDXRC4.r(kdxrc4::D);

@@ -157,7 +157,7 @@ void cold_temperature(Refit& r, Int j) {
 
 // CLSCHK: whether some feed brings vapour onto the stage.
 Int vapour_feed(const Refit& r, Int j) {
-  const Int nf = TPSR_RDR3X1.i(1);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   for (Int k = 1; k <= nf; ++k)
     if (r.fstage(k) == j && r.fvf(k) > 0 && r.fvf(k) * r.fflow(k) > DMS_RGLOB.r(dmsw::FLOOR)) return -1;
   return 0;
@@ -699,7 +699,7 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
     if (iter == 0 && cold && !KDXR_KDXRC8.on(kdxrc8::TGIVEN)) cold_temperature(r, j);
     // Steps 4 to 6: the fit.
     UU_KDXC12.set(3, opt_of(r, j)[5] <= 2);
-    WOLVAR(g.entering, j, r.n, r.nstg, TPSR_RDR3X1.i(1), r.fstage.data(), r.fvf.data(), r.fy.data(), r.fflow.data(),
+    WOLVAR(g.entering, j, r.n, r.nstg, TPSR_RDR3X1.i(rdr3x1::NFEED), r.fstage.data(), r.fvf.data(), r.fy.data(), r.fflow.data(),
            r.y.data(), r.v.data(), r.s7.data());
     fits(r, j, local);
     stage_efficiency(r, j);
@@ -813,7 +813,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
       }
     }
     UU_KDXC12.set(3, opt_of(r, j)[5] <= 2);
-    WOLVAR(g.entering, j, r.n, r.nstg, TPSR_RDR3X1.i(1), r.fstage.data(), r.fvf.data(), r.fy.data(), r.fflow.data(),
+    WOLVAR(g.entering, j, r.n, r.nstg, TPSR_RDR3X1.i(rdr3x1::NFEED), r.fstage.data(), r.fvf.data(), r.fy.data(), r.fflow.data(),
            r.y.data(), r.v.data(), r.s7.data());
     fits(r, j, local);
     stage_efficiency(r, j);

@@ -7,6 +7,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -16,8 +17,8 @@ void CMBALO(Int* rxcnt, Int* rxset, Int* duty, Int* order) {
   for (Int i = 1; i <= neqn; ++i) order[i - 1] = i;
   // 2. The end of every stage block: its balances, equilibria, total rows, vapour-temperature
   // row, reaction and salt rows and energy balance.
-  const Int n = TPSR_RD3X1.i(rd3x1::NSTG), nl = KDXR_RDREA6.i(5), nv = KDXR_RDREA6.i(4), ns = KDXR_RDNSLD.i(words::NSOLID);
-  const Int x = (KDXR_RDRFRM.i(1) >= 2 ? 2 : 0) + (UU_KDXEFF.on(4) ? 1 : 0);
+  const Int n = TPSR_RD3X1.i(rd3x1::NSTG), nl = KDXR_RDREA6.i(rdrea6::NCLIQ), nv = KDXR_RDREA6.i(rdrea6::NCVAP), ns = KDXR_RDNSLD.i(words::NSOLID);
+  const Int x = (KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2 ? 2 : 0) + (UU_KDXEFF.on(4) ? 1 : 0);
   Int e = 0;
   for (Int s = 1; s <= n; ++s) {
     const Int r = rxset ? rxset[s - 1] : 0;

@@ -15,6 +15,7 @@
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/hldvar.h"
 #include "src/shared/message.h"
 
@@ -123,9 +124,9 @@ void CMBDIM(Int& nvar, Int& neqn, Int& nnz, Real* stoich, Int* rxcnt, Int* rxfir
   if (sh.eo) stream_counts(sh, ls, lay);
 
   // 3.-6. Stage blocks, column-level groups, hydraulic groups and hold-ups.
-  KDXR_RDREA8.set(5, false);
+  KDXR_RDREA8.set(rdrea8::EFF_VARY, false);
   for (Int j = 1; j <= ns; ++j)
-    if (ls.effcount.size() >= j && ls.effcount(j) > 0) KDXR_RDREA8.set(5, true);
+    if (ls.effcount.size() >= j && ls.effcount(j) > 0) KDXR_RDREA8.set(rdrea8::EFF_VARY, true);
   Positions at;
   at.off = KDXR_RDOFFS.i(1);
   at.pos = at.off;  // the stream unknowns of stream mode come first in the walk

@@ -51,7 +51,7 @@ bool bit(const Word& w) { return (w.i & 1) != 0; }
 Int layout_work_space(Int nvar) {
   Record<100>& w = KDXR_RDSLV2;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), ncns = nc * ns, nsol = KDXR_RDNSLD.i(words::NSOLID);
-  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17), ncals = KDXR_RDCALS.i(2);
   const bool eff = bit(UU_KDXEFF(4)), mixd = bit(KDXR_RDREA8(rdrea8::PROPSET));
@@ -140,11 +140,11 @@ struct Column : cmb::SolveIo {
       if (xmin < lowf || xmax > upf) return 0;
       return (w17 && xmin < 1.0e-8) ? 2 : 1;
     }
-    if (xmin < 1.0e-28) KDXR_RDREA6.i(8) = 1;
-    if (bit(KDXR_RDREA6(10))) return 0;
+    if (xmin < 1.0e-28) KDXR_RDREA6.i(rdrea6::TINY) = 1;
+    if (bit(KDXR_RDREA6(rdrea6::FINAL))) return 0;
     if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(dmsw::IMISS)) return UU_KDXRC2.i(30);
-    if (bit(KDXR_RDREA6(7))) {
-      KDXR_RDREA6.i(7) = 0;
+    if (bit(KDXR_RDREA6(rdrea6::SPLINED))) {
+      KDXR_RDREA6.i(rdrea6::SPLINED) = 0;
       return 0;
     }
     if (xmin < lowf || xmax > upf) return 0;
@@ -163,7 +163,7 @@ cmb::LocalK local_model(Int nc, Int ns, Real* alpha, Real* kval, Real* tv, Real*
   if (tv && UU_KDXEFF.on(4)) m.tv = RVec(tv, ns);
   m.alpha = RMat(alpha, nc, ns), m.k = RMat(kval, nc, ns), m.gam = area(KDXR_RDSLV2, 2);
   m.ga = area(KDXR_WUDL03, 18), m.gc = area(KDXR_WUDL03, 19), m.gb = area(KDXR_WUDL03, 82);
-  m.model = KDXR_RDREA5.i(1), m.form = KDXR_RDRFRM.i(1);
+  m.model = KDXR_RDREA5.i(1), m.form = KDXR_RDRFRM.i(rdrfrm::KFORM);
   return m;
 }
 
@@ -173,8 +173,8 @@ cmb::LocalK local_model(Int nc, Int ns, Real* alpha, Real* kval, Real* tv, Real*
 // Jacobian that did not match its pattern fails the solve but leaves a point within tolerance
 // where it is.
 bool back_to_start(const Int* intv, bool above_tolerance) {
-  if (!above_tolerance || intv == nullptr || KDXR_RDREA8.on(2) || KDXR_RDREA8.on(3) || UU_KDXRC1.i(uurc1::OUTER) <= 1 ||
-      KDXR_RDR3X5.i(1) <= 1 || UU_KDXRC7.r(4) < KDXR_RDREA7.r(1) || KDXR_RDREA6.i(6) != 0)
+  if (!above_tolerance || intv == nullptr || KDXR_RDREA8.on(rdrea8::RIGOROUS) || KDXR_RDREA8.on(rdrea8::SIMULT) || UU_KDXRC1.i(uurc1::OUTER) <= 1 ||
+      KDXR_RDR3X5.i(1) <= 1 || UU_KDXRC7.r(4) < KDXR_RDREA7.r(1) || KDXR_RDREA6.i(rdrea6::EXIT) != 0)
     return false;
   // The active manipulated variables: the entries 1 of the flag list INTV 2217 locates.
   const Int at = intv[2217 - 1], len = intv[2236 - 1];
@@ -232,7 +232,7 @@ void trace_to_laws(Column& col, Real* x, const cmb::Shape& sh, const std::vector
                    const std::vector<cmb::Item>& eqns, const std::vector<std::pair<Int, Int>>& rows, const Int* form,
                    const Int* rxtype, const Real* stoich, Real s2) {
   if (stoich == nullptr || rxtype == nullptr) return;
-  const Int nc = sh.nc, nr = UU_RDREA2.i(8), cls = KDXR_RDREA6.i(2);
+  const Int nc = sh.nc, nr = UU_RDREA2.i(8), cls = KDXR_RDREA6.i(rdrea6::XFORM);
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   std::vector<std::pair<Int, Int>> moved;  // stage, component
   std::vector<Real> shift(vars.size(), 0.0);
@@ -493,7 +493,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     }
     cmb::prepare(p, w14, opt2, st.rv1, st.rln, &model, nreac > 0 ? &r : nullptr);
   }
-  for (Int k = 1; k <= TPSR_RDR3X1.i(1) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
+  for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
   for (Int j = 1; j <= ns && KDXR_RDSLV2.i(24) >= 1; ++j) rwork[KDXR_RDSLV2.i(24) + j - 2] = 1.0;
 
   // 3. Transformation class and step strategy.
@@ -501,11 +501,11 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   col.intv = intv, col.iwork = iwork, col.realv = realv, col.rwork = rwork, col.kin1 = kin1, col.kin2 = kin2;
   col.x = xv, col.lo = xlo, col.hi = xhi, col.sc = xsc, col.f = f, col.jac = jac, col.rows = irow, col.cols = jcol;
   col.t = p.t, col.xf = view(x, nc * ns), col.yf = view(y, nc * ns), col.code = p.code, col.nc = nc, col.ns = ns;
-  const Int was = KDXR_RDREA6.i(2);
+  const Int was = KDXR_RDREA6.i(rdrea6::XFORM);
   const Int cls = col.transform_class(false);
-  KDXR_RDREA6.i(2) = cls;
+  KDXR_RDREA6.i(rdrea6::XFORM) = cls;
   if (cls != was) KDXR_RDREA3.i(2) = 0;
-  if (intv != nullptr && intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(8) = intv[932];
+  if (intv != nullptr && intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(rdrea6::TINY) = intv[932];
   DU_RDREA4.r(5) = cls == 2 ? 0.1 : cls == 1 ? 0.01 : 0.001;
 
   // 4. The starting profiles.
@@ -576,7 +576,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   // 10. Write-back, from where the call began when a later pass of the design-specification loop
   // failed to converge: the loop retreats from its move, and the column must be the one it moved.
   if (back_to_start(intv, KDXR_RDREA7.r(5) > KDXR_RDREA7.r(3)) && x0 != nullptr) col.evaluate(x0);
-  const Int nct = KDXR_RDNSLD.i(words::NCTOT), nf = TPSR_RDR3X1.i(1);
+  const Int nct = KDXR_RDNSLD.i(words::NCTOT), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   auto area = [&](int w, Int rows, Int cols) {
     const Int at = KDXR_RDSLV2.i(w);
     return (at >= 1 && rows > 0 && cols > 0) ? RMat(rwork + (at - 1), rows, cols) : RMat();

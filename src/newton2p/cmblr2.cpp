@@ -34,7 +34,7 @@ bool bit(const Word& w) { return (w.i & 1) != 0; }
 void layout_work_space() {
   Record<100>& w = KDXR_RDSLV2;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), ncns = TPSR_RD3X1.i(3), nsol = KDXR_RDNSLD.i(words::NSOLID);
-  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP), ncals = KDXR_RDCALS.i(2);
+  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), ncomp = DMS_NCOMP.i(dmsw::NCOMP), ncals = KDXR_RDCALS.i(2);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17);
   const bool eff = bit(UU_KDXEFF(4));
@@ -87,7 +87,7 @@ void layout_work_space() {
   }
   set(78, m3);
   Int m4 = m3;
-  if (bit(KDXR_RDREA8(6))) {
+  if (bit(KDXR_RDREA8(rdrea8::FEED_FLASH))) {
     const Int add[] = {nc, nc, nc, nc, nc * nc, nc, nc, nc * nc, nc, nc, nc};
     set(79, m3 + nc);
     for (int k = 80; k <= 89; ++k) set(k, w.i(k - 1) + add[k - 80]);
@@ -162,8 +162,8 @@ void repair_stages(const cmb::Profiles& p, RVec pres) {
 
 // 9.3: the feeds' flash results clipped and normalised.
 void repair_feeds(Real* rwork) {
-  if (!bit(KDXR_RDREA8(6))) return;
-  const Int nf = TPSR_RDR3X1.i(1), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
+  if (!bit(KDXR_RDREA8(rdrea8::FEED_FLASH))) return;
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
   auto at = [&](Int pos, Int k) -> Real* { return pos >= 1 ? rwork + (pos - 1) + (k - 1) : nullptr; };
   for (Int k = 1; k <= nf; ++k) {
     Real* vf = at(UU_KDXC15.i(3), k);
@@ -291,7 +291,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
   layout_work_space();
   cmb::exponents(stoich, powexp);
   // 4., 5. A total condenser's vapour held at the reference flow; component flows.
-  if (KDXR_RDREA6.i(3) == 0) p.vt(1) = DU_RDREA4.r(10);
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 0) p.vt(1) = DU_RDREA4.r(10);
   for (Int j = 1; j <= ns; ++j)
     for (Int i = 1; i <= nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
   if (nsol >= 1 && p.s.rows() && p.xs.rows() && p.sprof.rows() && p.subcnt.size())
@@ -301,7 +301,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
         for (Int e = 1; e <= p.subcnt(g) && k < nsol; ++e) ++k, p.s(k, j) = p.xs(k, j) * p.sprof(g, j);
     }
   // 6. The feed factors the residuals read.
-  for (Int k = 1; k <= TPSR_RDR3X1.i(1) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
+  for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
 
   // 7. The requests, in the engine's order; one residual evaluation serves words 8 and 10.
   Requests ask{xv, xlo, xhi, xsc, f, jac, xfac, vnames, enames, kin1, kin2, irow, jcol, xkind, xtype, intv, iwork,
@@ -316,7 +316,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
 
   // 9. The final state repaired, and what follows from it written back.
   if (final_in) {
-    if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0;
+    if (KDXR_RDREA6.i(rdrea6::KTOP) == 0) p.vt(1) = 0.0;
     if (bit(KDXR_KDXRC8(kdxrc8::ZEROB))) p.lt(ns) = 0.0;
     repair_stages(p, view(pres, ns));
     repair_feeds(rwork);

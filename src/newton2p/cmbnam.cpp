@@ -17,6 +17,7 @@
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/hldvar.h"
 #include "src/shared/id_text.h"
 #include "src/shared/message.h"
@@ -249,7 +250,7 @@ void CMBNAM(Int* rxcnt, Int* rxfirst, Int* rxset, Int*, Int* complist, Int* comp
 
   Namer nm{sh, lay, rtrim(id_text(&RXN_IBLKID(1), 3)), "BLK", "BLKEQN", "MOLE_FL", "MOLE_ENTH",
            inids, outids, compids, effids, cmb::view(lsdbas, ns), cmb::view(vsdbas, ns), ls.complist, ls.dstype};
-  const Int mode = KDXR_RDREA8.i(14);
+  const Int mode = KDXR_RDREA8.i(rdrea8::EOFORM);
   if (mode == 0 || mode == 2) nm.cls = "SPC", nm.clsE = "SPCEQN";
   if (UU_RTOPNM.i(1) == 1) nm.flow = "FLOW", nm.enth = "ENTH";
 

@@ -88,13 +88,13 @@ void kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, con
            const Int* effn, const Int* dstype, const Int* dsvar, const Int* vrtype, const Int* vrstage,
            const Int* efftarget, const Int* hycode, const Int* hyentry, const IVec& intv, const Int* w96) {
   const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
-  const Int nf = TPSR_RDR3X1.i(1), nqi = KDXR_RDQSTM.i(words::NQIN), w5 = KDXR_RDR3X6.i(5);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nqi = KDXR_RDQSTM.i(words::NQIN), w5 = KDXR_RDR3X6.i(5);
   const Int last = sstart[ns] - 1;
   // A1-A4.
   for (Int p = 1; p <= last; ++p) o.k(p, 0);
   // The port unknowns exist in the stream mode alone; outside it these positions are the first
   // stage's and stay stage unknowns.
-  const Int per = bit(KDXR_RDREA8.i(8)) ? nc + 5 : nct + 3;
+  const Int per = bit(KDXR_RDREA8.i(rdrea8::FRACTIONS)) ? nc + 5 : nct + 3;
   if (bit(UU_STEXTR.i(stextr::EO)))
     for (Int p = 1; p <= nqi + nf * per; ++p) o.k(p, 1);
   for (Int s = 1; s <= ns; ++s) {
@@ -149,7 +149,7 @@ void kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, con
       if (vsd != nullptr && flag(vsd[s - 1])) o.k(draw_position(vsd, s, 11), 3);
     }
   // A13. Design specifications in the system.
-  if (bit(KDXR_RDREA8.i(3)) && dstype != nullptr) {
+  if (bit(KDXR_RDREA8.i(rdrea8::SIMULT)) && dstype != nullptr) {
     const Int at = intv(2192);
     Int next = E(16);
     for (Int i = 1; i <= KDXR_KDXC32.i(kdxc32::NSPEC); ++i) {
@@ -274,13 +274,13 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
             Int* fflash, Word* fshort, Int* hycode, Int* hycount, Int* hyflag, Int* hyentry, IVec intv, Int* xkind,
             Int* xtype, Real* xfac, Real* hyreal, Int* hold20, Real*, Real*, Int* hold23, Real*, Real*, RVec realv) {
   const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT), nsol = KDXR_RDNSLD.i(words::NSOLID);
-  const Int nf = TPSR_RDR3X1.i(1), np = TPSR_RDR3X1.i(9), nqi = KDXR_RDQSTM.i(words::NQIN),
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), np = TPSR_RDR3X1.i(rdr3x1::NPROD), nqi = KDXR_RDQSTM.i(words::NQIN),
             nqo = KDXR_RDQSTM.i(words::NQOUT);
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), w5 = KDXR_RDR3X6.i(5);
   if (sstart == nullptr || xkind == nullptr || xtype == nullptr || xfac == nullptr || nvar < 1) return;
   const Real sf = DU_RDREA4.r(3), sh = DU_RDREA4.r(4), st = 1.0 / DU_RDREA4.r(5), sp = DU_RDREA4.r(15);
   const Real sv = DU_RDREA4.r(18);
-  const bool eo = bit(UU_STEXTR.i(stextr::EO)), frac = bit(KDXR_RDREA8.i(8)), fw = bit(UU_KDXC12.i(uufw::FWON));
+  const bool eo = bit(UU_STEXTR.i(stextr::EO)), frac = bit(KDXR_RDREA8.i(rdrea8::FRACTIONS)), fw = bit(UU_KDXC12.i(uufw::FWON));
   auto w9 = [](int w) { return KDXR_RDREA9.i(w); };
   auto set = [&](int w) { return flag(w9(w)); };
   CmbtypOut o;
@@ -301,7 +301,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
     o.put(nqi, 13, sf * sh);
     for (Int k = 0; k < np; ++k) stream();
     o.put(nqo, 13, sf * sh);
-    if (bit(KDXR_RDREA8.i(6)))
+    if (bit(KDXR_RDREA8.i(rdrea8::FEED_FLASH)))
       for (Int k = 1; k <= nf; ++k) {
         if (fflash == nullptr || !bit(fflash[k - 1])) continue;
         Int m = (fshort != nullptr && bit(fshort[k - 1].i)) ? 3 : 2 * nc + 1;
@@ -312,9 +312,9 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
   // B2. The stage blocks.
   for (Int s = 1; s <= ns; ++s) {
     o.pos = sstart[s - 1] - 1;
-    o.put(KDXR_RDRFRM.i(2), 11, 1.0);
+    o.put(KDXR_RDRFRM.i(rdrfrm::NB1), 11, 1.0);
     if (s == 1 && fw) o.put(1, 11, 1.0);
-    o.put(KDXR_RDRFRM.i(3), 11, 1.0);
+    o.put(KDXR_RDRFRM.i(rdrfrm::NBV), 11, 1.0);
     o.put(nsol, 11, 1.0);
     if (rxset != nullptr && rxcnt != nullptr && rxset[s - 1] > 0) {
       const Int r = rxset[s - 1];
@@ -331,7 +331,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
         if (c >= 1 && effflag && effstage && effcomp && effflag[at] != 0 && effstage[at] == s && effcomp[at] == c)
           o.put(1, 44, 1.0);
       }
-    if (bit(KDXR_RDREA8.i(4)) && excl != nullptr && !bit(excl[s - 1]))
+    if (bit(KDXR_RDREA8.i(rdrea8::FEED_VARY)) && excl != nullptr && !bit(excl[s - 1]))
       for (Int k = 1; k <= nf; ++k) {
         const Int stage = (fs1 != nullptr && fs1[k - 1] != 0) ? fs1[k - 1] : (fs2 != nullptr ? fs2[k - 1] : 0);
         if (ffcode != nullptr && ffcode[k - 1] != 0 && stage == s) o.put(1, 44, 1.0);
@@ -373,7 +373,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
     }
     if (w9(30) != 0) o.put(1, 13, sf * sh);
     if (set(17)) o.put(nf, 75, sp);
-    if (bit(KDXR_RDREA8.i(3)) && dstype != nullptr) {
+    if (bit(KDXR_RDREA8.i(rdrea8::SIMULT)) && dstype != nullptr) {
       const Int at = intv(2192), nspec = KDXR_KDXC32.i(kdxc32::NSPEC);
       const auto vec = [nspec](Real* p) { return p != nullptr && nspec > 0 ? RVec(p, nspec) : RVec(); };
       const RVec working_scales = property_scales(vec(dsscale), vec(dsvalue));
@@ -410,7 +410,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
     for (Int s = 1; s <= ns && hycode != nullptr; ++s) {
       const Int c = hycode[s - 1];
       if (c <= 1) continue;
-      if (hyflag != nullptr && hyflag[s - 1] != 0) o.put(KDXR_RDREA6.i(4), 11, sf);
+      if (hyflag != nullptr && hyflag[s - 1] != 0) o.put(KDXR_RDREA6.i(rdrea6::NCVAP), 11, sf);
       o.put(1, 10, sf), o.put(1, 12, sf), o.put(1, 22, st), o.put(1, 20, sp), o.put(1, 39, sh), o.put(1, 44, 1.0);
       o.put(1, 3, s19), o.put(1, 26, s20), o.put(1, 10, sf), o.put(1, 12, sf), o.put(1, 44, 1.0);
       o.put(1, 3, s19), o.put(1, 26, s20), o.put(1, 21, s21), o.put(2, 44, 1.0), o.put(1, 75, sp);

@@ -21,6 +21,7 @@
 #include "src/newton2p/hydpack.h"
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/column_state.h"
 #include "src/shared/hldvar.h"
 #include "src/shared/message.h"
@@ -157,7 +158,7 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   }
 
   // Efficiencies that follow an anchor.
-  if (KDXR_RDREA8.on(5) && s.E.rows() > 0) {
+  if (KDXR_RDREA8.on(rdrea8::EFF_VARY) && s.E.rows() > 0) {
     const Int ncs = sh.ncomp * ns;
     colstate::interpolate_efficiencies(sh.nstg, sh.nc, sh.ncomp, s.E, view(rdindx_52, ncs), view(rdindx_53, ncs), view(rdindx_54, ncs),
                              view(rdindx_86, ncs), view(rdindx_7, nc));

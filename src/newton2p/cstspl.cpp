@@ -12,6 +12,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -24,13 +25,13 @@ void repair(Int ns, Int nc, Int i, Real* f, Real* knot_s, Real* knot_f, Real* m)
   Real lo = 1.0, hi = 0.0;
   for (Int j = 1; j <= ns; ++j) {
     const Real v = f[(j - 1) * nc + i - 1];
-    if (v < 1.0e-28) KDXR_RDREA6.i(8) = 1;
+    if (v < 1.0e-28) KDXR_RDREA6.i(rdrea6::TINY) = 1;
     if (v <= 1.0e-20) continue;
     knot_s[k] = static_cast<Real>(j), knot_f[k] = v, ++k;
     lo = std::min(lo, v), hi = std::max(hi, v);
   }
   if (k < 2 || k >= ns) return;
-  KDXR_RDREA6.i(7) = -1;
+  KDXR_RDREA6.i(rdrea6::SPLINED) = -1;
   const Int option = 2;
   ZMTH_SPLINE(&k, knot_f, knot_s, m, &option);
   Int hint = 0;
@@ -45,7 +46,7 @@ void repair(Int ns, Int nc, Int i, Real* f, Real* knot_s, Real* knot_f, Real* m)
 }  // namespace
 
 void CSTSPL(const Int& nstg, const Int& nc, const Int* flags, Real* x, Real* y, Real* scratch) {
-  KDXR_RDREA6.i(7) = 0;
+  KDXR_RDREA6.i(rdrea6::SPLINED) = 0;
   if (nstg < 1 || nc < 1) return;
   Real* ks = scratch;
   Real* kf = scratch + nstg;

@@ -18,6 +18,7 @@
 #include "src/newton2p/stagepack.h"
 #include "src/newton2p/volumes.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/not_built.h"
 #include "src/shared/property_scales.h"
 #include "engine/dms/words.h"
@@ -244,7 +245,7 @@ Int evaluate_stages(const char* routine, const Shape& sh, IVec intv, RVec realv,
   // of the stages.
   const bool activities = UU_RDREA2.i(17) > 0 || KDXR_RDREA1.on(5) || KDXR_RDREA1.on(6) || KDXR_RDREA1.on(7) ||
                           KDXR_RDREA1.on(8);
-  if (KDXR_RDREA8.on(2)) {
+  if (KDXR_RDREA8.on(rdrea8::RIGOROUS)) {
     const IVec opt = in_list(intv, 20, 6 * sh.nstg);
     Int s = stage_properties(sh, opt, ids, st, d);
     if (s == 0) s = solid_enthalpies(sh, intv, st, d);

@@ -26,6 +26,7 @@
 #include "src/records/records.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
+#include "src/shared/column_shape.h"
 
 namespace kdx::cmb {
 
@@ -64,31 +65,32 @@ constexpr Family kFam[5] = {{0, 0, 0, 0, 0}, {17, 516, 494, 3, 26}, {21, 639, 61
 }  // namespace
 
 Shape Shape::read() {
+  const ColumnShape c = ColumnShape::read();
   Shape s;
-  s.nc = TPSR_RD3X1.i(rd3x1::NC);
-  s.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
-  s.nctot = KDXR_RDNSLD.i(words::NCTOT);
-  s.nsolid = KDXR_RDNSLD.i(words::NSOLID);
-  s.ncliq = KDXR_RDREA6.i(5);
-  s.ncvap = KDXR_RDREA6.i(4);
-  s.ktop = KDXR_RDREA6.i(3);
-  s.kform = KDXR_RDRFRM.i(1);
-  s.nfeed = TPSR_RDR3X1.i(1);
-  s.nprod = TPSR_RDR3X1.i(9);
-  s.nqin = KDXR_RDQSTM.i(words::NQIN);
-  s.nqout = KDXR_RDQSTM.i(words::NQOUT);
-  s.ndspec = KDXR_KDXC32.i(kdxc32::NSPEC);
-  s.nsec = KDXR_RDR3X6.i(5);
-  s.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  s.eo = bit0(UU_STEXTR.i(stextr::EO));
-  s.frac = KDXR_RDREA8.on(8);
-  s.flashes = KDXR_RDREA8.on(6);
-  s.dsin = KDXR_RDREA8.on(3);
-  s.ffac = KDXR_RDREA8.on(4);
-  s.fw = UU_KDXC12.on(uufw::FWON);
-  s.tv = UU_KDXEFF.on(4);
-  s.hyd = KDXR_RDR3X6.i(15) >= 1;
-  s.kliqsq = !KDXR_RDREA8.on(2) && s.kform >= 2;
+  s.nc = c.nc;
+  s.nstg = c.nstg;
+  s.nctot = c.nctot;
+  s.nsolid = c.nsolid;
+  s.ncliq = c.ncliq;
+  s.ncvap = c.ncvap;
+  s.ktop = c.ktop;
+  s.kform = c.kform;
+  s.nfeed = c.nfeed;
+  s.nprod = c.nprod;
+  s.nqin = c.nqin;
+  s.nqout = c.nqout;
+  s.ndspec = c.nspec;
+  s.nsec = c.nsec;
+  s.ncomp = c.ncomp;
+  s.eo = c.eo;
+  s.frac = c.fractions;
+  s.flashes = c.flashes;
+  s.dsin = c.simult;
+  s.ffac = c.feed_vary;
+  s.fw = c.fw;
+  s.tv = c.tv;
+  s.hyd = c.r3x6[15] >= 1;
+  s.kliqsq = !c.rigorous && s.kform >= 2;
   s.nsv = s.frac ? s.nc + 5 : s.nctot + 3;
   // Pressure flags, as the dimensions service stores them.
   bool* p = s.pv;

@@ -25,6 +25,7 @@
 #include "src/newton2p/layout.h"
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
@@ -82,7 +83,7 @@ Controls controls(Int conv, Int given932) {
   const Int w14 = UU_KDXRC1.i(uurc1::OUTER);
   c.w14 = w14;
   c.opt2 = bit(KDXR_KDXRC8(kdxrc8::NEWCOL));
-  const bool d = bit(KDXR_RDREA6(10)) && !bit(KDXR_RDPUPD(1));
+  const bool d = bit(KDXR_RDREA6(rdrea6::FINAL)) && !bit(KDXR_RDPUPD(1));
   const Int lim = UU_KDXRC2.i(uurc2::MAXIL);
   c.limit = d ? 5 : (w14 <= 0 ? std::min(lim, Int(10)) : lim);
   if (given932 != DMS_GLOBAL.i(dmsw::IMISS))
@@ -93,7 +94,7 @@ Controls controls(Int conv, Int given932) {
     c.nofull = w14 < 1 ? 5 : 2;
   else
     c.nofull = w14 <= 0 ? 2 : 0;
-  if (w14 <= 0 || !(bit(KDXR_RDREA8(2)) || KDXR_RDREA7.r(1) <= 0.01))
+  if (w14 <= 0 || !(bit(KDXR_RDREA8(rdrea8::RIGOROUS)) || KDXR_RDREA7.r(1) <= 0.01))
     c.stall = 3, c.xcross = c.limit;
   else
     c.stall = 5, c.xcross = 5;
@@ -109,8 +110,8 @@ Controls controls(Int conv, Int given932) {
 // from the design-specification lines by an empty line.
 void iteration_line(Real norm, Int s2) {
   const Int l15 = ZMTH_KDXRC3.i(15), l23 = ZMTH_KDXRC3.i(23), it = iter();
-  if (level() < 5 && (bit(KDXR_RDREA6(10)) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
-  if (bit(KDXR_RDREA8(2))) {
+  if (level() < 5 && (bit(KDXR_RDREA6(rdrea6::FINAL)) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
+  if (bit(KDXR_RDREA8(rdrea8::RIGOROUS))) {
     if (!(it == 0 || it > st.iter0)) return;
     const Real ratio = KDXR_RDREA7.r(6) != 0.0 ? norm / KDXR_RDREA7.r(6) : norm;
     const bool hshort = s2 > 0 ? l15 < 5 : l15 < 6;
@@ -122,7 +123,7 @@ void iteration_line(Real norm, Int s2) {
       if (!hshort && apart) history("");
       history(hshort ? a : b);
     }
-    if (l15 > 5 || bit(KDXR_RDREA6(11)) || level() >= 5) {
+    if (l15 > 5 || bit(KDXR_RDREA6(rdrea6::TERMINAL)) || level() >= 5) {
       if (tshort)
         terminal({a});
       else if (apart)
@@ -388,9 +389,9 @@ void reset_newton() { st = State{}; }
 Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
   const Int n = a.nvar;
   // 1. Entry: the iteration count goes on only after a stop for a new transformation class.
-  if (KDXR_RDREA6.i(6) == 0) iter() = 0;
+  if (KDXR_RDREA6.i(rdrea6::EXIT) == 0) iter() = 0;
   st.iter0 = iter();
-  KDXR_RDREA6.i(6) = 0;
+  KDXR_RDREA6.i(rdrea6::EXIT) = 0;
   const Controls c = controls(conv, a.nofull);
   st.ierr = 0;
 
@@ -399,7 +400,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
   bool stepped = false, damped = false, first_solve = true;
   Real prev = missing(), best = missing(), norm = 0.0;
   const Int o2 = c.opt2 ? 1 : 0;
-  Real sm = (o2 >= c.w14 || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || bit(KDXR_RDREA6(9))) ? 0.0 : missing();
+  Real sm = (o2 >= c.w14 || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || bit(KDXR_RDREA6(rdrea6::SIMULT_WAIT))) ? 0.0 : missing();
   bool count_failure = false;
 
   // 7. Pattern, once per run.
@@ -440,14 +441,14 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
     if (iter() == 1) KDXR_RDREA7.r(4) = norm;
 
     // 9.7 Tests.
-    const bool no_test = bit(KDXR_RDREA6(10)) && iter() == 0;
+    const bool no_test = bit(KDXR_RDREA6(rdrea6::FINAL)) && iter() == 0;
     if (!no_test) {
       if (UU_KDXRC2.i(uurc2::IALG) == 6 && c.w14 <= 0 &&
           !(c.opt2 && !(bit(KDXR_KDXRC8(kdxrc8::XYGIVEN)) && bit(KDXR_KDXRC8(kdxrc8::TGIVEN))) &&
             UU_KDXRC2.i(uurc2::IINIT) != 4))
         break;
       // The user may stop a rigorous solve between iterations of a later outer pass.
-      if (bit(KDXR_RDREA8(2)) && c.w14 > 0 && !bit(KDXR_RDREA6(10)) && DMS_IAPCBR(&DMS_INITV.i(2)) == 1) break;
+      if (bit(KDXR_RDREA8(rdrea8::RIGOROUS)) && c.w14 > 0 && !bit(KDXR_RDREA6(rdrea6::FINAL)) && DMS_IAPCBR(&DMS_INITV.i(2)) == 1) break;
       if (norm < 0.01 * c.tol || (norm <= c.tol && sm <= c.stol)) break;
       if (fb != 0) break;
       if (xc == 0 && iter() >= c.limit) break;
@@ -466,9 +467,9 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       }
       // 9.8 Transformation re-check.
       if (iter() == st.iter0) st.fo = 0.1 * std::min(1.0, norm);
-      if (norm < st.fo && KDXR_RDREA6.i(2) > 0 && UU_KDXRC2.i(30) == DMS_GLOBAL.i(dmsw::IMISS)) {
-        if (io.transform_class(true) != KDXR_RDREA6.i(2)) {
-          KDXR_RDREA6.i(6) = 1;
+      if (norm < st.fo && KDXR_RDREA6.i(rdrea6::XFORM) > 0 && UU_KDXRC2.i(30) == DMS_GLOBAL.i(dmsw::IMISS)) {
+        if (io.transform_class(true) != KDXR_RDREA6.i(rdrea6::XFORM)) {
+          KDXR_RDREA6.i(rdrea6::EXIT) = 1;
           break;
         }
       }
@@ -479,10 +480,10 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       st.ierr = s;
       break;
     }
-    if (KDXR_RDREA8.i(1) != a.nnz) {
+    if (KDXR_RDREA8.i(rdrea8::NNZ) != a.nnz) {
       lines({"          SYSTEM ERROR IN CMBLR1:", "          INCONSISTENCY IN SPARCITY PATTERN AND JACOBIAN.",
              "          NUMBER OF SPARSE ELEMENTS =" + fmt::I(a.nnz, 7),
-             "          NUMBER OF JACOBIAN ELEMENTS =" + fmt::I(KDXR_RDREA8.i(1), 7)});
+             "          NUMBER OF JACOBIAN ELEMENTS =" + fmt::I(KDXR_RDREA8.i(rdrea8::NNZ), 7)});
       UU_KDXRC1.i(uurc1::STATUS) = -6;
       count_failure = true;
       break;
@@ -498,7 +499,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
     const Real* dx = a.swr + (ZMTH_SPOPT2.i(21) - 1);
 
     // 9.11 Step preparation.
-    const Int strat = KDXR_RDREA6.i(8);
+    const Int strat = KDXR_RDREA6.i(rdrea6::TINY);
     if (first_solve) {
       st.trustr = ZMTH_JQ2NRM(&a.nvar, &kContiguous, a.x) * UU_KDXRC7.r(43);
       if (iter() == st.iter0) st.trustmax = 10.0 * st.trustr;
@@ -522,7 +523,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
     if (c.w14 > 0) {
       xpersist = xc > 0 ? xpersist + 1 : 0;
       if (xpersist > c.xcross) {
-        KDXR_RDREA6.i(6) = 2;
+        KDXR_RDREA6.i(rdrea6::EXIT) = 2;
         break;
       }
     }

@@ -8,6 +8,7 @@
 #include "engine/uu/uu.h"
 #include "src/reactions/reactions.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/hldvar.h"
 
 namespace kdx::cmb {
@@ -136,7 +137,7 @@ Int Nonzeros::component_balances() const {
 }
 
 Int Nonzeros::total_balances() const {
-  return KDXR_RDRFRM.i(2) + ((j_ == 1 && sh_.ktop == 0) ? 1 : KDXR_RDRFRM.i(3));
+  return KDXR_RDRFRM.i(rdrfrm::NB1) + ((j_ == 1 && sh_.ktop == 0) ? 1 : KDXR_RDRFRM.i(rdrfrm::NBV));
 }
 
 Int Nonzeros::phase_equilibria() const {
@@ -159,7 +160,7 @@ Int Nonzeros::phase_equilibria() const {
     }
   n += v * (s.ncliq + s.ncvap + 1);
   if (s.kform >= 2) n += 2 * v;
-  if (s.kform == 3 || (s.kform == 2 && !KDXR_RDREA8.on(2))) n += 2 * v - v * (s.ncliq + s.ncvap);
+  if (s.kform == 3 || (s.kform == 2 && !KDXR_RDREA8.on(rdrea8::RIGOROUS))) n += 2 * v - v * (s.ncliq + s.ncvap);
   const bool e = UU_KDXEFF.on(2) && !(!q && j == s.nstg);
   if (UU_KDXEFF.on(1) || e)
     for (Int i = 1; i <= s.nc; ++i) {

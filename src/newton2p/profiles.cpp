@@ -16,6 +16,7 @@
 #include "src/newton2p/freewater.h"
 #include "src/reactions/reactions.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/column_state.h"
 #include "src/shared/weights.h"
 
@@ -79,7 +80,7 @@ Real liquid_with_solids(const Profiles& p, Int j) {
 // weight is already in the basis of the feed ratios (the set-up's): a basis factor on top of it
 // would count the feed's molecular weight twice.
 void scaled_feeds(const Profiles& p, const Results& b) {
-  if (!bit(KDXR_RDREA8(4)) || b.ff.size() == 0) return;
+  if (!bit(KDXR_RDREA8(rdrea8::FEED_VARY)) || b.ff.size() == 0) return;
   for (Int k = 1; k <= b.ff.size(); ++k) {
     if (b.ffcode.size() < k || b.ffcode(k) >= 0 || b.ffac.size() < k) continue;
     const Real f = b.ffac(k), flow = b.ff(k);
@@ -170,7 +171,7 @@ void inputs(const Profiles& p, Results& b, bool converged) {
       b.fmicol(i) = c;
       if (c < -1.0e-10) negative = true;
     }
-    if (bf > 0.0 && nrk > 0 && !converged && negative && !bit(KDXR_RDREA6(10))) {
+    if (bf > 0.0 && nrk > 0 && !converged && negative && !bit(KDXR_RDREA6(rdrea6::FINAL))) {
       bf *= 0.5;
       if (bf < 1.0e-4) bf = 0.0;
       continue;
@@ -259,7 +260,7 @@ bool whole_components(const std::vector<Int>& order, const std::vector<Real>& f,
 // nothing changes.
 void split_start(const Profiles& p, const LocalK& m) {
   const Int nc = p.nc, ns = p.ns;
-  if (ns < 3 || p.fmi.rows() < nc || p.fmitot.size() < ns || KDXR_RDREA6.i(3) != 0) return;
+  if (ns < 3 || p.fmi.rows() < nc || p.fmitot.size() < ns || KDXR_RDREA6.i(rdrea6::KTOP) != 0) return;
   const Int nf = most_fed(p);
   Real total = 0.0;
   const std::vector<Real> f = fed(p, total);
@@ -294,7 +295,7 @@ void split_start(const Profiles& p, const LocalK& m) {
 // (nothing changed) where the balances cannot be set up.
 bool balanced_start(const Profiles& p, LocalK& m) {
   const Int nc = p.nc, ns = p.ns;
-  if (ns < 3 || p.fmi.rows() < nc || KDXR_RDREA6.i(3) != 0) return false;
+  if (ns < 3 || p.fmi.rows() < nc || KDXR_RDREA6.i(rdrea6::KTOP) != 0) return false;
   for (Int i = 1; i <= nc; ++i)
     if (p.code.size() && p.code(i) > 0) return false;
   // A binary has no component between the keys to pile up.
@@ -457,7 +458,7 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK
     const Real fmina = 0.01 * KDXR_KDXRC5.r(kdxrc5::FTOT);
     for (Int j = 1; j <= p.ns; ++j) {
       p.lt(j) = std::max(p.lt(j), fmina);
-      if (!(j == 1 && KDXR_RDREA6.i(3) == 0)) p.vt(j) = std::max(p.vt(j), fmina);
+      if (!(j == 1 && KDXR_RDREA6.i(rdrea6::KTOP) == 0)) p.vt(j) = std::max(p.vt(j), fmina);
     }
   }
   // A3. Fractions floored in the phases a component has, normalised; component flows.
@@ -481,7 +482,7 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK
   // rewrites the vapours (and the end liquids) from its K-values.
   if (rx) reaction_switches(p, *rx, w14, opt2);
   // A5. The local model's start (not once the solve works on rigorous properties).
-  if (model && model->bound() && !KDXR_RDREA8.on(2)) local_start(p, *model, w14, opt2);
+  if (model && model->bound() && !KDXR_RDREA8.on(rdrea8::RIGOROUS)) local_start(p, *model, w14, opt2);
   // A6. Minimum flow, the fixed bottoms flow, component flows and the flow scale.
   const Real fmin = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)));
   DU_RDREA4.r(10) = fmin;
@@ -617,9 +618,9 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   // C3. Feeds scaled by a factor of the system take the factor into their flows.
   scaled_feeds(p, b);
   // C4, C5.
-  if (KDXR_RDRFRM.i(1) > 1 && b.ls.size() && b.vs.size())
+  if (KDXR_RDRFRM.i(rdrfrm::KFORM) > 1 && b.ls.size() && b.vs.size())
     for (Int j = 1; j <= ns; ++j) p.lt(j) = b.ls(j), p.vt(j) = b.vs(j);
-  if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
   if (bit(KDXR_KDXRC8(kdxrc8::ZEROB))) p.lt(ns) = 0.0;
   // C6. Stage 1's free water.
   b.fw0 = free_water_unknown();
@@ -635,7 +636,7 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   // flows from the fractions. A converged column keeps the phases it was solved for: its rows
   // hold the efficiencies already, and recomputing y from K x would only move the solve's
   // tolerance from the equilibrium into the component balances.
-  if (!converged && UU_KDXRC1.i(uurc1::OUTER) < 1 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(2) &&
+  if (!converged && UU_KDXRC1.i(uurc1::OUTER) < 1 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(rdrea8::RIGOROUS) &&
       b.model && b.model->bound() &&
       (UU_KDXRC2.i(uurc2::IALG) != 6 || (UU_KDXRC2.i(uurc2::IINIT) != 4 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN))))
     local_refit(p, *b.model);
@@ -661,7 +662,7 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   duties(p, b);
   // C15. The end stages' draw factors back.
   p.fl(ns) = rln, p.fv(1) = rv1;
-  KDXR_RDREA6.i(8) = 0;
+  KDXR_RDREA6.i(rdrea6::TINY) = 0;
 }
 
 void exponents(const Real* stoich, Real* powexp) {

@@ -29,6 +29,7 @@
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/property_scales.h"
 
 namespace kdx::cmb {
@@ -313,7 +314,7 @@ class Spec {
       const Int o = op();
       differences(1, j, o == 3 ? pv2 : 1.0, blk);
       if (two()) differences(2, j, o == 2 ? -1.0 : o == 4 ? -t : o == 3 ? pv1 : 1.0, blk);
-      const Int tr = KDXR_RDREA6.i(2);
+      const Int tr = KDXR_RDREA6.i(rdrea6::XFORM);
       for (size_t e = 0; e < ncf; ++e) {
         const Int c = cols[e];
         const Real f = flow[e];

@@ -99,8 +99,8 @@ class Rows : public Sink {
   Rows(Mode m, const Layout& lay, const Shape& sh, const Lists& ls, const Positions& pos)
       : mode_(m), lay_(lay), sh_(sh), ls_(ls), pos_(pos) {
     sf_ = DU_RDREA4.r(3), sh_scale_ = DU_RDREA4.r(4), st_ = DU_RDREA4.r(5);
-    tr_ = KDXR_RDREA6.i(2);
-    rig_ = KDXR_RDREA8.on(2);
+    tr_ = KDXR_RDREA6.i(rdrea6::XFORM);
+    rig_ = KDXR_RDREA8.on(rdrea8::RIGOROUS);
     nb_ = KDXR_KDXRC8.on(kdxrc8::ZEROB);
   }
   const EqState* st = nullptr;
@@ -128,7 +128,7 @@ class Rows : public Sink {
       return;
     }
     const std::string l = label;
-    if (l == "After design spec" && !KDXR_RDREA8.on(3)) return;
+    if (l == "After design spec" && !KDXR_RDREA8.on(rdrea8::SIMULT)) return;
     for (const char* shown : {"After last stage", "After RDV spec", "After sidedraw spec", "After free-water spec",
                               "After column spec", "After design spec"})
       if (l == shown) history(" " + l + " NNZ =" + fmt::I(k_, 8));
@@ -143,7 +143,7 @@ class Rows : public Sink {
       return;
     }
     const std::string l = label;
-    if (l == "After design spec" && !KDXR_RDREA8.on(3)) return;
+    if (l == "After design spec" && !KDXR_RDREA8.on(rdrea8::SIMULT)) return;
     for (const char* shown : {"After last stage", "After RDV spec", "After sidedraw spec", "After free-water spec",
                               "After column spec", "After design spec", "After product spec", "After heat balance spec",
                               "After flow rate spec", "After subcool duty spec", "After feed pressure drop spec",
@@ -1218,7 +1218,7 @@ class Rows : public Sink {
     // flows after the liquid block of the driver's count (one further on stage 1 with free water).
     Int nliq = 0, nvap = 0;
     for (Int i = 1; i <= nc; ++i) nliq += code(i) <= 0, nvap += code(i) >= 0;
-    const Int bv = KDXR_RDRFRM.i(2) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
+    const Int bv = KDXR_RDRFRM.i(rdrfrm::NB1) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
     std::vector<Real> u(size_t(std::max(bv, nliq + 1) + nvap + 2), 0.0);
     auto var = [&](Int col, Real f) {
       if (st->X.size() >= col && col >= 1) return st->X(col);
@@ -3325,7 +3325,7 @@ WalkResult jacobian(const Layout& lay, const Shape& sh, const Lists& ls, const E
   lay.equations(w);
   WalkResult r;
   check_counts("CMBALJ", w, true, r);
-  if (r.status != kNotBuilt) KDXR_RDREA8.i(1) = r.entries;
+  if (r.status != kNotBuilt) KDXR_RDREA8.i(rdrea8::NNZ) = r.entries;
   return r;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/hldvar.h"
 #include "src/shared/message.h"
 #include "core/format.h"
@@ -20,7 +21,7 @@
 namespace kdx::cmb {
 namespace {
 
-Int transform() { return KDXR_RDREA6.i(2); }
+Int transform() { return KDXR_RDREA6.i(rdrea6::XFORM); }
 
 // A flow into its unknown under the transform (codes other than 1 and 2: none).
 Real to_x(Real f) {
@@ -217,7 +218,7 @@ struct Unpacker : Sink {
     const Int ns = sh.nstg;
     Real fll = KDXR_KDXRC5.r(kdxrc5::LFLOOR), flv = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
     if (j == ns && KDXR_KDXRC8.on(kdxrc8::ZEROB)) fll = KDXR_RDLMNT.r(1);
-    if (j == 1 && KDXR_RDREA6.i(3) != 1) flv = DU_RDREA4.r(10);
+    if (j == 1 && KDXR_RDREA6.i(rdrea6::KTOP) != 1) flv = DU_RDREA4.r(10);
     phase(j, K::CLIQ, K::TLIQ, st.l, st.x, st.Ls, st.Lt, fll);
     phase(j, K::CVAP, K::TVAP, st.v, st.y, st.Vs, st.Vt, flv);
     const Real sct = DU_RDREA4.r(5), sts = DU_RDREA4.r(13);

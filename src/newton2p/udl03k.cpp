@@ -176,12 +176,12 @@ void entry(Driver& d) {
   d.kdxc17 = UU_KDXC17.i(kdxc17::THERMO);
   d.status() = 0;
   UU_RDXTRU.i(1) = 0, UU_KDXC17.i(kdxc17::THERMO) = 0, KDXR_RDRINI.i(1) = 0;
-  for (int w : {6, 7, 8, 10}) KDXR_RDREA6.i(w) = 0;
-  KDXR_RDREA8.i(2) = 0, KDXR_RDREA8.i(3) = 0, KDXR_RDREA7.r(1) = 0.0;
-  KDXR_RDREA6.i(2) = 1;
+  for (int w : {rdrea6::EXIT, rdrea6::SPLINED, rdrea6::TINY, rdrea6::FINAL}) KDXR_RDREA6.i(w) = 0;
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = 0, KDXR_RDREA8.i(rdrea8::SIMULT) = 0, KDXR_RDREA7.r(1) = 0.0;
+  KDXR_RDREA6.i(rdrea6::XFORM) = 1;
   d.stextr2 = UU_STEXTR.i(stextr::EO);
   UU_STEXTR.i(stextr::EO) = 0;
-  KDXR_RDREA6.i(9) = (UU_KDXRC2.i(uurc2::IDSM) == 2 && d.nda > 0 && d.nva > 0) ? -1 : 0;
+  KDXR_RDREA6.i(rdrea6::SIMULT_WAIT) = (UU_KDXRC2.i(uurc2::IDSM) == 2 && d.nda > 0 && d.nva > 0) ? -1 : 0;
   // 6. Limits.
   const Int itmax = std::max<Int>(UU_KDXRC2.i(uurc2::MAXOL), 1);
   d.outside_limit = d.rigorous ? 1 : itmax;
@@ -227,12 +227,12 @@ void basis_state(Driver& d) {
   auto rsec = [&](int w) -> Real* { return KDXR_RDINDX.i(w) >= 1 ? d.realv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
   auto iw = [&](Int pos) -> Int* { return pos >= 1 ? d.iwork + (pos - 1) : nullptr; };
   auto rw = [&](Int pos) -> Real* { return pos >= 1 ? d.rwork + (pos - 1) : nullptr; };
-  RDBSST(ncomp, d.n, TPSR_RDR3X1.i(1), iw(UU_KDXC15.i(1)), iw(UU_KDXC15.i(2)), sec(7), rsec(12),
+  RDBSST(ncomp, d.n, TPSR_RDR3X1.i(rdr3x1::NFEED), iw(UU_KDXC15.i(1)), iw(UU_KDXC15.i(2)), sec(7), rsec(12),
          rw(KDXR_RDIBAS.i(7)), rw(KDXR_RDIBAS.i(8)), nspec, sec(1), rsec(2), sec(55), nvary, sec(29),
          iw(KDXR_RDWORK.i(61)), sec(30), sec(31), iw(KDXR_RDWORK.i(62)), sec(48), sec(49), sec(50),
          iw(KDXR_RDREAC.i(32)), sec(52), sec(53), sec(86), sec(54), iw(KDXR_RDREAC.i(31)), sec(51), nofeed, sec(108),
          sec(109));
-  if (KDXR_RDREA8.on(4)) feed_ratio_rows();
+  if (KDXR_RDREA8.on(rdrea8::FEED_VARY)) feed_ratio_rows();
 }
 
 // The chemistry scale: the largest ln K of the stages' equilibrium reactions (brought to the
@@ -292,7 +292,7 @@ bool dried_up(const Driver& d) {
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR), lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   for (Int j = 1; j <= d.n; ++j) {
     if (!(j == d.n && bit(KDXR_KDXRC8(kdxrc8::ZEROB))) && std::fabs(d.l(j) - lmin) <= floor) return true;
-    if ((j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor) return true;
+    if ((j > 1 || KDXR_RDREA6.i(rdrea6::KTOP) == 1) && std::fabs(d.v(j) - vmin) <= floor) return true;
   }
   return false;
 }
@@ -314,10 +314,10 @@ bool newton_solve(Driver& d, bool initial) {
   const bool fw = bit(UU_KDXC12(uufw::FWON));
   for (int again = 0;; ++again) {
     const bool sign = cmb::free_water_unknown() < 0.0, present = UU_KDXC12.on(2);
-    if (bit(KDXR_RDREA6(9))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
+    if (bit(KDXR_RDREA6(rdrea6::SIMULT_WAIT))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
     d.conv = 0;
     // A solve asked again goes on counting from the iterations of the one before it.
-    const Int counted = KDXR_RDREA6.i(6) != 0 ? UU_KDXRC1.i(uurc1::INNER) : 0;
+    const Int counted = KDXR_RDREA6.i(rdrea6::EXIT) != 0 ? UU_KDXRC1.i(uurc1::INNER) : 0;
     CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
     d.ilsum += UU_KDXRC1.i(uurc1::INNER);
     UU_KDXITS.i(uuits::INNER) += UU_KDXRC1.i(uurc1::INNER) - counted;
@@ -331,15 +331,15 @@ bool newton_solve(Driver& d, bool initial) {
       return true;
     }
     // 5.2 The solver asks to be called again at once.
-    if (KDXR_RDREA6.i(6) == 1) continue;
+    if (KDXR_RDREA6.i(rdrea6::EXIT) == 1) continue;
     // 5.3 The second step of the simultaneous design specifications.
-    if (!initial && d.conv == 0 && !bit(KDXR_RDREA8(3))) {
+    if (!initial && d.conv == 0 && !bit(KDXR_RDREA8(rdrea8::SIMULT))) {
       const bool in = UU_KDXRC2.i(uurc2::IDSM) == 2 && d.nva > 0 && d.nda > 0;
-      KDXR_RDREA8.i(3) = in ? -1 : 0;
+      KDXR_RDREA8.i(rdrea8::SIMULT) = in ? -1 : 0;
       if (in) {
         basis_state(d);
-        KDXR_RDREA6.i(9) = 0;
-        KDXR_RDREA6.i(6) = 1;
+        KDXR_RDREA6.i(rdrea6::SIMULT_WAIT) = 0;
+        KDXR_RDREA6.i(rdrea6::EXIT) = 1;
         continue;
       }
     }
@@ -348,7 +348,7 @@ bool newton_solve(Driver& d, bool initial) {
     if (fw && (cmb::free_water_unknown() < 0.0) != sign) {
       d.restart = 1;
       if (d.conv == 0) {
-        KDXR_RDREA6.i(6) = 1;
+        KDXR_RDREA6.i(rdrea6::EXIT) = 1;
         continue;
       }
     }
@@ -357,14 +357,14 @@ bool newton_solve(Driver& d, bool initial) {
     // condition so changed no longer meets its equations and is solved again under the new one.
     if (fw && d.conv == 0 && UU_KDXC12.on(2) != present) {
       d.restart = 1;
-      KDXR_RDREA6.i(6) = 1;
+      KDXR_RDREA6.i(rdrea6::EXIT) = 1;
       continue;
     }
     if (initial) return true;
     // 5.5 Dried stages.
     if (d.conv == 0) d.dried = dried_up(d) ? d.dried + 1 : 0;
     // 5.6
-    if (bit(KDXR_RDREA8(3)) && d.nva > 0) d.specs_met = d.conv == 0;
+    if (bit(KDXR_RDREA8(rdrea8::SIMULT)) && d.nva > 0) d.specs_met = d.conv == 0;
     // 5.7 A solve that did not converge: the next starts from re-initialised profiles.
     if (d.conv != 0 && d.dried < 2) {
       reinitialise(d, d.rigorous ? Then::components : Then::energy);
@@ -374,7 +374,7 @@ bool newton_solve(Driver& d, bool initial) {
     // MAXIL, which bounds these repeats; counted against the cap of repeats at once as well, a
     // long first solve used the cap up and its converged second, simultaneous solve was dropped
     // unjudged (-100 with no message).
-    if (KDXR_RDREA6.i(6) == 2) {
+    if (KDXR_RDREA6.i(rdrea6::EXIT) == 2) {
       --again;
       continue;
     }
@@ -496,9 +496,9 @@ void classify(const Driver& d) {
   }
   Int liq = 0, vap = 0;
   for (Int i = 0; i < nc; ++i) liq += code[i] < 1 ? 1 : 0, vap += code[i] >= 0 ? 1 : 0;
-  KDXR_RDREA6.i(5) = liq, KDXR_RDREA6.i(4) = vap;
-  const Int extra = KDXR_RDRFRM.i(1) >= 2 ? 1 : 0;
-  KDXR_RDRFRM.i(2) = liq + extra, KDXR_RDRFRM.i(3) = vap + extra;
+  KDXR_RDREA6.i(rdrea6::NCLIQ) = liq, KDXR_RDREA6.i(rdrea6::NCVAP) = vap;
+  const Int extra = KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2 ? 1 : 0;
+  KDXR_RDRFRM.i(rdrfrm::NB1) = liq + extra, KDXR_RDRFRM.i(rdrfrm::NBV) = vap + extra;
   for (Int k = 0; k < KDXR_RDNSLD.i(words::NSOLID); ++k) code[nc + k] = -2;
   one_phase_start(d, liq, vap);
 }
@@ -614,7 +614,7 @@ void reinitialise(Driver& d, Then then) {
   }
   // With the design specifications solved in the system, the manipulated values live in the
   // unknowns: the specification records take them first, so that the balance closes on them.
-  if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv) vary_values(d, 3);
+  if (bit(KDXR_RDREA8(rdrea8::SIMULT)) && d.nv > 0 && d.value.size() >= d.nv) vary_values(d, 3);
   mass_balance(d);
   if (d.failed()) return;
   if (then == Then::energy)
@@ -664,9 +664,9 @@ bool outer_vector(Driver& d, bool unpack, bool diff) {
 
 void start_of_iterations(Driver& d) {
   if (d.rigorous) {
-    KDXR_RDREA8.i(2) = -1;
+    KDXR_RDREA8.i(rdrea8::RIGOROUS) = -1;
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
-    if (KDXR_RDRFRM.i(1) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = 0, UU_RDREA2.i(2) = UU_RDREA2.i(11);
+    if (KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = 0, UU_RDREA2.i(2) = UU_RDREA2.i(11);
   } else if (!refit_models(d)) {
     return;
   }
@@ -705,7 +705,7 @@ void evaluate_specs(Driver& d) {
   if (!s.bound() || d.wl.size() == 0 || d.wv.size() == 0 || d.q.size() == 0 || d.p.size() == 0) return;
   const SpecSolids so = spec_solids(d);
   // The component list runs on past the column components into the solids.
-  const Int list = KDXR_RDINDX.i(7);
+  const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   if (so.nsolid == 0 || list < 1 || list + d.nc + so.nsolid - 1 > d.lintv) {
     insideout::evaluate_design_specs(d, d.m);
     return;
@@ -723,7 +723,7 @@ void unmet_report(Driver& d) {
   if (d.failed() || d.rbstart || !(d.m > d.ds.tol)) return;
   // Solved with the column (DSMETH=SIMULT), the middle loop never ran and its free-variable count
   // is not this run's: only a nested loop can have settled on an optimum.
-  if (!KDXR_RDREA8.on(3) && KDXR_KDXRC9.i(18) < d.nva) {
+  if (!KDXR_RDREA8.on(rdrea8::SIMULT) && KDXR_KDXRC9.i(18) < d.nva) {
     d.status() = -26;
     message(me(), 3, 8, UU_KDXRC1.i(uurc1::LEVEL),
             {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
@@ -886,7 +886,7 @@ bool confirm_done_step(Driver& d) {
 // otherwise the specifications are evaluated and the middle loop takes its step. Answers false
 // when the run must end.
 bool after_solve(Driver& d) {
-  if (d.nva == 0 || bit(KDXR_RDREA8(3))) return true;
+  if (d.nva == 0 || bit(KDXR_RDREA8(rdrea8::SIMULT))) return true;
   const bool converged = d.conv == 0;
   const bool again = converged && d.s_open <= 0 && d.confirm;
   if (again && !confirm_done_step(d)) return true;
@@ -1097,7 +1097,7 @@ bool outside_iteration(Driver& d) {
       if (!after_solve(d)) return false;
       if ((d.pressure_loop || d.acid) && !pressure_update(d)) return false;
       if (d.rigorous) {
-        if (d.nva == 0 || bit(KDXR_RDREA8(3)))
+        if (d.nva == 0 || bit(KDXR_RDREA8(rdrea8::SIMULT)))
           KDXR_RFRCRY.r(5) = KDXR_RDREA7.r(4), KDXR_RFRCRY.r(6) = 1.0;
         else if (d.ds_count == 1)
           KDXR_RFRCRY.r(5) = d.m, KDXR_RFRCRY.r(6) = 1.0;
@@ -1106,7 +1106,7 @@ bool outside_iteration(Driver& d) {
       if (d.rigorous && d.pl_converged && (d.nva == 0 || d.specs_met)) return false;
       if (d.dried > 2) return false;
       // A solve after which no step was taken would only be repeated: the pass ends too.
-      if (bit(KDXR_RDREA8(3)) || d.nva == 0 || d.ds_count >= d.ds_cap || (d.s_open <= 0 && !d.confirm) ||
+      if (bit(KDXR_RDREA8(rdrea8::SIMULT)) || d.nva == 0 || d.ds_count >= d.ds_cap || (d.s_open <= 0 && !d.confirm) ||
           (d.ds_count == 1 && d.conv != 0) || !d.stepped)
         break;
     }
@@ -1132,7 +1132,7 @@ void not_converged_report(Driver& d) {
     KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(1), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::OUTER));
   } else if (d.pressure_loop || d.acid) {
     KDXR_RFRCRY.r(7) = d.pressure_loop ? d.dp : d.acid_change, KDXR_RFRCRY.r(8) = static_cast<Real>(d.pl_count);
-  } else if (d.nva == 0 || bit(KDXR_RDREA8(3))) {
+  } else if (d.nva == 0 || bit(KDXR_RDREA8(rdrea8::SIMULT))) {
     KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(5), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::INNER));
   } else {
     KDXR_RFRCRY.r(7) = d.m, KDXR_RFRCRY.r(8) = static_cast<Real>(d.ds_count);
@@ -1141,7 +1141,7 @@ void not_converged_report(Driver& d) {
   if (d.rigorous && d.pl_converged) {
     // Nested specifications whose loop ran out of column solves, each of them converged: without
     // a line here the run would end with nothing but its status. A failed last solve has its own.
-    if (d.nva > 0 && !bit(KDXR_RDREA8(3)) && !d.specs_met && d.restart == 0)
+    if (d.nva > 0 && !bit(KDXR_RDREA8(rdrea8::SIMULT)) && !d.specs_met && d.restart == 0)
       message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
               {"      THE COLUMN CONVERGED BUT THE DESIGN SPEC ITERATION (MIDDLE LOOP)",
                "      FAILED TO CONVERGE IN" + I(d.ds_count, 3) + " COLUMN SOLVES: START THE MANIPULATED",
@@ -1179,8 +1179,8 @@ void not_converged_report(Driver& d) {
 // Step 3: a last solve to the tight tolerance when the run converged.
 void final_solve(Driver& d) {
   const bool go = KDXR_RDREA7.r(1) < d.tol && d.conv == 0 && d.restart == 0 && d.dried == 0 &&
-                  (KDXR_RDREA6.i(2) != 0 || !d.rigorous) && !d.failed();
-  KDXR_RDREA6.i(10) = go ? -1 : 0;
+                  (KDXR_RDREA6.i(rdrea6::XFORM) != 0 || !d.rigorous) && !d.failed();
+  KDXR_RDREA6.i(rdrea6::FINAL) = go ? -1 : 0;
   if (!go) return;
   KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
   d.conv = 0;
@@ -1209,7 +1209,7 @@ insideout::StageMiss trace_misses(const Driver& d) {
 
 void hold_traces(Driver& d) {
   const bool converged = KDXR_RDREA7.r(1) < d.tol && d.conv == 0 && d.restart == 0 && d.dried == 0 && !d.failed();
-  if (!d.rigorous || KDXR_RDREA6.i(10) != 0 || !converged || UU_KDXEFF.on(1) || UU_KDXEFF.on(2) ||
+  if (!d.rigorous || KDXR_RDREA6.i(rdrea6::FINAL) != 0 || !converged || UU_KDXEFF.on(1) || UU_KDXEFF.on(2) ||
       UU_KDXEFF.on(4) || KDXR_RDREA1.on(words::LREACT) || UU_KDXC12.on(uufw::FWON) || d.x.rows() < d.nc ||
       d.opt.size() < 6 * d.n)
     return;
@@ -1217,7 +1217,7 @@ void hold_traces(Driver& d) {
   for (int k = 0; k < kTraceSolves && !m.met(); ++k) {
     if (ZMTH_KDXRC3.i(15) >= 4) history(insideout::stage_miss_line(m, ": SOLVED AGAIN"));
     const Int before = UU_KDXRC1.i(uurc1::INNER);
-    KDXR_RDREA6.i(10) = -1;
+    KDXR_RDREA6.i(rdrea6::FINAL) = -1;
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
     d.conv = 0;
     CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
@@ -1244,7 +1244,7 @@ void dried_report(Driver& d) {
   std::vector<Int> stages;
   for (Int j = 1; j <= d.n; ++j) {
     const bool liq = !(j == d.n && bit(KDXR_KDXRC8(kdxrc8::ZEROB))) && std::fabs(d.l(j) - lmin) <= floor;
-    const bool vap = (j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor;
+    const bool vap = (j > 1 || KDXR_RDREA6.i(rdrea6::KTOP) == 1) && std::fabs(d.v(j) - vmin) <= floor;
     if (liq || vap) stages.push_back(j);
   }
   if (UU_KDXRC1.i(uurc1::ISCRATCH) >= 1) {
@@ -1323,7 +1323,7 @@ void design_report(Driver& d) {
   bool table = true;
   const bool outside = outside_bounds(d, table);
   const Int h = ZMTH_KDXRC3.i(15);
-  const bool simult = bit(KDXR_RDREA8(3));
+  const bool simult = bit(KDXR_RDREA8(rdrea8::SIMULT));
   if (outside && !d.rbstart) {
     set_unless(d, -9);
     std::vector<std::string> lines =
@@ -1365,7 +1365,7 @@ void end_of_run(Driver& d) {
   hold_traces(d);
   // 4.
   side_draws(d);
-  if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv && !d.failed()) read_back_vary(d);
+  if (bit(KDXR_RDREA8(rdrea8::SIMULT)) && d.nv > 0 && d.value.size() >= d.nv && !d.failed()) read_back_vary(d);
   stage_extents(0, d.realv, d.lrealv, d.iwork, d.rwork);
   // 5.
   list_profiles(d, "UDL03K - FINAL PROFILES");
@@ -1386,7 +1386,7 @@ void end_of_run(Driver& d) {
                       " ITERATIONS: TRY A LARGER MAXIL.");
       if (UU_RDREA2.i(8) == 0) lines.push_back("      IF THAT DOES NOT CONVERGE IT, TRY ALGORITHM = \"STANDARD\".");
     }
-    if (bit(KDXR_RDREA8(3)) && d.nva > 0) {
+    if (bit(KDXR_RDREA8(rdrea8::SIMULT)) && d.nva > 0) {
       // The column converged at its given values; the solve with the specifications as rows
       // stalled (a solvent flow for a distillate impurity: the variable moves the column far),
       // whether or not it used all its iterations (a stabiliser's bottoms ratio by its reflux:
@@ -1466,12 +1466,12 @@ void eo_settings(Driver& d) {
   UU_RDXTRU.i(1) = 0;
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   d.status() = 0;
-  KDXR_RDREA6.i(2) = 0;
-  if (KDXR_RDREA9.i(7) != 0) KDXR_RDREA6.i(3) = 2;
-  KDXR_RDREA6.i(1) = 0;
-  KDXR_RDREA8.set(3, d.nva > 0 && d.nda > 0);
-  KDXR_RDREA8.i(4) = 0;
-  KDXR_RDREA8.set(2, true);
+  KDXR_RDREA6.i(rdrea6::XFORM) = 0;
+  if (KDXR_RDREA9.i(7) != 0) KDXR_RDREA6.i(rdrea6::KTOP) = 2;
+  KDXR_RDREA6.i(rdrea6::START) = 0;
+  KDXR_RDREA8.set(rdrea8::SIMULT, d.nva > 0 && d.nda > 0);
+  KDXR_RDREA8.i(rdrea8::FEED_VARY) = 0;
+  KDXR_RDREA8.set(rdrea8::RIGOROUS, true);
   KDXR_RDREA1.set(words::LNEWTN, true);
 }
 
@@ -1526,7 +1526,7 @@ void eo_reference_scales(const Driver& d) {
   unless_given(5, [] { return 0.001; });
   unless_given(15, [&] { return d.p.size() ? std::max(d.p(1), d.p(d.n)) : 0.0; });
   unless_given(10, [] { return std::min(1.0e-5 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)); });
-  if (KDXR_RDREA8.on(8))
+  if (KDXR_RDREA8.on(rdrea8::FRACTIONS))
     unless_given(18, [&] {
       Real m = 0.0;
       for (Int j = 1; j <= d.n && d.p.size(); ++j) m = std::max(m, d.t(j) * PPUTL_PPGLOB.r(3) / d.p(j));

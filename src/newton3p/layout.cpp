@@ -25,6 +25,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/hldvar.h"
+#include "src/shared/column_shape.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -80,54 +81,55 @@ class Placer : public Sink {
 }  // namespace
 
 Shape Shape::read() {
+  const ColumnShape c = ColumnShape::read();
   Shape s;
-  s.nc = TPSR_RD3X1.i(rd3x1::NC);
-  s.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
-  s.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
-  s.nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
-  s.nitem = TPSR_RD3X1.i(rd3x1::NENTRY);
-  s.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
-  s.npawords = TPSR_RDR3X1.i(4);
-  s.npareal = TPSR_RDR3X1.i(3);
-  s.npitem = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
-  s.nin = TPSR_RDR3X1.i(1);
-  s.nout = TPSR_RDR3X1.i(9);
-  s.nctot = KDXR_RDNSLD.i(words::NCTOT);
-  s.nsolid = KDXR_RDNSLD.i(words::NSOLID);
-  s.nqin = KDXR_RDQSTM.i(words::NQIN);
-  s.nqout = KDXR_RDQSTM.i(words::NQOUT);
-  s.ncl1 = KDXR_RDREA6.i(5);
-  s.ncv = KDXR_RDREA6.i(4);
-  s.cc = KDXR_RDREA6.i(3);
-  s.ncl2 = KDXR_RDR3X2.i(4);
-  s.form = KDXR_RDRFRM.i(1);
-  s.fw = UU_KDXC12.on(uufw::FWON);
-  s.kw = UU_KDXC13.i(uufw::WATER);
-  s.sv = bit0(UU_STEXTR.i(stextr::EO));
-  s.sf = KDXR_RDREA8.on(8);
-  s.ff = KDXR_RDREA8.on(6);
-  s.fr = KDXR_RDREA8.on(4);
-  s.dsin = KDXR_RDREA8.on(3);
-  s.notot = !KDXR_RDREA8.on(2);
-  s.tv = UU_KDXEFF.on(4);
+  s.nc = c.nc;
+  s.nstg = c.nstg;
+  s.ndec = c.ndec;
+  s.nsd = c.nsd;
+  s.nitem = c.nitem;
+  s.npa = c.npa;
+  s.npawords = c.pawords;
+  s.npareal = c.pareal;
+  s.npitem = c.npitem;
+  s.nin = c.nfeed;
+  s.nout = c.nprod;
+  s.nctot = c.nctot;
+  s.nsolid = c.nsolid;
+  s.nqin = c.nqin;
+  s.nqout = c.nqout;
+  s.ncl1 = c.ncliq;
+  s.ncv = c.ncvap;
+  s.cc = c.ktop;
+  s.ncl2 = c.ncliq2;
+  s.form = c.kform;
+  s.fw = c.fw;
+  s.kw = c.water;
+  s.sv = c.eo;
+  s.sf = c.fractions;
+  s.ff = c.flashes;
+  s.fr = c.feed_vary;
+  s.dsin = c.simult;
+  s.notot = !c.rigorous;
+  s.tv = c.tv;
   s.effon = UU_KDXEFF.on(1);
   s.murphree = UU_KDXEFF.on(2);
   s.oneset = UU_KDXEFF.on(3);
   s.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
-  s.tsr = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
-  s.subcool = PXDN_RDR3X4.on(rdr3x4::TOP_LOOP);
+  s.tsr = c.tsr;
+  s.subcool = c.subcool;
   s.special = KDXR_KDXRC8.on(kdxrc8::ZEROB);
-  for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
-  for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);
-  s.s1 = s.r3x6[1], s.dest = s.r3x6[2], s.s3 = s.r3x6[3], s.nsec = s.r3x6[5];
+  for (int w = 1; w <= 31; ++w) s.rea9[w] = c.rea9[w];
+  for (int w = 1; w <= 15; ++w) s.r3x6[w] = c.r3x6[w];
+  s.s1 = s.r3x6[1], s.dest = s.r3x6[2], s.s3 = s.r3x6[3], s.nsec = c.nsec;
   s.hyd = s.r3x6[15] >= 1;
-  s.ndspec = KDXR_KDXC32.i(kdxc32::NSPEC);
-  s.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
-  s.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  s.offs_var = KDXR_RDOFFS.i(1);
-  s.offs_eqn = KDXR_RDOFFS.i(2);
+  s.ndspec = c.nspec;
+  s.nvary = c.nvary;
+  s.ncomp = c.ncomp;
+  s.offs_var = c.offs_var;
+  s.offs_eqn = c.offs_eqn;
   s.ipk = KDXR_RDIPKD.i(1);
-  const Int div = UU_KDXC17.i(kdxc17::BOTTOM);
+  const Int div = c.bottom;
   s.sump_stage = (div == 3 || div == 6) ? s.nstg - 2 : s.nstg - 1;
   s.bottom = div;
   s.derive();

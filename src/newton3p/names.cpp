@@ -14,6 +14,7 @@
 #include "engine/strutil/strutil.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/id_text.h"
 #include "src/shared/name_list.h"
 
@@ -49,7 +50,7 @@ const char* kOut[6] = {"", "TOTALFL", "MOLAREN", "STRMPRS", "STRMTMP", "STRMMVL"
 
 Namer::Namer(const Layout& lay) : L(lay), sh(lay.shape()), ls(lay.lists()) {
   id = rtrim(id_text(&RXN_IBLKID(1), 3));
-  if ((KDXR_RDREA8.i(14) & ~Int(2)) == 0) scope = "SPC", escope = "SPCEQN";
+  if ((KDXR_RDREA8.i(rdrea8::EOFORM) & ~Int(2)) == 0) scope = "SPC", escope = "SPCEQN";
   if (UU_RTOPNM.i(1) == 1) flow = "FLOW", enth = "ENTH";
   if (sh.three && !sh.oneset) eff = "EFF1";
   if (sh.three) {

@@ -26,6 +26,7 @@
 #include "src/newton2p/equations.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/column_state.h"
 
 namespace kdx::rd3 {
@@ -59,7 +60,7 @@ void item(State& st, const Lists& ls, Int j, Int nstg) {
   Real fl = kFarFloor, fv = kFarFloor;
   if (j <= nstg) {
     fl = KDXR_KDXRC5.r(kdxrc5::LFLOOR), fv = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
-    if (j == 1 && KDXR_RDREA6.i(3) != 1) fv = DU_RDREA4.r(10);
+    if (j == 1 && KDXR_RDREA6.i(rdrea6::KTOP) != 1) fv = DU_RDREA4.r(10);
   }
   for (Int i = 1; i <= nc; ++i) {
     if (liquid(ls, i) && p.l1 && col(st.x1, j)) st.x1(i, j) = std::max(st.x1(i, j), kTiny);
@@ -85,7 +86,7 @@ void item(State& st, const Lists& ls, Int j, Int nstg) {
   } else {
     L = L1 = L2 = 0.0;
   }
-  V = p.v && !(j == 1 && KDXR_RDREA6.i(3) == 0) ? std::max(V, fv) : 0.0;
+  V = p.v && !(j == 1 && KDXR_RDREA6.i(rdrea6::KTOP) == 0) ? std::max(V, fv) : 0.0;
   const bool any = p.l1 || p.l2;
   for (Int i = 1; i <= nc; ++i) {
     if (!col(st.xt, j)) break;
@@ -192,7 +193,7 @@ struct LocalItem {
 };
 
 void local_gammas(State& st, const Lists& ls, Int j, LocalItem& g) {
-  const Int nc = st.x1.rows(), kform = KDXR_RDRFRM.i(1);
+  const Int nc = st.x1.rows(), kform = KDXR_RDRFRM.i(rdrfrm::KFORM);
   const Int nrec[1] = {nc}, zero = 0;
   Real scratch[1] = {0.0};
   const Thermo& th = st.th;
@@ -377,7 +378,7 @@ void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot) {
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   for (Int j = 1; j <= n; ++j) item(st, ls, j, nstg);
   if (UU_RDREA2.i(17) != 0) screen_reactions(st, ls, n);
-  if (!KDXR_RDREA8.on(2)) local_refresh(st, ls, n, nstg);
+  if (!KDXR_RDREA8.on(rdrea8::RIGOROUS)) local_refresh(st, ls, n, nstg);
   // During the solve the top vapour keeps a floor; the post-solve takes it back.
   if (el(st.V, 1)) st.V(1) = std::max(st.V(1), DU_RDREA4.r(10));
   Real scale = 0.0;
@@ -418,10 +419,10 @@ Int transform_code(const State& st, const Lists& ls, Int nitem, int ph, bool fw,
     }
   }
   if (!(xmin < miss)) return -1;
-  if (xmin < 1.0e-28) KDXR_RDREA6.i(8) = 1;
-  if (KDXR_RDREA6.on(10)) return 0;
+  if (xmin < 1.0e-28) KDXR_RDREA6.i(rdrea6::TINY) = 1;
+  if (KDXR_RDREA6.on(rdrea6::FINAL)) return 0;
   if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(dmsw::IMISS)) return UU_KDXRC2.i(30);
-  if (KDXR_RDREA6.on(7)) return 0;
+  if (KDXR_RDREA6.on(rdrea6::SPLINED)) return 0;
   const bool traces = !held && xmin >= 1.0e-20 && xmin < 1.0e-8 && xmax <= 0.9999;
   const bool shares = ph == 3 || UU_KDXRC1.i(uurc1::OUTER) <= 10 || bmin >= 0.05;
   return UU_RDREA2.i(17) != 0 && traces && shares ? 2 : 0;
@@ -451,7 +452,7 @@ void choose_transforms(const State& st, const Lists& ls, Int nitem) {
   }
   // The input's word for the tiny-fraction flag, when given.
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), given = ls.intv.size() >= 933 ? ls.intv(933) : imiss;
-  if (given != imiss) KDXR_RDREA6.i(8) = given;
+  if (given != imiss) KDXR_RDREA6.i(rdrea6::TINY) = given;
 }
 
 namespace {
@@ -514,7 +515,7 @@ namespace {
 // solve unpacked its unknowns), and the D:F/B:F feed total moves by each feed's weight in the
 // ratios' basis (already per kmol of the feed in that basis: no basis factor on top).
 void applied_feed_factors(State& st, const Lists& ls) {
-  if (!KDXR_RDREA8.on(4)) return;
+  if (!KDXR_RDREA8.on(rdrea8::FEED_VARY)) return;
   const Int nf = std::min({st.ffv.size(), st.fdtot.size(), ls.ffac.size()});
   const RVec w = UU_KDXC15.i(4) >= 1 && st.rwork ? RVec(st.rwork + (UU_KDXC15.i(4) - 1), nf) : RVec();
   // The balances' copy of the flows, where the block keeps one apart from the feeds' own.
@@ -539,7 +540,7 @@ bool solve_converged() { return KDXR_RDREA7.r(3) >= KDXR_RDREA7.r(5); }
 // A start pass of a fresh column on the local models (inside-loop mode), other than an
 // azeotropic start of a Newton algorithm: the next pass starts from what this one leaves.
 bool start_on_local_models() {
-  return UU_KDXRC1.i(uurc1::OUTER) <= 0 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(2) &&
+  return UU_KDXRC1.i(uurc1::OUTER) <= 0 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(rdrea8::RIGOROUS) &&
          (UU_KDXRC2.i(uurc2::IALG) < 6 || UU_KDXRC2.i(uurc2::IINIT) != 4);
 }
 
@@ -572,7 +573,7 @@ void reboiler_vapour(State& st, Int nstg) {
 // Step 6.2: a two-phase pumparound return whose vapour fraction the input leaves open reports the
 // one the solve gave it (an even split where the return carries nothing).
 void return_vapour_fraction(State& st, Int j) {
-  const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD), p = j - nd, nrec = TPSR_RDR3X1.i(3);
+  const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD), p = j - nd, nrec = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   if (p < 1 || nrec < 3 || given_int(st.intv, KDXR_RDINDX.i(37), p) < 2) return;
   if (given_real(st.realv, KDXR_RDINDX.i(38), p) < DMS_RGLOB.r(dmsw::RMISS)) return;
   const Int at = nrec * (p - 1) + 3;
@@ -603,7 +604,7 @@ void post_solve(State& st, const Lists& ls, Int nitem, Int nstg) {
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   top_spec_side(st);
   given_returns(st, n);
-  if (KDXR_RDREA6.i(3) == 0 && el(st.V, 1)) st.V(1) = 0.0;
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 0 && el(st.V, 1)) st.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);
   if (KDXR_KDXRC8.on(kdxrc8::ZEROB))
     for (const RVec* v : {&st.L1, &st.L2, &st.L})

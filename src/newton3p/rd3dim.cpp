@@ -13,6 +13,7 @@
 #include "src/newton3p/newton3p.h"
 #include "src/shared/layout_trace.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
 #include "src/shared/not_built.h"
@@ -69,7 +70,7 @@ Int RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, IVec start, IVec n
   KDXR_RDEXT1.i(3) = nvar;
   for (int w = 1; w <= 31; ++w) KDXR_RDEXT2.i(w) = p.grp[w];
   for (int w = 1; w <= 7; ++w) set_flag(KDXR_RDPVAR(w), sh.pv[w]);
-  set_flag(KDXR_RDREA8(5), p.some_eff);
+  set_flag(KDXR_RDREA8(rdrea8::EFF_VARY), p.some_eff);
   KDXR_RDREA9.i(31) = p.tcond_item;
   for (Int j = 1; j <= std::min<Int>(sh.nitem + 1, start.size()); ++j) start(j) = p.start[size_t(j)];
   for (Int j = 1; j <= std::min<Int>(sh.nitem, ntail.size()); ++j) ntail(j) = lay.ntail(j);

@@ -485,7 +485,7 @@ void keep(Run& r, Int i) {
 void switches(Run& r, Int i) {
   Pha& a = r.a;
   const bool v = flag(a.pv, i), l1 = flag(a.pl1, i), l2 = flag(a.pl2, i);
-  const bool ll = l1 && l2 && (!v || get(a.kllset, i) != 0 || r.nc > KDXR_RDREA6.i(4));
+  const bool ll = l1 && l2 && (!v || get(a.kllset, i) != 0 || r.nc > KDXR_RDREA6.i(rdrea6::NCVAP));
   put(a.swl, i, ll);
   put(a.sw1, i, l1 && v);
   put(a.sw2, i, l2 && v && !(l1 && ll));
@@ -568,7 +568,7 @@ void RD3PHA(Pha& a) {
   r.nc = TPSR_RD3X1.i(rd3x1::NC), r.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   r.w5 = TPSR_RD3X1.i(rd3x1::NSTGD), r.ni = TPSR_RD3X1.i(rd3x1::NENTRY);
   r.nsol = KDXR_RDNSLD.i(words::NSOLID);
-  r.npareal = TPSR_RDR3X1.i(3), r.npaint = TPSR_RDR3X1.i(4);
+  r.npareal = TPSR_RDR3X1.i(rdr3x1::PAREAL), r.npaint = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
   r.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   r.open = UU_STEXTR.on(stextr::EO);
   r.fw = UU_KDXC12.on(uufw::FWON);
@@ -623,8 +623,8 @@ Pha pha_args(Int* intv, Real* realv) {
   a.swl = at_list(iw, KDXR_RDWRK2.i(3), ni);
   a.nofeed = at_list(iw, KDXR_RDWORK.i(6), ni), a.nodec = at_list(iw, KDXR_WUDL03.i(1), ns);
   a.pasrc = at_list(intv, ix(35), npa), a.padraw = at_list(intv, ix(47), npa), a.panph = at_list(intv, ix(37), npa);
-  a.paint = at_list(intv, ix(90), npa * TPSR_RDR3X1.i(4));
-  a.pareal = at_list(rw, KDXR_RDWORK.i(75), npa * TPSR_RDR3X1.i(3));
+  a.paint = at_list(intv, ix(90), npa * TPSR_RDR3X1.i(rdr3x1::PAWORDS));
+  a.pareal = at_list(rw, KDXR_RDWORK.i(75), npa * TPSR_RDR3X1.i(rdr3x1::PAREAL));
   a.rxblk = at_list(iw, KDXR_RDREAC.i(12), ni);
   a.proppair = at_list(iw, UU_KDXRC1.i(uurc1::ISCRATCH), 12);
   return a;

@@ -57,7 +57,7 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   a.nc = TPSR_RD3X1.i(rd3x1::NC), a.nstg = TPSR_RD3X1.i(rd3x1::NSTG), a.nd = TPSR_RD3X1.i(rd3x1::NSTGD);
   a.ni = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), 0);
   a.nctot = KDXR_RDNSLD.i(words::NCTOT), a.ns = KDXR_RDNSLD.i(words::NSOLID), a.np = KDXR_RDNSLD.i(words::NGROUP),
-  a.nf = TPSR_RDR3X1.i(1);
+  a.nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   a.r8 = UU_RDREA2.i(8), a.r17 = UU_RDREA2.i(17);
   const Int ni = a.ni, nc = a.nc;
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
@@ -125,12 +125,12 @@ struct Placer {
 // scratch offset on. Returns false when it does not fit the real work area.
 bool lay_out_work(const SlnArrays& a) {
   const Int ni = a.ni, ns = a.ns, nf = a.nf, nc = DMS_NCOMP.i(dmsw::NCOMP);
-  const Int c = KDXR_KDXC32.i(kdxc32::NSPEC), no = TPSR_RDR3X1.i(9), t3 = TPSR_RD3X1.i(3);
+  const Int c = KDXR_KDXC32.i(kdxc32::NSPEC), no = TPSR_RDR3X1.i(rdr3x1::NPROD), t3 = TPSR_RD3X1.i(3);
   const auto r2 = [](int w) { return UU_RDREA2.i(w); };
   const Int ca = KDXR_RDCALS.i(2), t70 = KDXR_RDTPSR.i(70), t71 = KDXR_RDTPSR.i(71);
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || UU_KDXC12.on(uufw::FWON);
-  const bool eff2 = UU_KDXEFF.on(2), ds = KDXR_RDREA8.on(3), tv = UU_KDXEFF.on(4);
-  const bool pv6 = KDXR_RDPVAR.on(rdpvar::PDERIV), ff = KDXR_RDREA8.on(6);
+  const bool eff2 = UU_KDXEFF.on(2), ds = KDXR_RDREA8.on(rdrea8::SIMULT), tv = UU_KDXEFF.on(4);
+  const bool pv6 = KDXR_RDPVAR.on(rdpvar::PDERIV), ff = KDXR_RDREA8.on(rdrea8::FEED_FLASH);
   Placer p{UU_KDXRC1.i(uurc1::SCRATCH)};
   p.put({1, 3, 5, 7}, nc * ni);
   p.put({71}, ns * ni);
@@ -208,7 +208,7 @@ void phase_pairs(const SlnArrays& a) {
   const IVec stages2 = at_list(iw, UU_KDXC15.i(2), a.nf);
   const IVec start = at_list(iw, KDXR_RDWORK.i(36), a.ni + 1);
   const IVec src = at_list(iw, KDXR_RDWORK.i(37), start.size() ? start(a.ni + 1) - 1 : 0);
-  const bool c = KDXR_RDREA6.i(4) < a.nc;
+  const bool c = KDXR_RDREA6.i(rdrea6::NCVAP) < a.nc;
   for (Int i = 1; i <= a.ni; ++i) {
     const bool l1 = has(a.pl1, i), l2 = has(a.pl2, i), v = has(a.pv, i);
     const bool k = i <= kll.size() && kll(i) != 0;
@@ -363,7 +363,7 @@ struct Repair {
 };
 
 void Repair::feeds() {
-  if (!KDXR_RDREA8.on(6)) return;
+  if (!KDXR_RDREA8.on(rdrea8::FEED_FLASH)) return;
   Real* rw = rwork();
   const RVec vf = at_list(rw, UU_KDXC15.i(3), a.nf);
   const RMat xf = at_matrix(rw, UU_KDXC15.i(7), a.nctot, a.nf), yf = at_matrix(rw, UU_KDXC15.i(8), a.nctot, a.nf);
@@ -475,11 +475,11 @@ void Repair::item(Int i) {
     const Int p = i - a.nd;
     const IVec nph = at_list(a.intv, KDXR_RDINDX.i(37), p);
     const RVec given = at_list(a.realv, KDXR_RDINDX.i(38), p);
-    const RVec rec = at_list(rwork(), KDXR_RDWORK.i(75), p * TPSR_RDR3X1.i(3));
+    const RVec rec = at_list(rwork(), KDXR_RDWORK.i(75), p * TPSR_RDR3X1.i(rdr3x1::PAREAL));
     if (nph.size() >= p && nph(p) >= 2 && given.size() >= p && !(given(p) < DMS_RGLOB.r(dmsw::RMISS)) &&
-        rec.size() >= p * TPSR_RDR3X1.i(3) && TPSR_RDR3X1.i(3) >= 3) {
+        rec.size() >= p * TPSR_RDR3X1.i(rdr3x1::PAREAL) && TPSR_RDR3X1.i(rdr3x1::PAREAL) >= 3) {
       const Real tot = a.L(i) + a.V(i);
-      rec(TPSR_RDR3X1.i(3) * (p - 1) + 3) = tot > 0.0 ? a.V(i) / tot : 0.0;
+      rec(TPSR_RDR3X1.i(rdr3x1::PAREAL) * (p - 1) + 3) = tot > 0.0 ? a.V(i) / tot : 0.0;
     }
   }
   // 5.7 First-outlet flows; 5.8 component flows.
@@ -577,7 +577,7 @@ void Repair::inflows() {
 
 void Repair::run() {
   feeds();
-  if (KDXR_RDREA6.i(3) == 0 && a.V.size() >= 1) a.V(1) = 0.0;
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 0 && a.V.size() >= 1) a.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);
   if (KDXR_KDXRC8.on(kdxrc8::ZEROB) && s >= 1 && s <= a.ni) a.L1(s) = a.L2(s) = a.L(s) = 0.0;
   if (KDXR_RDLTRB.on(1)) {

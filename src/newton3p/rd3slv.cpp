@@ -92,7 +92,7 @@ Int column_phase_test(Int* intv, Real* realv, bool settled) {
     before[size_t(j - 1)] = both ? std::min(a.b1(j), a.b2(j)) : 1.0;
   }
   // The larger liquid of every item as the solve left it, which the test's split replaces.
-  const bool newton = KDXR_RDREA8.on(2);
+  const bool newton = KDXR_RDREA8.on(rdrea8::RIGOROUS);
   const bool closed = !UU_STEXTR.on(stextr::EO);
   std::vector<Real> kept;
   if (newton && closed && settled && a.x1.rows() > 0 && a.x1.cols() >= n && a.x2.cols() >= n) {
@@ -235,7 +235,7 @@ Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv,
       n = Next::interrupt;
     }
     if (n == Next::interrupt) {  // step 6
-      if (c.column && c.newton && UU_KDXRC1.i(uurc1::OUTER) >= 1 && !KDXR_RDREA6.on(10)) {
+      if (c.column && c.newton && UU_KDXRC1.i(uurc1::OUTER) >= 1 && !KDXR_RDREA6.on(rdrea6::FINAL)) {
         const Int w = DMS_INITV.i(2);
         if (DMS_IAPCBR(&w) == 1) break;
       }
@@ -333,7 +333,7 @@ SolveResult solve(const Layout& lay, const Control& c, Real tol, const Services&
 Control solve_entry(const Int* intv) {
   Control c;
   c.column = true;
-  c.newton = KDXR_RDREA8.on(2);
+  c.newton = KDXR_RDREA8.on(rdrea8::RIGOROUS);
   const bool changed = PXDN_RDR3X4.on(2), fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   if (changed) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
   const Int ol = UU_KDXRC1.i(uurc1::OUTER);
@@ -343,7 +343,7 @@ Control solve_entry(const Int* intv) {
   for (Int i = 1; pos >= 1 && i <= KDXR_KDXC32.i(kdxc32::NVARY); ++i) active += intv[pos + i - 2] == 1 ? 1 : 0;
   // The solver flag and mode: the first passes of a fresh start may take the dogleg; later
   // outside iterations take full steps unless the last solve failed or changed the phases.
-  c.Z = (fresh && ol <= 1) || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || KDXR_RDREA6.on(9) ? 0 : 1;
+  c.Z = (fresh && ol <= 1) || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || KDXR_RDREA6.on(rdrea6::SIMULT_WAIT) ? 0 : 1;
   const Int given = intv ? intv[932 - 1] : DMS_GLOBAL.i(dmsw::IMISS);
   if (given != DMS_GLOBAL.i(dmsw::IMISS))
     c.M = given;
@@ -357,7 +357,7 @@ Control solve_entry(const Int* intv) {
   const Int alg = UU_KDXRC2.i(uurc2::IALG), k = UU_KDXRC2.i(uurc2::MAXIL);
   if (alg >= 6 && ol <= 0 && (!fresh || UU_KDXRC2.i(uurc2::IINIT) == 4)) {
     c.K = 1, c.A = 2;
-  } else if (KDXR_RDREA6.on(10) && !KDXR_RDPUPD.on(1)) {
+  } else if (KDXR_RDREA6.on(rdrea6::FINAL) && !KDXR_RDPUPD.on(1)) {
     c.K = 5, c.A = 6;
   } else if (ol <= 0) {
     c.K = std::min<Int>(k, 10), c.A = 3;
@@ -381,15 +381,15 @@ Control solve_entry(const Int* intv) {
   const Int limit = alg >= 6 && KDXR_RDRINI.i(2) == DMS_GLOBAL.i(dmsw::IMISS) ? 2 : KDXR_RDRINI.i(2);
   const bool early = KDXR_RDRINI.i(1) <= limit || UU_RDREA2.i(4) > 0;
   c.interval = fresh && three && ol <= 0 && early ? c.K : (c.newton ? 3 : 5);
-  TPSR_RDR3X1.i(5) = c.interval;
-  if (KDXR_RDREA6.i(6) == 0) {
+  TPSR_RDR3X1.i(rdr3x1::PHASE_TEST) = c.interval;
+  if (KDXR_RDREA6.i(rdrea6::EXIT) == 0) {
     UU_KDXRC1.i(uurc1::INNER) = 0;
     KDXR_RDR3X5.i(2) = c.interval;
   }
   c.theta = c.newton ? 0.05 : 0.005;
-  KDXR_RDREA6.i(6) = 0;
+  KDXR_RDREA6.i(rdrea6::EXIT) = 0;
   PXDN_RDR3X4.i(2) = 0;
-  c.restore = !KDXR_RDREA8.on(3) && ol >= 2 && active >= 1 && KDXR_RDR3X5.i(1) >= 2;
+  c.restore = !KDXR_RDREA8.on(rdrea8::SIMULT) && ol >= 2 && active >= 1 && KDXR_RDR3X5.i(1) >= 2;
   const bool restore_mode = !c.newton && c.restore && UU_KDXRC7.r(4) >= KDXR_RDREA7.r(1);
   PXDN_RDR3X4.i(3) = restore_mode ? 0 : -1;
   return c;
@@ -399,7 +399,7 @@ Control solve_entry(const Int* intv) {
 // fourth in a row fails the block with -6, as no refit between them has moved the column off
 // the singular point; any other ending starts the count again.
 void singular_exits(Int ending) {
-  Int& count = KDXR_RDREA6.i(12);
+  Int& count = KDXR_RDREA6.i(rdrea6::SINGULAR);
   if (ending != -5) {
     count = 0;
     return;
@@ -440,8 +440,8 @@ void sump_flow(const Lists& ls, const State& st, const Int* intv, Real* realv) {
 // the phase test of the next call, the rebuild a fresh start's failed pass asks for, and the
 // flow scale of the energy rows as it stood before the call.
 void column_exit(const SolveResult& r, Real tol, Real scale) {
-  KDXR_RDREA6.i(8) = 0;
-  KDXR_RDREA6.i(6) = r.exit;
+  KDXR_RDREA6.i(rdrea6::TINY) = 0;
+  KDXR_RDREA6.i(rdrea6::EXIT) = r.exit;
   // A solve that failed before the solver ran (not square, not built) has no ending or error
   // of its own to fail it by.
   const bool well = r.status == 0 && r.ending >= -1 && r.service == 0 && r.error <= tol;

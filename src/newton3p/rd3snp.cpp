@@ -117,9 +117,9 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   Counts& c = z.c;
   c.n = TPSR_RD3X1.i(rd3x1::NENTRY), c.nstg = TPSR_RD3X1.i(rd3x1::NSTG), c.m = TPSR_RD3X1.i(rd3x1::NSTGD);
   c.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
-  c.npa = TPSR_RDR3X1.i(rdr3x1::NPA), c.p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), c.w3 = TPSR_RDR3X1.i(3),
-  c.w4 = TPSR_RDR3X1.i(4);
-  c.nf = TPSR_RDR3X1.i(1), c.nout = TPSR_RDR3X1.i(9);
+  c.npa = TPSR_RDR3X1.i(rdr3x1::NPA), c.p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), c.w3 = TPSR_RDR3X1.i(rdr3x1::PAREAL),
+  c.w4 = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
+  c.nf = TPSR_RDR3X1.i(rdr3x1::NFEED), c.nout = TPSR_RDR3X1.i(rdr3x1::NPROD);
   c.nds = KDXR_KDXC32.i(kdxc32::NSPEC), c.nvary = KDXR_KDXC32.i(kdxc32::NVARY), c.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   for (Int* v : {&c.n, &c.nstg, &c.m, &c.ndec, &c.npa, &c.p, &c.w3, &c.w4, &c.nf, &c.nout, &c.nds, &c.nvary, &c.ncomp})
     *v = std::max<Int>(*v, 0);
@@ -234,7 +234,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
       if (in({1, 41, 43, 45}) || (t == 63 && !vap63)) set(z.fl, i, -3);
       else if (in({2, 42, 44, 46}) || vap63) set(z.fv, i, -3);
       else if (in({3, 4})) set(z.duty, i, -3);
-      else if (in({5, 20, 27, 34})) KDXR_RDREA9.i(7) = -1, KDXR_RDREA6.i(3) = 2;
+      else if (in({5, 20, 27, 34})) KDXR_RDREA9.i(7) = -1, KDXR_RDREA6.i(rdrea6::KTOP) = 2;
       else if (in({6, 21, 28, 35})) KDXR_RDREA9.i(3) = -2;
       else if (in({7, 22, 29, 36})) KDXR_RDREA9.i(5) = -2;
       else if (in({8, 23, 30, 37})) KDXR_RDREA9.i(4) = -2;
@@ -333,7 +333,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
       if (pc != 1 && s <= nstg) s = z.liquid_item(map, s);
       z.mark(s, pc);
     }
-    if (!z.three && UU_KDXC12.on(uufw::FWON) && KDXR_RDREA6.i(3) != 1) z.mark(1, 2), z.mark(1, 3);
+    if (!z.three && UU_KDXC12.on(uufw::FWON) && KDXR_RDREA6.i(rdrea6::KTOP) != 1) z.mark(1, 2), z.mark(1, 3);
   } else {
     for (int w : {7, 8, 9, 10, 11, 12, 13, 15, 16, 17}) KDXR_RDREA9.i(w) = 0;
     const bool elec2 = KDXR_RDELEC.on(1) && z.three && !UU_KDXC12.on(uufw::FWON) && aqueous_second_liquid();
@@ -408,15 +408,15 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   }
   if (!(snapshot & 1)) {
     // Step F: the vapour-distillate mode.
-    if (KDXR_RDREA8.on(15)) {
-      KDXR_RDREA9.i(7) = -1, KDXR_RDREA6.i(3) = 2;
+    if (KDXR_RDREA8.on(rdrea8::RDV_FREE)) {
+      KDXR_RDREA9.i(7) = -1, KDXR_RDREA6.i(rdrea6::KTOP) = 2;
     } else if (input::given(KDXR_RDRMOL.r(10))) {
-      KDXR_RDREA6.i(3) = 2, KDXR_RDREA9.i(18) = 1, KDXR_RDREA9.i(7) = -1;
+      KDXR_RDREA6.i(rdrea6::KTOP) = 2, KDXR_RDREA9.i(18) = 1, KDXR_RDREA9.i(7) = -1;
     } else {
       const Real floor = DMS_RGLOB.r(dmsw::FLOOR), v[3] = {KDXR_RDRMOL.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10)};
       bool zero = false, one = false;
       for (Real x : v) zero = zero || !(floor < x), one = one || (x >= 1.0 && input::given(x));
-      KDXR_RDREA6.i(3) = zero ? 0 : one ? 1 : 2;
+      KDXR_RDREA6.i(rdrea6::KTOP) = zero ? 0 : one ? 1 : 2;
     }
   }
   // Step E: the intermediate stages keep their duties.

@@ -497,7 +497,7 @@ Item prepare(Var& a, Int i, bool first, Int nstg) {
   if (first && !kept.noreorder) it.j = i == 1 ? kept.jref : i == kept.jref ? 1 : i;
   const Int j = it.j;
   it.l[1] = flag(p.pl1, j), it.l[2] = flag(p.pl2, j), it.v = flag(p.pv, j);
-  if (j == 1 && it.l[1] && it.l[2] && KDXR_RDREA6.i(3) == 0 && (p.rxblk.size() < 1 || p.rxblk(1) == 0) &&
+  if (j == 1 && it.l[1] && it.l[2] && KDXR_RDREA6.i(rdrea6::KTOP) == 0 && (p.rxblk.size() < 1 || p.rxblk(1) == 0) &&
       !flag(p.nodec, 1))
     it.m[1] = it.m[2] = 1;
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
@@ -626,8 +626,8 @@ void var_dumps(const Var& a, Int ni, Int nstg) {
   }
   var_vprint(a.hva, ni, 13), var_vprint(a.hvb, ni, 14), var_vprint(a.hv, ni, 106);
   var_mprint("PHV", a.phv, idx);
-  if (KDXR_RDREA1.on(3)) var_vprint(a.vva, ni, 90), var_vprint(a.vvb, ni, 91), var_vprint(a.vv, ni, 107);
-  if (KDXR_RDREA1.on(4)) {
+  if (KDXR_RDREA1.on(rdrea1::VAPVOL)) var_vprint(a.vva, ni, 90), var_vprint(a.vvb, ni, 91), var_vprint(a.vv, ni, 107);
+  if (KDXR_RDREA1.on(rdrea1::LIQVOL)) {
     if (three)
       var_vprint(a.vl1, ni, 88), var_vprint(a.vl2, ni, 89);
     else

@@ -16,6 +16,7 @@
 #include "engine/sizing/records.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/values.h"
+#include "src/records/words.h"
 #include "src/records/records.h"
 #include "src/shared/hldvar.h"
 
@@ -468,7 +469,7 @@ void KindPass::varied() {
       case 49: case 62: if (pa(4)) mark_free(iw74(h) + pa(3)); break;
       case 50: case 51: case 52: case 56: case 57: case 58: if (pa(3)) mark_free(iw74(h)); break;
       case 53: case 54: case 55: {
-        const Int at = KDXR_RDINDX.i(30), v = at >= 1 ? ls_.intv(at + k - 1) : 0;
+        const Int at = KDXR_RDINDX.i(rdindx::VARY_STAGE1), v = at >= 1 ? ls_.intv(at + k - 1) : 0;
         if (v < 1 || v > sh_.nitem) break;
         const Int n1 = std::max<Int>(lay_.code(ls_.nef1, v), 0), n2 = std::max<Int>(lay_.code(ls_.nef2, v), 0);
         if (t != 55 && n1 > 0) mark_free(group_start(v));

@@ -36,7 +36,7 @@ void iteration_lines(const Wrt& a) {
   const bool verbose_h = (specs && d15 >= 5) || d15 >= 6;
   const bool verbose_t = (specs && (d15 >= 7 || d23 >= 6)) || d15 >= 8 || d23 >= 7;
   const bool blank = UU_KDXRC2.i(uurc2::IDSM) == 2 && specs;
-  if (KDXR_RDREA8.on(2)) {
+  if (KDXR_RDREA8.on(rdrea8::RIGOROUS)) {
     if (a.it != 0 && a.it <= a.j0) return;
     const std::string v = fmt::X(10) + "*** ITERATION ***" + fmt::I(a.it, 5) + fmt::G(a.e, 13, 5);
     const Real tol = KDXR_RDREA7.r(6);
@@ -47,7 +47,7 @@ void iteration_lines(const Wrt& a) {
     };
     if (d15 >= 4)
       for (const auto& l : lines(verbose_h)) history(l);
-    if (d15 >= 6 || KDXR_RDREA6.on(11) || a.level >= 5) terminal(lines(verbose_t));
+    if (d15 >= 6 || KDXR_RDREA6.on(rdrea6::TERMINAL) || a.level >= 5) terminal(lines(verbose_t));
     return;
   }
   if (a.it <= a.j0) return;
@@ -171,7 +171,7 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
   const Wrt a = wrt_args(intv, realv, 0, 0, 0.0);
   const SlvDump d = slv_dump(intv, realv, a);
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), eff = UU_KDXEFF.on(4);
-  const bool newton = KDXR_RDREA8.on(2);
+  const bool newton = KDXR_RDREA8.on(rdrea8::RIGOROUS);
   history("");
   history(final ? "  FINAL PROFILES:" : "  INITIAL PROFILES:");
   vprint(a.T, a.n, 1);
@@ -227,9 +227,9 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
 }
 
 void RD3WRT(const Wrt& a) {
-  if (a.level >= 5 && ((KDXR_RDREA8.on(2) && a.it == 0) || (!KDXR_RDREA8.on(2) && a.it == 1)))
+  if (a.level >= 5 && ((KDXR_RDREA8.on(rdrea8::RIGOROUS) && a.it == 0) || (!KDXR_RDREA8.on(rdrea8::RIGOROUS) && a.it == 1)))
     terminal({"", fmt::X(5) + "*** MATERIAL & ENERGY BALANCE ***", ""});
-  if (a.level < 5 && (KDXR_RDREA6.on(10) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
+  if (a.level < 5 && (KDXR_RDREA6.on(rdrea6::FINAL) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
   iteration_lines(a);
   if (a.level >= 8) dump(a);
 }

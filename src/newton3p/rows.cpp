@@ -19,6 +19,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton3p/phase.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
@@ -653,7 +654,7 @@ void Rows::deff(bool one, Int j, Int i, Real w, bool murphree) {
   if (at > code.size() || at > own.size() || at > comp.size() || !(code(at) == -1 || code(at) == 2)) return;
   const Int a = own(at), cp = comp(at), n = span.size() >= at ? span(at) : 0;
   // Without the interpolation an item's efficiency moves only with its own unknown.
-  const bool follows = KDXR_RDREA8.on(5);
+  const bool follows = KDXR_RDREA8.on(rdrea8::EFF_VARY);
   if (!follows && a != j) return;
   // The unknown of component cp's efficiency on anchor item q: the k-th efficiency q owns.
   const auto unknown = [&](Int q) {
@@ -1325,7 +1326,7 @@ Int ColumnEquations::jacobian(const Layout& lay, RVec x, RVec values) {
   Rows rows(lay, st_, se_, x, true);
   if (const Int s = evaluate(lay, true, rows); s != 0) return s;
   // The number of values the walk wrote, as the Jacobian's callers read it.
-  KDXR_RDREA8.i(1) = Int(rows.values.size());
+  KDXR_RDREA8.i(rdrea8::NNZ) = Int(rows.values.size());
   return deliver(rows.values, values, "RD3JAC", "NNZ =", 7, "derivative is not a number");
 }
 

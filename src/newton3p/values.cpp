@@ -62,7 +62,7 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   const Int n = sh.nitem, nc = sh.nc;
   const auto rv = [&](Int pos) { return rv_at(rw, pos, n); };
   const auto rm = [&](Int pos) { return rm_at(rw, pos, nc, n); };
-  th.rig = KDXR_RDREA8.on(2);
+  th.rig = KDXR_RDREA8.on(rdrea8::RIGOROUS);
   th.kop2 = LLEX_RDNBOP.i(1);
   th.idx = iv_at(intv, KDXR_RDINDX.i(rdindx::COMPS), sh.nctot);
   th.kops = iv_at(intv, KDXR_RDINDX.i(rdindx::PROPREC), 6 * (n + std::max<Int>(th.kop2, 0)));
@@ -163,7 +163,7 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.hupv = rv_at(rw, KDXR_RDREAC.i(21), n), st.tauv = rv_at(rw, KDXR_RDREAC.i(22), n);
   st.hupl = rv_at(rw, KDXR_RDREAC.i(24), n), st.taul = rv_at(rw, KDXR_RDREAC.i(25), n);
   st.rxptr = iv_at(iw, KDXR_RDREAC.i(9), nsets);
-  if (nsets > 0) st.gen = rm_at(realv, KDXR_RDINDX.i(27), sh.nctot, n);
+  if (nsets > 0) st.gen = rm_at(realv, KDXR_RDINDX.i(rdindx::GENERATION), sh.nctot, n);
   if (const Int nrow = UU_RDREA2.i(8), entries = UU_RDREA2.i(14); nrow > 0 && entries > 0) {
     st.cvflag = iv_at(iw, KDXR_RDWRK2.i(17), entries), st.cvfixed = rv_at(rw, KDXR_RDWRK2.i(18), entries);
     st.cvcoef = rv_at(rw, KDXR_RDWRK2.i(9), 4 * nrow);
@@ -191,7 +191,7 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.rw1 = rv_at(rw, KDXR_RDWORK.i(51), ls.dd1.size()), st.rw2 = rv_at(rw, KDXR_RDWORK.i(52), ls.dd2.size());
   st.g1 = rv_at(rw, KDXR_RDWORK.i(42), ls.dd1.size()), st.g2 = rv_at(rw, KDXR_RDWORK.i(46), ls.dd2.size());
   st.dstarget = rx(2, sh.ndspec), st.dsscale = property_scales(rx(85, sh.ndspec), st.dstarget);
-  st.dsbasis = iv_at(intv, KDXR_RDINDX.i(6), sh.ndspec);
+  st.dsbasis = iv_at(intv, KDXR_RDINDX.i(rdindx::SPEC_BASIS), sh.ndspec);
   st.b1 = iv_at(iw, KDXR_RDWORK.i(26), n), st.b2 = iv_at(iw, KDXR_RDWORK.i(28), n);
   st.bp = iv_at(iw, KDXR_RDIBAS.i(5), n), st.bv = iv_at(iw, KDXR_RDIBAS.i(6), n);
   colstate::FeedArrays& fa = st.feeds;
@@ -757,7 +757,7 @@ Int ColumnValues::end_unpack() {
   for (Int f = 1; f <= st_.ffv.size() && f <= st_.feeds.fb.size(); ++f)
     if (const Real d = st_.ffv(f) - ffold_[size_t(f - 1)]; d != 0.0)
       colstate::feed_factor_change(sh_.nstg, sh_.nctot, st_.feeds, f, d * st_.feeds.fb(f));
-  if (KDXR_RDREA8.on(5)) {
+  if (KDXR_RDREA8.on(rdrea8::EFF_VARY)) {
     colstate::interpolate_efficiencies(n, sh_.nc, sh_.ncomp, st_.e1, ls_.e1code, ls_.e1own, ls_.e1comp, ls_.e1off,
                                        ls_.complist);
     colstate::interpolate_efficiencies(n, sh_.nc, sh_.ncomp, st_.e2, ls_.e2code, ls_.e2own, ls_.e2comp, ls_.e2off,

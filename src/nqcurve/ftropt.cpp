@@ -565,7 +565,7 @@ End library_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Sear
 // point's first trial had them.
 void restart_from_base(const NqBlock& b, const nq::Lists& L, const NqContext& ctx, Int n) {
   const Int nd = TPSR_RD3X1.i(rd3x1::NDEC);
-  KDXR_RDREA6.i(13) = 1;
+  KDXR_RDREA6.i(rdrea6::NQ_PASS) = 1;
   NQRMAP(n, b.nfeed, b.nprod, L.nc, ctx.curve, ctx.feed, L.il(8, L.nc * b.nfeed), L.il(9, L.nc * b.nprod),
          L.il(48, L.nc * nd), KDXR_KDXC32.i(kdxc32::NVARY), KDXR_KDXC32.i(kdxc32::NSPEC), b.intv, b.realv, b.wk1,
          b.wk2, false, true);
@@ -682,7 +682,7 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
         range(c, L, ctx, s);
       }
       b.rerun();
-      KDXR_RDREA6.i(13) = 0;
+      KDXR_RDREA6.i(rdrea6::NQ_PASS) = 0;
       return UU_KDXRC1.i(uurc1::STATUS);
     };
     Int st = run_trial();

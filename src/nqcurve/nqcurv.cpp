@@ -266,7 +266,7 @@ void pass(Generation& g, Int c) {
       }
     }
     // Step 5.2.
-    KDXR_RDREA6.i(13) = 1;
+    KDXR_RDREA6.i(rdrea6::NQ_PASS) = 1;
     remap(g, n, false);
     if (!ctx.final_pass) place_feed(g, r);
     const Real prev = ctx.curve_objective;

@@ -280,11 +280,11 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
     for (Int j = 1; j <= k.nd; ++j) bd(j) = dec(j);
   // The specification lists: stages and values of the first, stage words of the second.
   save(kSpec1Stage, a.w1(KDXR_RDWORK.i(61)), n1);
-  save(kSpec1ValR, a.rv(KDXR_RDINDX.i(64)), n1);
+  save(kSpec1ValR, a.rv(KDXR_RDINDX.i(rdindx::VARY_VALUE)), n1);
   save(kSpec1ValW, a.w2(KDXR_RDWORK.i(65)), n1);
   save(kSpec2First, a.w1(KDXR_RDWORK.i(66)), n2);
   // The two two-dimensional arrays are saved whole: a re-map rewrites only their stage words.
-  const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(9), DMS_NCOMP.i(dmsw::NCOMP) + 1});
+  const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(rdr3x1::NPROD), DMS_NCOMP.i(dmsw::NCOMP) + 1});
   save(kSpec2A, a.w1(KDXR_RDWORK.i(68)), n2 * (2 * cols + 1));
   save(kSpec2B, a.w1(KDXR_RDWORK.i(69)), n2 * (3 * cols + 1));
   // Step 4: the live stage table from its master copy.
@@ -600,8 +600,8 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
   const Saved& k = kept();
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
   auto mapped = [&](Int s) { return s >= 1 && s <= k.neold ? k.map[size_t(s - 1)] : s; };
-  Array st = a.w1(KDXR_RDWORK.i(61)), vr = a.rv(KDXR_RDINDX.i(64)), vw = a.w2(KDXR_RDWORK.i(65));
-  Array types1 = a.iv(KDXR_RDINDX.i(29));
+  Array st = a.w1(KDXR_RDWORK.i(61)), vr = a.rv(KDXR_RDINDX.i(rdindx::VARY_VALUE)), vw = a.w2(KDXR_RDWORK.i(65));
+  Array types1 = a.iv(KDXR_RDINDX.i(rdindx::VARY_TYPE));
   for (Int i = 1; i <= n1; ++i) {
     if (vr) vr(i) = saved(kSpec1ValR, i);
     if (vw) vw(i) = saved(kSpec1ValW, i);
@@ -612,10 +612,10 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
     const Int opt = prod >= 1 ? c.option(c.popt, prod) : 1;
     if (types1 && types1(i).i <= 52 && s != 0 && s != miss && (opt == 4 || opt == 5)) st(i).i = mapped(s);
   }
-  Array types2 = a.iv(KDXR_RDINDX.i(1)), first = a.w1(KDXR_RDWORK.i(66));
+  Array types2 = a.iv(KDXR_RDINDX.i(rdindx::SPEC_TYPE)), first = a.w1(KDXR_RDWORK.i(66));
   Array sa = a.w1(KDXR_RDWORK.i(68)), sb = a.w1(KDXR_RDWORK.i(69));
   if (!types2 || n2 <= 0) return;
-  const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(9), DMS_NCOMP.i(dmsw::NCOMP) + 1});
+  const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(rdr3x1::NPROD), DMS_NCOMP.i(dmsw::NCOMP) + 1});
   // Column j of a two-dimensional array with M rows: element (i, j) at i + (j - 1) * M.
   auto A = [&](Int i, Int j) -> Word& { return sa.at[(i - 1) + (j - 1) * n2]; };
   auto B = [&](Int i, Int j) -> Word& { return sb.at[(i - 1) + (j - 1) * n2]; };

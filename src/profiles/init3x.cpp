@@ -683,8 +683,8 @@ void newton_start_step(Ctx& c) {
   const Init3xArgs& a = c.a;
   const Reactions rx = reaction_arrays(c);
   const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), c.n), nct = std::max<Int>(a.nctot, c.nc);
-  RMat gen = KDXR_RDINDX.i(27) >= 1 && KDXR_RDINDX.i(27) - 1 + nct * nodes <= a.realv.size()
-                 ? RMat(&a.realv(KDXR_RDINDX.i(27)), nct, nodes)
+  RMat gen = KDXR_RDINDX.i(rdindx::GENERATION) >= 1 && KDXR_RDINDX.i(rdindx::GENERATION) - 1 + nct * nodes <= a.realv.size()
+                 ? RMat(&a.realv(KDXR_RDINDX.i(rdindx::GENERATION)), nct, nodes)
                  : RMat();
   const bool rebuild = a.fresh, reacting = rx.nrow >= 1 && !c.allknown && rx.section && rx.nu;
   std::vector<Real> f(size_t(nct), 0.0);

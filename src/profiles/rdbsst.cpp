@@ -28,6 +28,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/heat_loss.h"
 
 namespace kdx {
@@ -71,7 +72,7 @@ void mark_pair(const Arrays& a, Int c) {
 void mark_condenser() {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
   if (KDXR_KDXRC4.r(10) < miss) {
-    KDXR_RDREA6.i(3) = 2;
+    KDXR_RDREA6.i(rdrea6::KTOP) = 2;
     KDXR_RDREA9.i(18) = 1;
     KDXR_RDREA9.i(7) = -1;
     return;
@@ -81,9 +82,9 @@ void mark_condenser() {
     case 0: rdv = KDXR_KDXRC4.r(kdxrc4::RDV); break;
     case 1: rdv = KDXR_RDRBAS.r(9); break;
     case 2: rdv = KDXR_RDRBAS.r(10); break;
-    default: KDXR_RDREA6.i(3) = 2; return;
+    default: KDXR_RDREA6.i(rdrea6::KTOP) = 2; return;
   }
-  KDXR_RDREA6.i(3) = rdv >= 1.0 ? 1 : (rdv > floor ? 2 : 0);
+  KDXR_RDREA6.i(rdrea6::KTOP) = rdv >= 1.0 ? 1 : (rdv > floor ? 2 : 0);
 }
 
 bool drawn(Real rate) { return rate > 0.0 && rate < DMS_RGLOB.r(dmsw::RMISS); }
@@ -94,7 +95,7 @@ void reset(const Arrays& a, const Real* lrate, const Real* vrate) {
   for (int w : {15, 16, 17, 18, 28, 29}) KDXR_RDREA9.i(w) = 0;
   for (IVec v : {a.duty, a.lst, a.vst, a.feed, a.eff1, a.eff2, a.eff3, a.eff4, a.feedvary, a.effvary, a.owneq})
     fill<Int>(v, 0);
-  KDXR_RDREA8.set(4, false);
+  KDXR_RDREA8.set(rdrea8::FEED_VARY, false);
   if (a.nstg >= 1) a.duty(1) = a.duty(a.nstg) = -2;
   mark_pair(a, UU_KDXRC1.i(uurc1::PAIR));
   mark_condenser();
@@ -193,7 +194,7 @@ void mark_vary(const Arrays& a, const Vary& v, const Int* fstage, const Int* fvs
     if (at_stage) a.duty(v.loc) = -2;
   } else if (among(t, {5, 20, 27, 34})) {
     KDXR_RDREA9.i(7) = -1;
-    KDXR_RDREA6.i(3) = 2;
+    KDXR_RDREA6.i(rdrea6::KTOP) = 2;
   } else if (among(t, {6, 21, 28, 35})) {
     KDXR_RDREA9.i(3) = -2;
   } else if (among(t, {7, 22, 29, 36})) {
@@ -214,7 +215,7 @@ void mark_vary(const Arrays& a, const Vary& v, const Int* fstage, const Int* fvs
     KDXR_RDREA9.i(18) = -1;
   } else if (t == 17) {
     if (nofeedvary || v.loc < 1 || v.loc > nfeed) return;
-    KDXR_RDREA8.set(4, true);
+    KDXR_RDREA8.set(rdrea8::FEED_VARY, true);
     if (a.feed.size() >= v.loc) a.feed(v.loc) = -1;
     Int s = fstage == nullptr ? 0 : fstage[v.loc - 1];
     if (s == 0 && fvstage != nullptr) s = fvstage[v.loc - 1];
@@ -262,7 +263,7 @@ void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fsta
   KDXR_RDREA3.i(2) = 0;
 
   // Step 2.
-  const bool eqs = KDXR_RDREA8.on(3);
+  const bool eqs = KDXR_RDREA8.on(rdrea8::SIMULT);
   if (!eqs || KDXR_RLUD3I.on(1)) reset(a, lrate, vrate);
 
   if (eqs) {

@@ -174,7 +174,7 @@ void variable_bases(const Net& c) {
 
 // Step 10: pumparound, subcooled-reflux and decanter states.
 void pumparounds_and_decanters(const RdnbasArgs& a, const Net& c) {
-  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), npain = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), row = TPSR_RDR3X1.i(4);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), npain = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), row = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
   IVec duty = view(a.dutystate, c.n);
   auto table = [&](Int p, Int w) -> Int* {
     return a.pacodes != nullptr && row >= 6 && p >= 1 && p <= npa ? &a.pacodes[(p - 1) * row + w - 1] : nullptr;
@@ -352,15 +352,15 @@ void RDNBAS(const RdnbasArgs& a) {
   // Step 5.
   spec_bases(a);
   // Step 6.
-  if (KDXR_RDREA6.i(3) == 2 && KDXR_RDREA9.i(7) != -1) KDXR_RDREA9.i(7) = 2;
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 2 && KDXR_RDREA9.i(7) != -1) KDXR_RDREA9.i(7) = 2;
   if (KDXR_RDREA9.i(18) != 0) KDXR_RDREA9.i(18) = 2;
   // Step 7.
   if (three) check_end_streams(a, c);
   // Step 8.
-  if (KDXR_RDREA8.on(11)) KDXR_RDREA9.i(3) = 0;
-  if (KDXR_RDREA8.on(12)) KDXR_RDREA9.i(5) = 0;
+  if (KDXR_RDREA8.on(rdrea8::DROP_RR)) KDXR_RDREA9.i(3) = 0;
+  if (KDXR_RDREA8.on(rdrea8::DROP_BR)) KDXR_RDREA9.i(5) = 0;
   // Step 9.
-  if (KDXR_RDREA8.on(9)) variable_bases(c);
+  if (KDXR_RDREA8.on(rdrea8::BASIS_VARY)) variable_bases(c);
   // Step 10.
   pumparounds_and_decanters(a, c);
   // Step 11.
@@ -395,7 +395,7 @@ RdnbasArgs eo_bases_args(Int nstg, Int* intv, Real* realv, Int* iwork, Real* rwo
                                         {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 53, 50, 51, 52, 45, 42, 43, 44},
                                         {23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 57, 54, 55, 56, 49, 46, 47, 48}};
   RdnbasArgs a;
-  a.nstg = nstg, a.col2 = ncc, a.nf = TPSR_RDR3X1.i(1), a.col4 = ids;
+  a.nstg = nstg, a.col2 = ncc, a.nf = TPSR_RDR3X1.i(rdr3x1::NFEED), a.col4 = ids;
   group(a.groups[0], kGroup[0], kReal, kCount);
   a.eff12 = rw(KDXR_RDWORK, 53);
   a.bk1[0] = sec(52), a.bk1[1] = sec(53), a.bk1[2] = sec(86), a.bk1[3] = sec(54);

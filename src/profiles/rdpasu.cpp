@@ -57,8 +57,8 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
         TPSR_RD3X1.i(rd3x1::NC),
         KDXR_RDNSLD.i(words::NSOLID),
         KDXR_RDNSLD.i(words::NGROUPD),
-        std::max<Int>(TPSR_RDR3X1.i(4), 7),
-        std::max<Int>(TPSR_RDR3X1.i(3), 5),
+        std::max<Int>(TPSR_RDR3X1.i(rdr3x1::PAWORDS), 7),
+        std::max<Int>(TPSR_RDR3X1.i(rdr3x1::PAREAL), 5),
         DMS_GLOBAL.i(dmsw::IMISS),
         DMS_RGLOB.r(dmsw::RMISS)};
   const bool est = (estimate & 1) != 0, duties = (dutyflag & 1) != 0;

@@ -15,6 +15,7 @@
 #include "core/intv_words.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -48,15 +49,15 @@ void load(const Vectors& c) {
   UU_STEXTR.set(1, eo);
   UU_STEXTR.set(stextr::EO, eo);
   for (int w = 3; w <= 11; ++w) UU_STEXTR.set(w, eo && c.in(1112 + w - 3) != 0);
-  KDXR_RDREA8.set(6, eo && c.in(1303) != 0);
-  KDXR_RDREA8.set(8, eo && c.in(1304) != 0);
-  KDXR_RDREA8.set(9, eo && c.in(1305) != 0);
-  KDXR_RDREA8.set(10, eo && c.in(1307) != 0);
+  KDXR_RDREA8.set(rdrea8::FEED_FLASH, eo && c.in(1303) != 0);
+  KDXR_RDREA8.set(rdrea8::FRACTIONS, eo && c.in(1304) != 0);
+  KDXR_RDREA8.set(rdrea8::BASIS_VARY, eo && c.in(1305) != 0);
+  KDXR_RDREA8.set(rdrea8::KEEP_PHASES, eo && c.in(1307) != 0);
   KDXR_RDREA9.i(30) = eo ? c.in(1306) : 0;
   for (const auto& p : kStateWords) KDXR_RDREA9.i(p[0]) = c.in(p[1]);
-  KDXR_RDREA6.i(3) = c.in(1151);
-  KDXR_RDREA8.set(11, c.in(1314) == 1);
-  KDXR_RDREA8.set(12, c.in(1315) == 1);
+  KDXR_RDREA6.i(rdrea6::KTOP) = c.in(1151);
+  KDXR_RDREA8.set(rdrea8::DROP_RR, c.in(1314) == 1);
+  KDXR_RDREA8.set(rdrea8::DROP_BR, c.in(1315) == 1);
   KDXR_RDEXT1.i(3) = c.in(1101);
   KDXR_RDEXT1.i(2) = c.in(1102);
   UU_RDREA2.i(2) = c.in(1103);
@@ -131,7 +132,7 @@ void write_back(const Vectors& c) {
 void store(const Vectors& c) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (const auto& p : kStateWords) c.put(p[1], KDXR_RDREA9.i(p[0]));
-  c.put(1151, KDXR_RDREA6.i(3));
+  c.put(1151, KDXR_RDREA6.i(rdrea6::KTOP));
   if (UU_STEXTR.on(3)) {
     c.put(1101, KDXR_RDEXT1.i(3));
     c.put(1102, KDXR_RDEXT1.i(2));

@@ -420,7 +420,7 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
   c.p0 = TPSR_RD3X1.i(rd3x1::NSTGD);
   c.n = TPSR_RD3X1.i(rd3x1::NENTRY);
   c.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
-  c.rowlen = TPSR_RDR3X1.i(4);
+  c.rowlen = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
   c.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   c.fw = UU_KDXC12.on(uufw::FWON);
   c.reversed = UU_KDXC17.i(kdxc17::BOTTOM) == 3 || UU_KDXC17.i(kdxc17::BOTTOM) == 6;

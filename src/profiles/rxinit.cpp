@@ -92,9 +92,9 @@ struct State {
 // Step 1.
 void prologue(State& s) {
   const bool eo = UU_STEXTR.on(stextr::EO);
-  const bool volume = eo && KDXR_RDREA8.on(8);
-  KDXR_RDREA1.set(3, volume);
-  KDXR_RDREA1.set(4, volume);
+  const bool volume = eo && KDXR_RDREA8.on(rdrea8::FRACTIONS);
+  KDXR_RDREA1.set(rdrea1::VAPVOL, volume);
+  KDXR_RDREA1.set(rdrea1::LIQVOL, volume);
   KDXR_RDREA1.set(5, s.d.ialg == intv::NONIDEAL || s.d.ialg == intv::THREE_P_NONIDEAL);
   for (int w : {6, 7, 8}) KDXR_RDREA1.set(w, false);
   for (int w : {1, 2, 3, 4, 6}) KDXR_RDR3X3.set(w, false);
@@ -120,8 +120,8 @@ void classify(State& s) {
     if (cls) cls[i - 1] = molecular ? 0 : -1;
     if (molecular) ++s.d.nmol;
   }
-  KDXR_RDREA6.i(4) = s.d.nmol;
-  KDXR_RDREA6.i(5) = s.d.nc;
+  KDXR_RDREA6.i(rdrea6::NCVAP) = s.d.nmol;
+  KDXR_RDREA6.i(rdrea6::NCLIQ) = s.d.nc;
 
   Int f = s.iv(5);
   const bool f_given = f != s.imiss;
@@ -131,12 +131,12 @@ void classify(State& s) {
   } else if (!f_given) {
     f = KDXR_RDLOLI.on(2) || DMS_NCOMP.i(dmsw::NCOMP) < 20 ? 1 : 3;
   }
-  KDXR_RDRFRM.i(1) = f;
-  KDXR_RDRFRM.i(2) = f < 2 ? s.d.nc : s.d.nc + 1;
-  KDXR_RDRFRM.i(3) = f < 2 ? s.d.nmol : s.d.nmol + 1;
+  KDXR_RDRFRM.i(rdrfrm::KFORM) = f;
+  KDXR_RDRFRM.i(rdrfrm::NB1) = f < 2 ? s.d.nc : s.d.nc + 1;
+  KDXR_RDRFRM.i(rdrfrm::NBV) = f < 2 ? s.d.nmol : s.d.nmol + 1;
   if (s.d.threephase) {
     const bool water = UU_KDXC12.on(uufw::FWON);
-    KDXR_RDRFRM.i(4) = water ? 1 : f >= 2 ? s.d.nc + 1 : s.d.nc;
+    KDXR_RDRFRM.i(rdrfrm::NB2) = water ? 1 : f >= 2 ? s.d.nc + 1 : s.d.nc;
     KDXR_RDR3X2.i(4) = water ? 1 : s.d.nc;
   }
 }
@@ -204,7 +204,7 @@ struct Terms {
 Terms terms(const State& s) {
   const Dims& d = s.d;
   Terms t{};
-  t.f = d.ratebased ? 2 : KDXR_RDRFRM.i(1);
+  t.f = d.ratebased ? 2 : KDXR_RDRFRM.i(rdrfrm::KFORM);
   t.red = t.f == 3 || d.ialg <= 5;
   t.l2 = KDXR_RDR3X2.i(4);
   t.xt = d.threephase && UU_KDXC12.on(uufw::FWON) ? d.nctot - d.nc + 1 : d.nctot;
@@ -382,8 +382,8 @@ Int salt_code(Int deflt, bool kgiven) {
 
 // The rows of the flag table that hold for any row, reaction or salt.
 void row_flags(Int c) {
-  if (c == 14 || c == 16) KDXR_RDREA1.set(3, true);
-  if (c == 4 || c == 6 || c == 24 || c == 26 || c == 34 || c == 36) KDXR_RDREA1.set(4, true);
+  if (c == 14 || c == 16) KDXR_RDREA1.set(rdrea1::VAPVOL, true);
+  if (c == 4 || c == 6 || c == 24 || c == 26 || c == 34 || c == 36) KDXR_RDREA1.set(rdrea1::LIQVOL, true);
   if (c == 0 || c == 1 || c == 30 || c == 31) KDXR_RDREA1.set(8, true), KDXR_RDR3X3.set(1, true);
 }
 
@@ -1139,8 +1139,8 @@ void RXINIT(const RxinitArgs& a) {
   d.nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
   d.n = TPSR_RD3X1.i(rd3x1::NENTRY);
   d.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
-  d.nin = TPSR_RDR3X1.i(1);
-  d.nout = TPSR_RDR3X1.i(9);
+  d.nin = TPSR_RDR3X1.i(rdr3x1::NFEED);
+  d.nout = TPSR_RDR3X1.i(rdr3x1::NPROD);
   d.nctot = KDXR_RDNSLD.i(words::NCTOT);
   d.ialg = a.intv(intv::IALG);
   d.ratebased = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;

@@ -13,6 +13,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/structure/layout.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -77,7 +78,7 @@ void step5_phases(CsinArrays& a, Int i, Int n) {
       a.f40(i) = 0, r = 0;
     } else if (a.pacode(j) >= 2) {
       a.f40(i) = kTrue;
-    } else if (a.parec(TPSR_RDR3X1.i(4) * (j - 1) + 1) == 1) {
+    } else if (a.parec(TPSR_RDR3X1.i(rdr3x1::PAWORDS) * (j - 1) + 1) == 1) {
       a.f40(i) = kTrue, b = false, av = 0;
     } else {
       a.f40(i) = 0, r = 0;
@@ -87,7 +88,7 @@ void step5_phases(CsinArrays& a, Int i, Int n) {
   } else {
     a.f41(i) = 0, a.f40(i) = kTrue;
   }
-  if (i == 1 && KDXR_RDREA6.i(3) == 0) a.f40(i) = 0, a.f41(i) = kTrue, r = 0;
+  if (i == 1 && KDXR_RDREA6.i(rdrea6::KTOP) == 0) a.f40(i) = 0, a.f41(i) = kTrue, r = 0;
   if (i == KDXR_RDR3X6.i(3) && on(KDXR_KDXRC8.i(kdxrc8::ZEROB))) {
     a.f38(i) = 0, a.f39(i) = kTrue, b = false;
   } else {
@@ -115,8 +116,8 @@ CsinSizes step6_sizes(const CsinArrays& a, Int m) {
       z.filmrx += a.lpts(u) * lrx + a.vpts(u) * vrx;
       if (elec && a.lfc(u) > 0) z.elec += std::max<Int>(a.lpts(u), 1);
     }
-    if (on(a.f38(u))) VTF_VTPRNT.i(11) += lrx;
-    if (on(a.f40(u))) VTF_VTPRNT.i(12) += vrx;
+    if (on(a.f38(u))) VTF_VTPRNT.i(vtprnt::LFILM_RX) += lrx;
+    if (on(a.f40(u))) VTF_VTPRNT.i(vtprnt::VFILM_RX) += vrx;
   }
   return z;
 }
@@ -130,14 +131,14 @@ CsinSizes VTCSIN(CsinArrays& a) {
   VTCSST(m, a.hyd, a.rb, a.intv, a.realv, a.scratch);
   // Step 3.
   for (int w = 1; w <= 7; ++w) VTF_VTPRNT.i(w) = 0;
-  VTF_VTPRNT.i(11) = VTF_VTPRNT.i(12) = 0;
+  VTF_VTPRNT.i(vtprnt::LFILM_RX) = VTF_VTPRNT.i(vtprnt::VFILM_RX) = 0;
   KDXR_RDR3X6.i(15) = 0;
   // Steps 4-6.
   for (Int q = 1; q <= m; ++q) step4_position(a, q, n);
   for (Int i = 1; i <= m; ++i) step5_phases(a, i, n);
   const CsinSizes z = step6_sizes(a, m);
   // Step 7.
-  VTF_VTPRNT.i(8) = z.extra, VTF_VTPRNT.i(9) = z.rx, VTF_VTPRNT.i(10) = z.filmrx, VTF_VTPRNT.i(13) = z.elec;
+  VTF_VTPRNT.i(vtprnt::FILM_POINTS) = z.extra, VTF_VTPRNT.i(vtprnt::RX_STORE) = z.rx, VTF_VTPRNT.i(vtprnt::FILM_RX) = z.filmrx, VTF_VTPRNT.i(vtprnt::ELEC) = z.elec;
   return z;
 }
 

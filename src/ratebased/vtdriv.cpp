@@ -31,7 +31,7 @@ struct Sizes {
   Int nc, n, m, nvary, nspec, nfeed, nrec;
   static Sizes read() {
     return {TPSR_RD3X1.i(rd3x1::NC), TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NENTRY),
-            KDXR_KDXC32.i(kdxc32::NVARY), KDXR_KDXC32.i(kdxc32::NSPEC), TPSR_RDR3X1.i(1), TPSR_RDR3X1.i(rdr3x1::NPA)};
+            KDXR_KDXC32.i(kdxc32::NVARY), KDXR_KDXC32.i(kdxc32::NSPEC), TPSR_RDR3X1.i(rdr3x1::NFEED), TPSR_RDR3X1.i(rdr3x1::NPA)};
   }
 };
 
@@ -62,7 +62,7 @@ void spec_status(const VtArrays& a, const Sizes& s, Real* q, bool keep) {
   p.mvqual = a.in(ix(30), s.nvary), p.mvact = a.in(ix(108), s.nvary);
   p.duty = a.in(ix(48), s.m), p.ldraw = a.in(ix(49), s.m), p.vdraw = a.in(ix(50), s.m);
   p.feedflag = a.iwk(KDXR_RDREAC.i(32), s.nfeed), p.feedcount = a.iwk(KDXR_RDREAC.i(31), s.m);
-  p.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(4)), p.pareal = a.rwk(KDXR_RDWORK.i(75), s.nrec * TPSR_RDR3X1.i(3));
+  p.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAWORDS)), p.pareal = a.rwk(KDXR_RDWORK.i(75), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAREAL));
   VTPINI(p, keep);
 }
 
@@ -93,7 +93,7 @@ void engine_status(const VtArrays& a, const Sizes& s) {
   f.lptr = a.iwk(KDXR_RDWORK.i(39), s.m + 1), f.ldest = a.iwk(KDXR_RDWORK.i(40), routed_count(f.lptr));
   f.vptr = a.iwk(KDXR_RDWORK.i(47), s.m + 1), f.vdest = a.iwk(KDXR_RDWORK.i(48), routed_count(f.vptr));
   f.duty = a.in(ix(48), s.m), f.log95 = a.iwk(KDXR_RDWORK.i(95), s.m), f.log96 = a.iwk(KDXR_RDWORK.i(96), s.m);
-  f.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(4));
+  f.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAWORDS));
   VTFINH(f);
 }
 

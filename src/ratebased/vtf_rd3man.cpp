@@ -313,10 +313,10 @@ void vtf_rd3man(const ManArrays& a) {
            TPSR_RD3X1.i(rd3x1::NSTG),
            TPSR_RD3X1.i(rd3x1::NSTGD),
            TPSR_RD3X1.i(rd3x1::NENTRY),
-           TPSR_RDR3X1.i(1),
+           TPSR_RDR3X1.i(rdr3x1::NFEED),
            TPSR_RDR3X1.i(rdr3x1::NPA),
-           TPSR_RDR3X1.i(3),
-           TPSR_RDR3X1.i(4),
+           TPSR_RDR3X1.i(rdr3x1::PAREAL),
+           TPSR_RDR3X1.i(rdr3x1::PAWORDS),
            KDXR_RDR3X6.i(1),
            KDXR_RDR3X6.i(2),
            KDXR_RDR3X6.i(3),
@@ -343,7 +343,7 @@ void VTF_RD3MAN(VtDriverArgs& d) {
   const auto vt = [](int w) { return VT_VTIDX1.i(w); };
   const auto wk = [](int w) { return KDXR_RDWORK.i(w); };
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), np = TPSR_RD3X1.i(rd3x1::NENTRY), m = KDXR_KDXC32.i(kdxc32::NVARY);
-  const Int nf = TPSR_RDR3X1.i(1), nctot = KDXR_RDNSLD.i(words::NCTOT), nrec = TPSR_RDR3X1.i(rdr3x1::NPA);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nctot = KDXR_RDNSLD.i(words::NCTOT), nrec = TPSR_RDR3X1.i(rdr3x1::NPA);
   ManArrays a;
   a.comps = at.in(ix(rdindx::COMPS), nc);
   a.ld = at.rwk(KDXR_RDWRK2.i(37), np), a.vd = at.rwk(KDXR_RDWRK2.i(38), np);
@@ -368,8 +368,8 @@ void VTF_RD3MAN(VtDriverArgs& d) {
   a.lisrc = at.iwk(wk(31), nli), a.lient = at.iwk(wk(32), nli);
   a.vfrac = at.rwk(wk(49), nvd);
   a.visrc = at.iwk(wk(37), nvi), a.vient = at.iwk(wk(38), nvi);
-  a.pareal = at.rwk(wk(75), nrec * TPSR_RDR3X1.i(3));
-  a.paint = at.in(ix(90), nrec * TPSR_RDR3X1.i(4));
+  a.pareal = at.rwk(wk(75), nrec * TPSR_RDR3X1.i(rdr3x1::PAREAL));
+  a.paint = at.in(ix(90), nrec * TPSR_RDR3X1.i(rdr3x1::PAWORDS));
   a.pacode = at.in(ix(37), nrec), a.paref = at.in(ix(35), nrec);
   a.upper = at.rv(ix(63), m), a.lower = at.rv(ix(62), m);
   a.x = RMat(d.x, nc, np), a.y = RMat(d.y, nc, np);

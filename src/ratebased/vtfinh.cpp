@@ -62,13 +62,13 @@ void ends(const FinhArrays& a) {
   if ((KDXR_RDREA9.i(3) != 0 || KDXR_RDREA9.i(4) != 0) && liquid &&
       second_destination(a.lptr, a.ldest, top) != KDXR_RDR3X6.i(2))
     KDXR_RDREA9.i(3) = KDXR_RDREA9.i(4) = 0;
-  if (KDXR_RDREA8.on(11)) KDXR_RDREA9.i(3) = 0;
-  if (KDXR_RDREA8.on(12)) KDXR_RDREA9.i(5) = 0;
+  if (KDXR_RDREA8.on(rdrea8::DROP_RR)) KDXR_RDREA9.i(3) = 0;
+  if (KDXR_RDREA8.on(rdrea8::DROP_BR)) KDXR_RDREA9.i(5) = 0;
 }
 
 // Step 7: the basis in which the engine states the column's flows.
 void flow_bases() {
-  if (!KDXR_RDREA8.on(9)) return;
+  if (!KDXR_RDREA8.on(rdrea8::BASIS_VARY)) return;
   Int g = 3;
   bool volume = false;
   for (int w : {1, 2, 10, 11, 3, 4}) volume = volume || KDXR_RDIBAS.i(w) == 2;
@@ -85,7 +85,7 @@ void flow_bases() {
 // Steps 8-10: pumparound quantities and duties the engine may fix; a thermosyphon reboiler's
 // flags move from the last stage to its bottom position.
 void engine_quantities(const FinhArrays& a) {
-  const Int nrec = TPSR_RDR3X1.i(rdr3x1::NPA), ni = TPSR_RDR3X1.i(4), s = TPSR_RD3X1.i(rd3x1::NSTGD);
+  const Int nrec = TPSR_RDR3X1.i(rdr3x1::NPA), ni = TPSR_RDR3X1.i(rdr3x1::PAWORDS), s = TPSR_RD3X1.i(rd3x1::NSTGD);
   const Int n = TPSR_RD3X1.i(rd3x1::NSTG), p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   const auto mark = [&](Int rec, std::initializer_list<int> words) {
     for (int w : words) {
@@ -133,7 +133,7 @@ void VTFINH(const FinhArrays& a) {
   for (Int k = 1; k <= a.feedflag.size(); ++k) a.feedflag(k) = 0;
   design_specifications(a);
   // Step 3: with both distillates the top temperature is the engine's too.
-  if (KDXR_RDREA6.i(3) == 2 && KDXR_RDREA9.i(7) != -1) KDXR_RDREA9.i(7) = 2;
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 2 && KDXR_RDREA9.i(7) != -1) KDXR_RDREA9.i(7) = 2;
   if (KDXR_RDREA9.i(18) != 0) KDXR_RDREA9.i(18) = 2;
   ends(a);
   flow_bases();

@@ -78,7 +78,7 @@ void step3_mode(const Column& c) {
     for (Int k = 1; k <= w87.size(); ++k)
       if (w87(k) != 0) flag = kTrue;
   }
-  VT_VTMODE.i(6) = flag;
+  VT_VTMODE.i(vtmode::INLETS) = flag;
 }
 
 }  // namespace
@@ -96,8 +96,8 @@ void vtinit::film_form(const Column& c) {
   const Int form[14] = {0, nc, nb, nl, nl + 1, nv, nv + 1, 2, 0, nl, nl + nv, nl + nv + 1, nc + nl + nv + 1,
                         nc + nl + nv + 2};
   for (int w = 1; w <= 13; ++w) VTF_VTFFRM.i(w) = form[w];
-  KDXR_RDREA6.i(4) = nv, KDXR_RDREA6.i(5) = nl;
-  KDXR_RDRFRM.i(1) = 2, KDXR_RDRFRM.i(2) = nl + 1, KDXR_RDRFRM.i(3) = nv + 1;
+  KDXR_RDREA6.i(rdrea6::NCVAP) = nv, KDXR_RDREA6.i(rdrea6::NCLIQ) = nl;
+  KDXR_RDRFRM.i(rdrfrm::KFORM) = 2, KDXR_RDRFRM.i(rdrfrm::NB1) = nl + 1, KDXR_RDRFRM.i(rdrfrm::NBV) = nv + 1;
   const Int f = UU_KDXRC1.i(uurc1::ISCRATCH);
   for (int k = 0; k < 6; ++k) VTF_VTFWRK.i(vtfwrk::LCOMP + k) = f + k * nc;
   const Int r = KDXR_RDR3X6.i(5), extra = c.m + r - c.n;
@@ -143,7 +143,7 @@ CsinSizes step9_sections(Column& c) {
   CsinArrays a;
   a.pacode = c.ilist(0, 0);
   if (npr > 0 && KDXR_RDINDX.i(37) >= 1) a.pacode = c.intv.sub(KDXR_RDINDX.i(37), npr);
-  if (npr > 0 && KDXR_RDINDX.i(90) >= 1) a.parec = c.intv.sub(KDXR_RDINDX.i(90), npr * TPSR_RDR3X1.i(4));
+  if (npr > 0 && KDXR_RDINDX.i(90) >= 1) a.parec = c.intv.sub(KDXR_RDINDX.i(90), npr * TPSR_RDR3X1.i(rdr3x1::PAWORDS));
   a.hyd = c.iw(VT_VTIDX1.i(49), c.m), a.rb = c.iw(VT_VTIDX1.i(50), c.m);
   auto lst = [&](int w) { return c.intv.sub(VT_VTIDX1.i(w), c.m); };
   a.f37 = lst(37), a.f38 = lst(38), a.f39 = lst(39), a.f40 = lst(40), a.f41 = lst(41);
@@ -354,7 +354,7 @@ bool step13b_draws(const Column& c, Int i, bool stored, Real& dlv, Real& dvv) {
   const RVec sl = c.rlist(1466, c.m), sv = c.rlist(1467, c.m);
   const bool same = c.m == c.intv(346) && c.n == c.intv(345);
   const bool x = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
-  const bool w26 = VT_VTGPAR.i(26) == 1;
+  const bool w26 = VT_VTGPAR.i(vtgpar::EQ_START) == 1;
   enum { EQ, SAVED, SAVED_EQ, SKIP } how = SAVED_EQ;
   if (w26) {
     if (stored) how = (!same && !x) ? SAVED : SAVED_EQ;
@@ -473,7 +473,7 @@ void step14_fresh(Column& c) {
     bool special = (i == c.n - 1 && (bottom == 3 || bottom == 6)) || (i == c.n && bottom > 0);
     if (i > c.nstgd && KDXR_RDINDX.i(90) >= 1) {
       const Int j = i - c.nstgd;
-      special = special || c.intv(KDXR_RDINDX.i(90) + TPSR_RDR3X1.i(4) * (j - 1) + 3) <= 0;
+      special = special || c.intv(KDXR_RDINDX.i(90) + TPSR_RDR3X1.i(rdr3x1::PAWORDS) * (j - 1) + 3) <= 0;
     }
     if (!vf.size()) continue;
     if (both && special) vf(i) = c.L(i) + c.V(i) > 0.0 ? c.V(i) / (c.L(i) + c.V(i)) : 0.5;
@@ -514,10 +514,10 @@ void step14_fresh(Column& c) {
 
 // Step 16.
 void step16_end(const Column& c, Int scratch) {
-  KDXR_RDREA8.i(2) = kTrue, KDXR_RDREA8.i(3) = kTrue;
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = kTrue, KDXR_RDREA8.i(rdrea8::SIMULT) = kTrue;
   KDXR_RDREA9.i(8) = 0, KDXR_RDREA9.i(9) = 0;
-  if (KDXR_RDR3X6.i(15) > 0 || VTF_VTPRNT.i(5) > 0) KDXR_RDREA9.i(16) = 2;
-  KDXR_RDREA6.i(2) = 0;
+  if (KDXR_RDR3X6.i(15) > 0 || VTF_VTPRNT.i(vtprnt::PDROP) > 0) KDXR_RDREA9.i(16) = 2;
+  KDXR_RDREA6.i(rdrea6::XFORM) = 0;
   VT_PSPIDX.r(pspidx::PBOT) = c.pres(c.n);
   UU_KDXRC1.i(uurc1::SCRATCH) = scratch;
   if (!c.eo) {
@@ -535,7 +535,7 @@ void VTINIT(VtDriverArgs& a) {
   vtinit_kept() = VtinitKept{};
   Column c;
   c.nc = TPSR_RD3X1.i(rd3x1::NC), c.n = TPSR_RD3X1.i(rd3x1::NSTG), c.m = TPSR_RD3X1.i(rd3x1::NENTRY);
-  c.nstgd = TPSR_RD3X1.i(rd3x1::NSTGD), c.nfeed = TPSR_RDR3X1.i(1);
+  c.nstgd = TPSR_RD3X1.i(rd3x1::NSTGD), c.nfeed = TPSR_RDR3X1.i(rdr3x1::NFEED);
   c.intv = IVec(a.intv, a.lintv), c.realv = RVec(a.realv, a.lrealv);
   c.iwork = reinterpret_cast<Int*>(a.iplex), c.rwork = reinterpret_cast<Real*>(a.rplex);
   c.rmiss = DMS_RGLOB.r(dmsw::RMISS);
@@ -546,7 +546,7 @@ void VTINIT(VtDriverArgs& a) {
   VTUARG(a.intv);
   UU_RDXTRU.i(1) = 0;
   step3_mode(c);
-  if (c.eo) VT_VTGPAR.i(27) = 2;
+  if (c.eo) VT_VTGPAR.i(vtgpar::RESTART) = 2;
   // Steps 6-10.
   vtinit::film_form(c);
   step7_lists(c);
@@ -554,7 +554,7 @@ void VTINIT(VtDriverArgs& a) {
   const CsinSizes z = step9_sections(c);
   step10_retained(c, z);
   // Step 11.
-  const bool stored = VT_VTGPAR.i(27) == 2;
+  const bool stored = VT_VTGPAR.i(vtgpar::RESTART) == 2;
   if (!stored) {
     if (!step11_fresh(c, a)) {
       UU_KDXRC1.i(uurc1::SCRATCH) = scratch;
@@ -568,7 +568,7 @@ void VTINIT(VtDriverArgs& a) {
   // Steps 13-14.
   step13_draws(c, stored);
   if (stored) {
-    if (!KDXR_RDREA6.on(13)) {
+    if (!KDXR_RDREA6.on(rdrea6::NQ_PASS)) {
       const IVec lp = c.iw(KDXR_RDWORK.i(39), c.m + 1), vp = c.iw(KDXR_RDWORK.i(47), c.m + 1);
       const RVec lf = c.rw(KDXR_RDWORK.i(41), draws(lp)), vf = c.rw(KDXR_RDWORK.i(49), draws(vp));
       copy_from_store(VT_VTIDX1.i(65), lf);

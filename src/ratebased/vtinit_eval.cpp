@@ -23,6 +23,7 @@
 #include "src/ratebased/structure/layout.h"
 #include "src/ratebased/vtinit.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/input_lists.h"
 #include "src/shared/store.h"
 
@@ -46,7 +47,7 @@ void default_scales() {
 // one that is not sends the run back to a fresh start.
 void step1_scales(const Column& c) {
   default_scales();
-  if (VT_VTGPAR.i(27) != 2) return;
+  if (VT_VTGPAR.i(vtgpar::RESTART) != 2) return;
   auto usable = [&](Real v) { return v > 0.0 && input::given(v); };
   for (Int i = 1; i <= c.m; ++i) {
     bool ok = true;
@@ -54,7 +55,7 @@ void step1_scales(const Column& c) {
     if (c.f(43, i) > 0) ok = ok && usable(c.p(10, i)) && usable(c.p(15, i));
     if (c.on(37, i)) ok = ok && usable(c.p(4, i));
     if (!ok) {
-      VT_VTGPAR.i(27) = 1;
+      VT_VTGPAR.i(vtgpar::RESTART) = 1;
       default_scales();
       return;
     }
@@ -208,7 +209,7 @@ void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at, bool kee
       DU_RDREA4.r(2) = std::max(DU_RDREA4.r(2), std::fabs(lnk[size_t(e - 1)]));
   }
   const Int eqext = KDXR_RDREAC.i(29);
-  const bool taken = VT_VTGPAR.i(26) == 1 && eqext >= 1 && c.rwork;
+  const bool taken = VT_VTGPAR.i(vtgpar::EQ_START) == 1 && eqext >= 1 && c.rwork;
   const RVec stoich = c.rw(KDXR_RDREAC.i(15), c.nc * (r.e1 + r.block - 1));
   const IVec types = c.iw(KDXR_RDREAC.i(14), r.e1 + r.block - 1);
   const bool liquid = c.on(38, i) || c.on(39, i);
@@ -236,7 +237,7 @@ void step2f_kinetics(Column& c, Int i, const ReactionLook& r, bool keep_rates = 
   if (r.nk < 1 || VT_VTIDX1.i(59) < 1) return;
   const RVec stoich = c.rw(KDXR_RDREAC.i(15), c.nc * (r.e3 + r.nk - 1));
   const bool liquid = c.on(38, i) || c.on(39, i);
-  if (!keep_rates && VT_VTGPAR.i(26) == 1 && eqrates >= 1 && c.rwork) {
+  if (!keep_rates && VT_VTGPAR.i(vtgpar::EQ_START) == 1 && eqrates >= 1 && c.rwork) {
     for (Int k = 1; k <= r.nk; ++k) {
       const Real v = c.rwork[eqrates + first + k - 2];
       plex(VT_VTIDX1.i(59) + at + k - 1).r = v;
@@ -260,8 +261,8 @@ void step2f_kinetics(Column& c, Int i, const ReactionLook& r, bool keep_rates = 
 Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int kind) {
   const Int n = c.nc;
   std::vector<Real> sav(size_t(n + 2), 0.0);
-  const Real wf = VT_VTGPAR.r(1), ti = c.p(3, i), tb = c.p(liquid ? 1 : 2, i);
-  Int klog = 1, llog = VT_VTGPAR.i(31) >= 2 ? -1 : 0;
+  const Real wf = VT_VTGPAR.r(vtgpar::FILM_POS), ti = c.p(3, i), tb = c.p(liquid ? 1 : 2, i);
+  Int klog = 1, llog = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2 ? -1 : 0;
   for (Int k = 1; k <= n; ++k) {
     Real w = wf, xi = c.c(liquid ? 18 : 19, i, k), xb = c.c(liquid ? 20 : 21, i, k);
     VTLOGT(klog, llog, w, xi, xb, sav[size_t(k - 1)]);
@@ -336,7 +337,7 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   VTSTFL(i, c.iw(KDXR_RDWORK.i(6), c.m), c.intv.sub(VT_VTIDX1.i(37), c.m), c.iw(UU_KDXC15.i(1), c.nfeed),
          c.iw(UU_KDXC15.i(2), c.nfeed), c.iw(KDXR_RDWORK.i(30), c.m + 1), c.iw(KDXR_RDWORK.i(36), c.m + 1), st1, st2);
   const ReactionLook r = VTLOCB(i, c.iwork);
-  const bool fresh = VT_VTGPAR.i(27) != 2;
+  const bool fresh = VT_VTGPAR.i(vtgpar::RESTART) != 2;
   if (!fresh) {
     // A restart whose retained reaction areas were allocated anew has lost their values: the
     // stored profiles stand (interface and bulk-side rates, hold-ups), and the reaction values

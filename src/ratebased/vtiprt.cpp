@@ -19,6 +19,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
 
@@ -82,7 +83,7 @@ void VTIPRT(Int& mode, Int&, Int& iter, Real& err, Int* lptr, Real* lfrac, Int* 
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // Step 1: the iteration line.
   if (err != miss && m > 0) {
-    const Real tol = VT_VTGPAR.r(6);
+    const Real tol = VT_VTGPAR.r(vtgpar::TOL);
     const Real ratio = tol != 0.0 ? err / tol : err;
     const std::string shortline = fmt::X(10) + fmt::I(iter, 5) + fmt::X(3) + fmt::G(ratio, 13, 5);
     if (ZMTH_KDXRC3.i(23) >= 4) terminal({shortline});
@@ -106,20 +107,20 @@ void VTIPRT(Int& mode, Int&, Int& iter, Real& err, Int* lptr, Real* lfrac, Int* 
   d.vec(area, nstg, 120);
   // The optional blocks, each switched by its own word.
   const auto on = [](int w) { return VTF_VTPRNT.i(w) > 0; };
-  if (on(1)) d.vec(a25, nstg, 121), d.vec(a27, nstg, 122), d.mat("XTO", xto, nstg);
-  if (on(2)) d.vec(a31, nstg, 125), d.vec(tdl, nstg, 126), d.mat("XAVG", xavg, nstg);
-  if (on(3)) d.vec(a28, nstg, 123), d.vec(a30, nstg, 124), d.mat("YTO", yto, nstg);
-  if (on(4)) d.vec(a34, nstg, 127), d.vec(tdv, nstg, 128), d.mat("YAVG", yavg, nstg);
-  if (on(5)) d.vec(pd, nstg, 129);
-  if (on(6)) d.mat("FLUXLB", fluxlb, nstg), d.vec(vtiprt_at(realv, 33), nstg, 134);
-  if (on(7)) d.mat("FLUXVB", fluxvb, nstg), d.vec(vtiprt_at(realv, 34), nstg, 135);
-  if (on(8)) {
-    const Int n8 = VTF_VTPRNT.i(8);
+  if (on(vtprnt::XTO)) d.vec(a25, nstg, 121), d.vec(a27, nstg, 122), d.mat("XTO", xto, nstg);
+  if (on(vtprnt::XAVG)) d.vec(a31, nstg, 125), d.vec(tdl, nstg, 126), d.mat("XAVG", xavg, nstg);
+  if (on(vtprnt::YTO)) d.vec(a28, nstg, 123), d.vec(a30, nstg, 124), d.mat("YTO", yto, nstg);
+  if (on(vtprnt::YAVG)) d.vec(a34, nstg, 127), d.vec(tdv, nstg, 128), d.mat("YAVG", yavg, nstg);
+  if (on(vtprnt::PDROP)) d.vec(pd, nstg, 129);
+  if (on(vtprnt::LFLUX)) d.mat("FLUXLB", fluxlb, nstg), d.vec(vtiprt_at(realv, 33), nstg, 134);
+  if (on(vtprnt::VFLUX)) d.mat("FLUXVB", fluxvb, nstg), d.vec(vtiprt_at(realv, 34), nstg, 135);
+  if (on(vtprnt::FILM_POINTS)) {
+    const Int n8 = VTF_VTPRNT.i(vtprnt::FILM_POINTS);
     d.vec(s43, n8, 130), d.mat("XYFM", s44, n8), d.mat("FLUXFM", s45, n8);
   }
-  if (on(9)) d.vec(s46, VTF_VTPRNT.i(9), 131), d.vec(vtiprt_at(realv, 31), nstg, 65);
-  if (on(10)) d.vec(s47, VTF_VTPRNT.i(10), 132);
-  if (on(13)) d.vec(s48, VTF_VTPRNT.i(13), 133);
+  if (on(vtprnt::RX_STORE)) d.vec(s46, VTF_VTPRNT.i(vtprnt::RX_STORE), 131), d.vec(vtiprt_at(realv, 31), nstg, 65);
+  if (on(vtprnt::FILM_RX)) d.vec(s47, VTF_VTPRNT.i(vtprnt::FILM_RX), 132);
+  if (on(vtprnt::ELEC)) d.vec(s48, VTF_VTPRNT.i(vtprnt::ELEC), 133);
 }
 
 }  // namespace kdx

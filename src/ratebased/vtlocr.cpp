@@ -20,6 +20,7 @@
 #include "src/records/records.h"
 #include "src/shared/store.h"
 #include "src/shared/vectors.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -91,7 +92,7 @@ void VTLOCR(Int& rows, Word* tpsr, Word* ncomp, Int* idx, Int* work, Int* intv, 
   for (int w : kConverted)
     if (usable(VT_VTIDX1.i(w))) MAPRVC(rows, nc, ncall, idx, work, realv + VT_VTIDX1.i(w) - 1, dir);
   // The film-point compositions live in the data store, one row per additional film point.
-  Int films = VTF_VTPRNT.i(8);
+  Int films = VTF_VTPRNT.i(vtprnt::FILM_POINTS);
   const Int at = VT_VTIDX1.i(58);
   if (films <= 0 || !usable(at)) return;
   for (Int k : {4, 5}) {

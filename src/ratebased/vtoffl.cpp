@@ -14,6 +14,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -43,8 +44,8 @@ constexpr int kParInt[][2] = {{17, 1949}, {18, 1950}, {19, 1951}, {20, 1954}, {2
 void copy_state(IVec intv, Int at, bool to_record) {
   if (at < 1 || at + 15 > intv.size()) return;
   const Int words = 16;
-  if (to_record) DMS_COPY(&intv(at), &VTF_VTPRNT.i(1), &words);
-  else DMS_COPY(&VTF_VTPRNT.i(1), &intv(at), &words);
+  if (to_record) DMS_COPY(&intv(at), &VTF_VTPRNT.data()->i, &words);
+  else DMS_COPY(&VTF_VTPRNT.data()->i, &intv(at), &words);
 }
 
 }  // namespace
@@ -60,14 +61,14 @@ void VTOFFL(Int& lintv, Int* intv_, Int& lrealv, Real* realv_, Word*, Int* wkoff
   // Step 2: outside the rigorous rate-based mode only the state section says that no rate-based
   // solve has completed.
   if (VT_VTMODE.i(words::VTCALC) != 2) {
-    VTF_VTPRNT.i(16) = 1;
+    VTF_VTPRNT.i(vtprnt::REUSE) = 1;
     copy_state(intv, state, false);
     VT_VTIDXR.i(35) = -1;
     return;
   }
   // Step 3: stored rate-based profiles are reused only after a rate-based solve that ended normally.
   const Int start = blkctl ? blkctl[5] : 0;
-  VT_VTGPAR.i(27) = (start == 2 && VTF_VTPRNT.i(16) != 2) ? 1 : start;
+  VT_VTGPAR.i(vtgpar::RESTART) = (start == 2 && VTF_VTPRNT.i(vtprnt::REUSE) != 2) ? 1 : start;
   // Step 4: array positions.
   for (int w = 1; w <= 89; ++w)
     if (kIdx1Intv[w] > 0) VT_VTIDX1.i(w) = intv(kIdx1Intv[w]);
@@ -76,17 +77,17 @@ void VTOFFL(Int& lintv, Int* intv_, Int& lrealv, Real* realv_, Word*, Int* wkoff
     if (kIdxrWk[w] > 0) VT_VTIDXR.i(w) = wk(kIdxrWk[w]);
   // Step 5: parameters and options.
   for (const auto& p : kParReal) VT_VTGPAR.r(p[0]) = realv(p[1]);
-  VT_VTGPAR.r(8) = 1.0;
+  VT_VTGPAR.r(vtgpar::LAMBDA) = 1.0;
   for (const auto& p : kParInt) VT_VTGPAR.i(p[0]) = intv(p[1]);
   using dms::given;
-  VT_VTGPAR.i(24) = given(intv(1955)) ? intv(1955) : UU_KDXRC1.i(uurc1::LEVEL);
-  VT_VTGPAR.i(25) = given(intv(1956)) ? intv(1956) : UU_KDXRC1.i(uurc1::LEVEL);
-  VT_VTGPAR.i(28) = given(intv(1958)) ? intv(1958) : intv(934);
-  VT_VTGPAR.i(34) = intv(1960) == 1 ? -1 : 0;
-  VT_VTGPAR.i(35) = intv(1963) != 0 ? -1 : 0;
-  VT_VTGPAR.i(36) = intv(1961) == 1 ? -1 : 0;
+  VT_VTGPAR.i(vtgpar::TRACE) = given(intv(1955)) ? intv(1955) : UU_KDXRC1.i(uurc1::LEVEL);
+  VT_VTGPAR.i(vtgpar::PRINT) = given(intv(1956)) ? intv(1956) : UU_KDXRC1.i(uurc1::LEVEL);
+  VT_VTGPAR.i(vtgpar::JACOBIAN) = given(intv(1958)) ? intv(1958) : intv(934);
+  VT_VTGPAR.i(vtgpar::HEAT_FLUX) = intv(1960) == 1 ? -1 : 0;
+  VT_VTGPAR.i(vtgpar::AMOUNTS) = intv(1963) != 0 ? -1 : 0;
+  VT_VTGPAR.i(vtgpar::END_ZONE) = intv(1961) == 1 ? -1 : 0;
   const Real f = realv(249);
-  VT_VTGPAR.r(1) = (f < 0 || f > 1) ? (VT_VTGPAR.on(34) ? 1.0 : 0.5) : f;
+  VT_VTGPAR.r(vtgpar::FILM_POS) = (f < 0 || f > 1) ? (VT_VTGPAR.on(vtgpar::HEAT_FLUX) ? 1.0 : 0.5) : f;
 }
 
 }  // namespace kdx

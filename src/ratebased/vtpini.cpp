@@ -53,7 +53,7 @@ struct Counts {
     Counts c;
     c.m = TPSR_RD3X1.i(rd3x1::NENTRY), c.n = TPSR_RD3X1.i(rd3x1::NSTG), c.nstgd = TPSR_RD3X1.i(rd3x1::NSTGD);
     c.nrec = TPSR_RDR3X1.i(rdr3x1::NPA), c.npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
-    c.ni = TPSR_RDR3X1.i(4), c.nr = TPSR_RDR3X1.i(3);
+    c.ni = TPSR_RDR3X1.i(rdr3x1::PAWORDS), c.nr = TPSR_RDR3X1.i(rdr3x1::PAREAL);
     c.thermo = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
     c.bottom = c.nstgd + c.npa + 1;
     c.miss = DMS_RGLOB.r(dmsw::RMISS);
@@ -68,9 +68,9 @@ struct Counts {
 void clear_marks(PiniArrays& a, const Counts& c) {
   for (int w : {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 15, 17, 18, 28, 29}) KDXR_RDREA9.i(w) = 0;
   for (Int i = 1; i <= c.m; ++i) put(a.duty, i, 0), put(a.feedcount, i, 0);
-  for (Int k = 1; k <= TPSR_RDR3X1.i(1); ++k) put(a.feedflag, k, 0);
+  for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED); ++k) put(a.feedflag, k, 0);
   for (Int k = 1; k <= KDXR_KDXC32.i(kdxc32::NSPEC); ++k) put(a.dsstat, k, 0);
-  KDXR_RDREA8.set(4, false);
+  KDXR_RDREA8.set(rdrea8::FEED_VARY, false);
 }
 
 // Step 3: on the Newton path a draw stream without its own second value takes the first.
@@ -184,7 +184,7 @@ void manipulated(PiniArrays& a, const Counts& c) {
         Int stage = g >= 1 && g <= a.feed1.size() ? a.feed1(g) : 0;
         if (stage == 0 && g >= 1 && g <= a.feed2.size()) stage = a.feed2(g);
         if (stage >= 1 && stage <= a.feedcount.size()) a.feedcount(stage) += 1;
-        KDXR_RDREA8.set(4, true);
+        KDXR_RDREA8.set(rdrea8::FEED_VARY, true);
         break;
       }
       case 47: case 48: case 49:

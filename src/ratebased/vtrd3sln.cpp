@@ -106,18 +106,18 @@ void Service::entry() {
   VTF_VTFWRK.i(vtfwrk::IFREE) = r9_ + TPSR_RD3X1.i(rd3x1::NENTRY) + 1;
   UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(vtfwrk::IFREE);
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = r8_;
-  VT_VTGPAR.r(8) = 1.0;
-  VT_VTMODE.i(4) = 0;
+  VT_VTGPAR.r(vtgpar::LAMBDA) = 1.0;
+  VT_VTMODE.i(vtmode::PERTURB) = 0;
   count_ = 0;
 }
 
 // Steps 4 and 5: the sizes, then the work vectors of the residual services from the first free
 // real word.
 void Service::lay_out() {
-  request(0, VT_VTGPAR.i(24));
+  request(0, VT_VTGPAR.i(vtgpar::TRACE));
   KDXR_RDEXT1.i(3) = nvar_, KDXR_RDEXT1.i(2) = neqn_;
   UU_RDREA2.i(1) = nvar_;
-  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   const Int m = KDXR_KDXC32.i(kdxc32::NSPEC), r13 = UU_RDREA2.i(13), r17 = UU_RDREA2.i(17);
   Int at = r8_;
   const auto carve = [&](int w, Int n) { VTF_VTFWRK.i(w) = at, at += std::max<Int>(n, 0); };
@@ -140,7 +140,7 @@ void Service::split_coefficients() {
 
 // Step 9: the engine's requests, each once, in their order.
 void Service::requests() {
-  const Int trace = VT_VTGPAR.i(24);
+  const Int trace = VT_VTGPAR.i(vtgpar::TRACE);
   // A request that meets a row or unknown not built fails the pass by that name: the engine would
   // otherwise go on with vectors the request never filled.
   const auto answered = [](Int st) {
@@ -158,9 +158,9 @@ void Service::requests() {
   if ((UU_STEXTR.on(8) || UU_STEXTR.on(10)) && !(answered(request(4, trace)) && answered(request(5, trace)))) return;
   if (UU_STEXTR.on(9)) {
     if (!answered(request(4, trace))) return;
-    VT_VTMODE.i(4) = -1;
+    VT_VTMODE.i(vtmode::PERTURB) = -1;
     const Int st = request(6, trace);
-    VT_VTMODE.i(4) = 0;
+    VT_VTMODE.i(vtmode::PERTURB) = 0;
     if (!answered(st)) return;
   }
   if (UU_STEXTR.on(10)) results();
@@ -168,7 +168,7 @@ void Service::requests() {
 
 // R1.
 void Service::clip_feed_fractions() {
-  const RVec vf = at_.rwk(UU_KDXC15.i(3), TPSR_RDR3X1.i(1));
+  const RVec vf = at_.rwk(UU_KDXC15.i(3), TPSR_RDR3X1.i(rdr3x1::NFEED));
   for (Int k = 1; k <= vf.size(); ++k) vf(k) = std::clamp(vf(k), 0.0, 1.0);
 }
 
@@ -176,9 +176,9 @@ void Service::clip_feed_fractions() {
 
 // R2 of the results request and the end of the solve.
 void vt_scaled_feeds(VtDriverArgs& d) {
-  if (!KDXR_RDREA8.on(4)) return;
+  if (!KDXR_RDREA8.on(rdrea8::FEED_VARY)) return;
   const VtArrays at{d};
-  const Int nf = TPSR_RDR3X1.i(1);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   const IVec flag = at.iwk(KDXR_RDREAC.i(32), nf);
   const RVec ff = at.rwk(VTF_VTFWRK.i(8), nf), flow = at.rwk(KDXR_RDWORK.i(4), nf);
   const RVec w = at.rwk(UU_KDXC15.i(4), nf);
@@ -299,7 +299,7 @@ void Service::repair(Int k) {
 
 // R10: the final profiles on the history file.
 void Service::final_print() {
-  if (VT_VTGPAR.i(25) < 5) return;
+  if (VT_VTGPAR.i(vtgpar::PRINT) < 5) return;
   printed_ = true;
   history("");
   history("  FINAL PROFILES:");
@@ -342,7 +342,7 @@ void Service::run() {
   lay_out();
   for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
   split_coefficients();
-  const RVec ff = at_.rwk(VTF_VTFWRK.i(8), TPSR_RDR3X1.i(1));
+  const RVec ff = at_.rwk(VTF_VTFWRK.i(8), TPSR_RDR3X1.i(rdr3x1::NFEED));
   for (Int k = 1; k <= ff.size(); ++k) ff(k) = 1.0;
   requests();
   UU_KDXRC1.i(uurc1::SCRATCH) = r8_, UU_KDXRC1.i(uurc1::ISCRATCH) = r9_, KDXR_RDSOLV.i(105) = r105_;

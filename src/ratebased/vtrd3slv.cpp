@@ -285,17 +285,17 @@ void Solve::entry() {
     if (VT_VTGPAR.i(w) == imiss_) VT_VTGPAR.i(w) = block_level();
   const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
   tsr_ = bottom == 2 || bottom == 5;
-  diff_ = VT_VTGPAR.i(28) == 2 || VT_VTGPAR.i(28) == 3;
+  diff_ = VT_VTGPAR.i(vtgpar::JACOBIAN) == 2 || VT_VTGPAR.i(vtgpar::JACOBIAN) == 3;
   KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = 0;
   KDXR_RDREA7.r(5) = rmiss_;
   for (int w = 3; w <= 6; ++w) KDXR_RDSGRP.i(w) = 0;
-  scaling_ = VT_VTGPAR.r(9) > 0.0 ? 3 : 0;
+  scaling_ = VT_VTGPAR.r(vtgpar::EQN_SCALE) > 0.0 ? 3 : 0;
   KDXR_RDSGRP.i(2) = scaling_;
-  VT_VTMODE.i(4) = 0;
+  VT_VTMODE.i(vtmode::PERTURB) = 0;
   UU_KDXRC1.i(uurc1::INNER) = 0;
   UU_KDXRC1.i(uurc1::OUTER) = 1;
-  KDXR_RDREA6.i(8) = VT_VTGPAR.i(19);
-  VT_VTGPAR.i(21) = 0;
+  KDXR_RDREA6.i(rdrea6::TINY) = VT_VTGPAR.i(vtgpar::STRATEGY);
+  VT_VTGPAR.i(vtgpar::HSTEPS) = 0;
   const Real dt = VT_VTGPAR.r(5), ref = UU_KDXRC7.r(32);
   DU_RDREA4.r(13) = dt < rmiss_ ? dt : ref < rmiss_ ? std::max(ref, 10.0) : 20.0;
   DU_RDREA4.r(14) = UU_KDXRC7.r(36);
@@ -304,7 +304,7 @@ void Solve::entry() {
 // Steps 3 and 4: the position-start list in the integer work, dimensions and pattern, then the
 // real arrays the residual services find through VTF_VTFWRK, carved from the first free word.
 bool Solve::layout() {
-  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   VTF_VTFWRK.i(vtfwrk::EQSTART) = UU_KDXRC1.i(uurc1::ISCRATCH);
   VTF_VTFWRK.i(vtfwrk::IFREE) = VTF_VTFWRK.i(vtfwrk::EQSTART) + ns + 1;
   UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(vtfwrk::IFREE);
@@ -391,7 +391,7 @@ Int Solve::reaction_states() {
 
 // Step 12: component flows, the flow scale and the fixed scales, the feed-flow factors.
 void Solve::flows() {
-  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   Real* lc = KDXR_WUDL03.i(57) >= 1 ? rwork_ + KDXR_WUDL03.i(57) - 1 : nullptr;
   Real* vc = KDXR_WUDL03.i(wudl03::VC) >= 1 ? rwork_ + KDXR_WUDL03.i(wudl03::VC) - 1 : nullptr;
   Real big = 0;
@@ -408,7 +408,7 @@ void Solve::flows() {
   // A manipulated feed's factor scales the flow the equilibrium column found for it (the start's
   // profiles carry that flow), not the flow the column was given.
   const Int f4 = KDXR_RDWORK.i(4), f101 = KDXR_RDWORK.i(101), flags = KDXR_RDREAC.i(32);
-  if (KDXR_RDREA8.on(4) && f4 >= 1 && f101 >= 1 && f101 != f4 && flags >= 1)
+  if (KDXR_RDREA8.on(rdrea8::FEED_VARY) && f4 >= 1 && f101 >= 1 && f101 != f4 && flags >= 1)
     for (Int k = 0; k < nf; ++k)
       if (iwork_[flags - 1 + k] < 0) rwork_[f101 - 1 + k] = rwork_[f4 - 1 + k];
 }
@@ -437,9 +437,9 @@ bool Solve::analysis() {
 Int Solve::jacobian(bool scale) {
   if (!diff_) {
     if (request(4) != 0) return status_;
-    VT_VTMODE.i(4) = -1;
+    VT_VTMODE.i(vtmode::PERTURB) = -1;
     request(6);
-    VT_VTMODE.i(4) = 0;
+    VT_VTMODE.i(vtmode::PERTURB) = 0;
     if (status_ != 0) return status_;
   } else {
     xs_.assign(size_t(nvar_), 0), fs_.assign(size_t(neqn_), 0);
@@ -447,39 +447,39 @@ Int Solve::jacobian(bool scale) {
     for (;;) {
       vtslv::VTSLVH(nvar_, x_.data(), neqn_, f_.data(), xs_.data(), fs_.data(), group_.data(), ngroup_, colptr_.data(),
                     rows_.data(), jac_.data(), kPerturb, kPerturbFloor, k);
-      VT_VTMODE.i(4) = -1;
+      VT_VTMODE.i(vtmode::PERTURB) = -1;
       if (request(4) != 0) break;
       if (k < 1) break;
       if (request(5) != 0) break;
     }
-    VT_VTMODE.i(4) = 0;
+    VT_VTMODE.i(vtmode::PERTURB) = 0;
     if (status_ != 0) return status_;
   }
-  if (scale) vtslv::equation_scales(neqn_, nnz_, rows_.data(), jac_.data(), VT_VTGPAR.r(9), scales_.data());
+  if (scale) vtslv::equation_scales(neqn_, nnz_, rows_.data(), jac_.data(), VT_VTGPAR.r(vtgpar::EQN_SCALE), scales_.data());
   return 0;
 }
 
 // Steps 19 to 21: one Newton solve at the current lambda; returns the solver's final code.
 Int Solve::newton() {
   UU_KDXRC1.i(uurc1::INNER) = 0;
-  KDXR_RDREA6.i(6) = 0;
+  KDXR_RDREA6.i(rdrea6::EXIT) = 0;
   count_ = 0;
   Int q = 1, c = scaling_ == 3 ? 2 : 0, printed = -1;
-  Int limit = VT_VTGPAR.i(17), limit2 = VT_VTGPAR.i(17), five = 5, one = 1, zero = 0;
-  const Int n = VT_VTGPAR.i(20);
-  const Real start = VT_VTGPAR.r(7);
-  const bool step = n > 0 && n != imiss_ && start != 1.0 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || n != VTF_VTPRNT.i(15));
+  Int limit = VT_VTGPAR.i(vtgpar::MAXIT), limit2 = VT_VTGPAR.i(vtgpar::MAXIT), five = 5, one = 1, zero = 0;
+  const Int n = VT_VTGPAR.i(vtgpar::NHOMOTOPY);
+  const Real start = VT_VTGPAR.r(vtgpar::LAMBDA0);
+  const bool step = n > 0 && n != imiss_ && start != 1.0 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || n != VTF_VTPRNT.i(vtprnt::HSTEPS_LAST));
   if (step) {
     h_.next(n, start, limit);
-    VT_VTGPAR.i(21) = h_.steps;
+    VT_VTGPAR.i(vtgpar::HSTEPS) = h_.steps;
     history("");
     history(kIndent + "HOMOTOPY PARAMETER =" + fmt::G(h_.lambda, 13, 5));
   } else {
     h_.lambda = 1.0;
   }
-  VT_VTGPAR.r(8) = h_.lambda;
-  const Real tol = VT_VTGPAR.r(6), d34 = UU_KDXRC7.r(35), d35 = UU_KDXRC7.r(34), d43 = UU_KDXRC7.r(43);
-  Int work = KDXR_RDREA3.i(3), i45 = 1, i46 = 0, trace = VT_VTGPAR.i(24), i50 = KDXR_RDSGRP.i(3);
+  VT_VTGPAR.r(vtgpar::LAMBDA) = h_.lambda;
+  const Real tol = VT_VTGPAR.r(vtgpar::TOL), d34 = UU_KDXRC7.r(35), d35 = UU_KDXRC7.r(34), d43 = UU_KDXRC7.r(43);
+  Int work = KDXR_RDREA3.i(3), i45 = 1, i46 = 0, trace = VT_VTGPAR.i(vtgpar::TRACE), i50 = KDXR_RDSGRP.i(3);
   Int unit = DMS_GLOBAL.i(dmsw::HISTORY), imiss = imiss_, imiss2 = imiss_;
   Int ia[5] = {};
   Real r21 = 0, r23 = 0;
@@ -490,11 +490,11 @@ Int Solve::newton() {
                  order_.data(), &ia[0], &ia[1], &ia[2], &ia[3], &ia[4], &r21, scales_.data(), &r23,
                  work_.data() + 2 * nvar_, work_.data() + 2 * nvar_, work_.data() + 2 * nvar_, x0_.data(), x0_.data(),
                  &tol, &d34, &d35, &d43, &KDXR_RDREA7.r(5), &KDXR_RDREA7.r(4), &rmiss_, &work, &limit, &limit2,
-                 &five, &UU_KDXRC1.i(uurc1::INNER), &count_, &VT_VTGPAR.i(18), &KDXR_RDREA6.i(8), &KDXR_RDREA3.i(2),
+                 &five, &UU_KDXRC1.i(uurc1::INNER), &count_, &VT_VTGPAR.i(18), &KDXR_RDREA6.i(rdrea6::TINY), &KDXR_RDREA3.i(2),
                  &i45, &i46, &trace, &one, &scaling_, &i50, &one, &imiss, &unit, &imiss, &q, &imiss2, &VT_VTGPAR.i(10),
                  info.data());
     if (UU_KDXRC1.i(uurc1::INNER) > printed && (q <= 0 || q >= 6)) {
-      request(8, VT_VTGPAR.i(24));
+      request(8, VT_VTGPAR.i(vtgpar::TRACE));
       printed = UU_KDXRC1.i(uurc1::INNER);
     }
     if (q <= 0) break;
@@ -519,7 +519,7 @@ Int Solve::newton() {
 
 // Step 18: the heading of the iteration lines.
 void Solve::newton_header() const {
-  const Int trace = VT_VTGPAR.i(24);
+  const Int trace = VT_VTGPAR.i(vtgpar::TRACE);
   if (trace < 4) return;
   const std::string id = unpack_words(DMS_GLOBAL.data() + 26, 2);
   std::vector<std::string> lines{"", kIndent + " Vantrel convergence iterations: " + id};
@@ -531,7 +531,7 @@ void Solve::newton_header() const {
 
 // A point of the continuation path on the history file (and its short line on the terminal).
 void Solve::point_trace(const char* label, Int npoint, Real lambda, bool limit) const {
-  const Int trace = VT_VTGPAR.i(24);
+  const Int trace = VT_VTGPAR.i(vtgpar::TRACE);
   Int k3 = 3, len = 4, w = 0, njac = 0, st = 0;
   FCONT_GETINFO(&k3, &k3, "NJAC", &w, &njac, &st, &len);
   if (trace > 4) history(kIndent + label + " RLAM =" + fmt::F(lambda, 11, 8) + " NJAC =" + fmt::I(njac, 4));
@@ -544,7 +544,7 @@ void Solve::point_trace(const char* label, Int npoint, Real lambda, bool limit) 
 // Step 22: the path of the Newton homotopy from the start to the column, followed by the
 // continuation solver through turning points; returns the ending in the Newton path's codes.
 Int Solve::continuation() {
-  const Int trace = VT_VTGPAR.i(24);
+  const Int trace = VT_VTGPAR.i(vtgpar::TRACE);
   const std::string id = unpack_words(DMS_GLOBAL.data() + 26, 2);
   if (trace == 4) {
     history("");
@@ -564,7 +564,7 @@ Int Solve::continuation() {
     len = Int(std::string(name).size());
     FCONT_SETPARAM(name, &kind, &v, &dummy, ipar.data(), rpar.data(), &st, &len);
   };
-  set("MAXPOINT", VT_VTGPAR.i(17));
+  set("MAXPOINT", VT_VTGPAR.i(vtgpar::MAXIT));
   set("KPTUNT", 0);
   set("KPLUNT", DMS_GLOBAL.i(dmsw::HISTORY));
   set("KPLLEV", trace);
@@ -588,9 +588,9 @@ Int Solve::continuation() {
       if (diff_) {
         if (jacobian(false) != 0) return 1;
       } else {
-        VT_VTMODE.i(4) = -1;
+        VT_VTMODE.i(vtmode::PERTURB) = -1;
         request(6);
-        VT_VTMODE.i(4) = 0;
+        VT_VTMODE.i(vtmode::PERTURB) = 0;
         if (status_ != 0) return 1;
       }
     } else if (req == -6 || req == -5) {
@@ -616,8 +616,8 @@ Int Solve::continuation() {
 }
 
 Int Solve::outcome(Int q) {
-  Int& singular = KDXR_RDREA6.i(12);
-  const Real tol = VT_VTGPAR.r(6);
+  Int& singular = KDXR_RDREA6.i(rdrea6::SINGULAR);
+  const Real tol = VT_VTGPAR.r(vtgpar::TOL);
   bool failed = false;
   if (stopped_) {
     failed = true;
@@ -748,7 +748,7 @@ Int Solve::wrap_up(Int st) {
 void Solve::acid_gas_dump() {
   // A block too short to hold the request's word cannot have asked for the dump.
   if (!d_.intv || d_.lintv < 948 || !AGTEST(d_.intv)) return;
-  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   const VtArrays a{d_};
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), lv = block_level();
   const IVec comps = a.in(KDXR_RDINDX.i(rdindx::COMPS), nc), opt = a.in(KDXR_RDINDX.i(rdindx::PROPREC), 6 * nstg);
@@ -798,7 +798,7 @@ void Solve::reaction_arrays() {
   }
   if (nstates > 0 && iwork_ && placed(KDXR_RDWORK.i(57)))
     DU_IPRINT(name.w, iwork_ + KDXR_RDWORK.i(57) - 1, &nstates, &code15);
-  if (VT_VTGPAR.i(25) < 8) return;
+  if (VT_VTGPAR.i(vtgpar::PRINT) < 8) return;
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   reaction_tables_dump(name, iwork_, rwork_, TPSR_RD3X1.i(rd3x1::NENTRY), TPSR_RD3X1.i(rd3x1::NC),
                        placed(list) ? d_.intv + list - 1 : nullptr);
@@ -807,7 +807,7 @@ void Solve::reaction_arrays() {
 // The final profiles at print level 5 and above, with the reaction rates and each position's
 // production by reaction of a reacting column.
 void Solve::final_profiles() {
-  if (VT_VTGPAR.i(25) < 5) return;
+  if (VT_VTGPAR.i(vtgpar::PRINT) < 5) return;
   profiles("  FINAL PROFILES:", -2);
   const Name8 name = name8("VTRD3SLV");
   const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
@@ -843,16 +843,16 @@ Int Solve::run() {
   split_coefficients();
   DU_RDREA4.r(10) = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)));
   condition();
-  VT_VTGPAR.i(22) = vtslv::VTSLH2(VT_VTGPAR.i(22)), VT_VTGPAR.i(23) = vtslv::VTSLH2(VT_VTGPAR.i(23));
+  VT_VTGPAR.i(vtgpar::XTRANS) = vtslv::VTSLH2(VT_VTGPAR.i(vtgpar::XTRANS)), VT_VTGPAR.i(vtgpar::YTRANS) = vtslv::VTSLH2(VT_VTGPAR.i(vtgpar::YTRANS));
   if (const Int st = reaction_states(); st != 0) return unsolvable(st);
   flows();
-  if (VT_VTGPAR.i(25) >= 4)
-    history(" X-TRANS =" + fmt::I(VT_VTGPAR.i(22), 4) + "  Y-TRANS =" + fmt::I(VT_VTGPAR.i(23), 4));
-  if (VT_VTGPAR.i(25) >= 5) {
+  if (VT_VTGPAR.i(vtgpar::PRINT) >= 4)
+    history(" X-TRANS =" + fmt::I(VT_VTGPAR.i(vtgpar::XTRANS), 4) + "  Y-TRANS =" + fmt::I(VT_VTGPAR.i(vtgpar::YTRANS), 4));
+  if (VT_VTGPAR.i(vtgpar::PRINT) >= 5) {
     profiles("  INITIAL PROFILES:", -1);
     reaction_arrays();
   }
-  const Int n = VT_VTGPAR.i(20);
+  const Int n = VT_VTGPAR.i(vtgpar::NHOMOTOPY);
   Int q = 1;
   if (nvar_ != neqn_) {
     history(" MATERIAL BALANCE (VTF_RD3SLV) : SYSTEM NOT SQUARE.");
@@ -867,22 +867,22 @@ Int Solve::run() {
     if (!analysis()) return system_failure();
     // Step 17: the continuation path is asked by a step count of 50 or more; it works on the
     // rate-based equations themselves (parameter 1).
-    VT_VTGPAR.r(8) = 1.0;
+    VT_VTGPAR.r(vtgpar::LAMBDA) = 1.0;
     const bool path = n >= 50 && n != imiss_;
     if (path) {
       q = continuation();
       if (status_ != 0) return system_failure();
-      if (q == -3) KDXR_RDREA6.i(6) = 3;
+      if (q == -3) KDXR_RDREA6.i(rdrea6::EXIT) = 3;
     } else {
       newton_header();
     }
     for (; !path;) {
       q = newton();
       if (status_ != 0) return system_failure();
-      if (q == -3) KDXR_RDREA6.i(6) = 3;
-      else if (q == -2) KDXR_RDREA6.i(6) = 2;
+      if (q == -3) KDXR_RDREA6.i(rdrea6::EXIT) = 3;
+      else if (q == -2) KDXR_RDREA6.i(rdrea6::EXIT) = 2;
       if (stopped_ || h_.f == 1.0) break;
-      if (VT_VTGPAR.i(25) >= 8)
+      if (VT_VTGPAR.i(vtgpar::PRINT) >= 8)
         profiles(" HOMOTOPY PROFILES: PARAMETER =" + fmt::G(h_.lambda, 13, 5) + " ISOLVE =" + fmt::I(q, 4), -2);
       if (!h_.after(q, x_, accepted_)) break;
     }

@@ -80,7 +80,7 @@ void equilibrium_temperatures(const Counts& n, const VtArrays& at, VtDriverArgs&
 void draws_and_component_flows(const Counts& n, const VtArrays& at, RVec l, RVec v, RMat x, RMat y, const Routing& lr,
                                const Routing& vr) {
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
-  const Int extra = n.ns - n.nstgd, nreal = TPSR_RDR3X1.i(3);
+  const Int extra = n.ns - n.nstgd, nreal = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   const IVec code = at.in(ix(37), extra);
   const RVec given = at.rv(ix(38), extra);
   const RVec pa = at.rwk(KDXR_RDWORK.i(75), extra * nreal);
@@ -151,7 +151,7 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
         for (Int i = 1; i <= n.nc; ++i) prod((s - 1) * n.nctot + i) = r1((s - 1) * n.nc + i) + r2((s - 1) * n.nc + i);
     // The block's generation profile is the rate-based column's now, not the equilibrium start's:
     // the results, the report and the end-of-run balances read it.
-    const RVec gen = at.rv(KDXR_RDINDX.i(27), n.nctot * n.ns);
+    const RVec gen = at.rv(KDXR_RDINDX.i(rdindx::GENERATION), n.nctot * n.ns);
     if (nr > 0 && prod.size() && gen.size())
       for (Int k = 1; k <= gen.size(); ++k) gen(k) = prod(k);
   }
@@ -159,7 +159,7 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
   // takes them back from (not in the real work area at that offset).
   copy_to_store(lr.frac, VT_VTIDX1.i(65));
   copy_to_store(vr.frac, VT_VTIDX1.i(67));
-  VTF_VTPRNT.i(15) = VT_VTGPAR.i(20);
+  VTF_VTPRNT.i(vtprnt::HSTEPS_LAST) = VT_VTGPAR.i(vtgpar::NHOMOTOPY);
   vtslv_keep_state(IVec(at.d.intv, at.d.lintv), !unsolvable);
 }
 
@@ -245,10 +245,10 @@ void vtslv_results(VtDriverArgs& d, bool unsolvable) {
 }
 
 void vtslv_keep_state(IVec intv, bool reusable) {
-  VTF_VTPRNT.i(16) = reusable ? 2 : 1;
+  VTF_VTPRNT.i(vtprnt::REUSE) = reusable ? 2 : 1;
   const Int at = VT_VTIDX1.i(82);
   const Int words = 16;
-  if (at >= 1 && at + 15 <= intv.size()) DMS_COPY(&VTF_VTPRNT.i(1), &intv(at), &words);
+  if (at >= 1 && at + 15 <= intv.size()) DMS_COPY(&VTF_VTPRNT.data()->i, &intv(at), &words);
 }
 
 void vtslv_clear_resets() {
@@ -289,8 +289,8 @@ void VTSLNH(Int mode, IVec intv, RVec realv) {
     keep(realv(r + 2), VT_PSPIDX.r(pspidx::PBOT));
   }
   if (place(q, 18, intv.size())) {
-    keep(intv(q + 16), VT_VTGPAR.i(22));
-    keep(intv(q + 17), VT_VTGPAR.i(23));
+    keep(intv(q + 16), VT_VTGPAR.i(vtgpar::XTRANS));
+    keep(intv(q + 17), VT_VTGPAR.i(vtgpar::YTRANS));
   }
 }
 

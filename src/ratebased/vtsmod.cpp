@@ -71,7 +71,7 @@ void VTSMOD(IVec mvtype, bool keep, IVec ldflag, IVec vdflag, RVec ldspec, RVec 
   Int mode = mode_from_specs(miss, floor);
   for (Int k = 1; k <= KDXR_KDXC32.i(kdxc32::NVARY) && k <= mvtype.size() && k <= mvact.size(); ++k)
     if (mvact(k) == 1 && varies_condenser(mvtype(k))) mode = kBothPhases;
-  KDXR_RDREA6.i(3) = mode;
+  KDXR_RDREA6.i(rdrea6::KTOP) = mode;
   if (keep) return;
   draw_flags(mode, ldflag, vdflag, ldspec, vdspec, lptr, vptr, miss);
 }

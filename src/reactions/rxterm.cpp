@@ -294,10 +294,10 @@ struct RxtermRows {
   // The numbering of the flow unknowns the entries follow, the transform, and the pressure
   // entries a row carries with their factors.
   void derivative_layout(Int j, Int block) {
-    tr = KDXR_RDREA6.i(2);
-    lsq = !s.rig && KDXR_RDRFRM.i(1) >= 2;
+    tr = KDXR_RDREA6.i(rdrea6::XFORM);
+    lsq = !s.rig && KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2;
     bl = block;
-    bv = block + KDXR_RDRFRM.i(2) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
+    bv = block + KDXR_RDRFRM.i(rdrfrm::NB1) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
     nliq = nvap = 0;
     for (Int i = 1; i <= n; ++i) nliq += q[i - 1] <= 0, nvap += q[i - 1] >= 0;
     pfac.clear();
@@ -432,7 +432,7 @@ void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int
   Stage s;
   const Int n = s.n = TPSR_RD3X1.i(rd3x1::NC);
   s.j = j;
-  s.rig = KDXR_RDREA8.on(2);
+  s.rig = KDXR_RDREA8.on(rdrea8::RIGOROUS);
   s.P = p, s.L = lt, s.V = vt, s.l = l, s.v = v, s.x = x, s.y = y;
   s.gam = gam, s.dgam = dgam, s.gT = gamt, s.gP = gamp, s.gL = gaml;
   s.kap = kap, s.dkap = dkap, s.kT = kapt, s.kP = kapp;

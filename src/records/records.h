@@ -6,6 +6,16 @@
 #include "src/records/records.def"
 #undef KDX_RECORD
 
+// VT_VTMODE: rate-based mode.
+namespace kdx::vtmode {
+constexpr int VTACTV = 1;     // rate-based model active
+constexpr int VTCALC = 2;     // calculation mode of the block
+constexpr int VTHYDR = 3;     // hydraulic sections are rated with the column
+constexpr int PERTURB = 4;    // -1 while a Jacobian is formed: the evaluations keep nothing for the report
+constexpr int RB_SIZING = 5;  // the rate-based sizing variant runs (the calculation pass tells the report)
+constexpr int INLETS = 6;     // the material inlets are flashed and take part in the system
+}  // namespace kdx::vtmode
+
 namespace kdx::words {
 
 // KDXR_RDREA1: run-path flags.
@@ -13,10 +23,10 @@ constexpr int LREACT = 1;   // reactions present
 constexpr int LNEWTN = 2;   // simultaneous (Newton) path
 constexpr int LNEW3P = 9;   // three-phase Newton system
 
-// VT_VTMODE: rate-based mode.
-constexpr int VTACTV = 1;   // rate-based model active
-constexpr int VTCALC = 2;   // calculation mode of the block
-constexpr int VTHYDR = 3;   // hydraulic sections are rated with the column
+// VT_VTMODE: its rate-based mode words, under the names most callers use.
+using vtmode::VTACTV;
+using vtmode::VTCALC;
+using vtmode::VTHYDR;
 
 // KDXR_RDQSTM: heat-stream counts.
 constexpr int NQIN = 1;

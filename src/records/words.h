@@ -12,9 +12,46 @@ constexpr int VAPVOL = 3;  // reaction bases need the vapour molar volumes
 constexpr int LIQVOL = 4;  // and the liquid molar volumes
 }  // namespace kdx::rdrea1
 
-namespace kdx::rdrea8 {     // KDXR_RDREA8
-constexpr int PROPSET = 7; // derivatives from property sets, not by differences
+namespace kdx::rdrea6 {          // KDXR_RDREA6: the Newton solves' control words
+constexpr int START = 1;         // set at a Newton driver's entry (0 two-phase, -1 three-phase)
+constexpr int XFORM = 2;         // transform of the component flows: 0 plain, 1 square root, 2 logarithm
+constexpr int KTOP = 3;          // distillate phase: 0 liquid, 1 vapour, otherwise both (partial condenser)
+constexpr int NCVAP = 4;         // component-flow unknowns of a stage's vapour
+constexpr int NCLIQ = 5;         // component-flow unknowns of a stage's (first) liquid
+constexpr int EXIT = 6;          // solver's exit state: 1 solve again at once, 2 stopped early
+constexpr int SPLINED = 7;       // a profile was smoothed: the next solve takes untransformed flows
+constexpr int TINY = 8;          // a fraction below 1e-28 was met: line search before the dogleg
+constexpr int SIMULT_WAIT = 9;   // the first step of simultaneous specifications is pending
+constexpr int FINAL = 10;        // the final tight solve runs
+constexpr int TERMINAL = 11;     // iteration lines go to the terminal
+constexpr int SINGULAR = 12;     // consecutive numerically singular endings of the solver
+constexpr int NQ_PASS = 13;      // the NQ-curve pass runs the driver
+}  // namespace kdx::rdrea6
+
+namespace kdx::rdrea8 {           // KDXR_RDREA8: what the Newton system holds
+constexpr int NNZ = 1;            // Jacobian values the Jacobian service produced
+constexpr int RIGOROUS = 2;       // rigorous properties (algorithm code 6)
+constexpr int SIMULT = 3;         // the design-specification equations are in the system
+constexpr int FEED_VARY = 4;      // feed flow factors are unknowns
+constexpr int EFF_VARY = 5;       // stage efficiencies are unknowns
+constexpr int FEED_FLASH = 6;     // inlet flashes are in the system
+constexpr int PROPSET = 7;        // derivatives from property sets, not by differences
+constexpr int FRACTIONS = 8;      // streams carry mole fractions (NC + 5 words) rather than flows
+constexpr int BASIS_VARY = 9;     // variables carry basis codes
+constexpr int KEEP_PHASES = 10;   // phases that reappear are seeded from the kept profiles
+constexpr int DROP_RR = 11;       // the reflux-ratio specification is dropped
+constexpr int DROP_BR = 12;       // the boil-up-ratio specification is dropped
+constexpr int FEED_TOTALS = 13;   // the stage feed totals are formed
+constexpr int EOFORM = 14;        // the block's equation-oriented formulation code
+constexpr int RDV_FREE = 15;      // two given decanter fractions leave the vapour distillate free
 }  // namespace kdx::rdrea8
+
+namespace kdx::rdrfrm {  // KDXR_RDRFRM: the stage unknowns' form
+constexpr int KFORM = 1; // formulation code: 2 or more adds a total-flow unknown to each flow group
+constexpr int NB1 = 2;   // size of a stage's (first) liquid block
+constexpr int NBV = 3;   // size of its vapour block
+constexpr int NB2 = 4;   // size of its second-liquid block
+}  // namespace kdx::rdrfrm
 
 namespace kdx::rdpvar {     // KDXR_RDPVAR
 constexpr int PDERIV = 6;  // pressure derivatives wanted
@@ -78,6 +115,52 @@ constexpr int HYDRAULIC = 1, RATE_BASED = 2, BOTH = 3;
 constexpr int PACKED = 2, TRAY_KIND5 = 3, TRAY = 4;
 }  // namespace kdx::colsec
 
+// VTF_VTPRNT: the rate-based profiles kept for the report. Words 1-7 switch a profile block on
+// (above 0); 8-10 and 13 are lengths of stores; the rest, the state a later pass reads back.
+namespace kdx::vtprnt {
+constexpr int XTO = 1;          // liquid interface compositions
+constexpr int XAVG = 2;         // liquid film averages
+constexpr int YTO = 3;          // vapour interface compositions
+constexpr int YAVG = 4;         // vapour film averages
+constexpr int PDROP = 5;        // stage pressure drops
+constexpr int LFLUX = 6;        // liquid-side fluxes
+constexpr int VFLUX = 7;        // vapour-side fluxes
+constexpr int FILM_POINTS = 8;  // length of the film-point store
+constexpr int RX_STORE = 9;     // length of the reaction-rate store
+constexpr int FILM_RX = 10;     // length of the film-reaction store
+constexpr int LFILM_RX = 11;    // reactions in the liquid films (positive: their fractions keep a floor)
+constexpr int VFILM_RX = 12;    // and in the vapour films
+constexpr int ELEC = 13;        // length of the electrolyte store
+constexpr int HYD_POS = 14;     // positions with a hydraulic section
+constexpr int HSTEPS_LAST = 15; // homotopy steps of the last completed solve
+constexpr int REUSE = 16;       // 2: the stored rate-based profiles can start the next solve
+}  // namespace kdx::vtprnt
+
 namespace kdx::vtgpar {  // VT_VTGPAR: parameters of the rate-based solve
+constexpr int FILM_POS = 1;      // film position of the average compositions and temperatures (0 interface, 1 bulk)
+constexpr int RXN_POS = 2;       // film position where rate-controlled film reactions are evaluated
+constexpr int WEIGHT_ADD = 4;    // weight addend of the film-average weighting
+constexpr int TOL = 6;           // convergence tolerance
+constexpr int LAMBDA0 = 7;       // the homotopy's first step
+constexpr int LAMBDA = 8;        // the homotopy parameter of the current step (1: the column itself)
+constexpr int EQN_SCALE = 9;     // equation scaling when above 0
 constexpr int RATIO_FLOOR = 12;  // the ratio floor of the logarithmic film profile
+constexpr int AVG_RAMP = 16;     // the averaging ramp over the stages (its magnitude times NSTG)
+constexpr int MAXIT = 17;        // iteration limit of a Newton loop
+constexpr int STRATEGY = 19;     // step strategy handed to the solver
+constexpr int NHOMOTOPY = 20;    // homotopy steps (50 or more: the continuation path)
+constexpr int HSTEPS = 21;       // homotopy steps taken (0: the first one)
+constexpr int XTRANS = 22;       // variable form of the liquid compositions
+constexpr int YTRANS = 23;       // variable form of the vapour compositions
+constexpr int TRACE = 24;        // trace level
+constexpr int PRINT = 25;        // print level
+constexpr int EQ_START = 26;     // 1: the solve starts from the equilibrium solution
+constexpr int RESTART = 27;      // 2: the stored rate-based profiles are reused
+constexpr int JACOBIAN = 28;     // 2 or 3: the Jacobian by differences
+constexpr int LOGMEAN = 31;      // logarithmic means: 1 at the reaction point, 2 for the averages as well
+constexpr int ANALYTIC_L = 32;   // analytic derivatives of the liquid properties
+constexpr int ANALYTIC_V = 33;   // and of the vapour properties
+constexpr int HEAT_FLUX = 34;    // the films carry a heat flux of their own
+constexpr int AMOUNTS = 35;      // composition derivatives with respect to amounts, not fractions
+constexpr int END_ZONE = 36;     // the end-zone rule of the film averages
 }  // namespace kdx::vtgpar

@@ -30,6 +30,7 @@
 #include "src/reactions/reactions.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/report/pass.h"
 #include "src/report/reaction_law.h"
 #include "src/shared/chkslt.h"
@@ -449,7 +450,7 @@ void interface_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) 
 // handed on. The balances and the interface equilibrium above hold on the equilibrium start as
 // well; only the film rate equations tell the start from the solution.
 void rate_equations(AuditResult& a) {
-  const Real tol = VT_VTGPAR.r(6), e = KDXR_RDREA7.r(5);
+  const Real tol = VT_VTGPAR.r(vtgpar::TOL), e = KDXR_RDREA7.r(5);
   a.rate_limit = std::isfinite(tol) && tol > 0 ? std::min(kAuditMultiple * tol, kRateEquationsCap) : kRateEquationsCap;
   a.rate_error = std::isfinite(e) && e >= 0 ? e : 1e300;
 }

@@ -364,7 +364,7 @@ void hydraulic_pages(report::Pass& p) {
     Real* tlt = r(1074);
     if (all && t && tlt) {
       // The material feeds' results, one element a feed, INTV 1417 to 1431 in argument order.
-      const Int nf = std::max<Int>(0, std::min<Int>(p.nfeed, TPSR_RDR3X1.i(1)));
+      const Int nf = std::max<Int>(0, std::min<Int>(p.nfeed, TPSR_RDR3X1.i(rdr3x1::NFEED)));
       auto fr = [&](Int w) {
         return nf > 0 && p.iv(w) >= 1 && p.iv(w) + nf - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr;
       };

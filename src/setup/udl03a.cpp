@@ -477,7 +477,7 @@ void entry(Int& lfill) {
   }
   KDXR_KDXRC8.i(kdxrc8::LGIVEN) = 0;
   KDXR_KDXRC8.i(8) = 0;
-  KDXR_RDREA8.i(13) = 0;
+  KDXR_RDREA8.i(rdrea8::FEED_TOTALS) = 0;
   KDXR_RDR3X6.i(12) = 0;
   KDXR_RDR3X6.i(13) = 0;
   PPBASE_TABENT.i(1) = 0;
@@ -857,7 +857,7 @@ void pressure_segments(const Setup& s) {
   if (eo && !rate_based) setup::section_update_flags(s);
   setup::pressure_segments(s, 0, nullptr);
   if (rate_based && VT_VTMODE.i(words::VTACTV) == 0) {
-    VTF_VTPRNT.i(14) = KDXR_RDR3X6.i(15);
+    VTF_VTPRNT.i(vtprnt::HYD_POS) = KDXR_RDR3X6.i(15);
     if (!eo) KDXR_RDR3X6.i(15) = 0;
   }
 }

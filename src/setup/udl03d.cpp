@@ -950,7 +950,7 @@ bool simultaneous_type_built(Int t, bool efficiencies, Int nrec, bool efficiency
 // The pumparound table (one record per pumparound, then the thermosyphon reboiler's), and its
 // number of records; null when the work area does not hold it.
 Real* utility_table(const Udl03dArgs& a, Int& nrec) {
-  const Int npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), len = TPSR_RDR3X1.i(3);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), len = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   nrec = npa + (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0);
   if (KDXR_RDWORK.i(75) < 1 || nrec < 1 || len < 5) return nrec = 0, nullptr;
   return VaryArrays::rw(a, KDXR_RDWORK.i(75));

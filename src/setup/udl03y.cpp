@@ -78,7 +78,7 @@ void entry(Setup& s, Int& lfill) {
     KDXR_RDOFFS.i(w) = 0;
     KDXR_RDIPKD.i(w) = 0;
   }
-  KDXR_RDREA8.i(13) = 0;
+  KDXR_RDREA8.i(rdrea8::FEED_TOTALS) = 0;
   KDXR_RDR3X6.i(12) = 0;
   KDXR_RDR3X6.i(13) = 0;
   setup::efficiency_options(s);

@@ -292,7 +292,7 @@ bool count(Table& b) {
     const Real f1 = b.rv()(iv(57) + k - 1), f2 = b.rv()(iv(52) + k - 1);
     if (!(input::given(f1) && input::given(f2))) break;
     if (t.count >= 2) {
-      KDXR_RDREA8.set(15, true);
+      KDXR_RDREA8.set(rdrea8::RDV_FREE, true);
       TPSR_RD3X1.i(22) = 10;
       KDXR_RD3X4.set(4, false);
       TPSR_RD3X1.i(17) = 1;

@@ -20,6 +20,7 @@
 #include "engine/sizing/vt.h"
 #include "src/shared/acid_gas_rating.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -92,7 +93,7 @@ void AGPARM(const Int&, const Int& kind, const Int& section, const Int* intv, co
     }
   }
   irec[16] = both ? 1 : 0;
-  irec[17] = VT_VTGPAR.i(36) & 1;
+  irec[17] = VT_VTGPAR.i(vtgpar::END_ZONE) & 1;
   irec[18] = feedflag;
   irec[19] = nstg;
   for (int k = 0; k < 3; ++k) rrec[5 + k] = VT_VTGPAR.r(14 + k);

@@ -13,6 +13,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 
 namespace kdx::colstate {
@@ -65,7 +66,7 @@ struct StageUtility {
 StageUtility stage_utility(Int j, RVec realv, const Int* iwork, Real* rwork) {
   StageUtility u;
   const Int at = KDXR_RDCOOL.i(1);
-  const Int ptu = KDXR_RDINDX.i(23), pua = KDXR_RDINDX.i(25), pcu = KDXR_RDINDX.i(26), pfu = KDXR_RDCOOL.i(3);
+  const Int ptu = KDXR_RDINDX.i(rdindx::UTIL_TIN), pua = KDXR_RDINDX.i(rdindx::UTIL_UA), pcu = KDXR_RDINDX.i(rdindx::UTIL_CP), pfu = KDXR_RDCOOL.i(3);
   if (at < 1 || iwork == nullptr || rwork == nullptr || ptu < 1 || pua < 1 || pcu < 1 || pfu < 1) return u;
   u.code = iwork[at + j - 2], u.c = std::abs(u.code);
   if (u.c == 0) return u;
@@ -79,7 +80,7 @@ StageUtility stage_utility(Int j, RVec realv, const Int* iwork, Real* rwork) {
 // give it.
 bool utility_capacity(Int j, Real t, const StageUtility& u, Real& cu, IVec intv, RVec realv, const Int* iwork,
                       Real* rwork) {
-  const Int pcomp = KDXR_RDINDX.i(21), pp = KDXR_RDINDX.i(22), pph = KDXR_RDINDX.i(24), popt = KDXR_RDCOOL.i(2);
+  const Int pcomp = KDXR_RDINDX.i(rdindx::UTIL_COMP), pp = KDXR_RDINDX.i(rdindx::UTIL_PRES), pph = KDXR_RDINDX.i(rdindx::UTIL_PHASE), popt = KDXR_RDCOOL.i(2);
   if (u.code < 1 || pcomp < 1 || pp < 1 || pph < 1 || popt < 1) return true;
   const Int pin = KDXR_RDCOOL.i(4), c = u.c;
   Int status = 0;
@@ -141,7 +142,7 @@ Int stage_exchanger(const char* routine, Int j, Real t, const UtilityRule& rule,
 // temperature first.
 Int utility_duties(const char* routine, Int n, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
   if (q.size() == 0) return 0;
-  const UtilityRule rule{KDXR_RDREA8.on(2), 0.0};
+  const UtilityRule rule{KDXR_RDREA8.on(rdrea8::RIGOROUS), 0.0};
   for (Int j = 1; j <= n; ++j) {
     Real duty = 0.0, slope = 0.0;
     const Int st = stage_exchanger(routine, j, t(j), rule, intv, realv, iwork, rwork, duty, slope);
@@ -155,7 +156,7 @@ Int utility_duties(const char* routine, Int n, RVec t, RVec q, IVec intv, RVec r
 Int utility_duty_slope(const char* routine, Int j, Real t, IVec intv, RVec realv, const Int* iwork, Real* rwork,
                        Real& slope) {
   // The Newton step of the rigorous form; the capacity stands as the unpacking left it.
-  const Real step = KDXR_RDREA8.on(2) ? std::max(DU_RDREA4.r(14) * t, DMS_RGLOB.r(dmsw::FLOOR)) : 0.0;
+  const Real step = KDXR_RDREA8.on(rdrea8::RIGOROUS) ? std::max(DU_RDREA4.r(14) * t, DMS_RGLOB.r(dmsw::FLOOR)) : 0.0;
   Real q = 0.0;
   const Int st = stage_exchanger(routine, j, t, UtilityRule{false, step}, intv, realv, iwork, rwork, q, slope);
   return st == kNoExchanger ? 0 : st;

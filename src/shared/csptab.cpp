@@ -57,9 +57,9 @@ void CSPTAB(IVec intv, RVec realv, Real* values, Int* bases) {
   if (count != imiss && count > 0 && intv(2217) != imiss)
     for (Int k = 1; k <= count; ++k) {
       if (intv(intv(2217) + k - 1) != 1) continue;
-      Int e = entry_of_type(intv(KDXR_RDINDX.i(29) + k - 1));
+      Int e = entry_of_type(intv(KDXR_RDINDX.i(rdindx::VARY_TYPE) + k - 1));
       if (e == 0) continue;
-      Real v = realv(KDXR_RDINDX.i(64) + k - 1);
+      Real v = realv(KDXR_RDINDX.i(rdindx::VARY_VALUE) + k - 1);
       if (v != miss) values[e - 1] = v;
     }
   if (realv(60) != miss && realv.size() >= 168 && realv(168) != miss) {

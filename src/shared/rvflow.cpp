@@ -22,6 +22,7 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace rvflow {
@@ -165,8 +166,8 @@ Int nstg() { return TPSR_RD3X1.i(rd3x1::NSTG); }
 bool three() { return PXDN_RDR3X4.on(rdr3x4::THREE_PHASE); }
 
 // Flow-block sizes of the three-phase Newton layout: component form, or one total-flow column.
-Int block1() { return KDXR_RDRFRM.i(1) >= 2 || rvflow::rate_layout() ? 1 : KDXR_RDREA6.i(5); }
-Int block2() { return KDXR_RDRFRM.i(1) >= 2 || rvflow::rate_layout() ? 1 : KDXR_RDR3X2.i(4); }
+Int block1() { return KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2 || rvflow::rate_layout() ? 1 : KDXR_RDREA6.i(rdrea6::NCLIQ); }
+Int block2() { return KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2 || rvflow::rate_layout() ? 1 : KDXR_RDR3X2.i(4); }
 
 Int count(const IVec& first, Int m) { return (m >= 1 && m + 1 <= first.size()) ? first(m + 1) - first(m) : 0; }
 
@@ -178,15 +179,15 @@ Int KDXR_RVF_SETUP(IVec vstart, IVec ntail, IVec first1, IVec first2, IVec first
   rvflow::Placing at;
   if (index && rvflow::rate_layout()) {
     // One liquid: the rate-based callers pass its lists in both places.
-    at.flow = [&](Int m, int) { return (*index)(m, 1) + KDXR_RDREA6.i(5); };
+    at.flow = [&](Int m, int) { return (*index)(m, 1) + KDXR_RDREA6.i(rdrea6::NCLIQ); };
     at.frac = [&](Int m, int, Int e) { return (*index)(m, 9) + (e - first1(m)); };
   } else {
-    const bool tot = KDXR_RDRFRM.i(1) >= 2;
+    const bool tot = KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2;
     const bool fw = UU_KDXC12.on(uufw::FWON);
     at.flow = [&, tot, fw](Int m, int liq) {
-      if (liq == 1) return vstart(m) + (tot ? KDXR_RDREA6.i(5) : 0);
+      if (liq == 1) return vstart(m) + (tot ? KDXR_RDREA6.i(rdrea6::NCLIQ) : 0);
       // Free water keeps one flow in liquid 2 and no total.
-      return vstart(m) + f(l1, m) * KDXR_RDRFRM.i(2) + (tot && !fw ? KDXR_RDR3X2.i(4) : 0);
+      return vstart(m) + f(l1, m) * KDXR_RDRFRM.i(rdrfrm::NB1) + (tot && !fw ? KDXR_RDR3X2.i(4) : 0);
     };
     at.frac = [&](Int m, int liq, Int e) {
       const Int base = vstart(m + 1) - ntail(m) - f(v, m) * count(firstV, m) - f(l2, m) * count(first2, m) -
@@ -279,7 +280,7 @@ void RVFJC2(Int nc, IVec cls, RVec l1flow, RVec l2flow, RMat l1, RMat l2, RVec p
             Int& pos, RVec jac) {
   const rvflow::Words w = rvflow::rvf_load();
   if (!w.exists()) return;
-  const bool rate = rvflow::rate_layout(), tot = KDXR_RDRFRM.i(1) >= 2;
+  const bool rate = rvflow::rate_layout(), tot = KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2;
   const bool fw = UU_KDXC12.on(uufw::FWON);
   const Int kw = UU_KDXC13.i(uufw::WATER);
   const Real s = rate ? 1.0 : rvflow::scale();

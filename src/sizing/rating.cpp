@@ -50,7 +50,7 @@ void hydpar(const Arrays& a, Int level) {
   auto wi = [&](int k) { return a.iv(KDXR_RDTPSR.i(k)); };
   Word unused1{}, unused2{};
   const auto& f15 = UU_KDXC15;
-  Int nmati = TPSR_RDR3X1.i(1), fwater = c.fwater, maxit = c.maxit > 0 ? c.maxit : UU_KDXRC2.i(uurc2::MAXFL);
+  Int nmati = TPSR_RDR3X1.i(rdr3x1::NFEED), fwater = c.fwater, maxit = c.maxit > 0 ? c.maxit : UU_KDXRC2.i(uurc2::MAXFL);
   // The top stage's free-water product and reflux: the solve's words while calculating, the
   // stored results in the report (the solve's words may belong to another block by then).
   Real fwp = c.report ? c.realv(91) : UU_KDXC11.r(uufw::FWP), fwr = c.report ? c.realv(90) : UU_KDXC11.r(uufw::FWR);
@@ -126,8 +126,8 @@ Int rate_sections(const SectionCall& c) {
     if (Word* rec = section_records(c.wkarea1, at))
       for (Int k = 0; k < 6 * std::max<Int>(KDXR_RDTPSR.i(count), 0); ++k) rec[k].i = 0;
   hydpar(a, c.quiet ? 0 : std::min(level, std::max(level - 2, Int(3))));
-  const bool rb = c.report ? VT_VTMODE.on(5) : VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
-  if (!c.report) VT_VTMODE.set(5, rb);
+  const bool rb = c.report ? VT_VTMODE.on(vtmode::RB_SIZING) : VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
+  if (!c.report) VT_VTMODE.set(vtmode::RB_SIZING, rb);
   Int status = 0;
   if (!c.size || (!c.always && TPSR_TPERR.i(tperr::HYDRAULICS) != 0)) return status;
   Int nstg = c.intv(intv::NSTG);

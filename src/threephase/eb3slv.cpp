@@ -33,6 +33,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
@@ -339,7 +340,7 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
   // Step 1 (the counts come with the dimensions) and step 2.
   const Real ce = top_share(s);
   // Step 3: the equation-oriented pass lets an absent liquid reappear.
-  if (keep && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && KDXR_RDREA8.on(10) && s.ll.size() > 0) {
+  if (keep && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && KDXR_RDREA8.on(rdrea8::KEEP_PHASES) && s.ll.size() > 0) {
     const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = TPSR_RD3X1.i(rd3x1::NSTG);
     PHSAPP(nc, nstg, s.ll, s.pl1, s.pl2, s.key2, s.xt, s.y, s.f1, s.f2, s.x1, s.x2);
   }
@@ -374,7 +375,7 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
   // column specification it moves (D, RR, a duty ...), which leaves the balances here a row
   // short. The sub-solve works on the column's own specifications as prepared before the design
   // specifications were applied; the applied set comes back after it.
-  const PlainSpecs plain = !keep && KDXR_RDREA8.on(3) ? plain_specs(s) : PlainSpecs{};
+  const PlainSpecs plain = !keep && KDXR_RDREA8.on(rdrea8::SIMULT) ? plain_specs(s) : PlainSpecs{};
   // Step 5.
   Int nvar = 0, neqn = 0, nnz = 0;
   const Int setup = EB3DIM(s, nvar, neqn, nnz);

@@ -32,6 +32,7 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
 #include "src/shared/weights.h"
@@ -78,7 +79,7 @@ Column column(const EbSystem& s) {
   c.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   c.fw = UU_KDXC12.on(uufw::FWON);
   c.eo = (UU_STEXTR.i(stextr::EO) & 1) != 0;
-  c.mode = KDXR_RDREA6.i(3);
+  c.mode = KDXR_RDREA6.i(rdrea6::KTOP);
   c.d = KDXR_RDR3X6.i(1), c.rdest = KDXR_RDR3X6.i(2), c.b = KDXR_RDR3X6.i(3), c.bdest = KDXR_RDR3X6.i(4);
   static constexpr int kBasisWord[7] = {0, 1, 2, 10, 3, 11, 4};
   static constexpr int kMole[7] = {0, 6, 7, 2, 4, 3, 5}, kMass[7] = {0, 1, 3, 11, 5, 13, 7},
@@ -95,7 +96,7 @@ Column column(const EbSystem& s) {
   const Int pa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
   c.noeb_last = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && !KDXR_RDLTRB.on(2) && !KDXR_RDLTRB.on(3) && pa >= 1 &&
                 pa <= s.patab.cols() && s.patab.rows() >= 3 && s.patab(3, pa) > 0;
-  c.row4 = c.mode != 1 && !KDXR_RDREA8.on(15) && flag(s.pv, 1);
+  c.row4 = c.mode != 1 && !KDXR_RDREA8.on(rdrea8::RDV_FREE) && flag(s.pv, 1);
   const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
   c.kboil = bottom == 3 || bottom == 6 ? s.nstg - 2 : s.nstg - 1;
   c.fwratio = UU_KDXC11.r(7);
@@ -698,7 +699,7 @@ std::string eb3_name(const char* token, Int i1, Int i2) {
 // starting values (a vapour-only distillate starts liquid 2 of the reflux item at 0).
 Real eb3_first_fraction(const EbSystem& s, Int m, int phase, bool start) {
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int r = KDXR_RDR3X6.i(1), kind = KDXR_RDREA6.i(3);
+  const Int r = KDXR_RDR3X6.i(1), kind = KDXR_RDREA6.i(rdrea6::KTOP);
   const Int c1 = ival(s.c1, m, -1), c2 = ival(s.c2, m, -1), cl = ival(s.cl, m, -1);
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), fw = UU_KDXC12.on(uufw::FWON);
   if (phase == 3) return ival(s.cv, m, -1) == 0 ? 0.0 : rmiss;

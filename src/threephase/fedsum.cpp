@@ -12,6 +12,7 @@
 #include "engine/uu/uu.h"
 #include "src/feeds/feed_split.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/simple_flash.h"
 #include "src/threephase/feed_totals.h"
 #include "engine/dms/words.h"
@@ -38,9 +39,9 @@ void add_row(Int s, Int m, Int nc, IVec excl, RVec cf, Real amount, const Real* 
 void FEDSUM(IVec opt, IVec ids, IVec s3, IVec s4, IVec excl, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec vf,
             RVec xf, RVec yf, RVec hl, RVec hv, RVec h, IVec flash, RVec ft, RVec cf, RVec ht, Word* ibase,
             const Int& nc, RVec fb, RVec v24, IVec sid) {
-  if (!KDXR_RDREA8.on(13)) return;
+  if (!KDXR_RDREA8.on(rdrea8::FEED_TOTALS)) return;
   // Step 1: clear the totals.
-  const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(1), rows = KDXR_KDXC32.i(4);
+  const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), rows = KDXR_KDXC32.i(4);
   for (Int k = 1; k <= m; ++k) ft(k) = ht(k) = 0.0;
   for (Int k = 1; k <= rows * nc; ++k) cf(k) = 0.0;
   // Step 2: the split of every feed; no derivatives are wanted.

@@ -221,7 +221,7 @@ void side_draws(const Net& n) {
 // Step 4: pumparound results.
 void pumparounds(const Net& n) {
   const Rd3mbtArgs& a = n.a;
-  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), nres = TPSR_RDR3X1.i(3), nspc = TPSR_RDR3X1.i(4);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), nres = TPSR_RDR3X1.i(rdr3x1::PAREAL), nspc = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
   for (Int p = 1; p <= npa; ++p) {
     const Int m = n.nsd + p;
     const auto spc = [&](Int w) { return a.kpaspc((p - 1) * nspc + w); };

@@ -150,7 +150,7 @@ void draw_fractions(Pass& s) {
     if (d.changed) DMS_RCOPY(f, area, &d.n[k]);
     else DMS_RCOPY(area, f, &d.n[k]);
   }
-  if (!d.changed && three && KDXR_RDREA8.on(10)) udl3zr::column_phsapp(s.intv, s.realv);
+  if (!d.changed && three && KDXR_RDREA8.on(rdrea8::KEEP_PHASES)) udl3zr::column_phsapp(s.intv, s.realv);
 }
 
 // The items' presence flags and liquid shares, put back on leaving in the residual, Jacobian and
@@ -216,7 +216,7 @@ void prepare(Pass& s) {
   r.pl1 = flag(79), r.pl2 = flag(80), r.pv = flag(81);
   r.h1 = rw(KDXR_RDWORK.i(23), s.nit), r.h2 = rw(KDXR_RDWORK.i(24), s.nit), r.hv = rw(KDXR_RDWORK.i(25), s.nit);
   r.L = RVec(s.l, s.nit), r.V = RVec(s.v, s.nit), r.p = RVec(s.p, s.nstg);
-  r.extra = KDXR_RDREA8.on(8);
+  r.extra = KDXR_RDREA8.on(rdrea8::FRACTIONS);
   r.e1 = rw(KDXR_RDWORK.i(9), s.nit), r.e2 = rw(KDXR_RDWORK.i(10), s.nit), r.ev = rw(KDXR_RDWORK.i(8), s.nit);
   r.vfloor = KDXR_KDXRC5.r(kdxrc5::VFLOOR), r.rmiss = DMS_RGLOB.r(dmsw::RMISS);
   udl3zr::reference_values(r);
@@ -291,7 +291,7 @@ void results(Pass& s, Int A, Int D) {
     const Int n = s.intv[2236 - 1], pos = s.intv[2217 - 1];
     if (pos >= 1 && pos + n - 1 <= s.lintv) ve.active = IVec(s.intv + pos - 1, n);
     ve.value = s.in(64, n), ve.lower = s.in(62, n), ve.upper = s.in(63, n);
-    ve.simult = KDXR_RDREA8.on(3);
+    ve.simult = KDXR_RDREA8.on(rdrea8::SIMULT);
     ve.level = ZMTH_KDXRC3.i(15);
     ve.rmiss = DMS_RGLOB.r(dmsw::RMISS);
     ve.routine = "UDL3ZN", ve.short_history = true;
@@ -317,17 +317,17 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
   UU_RDXTRU.i(1) = 0;
   UU_KDXRC1.i(uurc1::OUTER) = -1;
-  KDXR_RDREA6.i(2) = 0;
+  KDXR_RDREA6.i(rdrea6::XFORM) = 0;
   for (int w = 1; w <= 3; ++w) KDXR_RDR3X2.i(w) = 0;
   status() = 0;
   const Int A = simultaneous(intv, lintv, 2236, 2217), D = simultaneous(intv, lintv, 2205, 2192);
-  KDXR_RDREA8.set(3, A > 0 || D > 0);
-  KDXR_RDREA8.set(2, true);
-  KDXR_RDREA8.i(4) = 0;
+  KDXR_RDREA8.set(rdrea8::SIMULT, A > 0 || D > 0);
+  KDXR_RDREA8.set(rdrea8::RIGOROUS, true);
+  KDXR_RDREA8.i(rdrea8::FEED_VARY) = 0;
   PXDN_RDR3X4.i(3) = -1, PXDN_RDR3X4.i(2) = 0;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   TPSR_RD3X1.i(3) = nstg * nc;
-  if (UU_KDXC12.on(uufw::FWON)) KDXR_RDR3X2.i(4) = 1, KDXR_RDRFRM.i(4) = 1;
+  if (UU_KDXC12.on(uufw::FWON)) KDXR_RDR3X2.i(4) = 1, KDXR_RDRFRM.i(rdrfrm::NB2) = 1;
   SPLALC(nc);
   const Real rglob14 = DMS_RGLOB.r(dmsw::TLOWER);
   if (const Int s9 = KDXR_RDREA9.i(7); (s9 == -1 || s9 == 2) && lrealv >= 212) {

@@ -90,7 +90,7 @@ struct Run {
 };
 
 Int& ml() { return KDXR_RDR3X5.i(1); }
-bool simultaneous() { return KDXR_RDREA8.on(3); }
+bool simultaneous() { return KDXR_RDREA8.on(rdrea8::SIMULT); }
 
 // Entry set-up: the shared-record words every call starts from.
 void entry(Run& r) {
@@ -108,13 +108,14 @@ void entry(Run& r) {
   KDXR_RDRINI.i(1) = 0;
   KDXR_RDRINI.i(2) = c.start_word;
   for (int w = 1; w <= 3; ++w) KDXR_RDR3X2.i(w) = 0;
-  KDXR_RDREA6.i(1) = -1;
-  for (int w : {2, 6, 7, 8, 10, 12}) KDXR_RDREA6.i(w) = 0;
+  KDXR_RDREA6.i(rdrea6::START) = -1;
+  for (int w : {rdrea6::XFORM, rdrea6::EXIT, rdrea6::SPLINED, rdrea6::TINY, rdrea6::FINAL, rdrea6::SINGULAR})
+    KDXR_RDREA6.i(w) = 0;
   // The request to solve the specifications with the column needs both sides of them active:
   // without an active specification there is nothing to join the system, and the solves would
   // keep the loose tolerance of a column waiting for them.
   const bool simult = UU_KDXRC2.i(uurc2::IDSM) == 2 && c.nvary > 0 && c.nds > 0;
-  KDXR_RDREA6.i(9) = simult ? -1 : 0;
+  KDXR_RDREA6.i(rdrea6::SIMULT_WAIT) = simult ? -1 : 0;
   for (int w : {1, 4, 5}) KDXR_RDREA7.r(w) = 0.0;
   KDXR_RDREA7.r(2) = 10.0 * c.tol;
   KDXR_RDREA7.r(6) = UU_KDXRC7.r(2);
@@ -126,7 +127,7 @@ void entry(Run& r) {
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
     r.control1 = 0.5;
   }
-  KDXR_RDREA8.i(2) = KDXR_RDREA8.i(3) = 0;
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = KDXR_RDREA8.i(rdrea8::SIMULT) = 0;
   SPLALC(c.nc);
   KDXR_RDPUPD.i(1) = c.pressure_update ? 1 : 0;
   PXDN_RDR3X4.i(2) = 0;
@@ -140,7 +141,7 @@ void entry(Run& r) {
   if (KDXR_RDELEC.on(1)) m1 = m1 >= 3 ? 2 : m1, m2 = m2 >= 3 ? 2 : m2;
   KDXR_RDREA5.i(1) = m1, KDXR_RDREA5.i(2) = m2;
   const Int t = ZMTH_KDXRC3.i(23);
-  KDXR_RDREA6.i(11) = t > (DMS_GLOBAL.i(44) == 1 ? 3 : 4) ? 1 : 0;
+  KDXR_RDREA6.i(rdrea6::TERMINAL) = t > (DMS_GLOBAL.i(44) == 1 ? 3 : 4) ? 1 : 0;
   // Which duties, draws and column specifications are fixed; kept so that a switch to
   // simultaneous design specifications can start again from it.
   r.calls.prepare_specs();
@@ -151,11 +152,11 @@ void entry(Run& r) {
 void classes(Run& r) {
   bool repeated = false;
   for (;;) {
-    const Int before = KDXR_RDREA6.i(4);
+    const Int before = KDXR_RDREA6.i(rdrea6::NCVAP);
     const ClassCounts k = r.calls.classify();
-    KDXR_RDREA6.i(5) = k.nl;
+    KDXR_RDREA6.i(rdrea6::NCLIQ) = k.nl;
     KDXR_RDR3X2.i(4) = bit(UU_KDXC12(uufw::FWON)) ? 1 : k.nl;
-    KDXR_RDREA6.i(4) = k.nv;
+    KDXR_RDREA6.i(rdrea6::NCVAP) = k.nv;
     if (!repeated && k.nv < before && before == r.cfg.nc && k.two_liquids) {
       repeated = true;
       r.calls.rd3var(true);
@@ -164,11 +165,11 @@ void classes(Run& r) {
     }
     break;
   }
-  const Int nl = KDXR_RDREA6.i(5), nv = KDXR_RDREA6.i(4);
-  const bool plus = KDXR_RDRFRM.i(1) >= 2;
-  KDXR_RDRFRM.i(2) = nl + (plus ? 1 : 0);
-  KDXR_RDRFRM.i(3) = nv + (plus ? 1 : 0);
-  KDXR_RDRFRM.i(4) = KDXR_RDR3X2.i(4) + (plus && !bit(UU_KDXC12(uufw::FWON)) ? 1 : 0);
+  const Int nl = KDXR_RDREA6.i(rdrea6::NCLIQ), nv = KDXR_RDREA6.i(rdrea6::NCVAP);
+  const bool plus = KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2;
+  KDXR_RDRFRM.i(rdrfrm::NB1) = nl + (plus ? 1 : 0);
+  KDXR_RDRFRM.i(rdrfrm::NBV) = nv + (plus ? 1 : 0);
+  KDXR_RDRFRM.i(rdrfrm::NB2) = KDXR_RDR3X2.i(4) + (plus && !bit(UU_KDXC12(uufw::FWON)) ? 1 : 0);
 }
 
 // Start pass, step 9 and the inner repeat of the outside loop: Newton solves while the solver
@@ -178,10 +179,10 @@ void classes(Run& r) {
 bool switch_to_simultaneous(Run& r) {
   const Config& c = r.cfg;
   if (simultaneous() || UU_KDXRC2.i(uurc2::IDSM) != 2 || c.nvary <= 0 || c.nds <= 0) return false;
-  KDXR_RDREA8.i(3) = 1;
+  KDXR_RDREA8.i(rdrea8::SIMULT) = 1;
   r.calls.prepare_specs();
-  KDXR_RDREA6.i(9) = 0;
-  KDXR_RDREA6.i(6) = 1;
+  KDXR_RDREA6.i(rdrea6::SIMULT_WAIT) = 0;
+  KDXR_RDREA6.i(rdrea6::EXIT) = 1;
   return true;
 }
 
@@ -191,7 +192,7 @@ void newton_passes(Run& r, Int mode) {
     if (mode == 2) {
       // Step 3.1: the inner tolerance of the outside iteration, looser while the design
       // specifications wait to join the system.
-      KDXR_RDREA7.r(3) = KDXR_RDREA6.i(9) != 0 ? std::max(tol, UU_KDXRC7.r(4)) : tol;
+      KDXR_RDREA7.r(3) = KDXR_RDREA6.i(rdrea6::SIMULT_WAIT) != 0 ? std::max(tol, UU_KDXRC7.r(4)) : tol;
       // The solver asked for the energy balances first.
       if (PXDN_RDR3X4.on(2)) {
         r.calls.eb3slv();
@@ -218,7 +219,7 @@ void newton_passes(Run& r, Int mode) {
     // A diverging or bound-held solve tried again that made no iteration stopped where it
     // started: the next try would start from the same point with the same controls and end the
     // same way, so the repeat has nothing left to do.
-    const Int exit = KDXR_RDREA6.i(6);
+    const Int exit = KDXR_RDREA6.i(rdrea6::EXIT);
     if (pass >= 2 && (exit == 2 || exit == 3) && made == 0) return;
     if (exit == 0 || pass > 20) {
       if (pass > 20 && mode == 2 && ZMTH_KDXRC3.i(15) >= 4)
@@ -262,9 +263,9 @@ void start_phase(Run& r) {
     KDXR_RDSPLT.i(1) = 0;
     if (c.newton()) {
       KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
-      if (KDXR_RDRFRM.i(1) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
+      if (KDXR_RDRFRM.i(rdrfrm::KFORM) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
     }
-    KDXR_RDREA8.i(2) = c.newton() ? 1 : 0;
+    KDXR_RDREA8.i(rdrea8::RIGOROUS) = c.newton() ? 1 : 0;
     return;
   }
 }
@@ -533,7 +534,7 @@ Trace trace(const Config& c) {
   Trace s;
   s.l = ZMTH_KDXRC3.i(15), s.t = ZMTH_KDXRC3.i(23);
   s.detailed = s.l >= 6 || (s.l == 5 && c.nvary > 0);
-  s.terminal = s.l >= 6 || KDXR_RDREA6.on(11);
+  s.terminal = s.l >= 6 || KDXR_RDREA6.on(rdrea6::TERMINAL);
   s.term_detailed = s.l >= 8 || s.t >= 7 || (c.nvary > 0 && (s.l >= 7 || s.t >= 6));
   return s;
 }
@@ -570,7 +571,7 @@ void history_outer(const Run& r, Real e) {
     terminal(labelled);
   else
     terminal({row});
-  if ((s.l >= 7 || KDXR_RDREA6.on(11)) && DMS_MAXWRK(1).i <= 0) terminal({" "});
+  if ((s.l >= 7 || KDXR_RDREA6.on(rdrea6::TERMINAL)) && DMS_MAXWRK(1).i <= 0) terminal({" "});
 }
 
 // Steps 9.1 and 9.2: near the solution the outer step turns to Broyden's update. Never after a
@@ -760,7 +761,7 @@ void temperature_rise_note(Int st) {
 // The end of every call: the final pass, the duties, the checks, the restored words.
 void finish(Run& r) {
   const bool final_pass = KDXR_RDREA7.r(1) < r.cfg.tol && KDXR_KDXAIL.i(1) == 0 && r.dried == 0;
-  KDXR_RDREA6.i(10) = final_pass ? 1 : 0;
+  KDXR_RDREA6.i(rdrea6::FINAL) = final_pass ? 1 : 0;
   // Not after a failure: its status stands whatever a solve finds, and a state a step could not
   // prepare is no start for one.
   if (final_pass && !failed()) {

@@ -469,7 +469,7 @@ class ColumnCalls : public Calls {
     const Int ns = TPSR_RD3X1.i(rd3x1::NSTG);
     const Scales s = udl3zr::scales(ns, rw(KDXR_RDWORK.i(23), ns), rw(KDXR_RDWORK.i(24), ns),
                                     rw(KDXR_RDWORK.i(25), ns), in(79, ns), in(80, ns), in(81, ns),
-                                    iw(KDXR_RDCOOL.i(1), ns), RVec(realv_, lrealv_), KDXR_RDINDX.i(26));
+                                    iw(KDXR_RDCOOL.i(1), ns), RVec(realv_, lrealv_), KDXR_RDINDX.i(rdindx::UTIL_CP));
     DU_RDREA4.r(4) = s.h;
     DU_RDREA4.r(9) = s.q;
   }
@@ -506,11 +506,11 @@ class ColumnCalls : public Calls {
     s.ipv = ls.ipv, s.isv = ls.isv, s.iev = ls.iev;
     s.fr1 = st.f1, s.fr2 = st.f2, s.frv = st.fv;
     s.cls = ls.cls;
-    s.nfeed = TPSR_RDR3X1.i(1);
+    s.nfeed = TPSR_RDR3X1.i(rdr3x1::NFEED);
     s.fitem = iw(UU_KDXC15.i(2), s.nfeed), s.fflow = rw(UU_KDXC15.i(3), s.nfeed);
     s.fvf = rw(KDXR_RDWORK.i(4), s.nfeed), s.fy = rwm(UU_KDXC15.i(8), c.sh.nctot, s.nfeed);
     if (s.fitem.size() == 0 || s.fflow.size() == 0 || s.fvf.size() == 0 || s.fy.rows() == 0) s.nfeed = 0;
-    s.fw = c.sh.fw, s.kw = c.sh.kw, s.s1v = KDXR_RDREA6.i(3);
+    s.fw = c.sh.fw, s.kw = c.sh.kw, s.s1v = KDXR_RDREA6.i(rdrea6::KTOP);
     s.effon = UU_KDXEFF.on(2);
     s.U = Scratch::view(sc_.U, n), s.S = Scratch::view(sc_.S, n);
     s.rmiss = DMS_RGLOB.r(dmsw::RMISS);
@@ -603,7 +603,7 @@ class ColumnCalls : public Calls {
     if (KDXR_RDINDX.i(105) >= 1) e.thr = RVec(realv_ + KDXR_RDINDX.i(105) - 1, e.nstg);
     e.lfloor = KDXR_KDXRC5.r(kdxrc5::LFLOOR), e.vfloor = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
     e.no_liquid_test = KDXR_KDXRC8.on(kdxrc8::ZEROB) ? KDXR_RDR3X6.i(3) : 0;
-    e.vapour_test_top = KDXR_RDREA6.i(3) == 1;
+    e.vapour_test_top = KDXR_RDREA6.i(rdrea6::KTOP) == 1;
     e.flow_limit = UU_KDXRC7.r(27);
     e.tsub = KDXR_KDXRC5.r(kdxrc5::TSUB);
     e.t1 = t_[0];
@@ -630,12 +630,12 @@ class ColumnCalls : public Calls {
     Column c(intv_, realv_);
     rd3::State& st = c.st;
     colstate::FeedArrays& fa = st.feeds;
-    const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(1), nct = KDXR_RDNSLD.i(words::NCTOT);
+    const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nct = KDXR_RDNSLD.i(words::NCTOT);
     if (nf < 1) return;
     if (fa.ftot.size() < m || fa.hfeed.size() < m || fa.noslot.size() < m || fa.sl.size() < nf || fa.fb.size() < nf ||
         st.fdtot.size() < nf || fa.xf.cols() < nf || st.fdz.cols() < nf) {
       // Totals that are not kept (KDXR_RDREA8 word 13 clear) need no areas.
-      if (KDXR_RDREA8.on(13)) status() = not_built("UDL3ZR", "THE STAGE FEED TOTALS WITHOUT THE COLUMN'S FEED AREAS");
+      if (KDXR_RDREA8.on(rdrea8::FEED_TOTALS)) status() = not_built("UDL3ZR", "THE STAGE FEED TOTALS WITHOUT THE COLUMN'S FEED AREAS");
       return;
     }
     FEDSUM(st.th.kops, st.th.idx, st.str.s44, st.str.s45, fa.noslot, st.P, st.fdtot, RVec(st.fdz.data(), nct * nf),
@@ -736,7 +736,7 @@ class ColumnCalls : public Calls {
     prepare_newton_specs(IVec(intv_, lintv_), RVec(realv_, lrealv_), iplex_, rplex_);
     // A feed flow the system solves for would leave a distillate or bottoms rate derived from
     // D:F or B:F holding the share of the feed the run began with: the ratio keeps its own row.
-    if (KDXR_RDREA8.on(4)) feed_ratio_rows();
+    if (KDXR_RDREA8.on(rdrea8::FEED_VARY)) feed_ratio_rows();
   }
 
   bool design_functions(Real& error) override {
@@ -884,8 +884,8 @@ class ColumnCalls : public Calls {
     FoldRows f;
     f.nstg = TPSR_RD3X1.i(rd3x1::NSTG), f.nsd = TPSR_RD3X1.i(rd3x1::NSTGD), f.nit = TPSR_RD3X1.i(rd3x1::NENTRY);
     f.npa = TPSR_RDR3X1.i(rdr3x1::NPA), f.nc = TPSR_RD3X1.i(rd3x1::NC), f.width = KDXR_RDNSLD.i(words::NCTOT);
-    if (KDXR_RDINDX.i(27) < 1 || KDXR_RDWRK2.i(70) < 1 || f.nit < 1 || f.width < 1) return;
-    f.from = RMat(realv_ + KDXR_RDINDX.i(27) - 1, f.width, f.nit);
+    if (KDXR_RDINDX.i(rdindx::GENERATION) < 1 || KDXR_RDWRK2.i(70) < 1 || f.nit < 1 || f.width < 1) return;
+    f.from = RMat(realv_ + KDXR_RDINDX.i(rdindx::GENERATION) - 1, f.width, f.nit);
     f.to = rwm(KDXR_RDWRK2.i(70), f.width, f.nit);
     f.nodec = iw(KDXR_WUDL03.i(1), f.nstg), f.padraw = in(35, f.npa);
     f.reactions = UU_RDREA2.i(8) > 0;
@@ -1085,7 +1085,7 @@ class ColumnCalls : public Calls {
   void vary_values(Int mode) {
     if (lintv_ < 1 || lrealv_ < 1) return;
     Udl03dArgs a;
-    a.nstg = TPSR_RD3X1.i(rd3x1::NSTG), a.ncc = TPSR_RD3X1.i(rd3x1::NC), a.nfeed = TPSR_RDR3X1.i(1);
+    a.nstg = TPSR_RD3X1.i(rd3x1::NSTG), a.ncc = TPSR_RD3X1.i(rd3x1::NC), a.nfeed = TPSR_RDR3X1.i(rdr3x1::NFEED);
     a.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
     a.lintv = lintv_, a.lrealv = lrealv_;
     a.intv = IVec(intv_, lintv_), a.realv = RVec(realv_, lrealv_);

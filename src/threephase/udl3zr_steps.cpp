@@ -15,6 +15,7 @@
 
 #include "core/format.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
@@ -77,7 +78,7 @@ void convergence_failure(const EndState& s, Int& status) {
   // The design specifications were rows of the solve: where the target hardly moves with its
   // variable at the start (a distillate purity pinched by the reflux), the Newton step is many
   // times too long and the search crawls, while the nested loop's bounded steps reach it.
-  if (KDXR_RDREA8.on(3)) {
+  if (KDXR_RDREA8.on(rdrea8::SIMULT)) {
     lines.push_back("      THE COLUMN CONVERGED AT ITS GIVEN VALUES; THE SOLVE WITH ITS DESIGN");
     lines.push_back("      SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\".");
   }

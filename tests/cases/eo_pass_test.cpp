@@ -29,6 +29,7 @@
 #include "tests/support/command_json.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
+#include "src/records/words.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -632,7 +633,7 @@ TEST(EoPass, AThreePhaseColumnConvergedTightlyMeetsEveryRow) {
   Int where = 0;
   for (Int k = 0; k < neqn; ++k)
     if (std::fabs(f[k]) > worst) worst = std::fabs(f[k]), where = k + 1;
-  EXPECT_TRUE(KDXR_RDREA8.on(2)) << "the rows on the property method";
+  EXPECT_TRUE(KDXR_RDREA8.on(kdx::rdrea8::RIGOROUS)) << "the rows on the property method";
   EXPECT_LT(worst, 1e-10) << "row " << where;
   // The pass keeps the draw fractions for the next run behind the retained rate-based pointer
   // words 7 (liquid 1), 8 (liquid 2) and 9 (vapour) after INTV 1856; word 6, the rate-based

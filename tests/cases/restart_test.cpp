@@ -32,6 +32,7 @@
 #include "src/records/records.h"
 #include "tests/support/command_json.h"
 #include "tests/support/json.h"
+#include "src/records/words.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -200,7 +201,7 @@ TEST_P(RestartEdited, StartsFromTheMappedKeptProfilesAndConvergesToTheFreshColum
   ASSERT_EQ(kept.status, 0);
   EXPECT_TRUE(kdx::host::results_complete(kept.b, true));
   // The block found its kept profiles usable and its layout changed.
-  EXPECT_EQ(KDXR_RDREA6.i(13), 1);
+  EXPECT_EQ(KDXR_RDREA6.i(kdx::rdrea6::NQ_PASS), 1);
   const std::vector<Real> start = mapped_temperatures(e.nstage);
   ASSERT_EQ(start.size(), size_t(e.nstage));
   for (Int j = 1; j <= e.nstage; ++j) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# An input word that has a name is read by its name: a use of INTV by the number of a named word
-# (intv(64), intv[64 - 1]) fails here, with the name to use.
+# An input or record word that has a name is read by its name: a use of INTV by the number of a
+# named word (intv(64), intv[64 - 1]), or of a named record's word by its number
+# (KDXR_RDREA6.i(3), KDXR_RDREA8.on(2), KDXR_RDREA8(3)), fails here, with the name to use.
 set -euo pipefail
 top=$1
 names=$(sed -n 's/^ *constexpr int \([A-Z0-9_]*\) *= *\([0-9][0-9]*\);.*/\2 \1/p' "$top/core/intv_words.h")
@@ -10,3 +11,38 @@ bad=$(grep -rnoE '\bintv *(\( *[0-9]+ *\)|\[ *[0-9]+ *- *1 *\])' "$top/src" --in
         { w = $0; sub(/^.*intv *[([] */, "", w); sub(/[^0-9].*$/, "", w);
           if (w in name) print $0 "  -> intv::" name[w] }' || true)
 [ -z "$bad" ] || { echo "INTV words read by number where they have a name:"; echo "$bad"; exit 1; }
+
+# Records whose words are named, each with the namespace and the header that name them.
+records="KDXR_RDREA6 rdrea6 src/records/words.h
+KDXR_RDREA8 rdrea8 src/records/words.h
+KDXR_RDRFRM rdrfrm src/records/words.h
+TPSR_RDR3X1 rdr3x1 engine/sizing/records.h
+TPSR_RD3X1 rd3x1 engine/sizing/records.h
+KDXR_KDXC32 kdxc32 src/records/words.h
+KDXR_RDREA1 rdrea1 src/records/words.h
+KDXR_RDPVAR rdpvar src/records/words.h
+KDXR_DL3ERR dl3err src/records/words.h
+KDXR_RDINDX rdindx src/records/words.h
+VT_COLSEC colsec src/records/words.h
+VT_VTGPAR vtgpar src/records/words.h
+VT_VTMODE vtmode src/records/records.h
+VTF_VTPRNT vtprnt src/records/words.h"
+status=0
+while read -r rec ns header; do
+  # The constants of one namespace block: NAME = N, one or several to a line.
+  words=$(awk -v ns="$ns" '
+      $0 ~ "^namespace kdx::" ns " *[{]" { on = 1; next }
+      on && /^}/ { on = 0 }
+      on { line = $0; sub(/\/\/.*/, "", line)
+           while (match(line, /[A-Z][A-Z0-9_]* *= *[0-9]+/)) {
+             m = substr(line, RSTART, RLENGTH); line = substr(line, RSTART + RLENGTH)
+             split(m, p, / *= */); print p[2] " " p[1] } }' "$top/$header")
+  [ -n "$words" ] || { echo "no names of $rec found in $header (namespace kdx::$ns)"; status=1; continue; }
+  found=$(grep -rnoE "\\b$rec *(\\. *[a-z_]+)? *\\( *[0-9]+ *[,)]" "$top/src" --include='*.cpp' --include='*.h' |
+          awk -v names="$words" -v ns="$ns" -v rec="$rec" '
+            BEGIN { n = split(names, a, "\n"); for (i = 1; i <= n; i++) { split(a[i], p, " "); name[p[1]] = p[2] } }
+            { w = $0; sub("^.*" rec "[^(]*[(] *", "", w); sub(/[^0-9].*$/, "", w);
+              if (w in name) print $0 "  -> " ns "::" name[w] }' || true)
+  if [ -n "$found" ]; then echo "$rec words read by number where they have a name:"; echo "$found"; status=1; fi
+done <<< "$records"
+exit $status

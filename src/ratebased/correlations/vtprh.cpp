@@ -10,6 +10,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 
 namespace kdx {
@@ -32,7 +33,7 @@ void VTPRH2(Int& k, Int& nc, Int* idxp, Real* x, Real& hmix, Real& dhk) {
     for (Int i = 0; i < nc; ++i) hmix += x[i] * reference_term(idxp[i]);
     return;
   }
-  dhk = none ? 0.0 : reference_term(idxp[k - 1]) - (on(VT_VTGPAR(35)) ? hmix : 0.0);
+  dhk = none ? 0.0 : reference_term(idxp[k - 1]) - (on(VT_VTGPAR(vtgpar::AMOUNTS)) ? hmix : 0.0);
 }
 
 }  // namespace kdx

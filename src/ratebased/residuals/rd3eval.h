@@ -117,9 +117,9 @@ class Residuals : public Sink {
       if (L.v(i) >= 0) pv_.id.push_back(A.comps()[i - 1]), pv_.pos.push_back(i);
       cls_.push_back(L.v(i));
     }
-    const Real r = VT_VTGPAR.r(8), rend = VT_VTGPAR.r(7);
+    const Real r = VT_VTGPAR.r(vtgpar::LAMBDA), rend = VT_VTGPAR.r(vtgpar::LAMBDA0);
     if (!(r <= 0 || r >= rmiss_ || r == 1.0) && rend != 1.0) ba_ = 0.99 * (r - 1) / (rend - 1), bb_ = 1 - ba_;
-    const Real rs = std::fabs(VT_VTGPAR.r(16)) * Real(sh.nstg);
+    const Real rs = std::fabs(VT_VTGPAR.r(vtgpar::AVG_RAMP)) * Real(sh.nstg);
     ns_ = Int(rs), g_ = 1.0 / (rs + 1e-5);
     VT_CORERR.i(corerr::NEG_DIFF) = VT_CORERR.i(corerr::NEG_TCON) = 0;
   }

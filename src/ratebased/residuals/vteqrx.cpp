@@ -105,7 +105,7 @@ void VTEQRX(Int&, Int& nc, Int& nq, Real&, Real&, Real& p, Int* comps, Real* x, 
             Real* xnewt, Int& mode) {
   const Real eps = DMS_RGLOB.r(dmsw::FLOOR), seq = DU_RDREA4.r(2), st = DU_RDREA4.r(5), sp = DU_RDREA4.r(15);
   const bool pvar = on(KDXR_RDPVAR.i(rdpvar::PDERIV));
-  const Int tfl = VT_VTGPAR.i(22), tfv = VT_VTGPAR.i(23);
+  const Int tfl = VT_VTGPAR.i(vtgpar::XTRANS), tfv = VT_VTGPAR.i(vtgpar::YTRANS);
   const Mat1<const Real> NU(nu, nc, std::max<Int>(nq, 1)), AL(alpha, nc, std::max<Int>(nq, 1)),
       BE(beta, nc, std::max<Int>(nq, 1));
   Eq e{};

@@ -57,7 +57,7 @@ Real film_holdup_value(const FilmHoldupIn& in, std::vector<Real>* dq, Real& dqds
   for (Int i = 1; i <= n; ++i) map[size_t(i - 1)] = i, mw[size_t(i - 1)] = CMPMW(in.comps[i - 1]);
   for (Int k = 1; k <= np; ++k) x[size_t(k - 1)] = sav[size_t(list[size_t(k - 1)] - 1)];
   Int mode = dq ? 3 : 1, code = in.code;
-  Real q = in.q, r = in.r, s = in.s, eps = VT_VTGPAR.r(4), f = 0;
+  Real q = in.q, r = in.r, s = in.s, eps = VT_VTGPAR.r(vtgpar::WEIGHT_ADD), f = 0;
   dqds = dqdq = 0;
   VTPAVG(mode, ldp, ncf, map.data(), nullptr, np, list.data(), x.data(), nullptr, q, r, s, eps, nullptr, mw.data(), code,
          f, df.data(), zero.data(), dqds, dqdq, dif.data(), ddif.data(), vol, dvol.data(), w26.data(), w27.data());
@@ -283,11 +283,11 @@ void Residuals::jac_film_holdup(const Item& it) {
   Real dqds = 0, dqdq = 0;
   const Real q = film_holdup(liquid, &dq, dqds, dqdq);
   const Real s = sc_.S[liquid ? 7 : 8], fa = sl_.areaf, c = bb_ * (liquid ? sl_.lhldf : sl_.vhldf) / fa;
-  const Real wf = VT_VTGPAR.r(1);
+  const Real wf = VT_VTGPAR.r(vtgpar::FILM_POS);
   d(A.s(liquid ? 33 : 34, j), 1 / s);
   for (Int i = 1; i <= nc_; ++i) {
     if (!(liquid ? L.v(i) <= 0 : L.v(i) >= 0)) continue;
-    Int klog = 1, llog = VT_VTGPAR.i(31) >= 2 ? -1 : 0;
+    Int klog = 1, llog = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2 ? -1 : 0;
     Real w = wf, xi = A.c(liquid ? 18 : 19, i, j), xb = liquid ? xc_[size_t(i - 1)] : yc_[size_t(i - 1)], v = 0,
          da = 0, db = 0;
     VTLOG2(klog, llog, w, xi, xb, v, da, db);

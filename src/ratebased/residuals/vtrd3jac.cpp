@@ -736,7 +736,7 @@ void Residuals::jac_column(const Item& it) {
       return;
     }
     case K::UTILEQ: {
-      const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(3);
+      const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(rdr3x1::PAREAL);
       const Seg& s = L.seg(p);
       // The table's entries are unknowns of their own where the flowsheet holds them.
       const auto R = [&](Int w) -> Real& { return A.rw(KDXR_RDWORK.i(75), (l - 1) * nr + w); };

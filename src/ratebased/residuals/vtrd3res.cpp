@@ -246,8 +246,8 @@ void Residuals::properties(Int j) {
   VTENTH(kopt, vap, ldp, two, opt, tvc_, pc_, ncf, nullptr, yc_.data(), h, cp_v_, w_.d2.data(), dp(6), nv,
          pv_.id.data(), pv_.pos.data(), stage, nullptr, nullptr, rel);
   // The film-average states: each film's interface and bulk ends blended at the film position.
-  const Real wf = VT_VTGPAR.r(1);
-  Int klog = 1, llog = VT_VTGPAR.i(31) >= 2 ? -1 : 0;
+  const Real wf = VT_VTGPAR.r(vtgpar::FILM_POS);
+  Int klog = 1, llog = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2 ? -1 : 0;
   sav3_.assign(size_t(nc_ + 2), 0.0), sav4_ = sav3_;
   for (Int i = 1; i <= nc_; ++i) {
     Real w = wf, xi = A.c(18, i, j), yi = A.c(19, i, j);
@@ -272,7 +272,7 @@ void Residuals::hydraulic_properties(Int j) {
          pl_.pos.data(), stage, nullptr, nullptr, rel);
   VTVOLM(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), vol_v_, dp(3), nv, pv_.id.data(),
          pv_.pos.data(), stage, nullptr, nullptr, rel);
-  if (rb_ && !bit(VT_VTMODE.i(4))) A.s(70, j) = vol_l_, A.s(71, j) = vol_v_;
+  if (rb_ && !bit(VT_VTMODE.i(vtmode::PERTURB))) A.s(70, j) = vol_l_, A.s(71, j) = vol_v_;
   VTVISC(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), visc_l_, dp(0), nl, pl_.id.data(),
          pl_.pos.data(), stage, nullptr, nullptr, rel);
   VTVISC(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), visc_v_, dp(1), nv, pv_.id.data(),
@@ -432,10 +432,10 @@ void Residuals::film(bool liquid) {
   a.fluxi = A.cp(26, j), a.fluxb = code >= 2 ? A.cp(liquid ? 27 : 28, j) : A.cp(26, j);
   a.savg = sav.data();
   a.ifilm = code, a.ithcor = 0, a.ieslot = s.href, a.nrgn = 1;
-  a.wavg = VT_VTGPAR.r(1), a.wrxn = VT_VTGPAR.r(2);
-  a.lelec = sh.elec, a.tflux = bit(VT_VTGPAR.i(34));
+  a.wavg = VT_VTGPAR.r(vtgpar::FILM_POS), a.wrxn = VT_VTGPAR.r(vtgpar::RXN_POS);
+  a.lelec = sh.elec, a.tflux = bit(VT_VTGPAR.i(vtgpar::HEAT_FLUX));
   if (sh.elec) electrolyte(a, liquid);
-  a.llmavg = VT_VTGPAR.i(31) >= 2, a.llmrxn = VT_VTGPAR.i(31) >= 1;
+  a.llmavg = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2, a.llmrxn = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 1;
   a.kgam = kgam;
   a.tr.dbin = w_.dif.data(), a.tr.ddbin = w_.ddif.data();
   a.tr.prek = A.s(liquid ? 8 : 10, j), a.tr.akexp = liquid ? nl_ : nv_;
@@ -473,7 +473,7 @@ void Residuals::film(bool liquid) {
   buf.resize(size_t(a.r));
   if (code >= 2 && ierr <= 0) film_generation(a, liquid);
   if (ierr > 0) std::fill(buf.begin(), buf.end(), kNaN);
-  if (!bit(VT_VTMODE.i(4)) && ierr <= 0) keep_transfer_bases(liquid, j, a.akavg, a.adavg);
+  if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && ierr <= 0) keep_transfer_bases(liquid, j, a.akavg, a.adavg);
 }
 
 // The film's mean binary transfer term (kmol/s: the stage's transfer capacity) and mean
@@ -489,8 +489,8 @@ void Residuals::keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg) 
 // The weight of the position's own outlet state in its averaged state.
 Real Residuals::weight_out() const {
   const Int j = j_, n = sh.nstg;
-  if (bit(VT_VTGPAR.i(36)) && j != 1 && j != n && !L.seg(j).skip) return 1.0;
-  const Real w14 = VT_VTGPAR.r(14), w15 = VT_VTGPAR.r(15), w16 = VT_VTGPAR.r(16);
+  if (bit(VT_VTGPAR.i(vtgpar::END_ZONE)) && j != 1 && j != n && !L.seg(j).skip) return 1.0;
+  const Real w14 = VT_VTGPAR.r(14), w15 = VT_VTGPAR.r(15), w16 = VT_VTGPAR.r(vtgpar::AVG_RAMP);
   Real e = 0.5;
   if (j > n || w16 == 0) return e;
   if (w16 < 0) {
@@ -518,7 +518,7 @@ void Residuals::position(Int j) {
   c_ = L.context(j);
   rb_ = s.f4;
   sl_ = VTCSLK(s.sec1, s.sec2, j);
-  if (!bit(VT_VTMODE.i(4)))
+  if (!bit(VT_VTMODE.i(vtmode::PERTURB)))
     for (auto [w, v] : {std::pair{77, sl_.areaf}, {85, sl_.htfac}, {78, sl_.lhldf}, {79, sl_.vhldf}})
       if (VT_VTIDX1.i(w) >= 1) A.s(w, j) = v;
   state(j);
@@ -796,7 +796,7 @@ void Residuals::equilibrium_rows(const Item& it) {
     }
     case K::PHSEQBL: {
       const Int i = it.a;
-      if (!bit(VT_VTMODE.i(4)) && VT_VTIDX1.i(80) >= 1)
+      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(80) >= 1)
         for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
       return put(phil_[size_t(i - 1)] * xc_[size_t(i - 1)] - phiv_[size_t(i - 1)] * yc_[size_t(i - 1)]);
     }
@@ -845,7 +845,7 @@ void Residuals::transfer_rows(const Item& it) {
     }
     case K::PHSEQBL: {
       const Int i = it.a;
-      if (!bit(VT_VTMODE.i(4)) && VT_VTIDX1.i(80) >= 1)
+      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(80) >= 1)
         for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
       return put(phil_[size_t(i - 1)] * A.c(18, i, j) - phiv_[size_t(i - 1)] * A.c(19, i, j));
     }
@@ -1077,7 +1077,7 @@ void Residuals::decanter_row(const Item& it) {
 // The specification rows of pumparound l: flow in its basis, vapour fraction, temperature and
 // temperature change.
 void Residuals::utility_row(const Item& it) {
-  const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(3);
+  const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   const Seg& s = L.seg(p);
   const auto R = [&](Int w) { return A.rw(KDXR_RDWORK.i(75), (l - 1) * nr + w); };
   switch (it.b) {
@@ -1185,10 +1185,10 @@ void Residuals::design_block() {
          ip(IW, KDXR_RDWORK.i(47), m + 1), ip(IW, KDXR_RDWORK.i(48), nlist), rp(RW, KDXR_RDWORK.i(49), nlist),
          &A.s(1, 1), tv.data(), &A.in(rdindx::P, 1), ip(IB, VT_VTIDX1.i(38), m), ip(IB, VT_VTIDX1.i(39), m),
          ip(IB, VT_VTIDX1.i(40), m), ip(IB, VT_VTIDX1.i(37), m), ip(IW, KDXR_WUDL03.i(63), m),
-         A.kopset(1), ip(IB, KDXR_RDINDX.i(1), nd), rp(RB, KDXR_RDINDX.i(2), nd), ip(IB, KDXR_RDINDX.i(5), nd),
-         ip(IB, KDXR_RDINDX.i(6), nd), ip(IW, KDXR_RDWORK.i(66), nd), ip(IW, KDXR_RDWORK.i(67), nd * ls.dscols[0]),
+         A.kopset(1), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_TYPE), nd), rp(RB, KDXR_RDINDX.i(rdindx::SPEC_VALUE), nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE), nd),
+         ip(IB, KDXR_RDINDX.i(rdindx::SPEC_BASIS), nd), ip(IW, KDXR_RDWORK.i(66), nd), ip(IW, KDXR_RDWORK.i(67), nd * ls.dscols[0]),
          ip(IW, KDXR_RDWORK.i(68), nd * ls.dscols[1]), ip(IW, KDXR_RDWORK.i(69), nd * ls.dscols[2]),
-         ip(IW, KDXR_RDWORK.i(70), 15 * nd), ip(IB, KDXR_RDINDX.i(19), nd), ip(IB, KDXR_RDINDX.i(29), sh.nvary),
+         ip(IW, KDXR_RDWORK.i(70), 15 * nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE2), nd), ip(IB, KDXR_RDINDX.i(rdindx::VARY_TYPE), sh.nvary),
          ip(IW, KDXR_RDWORK.i(61), sh.nvary), ip(IB, KDXR_RDINDX.i(55), nd), cls_.data(), side1.data(),
          side2.data(), last1.data(), last2.data(), scales, mask1.data(), mask2.data(),
          scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),

@@ -29,7 +29,7 @@ namespace kdx {
 void VTRFDFLS(Int* opt, Int* ids, Real* p, Real* f, Real* z, Int* stage, Int* /*unused7*/, Real* vf, Real* xf, Real* yf,
               Real* hl, Real* hv, Real* h, Int* active, Real* dl, Real* dv, Int* nxsub, Int* tysub, Real* locsub,
               Real* work, Word* wk21, Word* wk22, Real& epsmin, Int& mode, Real* ftotal, Real* t, Int* sid) {
-  const Int nf = TPSR_RDR3X1.i(1), nct = KDXR_RDNSLD.i(words::NCTOT), nc = TPSR_RD3X1.i(rd3x1::NC);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nct = KDXR_RDNSLD.i(words::NCTOT), nc = TPSR_RD3X1.i(rd3x1::NC);
   const Int nseg = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), 1), nsub = std::max<Int>(KDXR_RDCALS.i(2), 1);
   const Int n = std::max<Int>(nf, 1), m = std::max<Int>(nct * nf, 1);
   const IVec vopt(opt, 6 * nseg), vids(ids, std::max<Int>(nc, 1)), vstage(stage, n), vact(active, n), vsid(sid, 2 * n);

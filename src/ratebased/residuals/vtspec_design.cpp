@@ -158,7 +158,7 @@ class Design {
            a_.lsp, a_.lsd, a_.lsf, a_.vsp, a_.vsd, a_.vsf, a_.lf1, a_.lf2, a_.vf1, a_.kphase, mode);
     return ds;
   }
-  Int nvars(Int side) const { return side == kLiquid ? KDXR_RDREA6.i(5) : KDXR_RDREA6.i(4); }
+  Int nvars(Int side) const { return side == kLiquid ? KDXR_RDREA6.i(rdrea6::NCLIQ) : KDXR_RDREA6.i(rdrea6::NCVAP); }
   bool has_block(const Stream& s) const { return (s.side == kLiquid && lf1(s.p)) || (s.side == kVapour && vf1(s.p)); }
   // The stage's number of draws of the stream's side.
   Int draws(const Stream& s) const {
@@ -457,13 +457,13 @@ class Design {
   // feed stream variables in equation-oriented use.
   template <class Put>
   void feed_entries(Int k, Int nf, Int b, const Int* mask, Real t, Put put) const {
-    if (on(KDXR_RDREA8.i(4)))
+    if (on(KDXR_RDREA8.i(rdrea8::FEED_VARY)))
       for (Int m = 1; m <= nf; ++m) {
         const Int f = tab(a_.baslist, k, 3 * m + 1);
         if (a_.fvar[f - 1] < 0) put(-t * a_.fm[f - 1] * wz(f, b, mask) / w_.sf);
       }
     if (on(UU_STEXTR.i(stextr::EO))) {
-      const bool fraction = on(KDXR_RDREA8.i(8));
+      const bool fraction = on(KDXR_RDREA8.i(rdrea8::FRACTIONS));
       for (Int m = 1; m <= nf; ++m) {
         const Int f = tab(a_.baslist, k, 3 * m + 1);
         for (Int i = 1; i <= w_.nc; ++i)
@@ -523,13 +523,13 @@ void VTAVMW(Int& j, Int& jr, Int& h, Int& k, Int& b, Int* iv, Real* x, Real& val
     return;
   }
   if (!present) return;
-  const Int nv = vap ? KDXR_RDREA6.i(4) : KDXR_RDREA6.i(5);
+  const Int nv = vap ? KDXR_RDREA6.i(rdrea6::NCVAP) : KDXR_RDREA6.i(rdrea6::NCLIQ);
   for (Int m = 0; m < nv; ++m) der[m] = 0.0;
   if (elsewhere) {
     ds = 0.0;
     return;
   }
-  const Int form = vap ? VT_VTGPAR.i(23) : VT_VTGPAR.i(22);
+  const Int form = vap ? VT_VTGPAR.i(vtgpar::YTRANS) : VT_VTGPAR.i(vtgpar::XTRANS);
   Int pos = iv[j - 1] - 1;
   if (vap && on(lf1[j - 1])) pos += VTF_VTFFRM.i(4);
   if (vap && on(lf2[j - 1])) pos += VTF_VTFFRM.i(3);
@@ -567,7 +567,7 @@ void VTDSPC(Int* iv, Real* x, Int& r, Real* f, Int& inz, Real* aj, Int* comps, R
            stage, complist, strlist, baslist, proptab, basphase, vtype,   vstage, eqflag, kphase, side1,
            side2, last1,    last2,   sigma,   mask1,   mask2,    scratch, rel,    rb,     vact,   dact};
   Design d(a, w);
-  const Int store = KDXR_RDINDX.i(33);
+  const Int store = KDXR_RDINDX.i(rdindx::SPEC_CALC);
   if (mode == 1 || mode == 3) {
     kept().saved_r = r;
     for (Int k = 1; k <= w.nds; ++k) {

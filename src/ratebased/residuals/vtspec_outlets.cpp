@@ -22,6 +22,7 @@
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/nwtidx.h"
 
 namespace kdx {
@@ -36,12 +37,12 @@ struct OsWords {
     OsWords w;
     w.sf = DU_RDREA4.r(3), w.sh = DU_RDREA4.r(4), w.st = DU_RDREA4.r(5), w.sp = DU_RDREA4.r(15);
     w.sv = DU_RDREA4.r(18), w.se = w.sf * w.sh;
-    w.streams = on(UU_STEXTR.i(stextr::EO)), w.flashes = on(KDXR_RDREA8.i(6)), w.fraction = on(KDXR_RDREA8.i(8));
+    w.streams = on(UU_STEXTR.i(stextr::EO)), w.flashes = on(KDXR_RDREA8.i(rdrea8::FEED_FLASH)), w.fraction = on(KDXR_RDREA8.i(rdrea8::FRACTIONS));
     // A stage pressure is an unknown when the stage pressures are (word 5 of KDXR_RDPVAR), as the
     // layout places them; the feed pressure drops when their status word is -1 or 2.
     w.pvar = on(KDXR_RDPVAR.i(5)), w.dpvar = KDXR_RDREA9.i(17) == -1 || KDXR_RDREA9.i(17) == 2;
     w.tsr = on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
-    w.formL = VT_VTGPAR.i(22), w.formV = VT_VTGPAR.i(23);
+    w.formL = VT_VTGPAR.i(vtgpar::XTRANS), w.formV = VT_VTGPAR.i(vtgpar::YTRANS);
     return w;
   }
 };
@@ -85,7 +86,7 @@ class Outlets {
 
   // A. The rows of each material outlet.
   void outlets() {
-    const Int nout = TPSR_RDR3X1.i(9);
+    const Int nout = TPSR_RDR3X1.i(rdr3x1::NPROD);
     for (Int k = 1; k <= nout; ++k) outlet(k);
   }
 
@@ -130,7 +131,7 @@ class Outlets {
   // D. Feed pressures.
   void feed_pressures() {
     if (KDXR_RDREA9.i(17) <= 0) return;
-    for (Int k = 1; k <= TPSR_RDR3X1.i(1); ++k) {
+    for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED); ++k) {
       const Int q = feed_stage(k);
       row((a_.fpres[k - 1] - a_.fdp[k - 1] - a_.p[q - 1]) / w_.sp);
       if (!jac_) continue;
@@ -142,7 +143,7 @@ class Outlets {
 
   // E. Feed flashes.
   void feed_flashes() {
-    for (Int k = 1; k <= TPSR_RDR3X1.i(1); ++k)
+    for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED); ++k)
       if (on(a_.fflash[k - 1])) flash(k);
   }
 

@@ -151,7 +151,7 @@ class Property {
     const bool lf1 = on(a_.lf1[j - 1]), vf1 = on(a_.vf1[j - 1]), rb = on(a_.rbflag[j - 1]);
     // A stage pressure is an unknown when the stage pressures are (word 5).
     const bool pvar = on(KDXR_RDPVAR.i(5));
-    const Int nvl = KDXR_RDREA6.i(5), nvv = KDXR_RDREA6.i(4);
+    const Int nvl = KDXR_RDREA6.i(rdrea6::NCLIQ), nvv = KDXR_RDREA6.i(rdrea6::NCVAP);
     // Entry positions inside the block.
     Int n = 0;
     const Int lcomp = lf1 ? n : -1;
@@ -209,7 +209,7 @@ class Property {
     // Unknowns in their scaled and transformed forms.
     const Real sf = DU_RDREA4.r(3), st = DU_RDREA4.r(5), sp = DU_RDREA4.r(15);
     const auto chain = [&](Int first, Int count, bool vap) {
-      const Int form = vap ? VT_VTGPAR.i(23) : VT_VTGPAR.i(22);
+      const Int form = vap ? VT_VTGPAR.i(vtgpar::YTRANS) : VT_VTGPAR.i(vtgpar::XTRANS);
       Int pos = a_.iv[j - 1] - 1;
       if (vap && on(a_.lf1[j - 1])) pos += VTF_VTFFRM.i(4);
       if (vap && on(a_.lf2[j - 1])) pos += VTF_VTFFRM.i(3);

@@ -23,6 +23,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/column_shape.h"
 #include "src/shared/keywords.h"
 #include "src/shared/name_list.h"
 #include "src/shared/nwtidx.h"
@@ -116,40 +117,41 @@ std::string text8(const Word& w) {
 }  // namespace
 
 Shape Shape::read() {
+  const ColumnShape c = ColumnShape::read();
   Shape s;
-  s.nc = TPSR_RD3X1.i(rd3x1::NC);
-  s.nctot = KDXR_RDNSLD.i(words::NCTOT);
-  s.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
-  s.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
-  s.nut = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY) - TPSR_RD3X1.i(rd3x1::NSTGD), 0);
+  s.nc = c.nc;
+  s.nctot = c.nctot;
+  s.nstg = c.nstg;
+  s.ndec = c.ndec;
+  s.nut = std::max<Int>(c.nitem - c.nsd, 0);
   // The real pumparounds: the thermosyphon reboiler and the subcooler come after them.
-  s.npa = std::min<Int>(std::max<Int>(TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), 0), s.nut);
-  s.nin = TPSR_RDR3X1.i(1);
-  s.nout = TPSR_RDR3X1.i(9);
-  s.nqin = KDXR_RDQSTM.i(words::NQIN);
-  s.nqout = KDXR_RDQSTM.i(words::NQOUT);
-  s.npsec = KDXR_RDR3X6.i(5);
-  s.nds = KDXR_KDXC32.i(kdxc32::NSPEC);
-  s.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
-  s.offs_var = KDXR_RDOFFS.i(1);
-  s.offs_eqn = KDXR_RDOFFS.i(2);
-  s.cc = KDXR_RDREA6.i(3);
+  s.npa = std::min<Int>(std::max<Int>(c.npitem, 0), s.nut);
+  s.nin = c.nfeed;
+  s.nout = c.nprod;
+  s.nqin = c.nqin;
+  s.nqout = c.nqout;
+  s.npsec = c.nsec;
+  s.nds = c.nspec;
+  s.nvary = c.nvary;
+  s.offs_var = c.offs_var;
+  s.offs_eqn = c.offs_eqn;
+  s.cc = c.ktop;
   s.rdv_basis = KDXR_RDIBAS.i(9);
   for (int w = 1; w <= 12; ++w) s.ibas[w] = KDXR_RDIBAS.i(w);
-  s.sump = UU_KDXC17.i(kdxc17::BOTTOM);
-  s.key = UU_KDXC13.i(uufw::WATER);
-  s.sv = bit(UU_STEXTR.i(stextr::EO));
-  s.inlets = bit(VT_VTMODE.i(6));
-  s.ffo = bit(KDXR_RDREA8.i(6));
-  s.forma = bit(KDXR_RDREA8.i(8));
-  s.ffvar = bit(KDXR_RDREA8.i(4));
-  s.dsin = bit(KDXR_RDREA8.i(3));
+  s.sump = c.bottom;
+  s.key = c.water;
+  s.sv = c.eo;
+  s.inlets = bit(VT_VTMODE.i(vtmode::INLETS));
+  s.ffo = c.flashes;
+  s.forma = c.fractions;
+  s.ffvar = c.feed_vary;
+  s.dsin = c.simult;
   s.elec = bit(KDXR_RDELEC.i(1));
-  s.tsr = bit(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
-  s.subcooler = bit(PXDN_RDR3X4.i(rdr3x4::TOP_LOOP));
+  s.tsr = c.tsr;
+  s.subcooler = c.subcool;
   s.ipkd = bit(KDXR_RDIPKD.i(2));
-  for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
-  for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);
+  for (int w = 1; w <= 31; ++w) s.rea9[w] = c.rea9[w];
+  for (int w = 1; w <= 15; ++w) s.r3x6[w] = c.r3x6[w];
   s.pv5_prev = bit(KDXR_RDPVAR.i(5));
   return s;
 }
@@ -159,7 +161,7 @@ Shape Shape::read() {
 void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vector<Int>& stagemap) {
   const Int nd = sh.nds;
   ls.imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  ls.dsphase = r.in(KDXR_RDINDX.i(5), nd), ls.dsbphase = r.in(KDXR_RDINDX.i(19), nd);
+  ls.dsphase = r.in(KDXR_RDINDX.i(rdindx::SPEC_PHASE), nd), ls.dsbphase = r.in(KDXR_RDINDX.i(rdindx::SPEC_PHASE2), nd);
   ls.dsstage = r.iw(KDXR_RDWORK.i(66), nd);
   const auto width = [&](const std::vector<Int>& first, Int per, Int extra) {
     Int c = 0;
@@ -283,7 +285,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   for (Int k : r.iw(KDXR_WUDL03.i(1), sh.nstg)) ls.nodec.push_back(bit(k));
   ls.deccode = r.iw(KDXR_RDWORK.i(21), sh.ndec);
   ls.uttype = r.in(KDXR_RDINDX.i(37), sh.nut);
-  const Int cw = TPSR_RDR3X1.i(4);
+  const Int cw = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
   const std::vector<Int> tab = r.in(KDXR_RDINDX.i(90), sh.nut * cw);
   // A utility's column stage is its draw stage; word 1 of its table column is a phase code.
   const std::vector<Int> drawn = r.in(KDXR_RDINDX.i(35), sh.nut);
@@ -291,9 +293,9 @@ Lists gather(const Shape& sh, const Areas& a) {
     for (Int w = 1; w <= 6; ++w) ls.uttab.push_back(w <= cw ? Reader::of<Int>(tab, (l - 1) * cw + w, 0) : 0);
     ls.utstage.push_back(Reader::of<Int>(drawn, l, 0));
   }
-  ls.dstype = r.in(KDXR_RDINDX.i(1), sh.nds), ls.dscode = r.in(KDXR_RDINDX.i(55), sh.nds);
-  ls.dsact = r.in(KDXR_RDINDX.i(109), sh.nds), ls.dsbasis = r.in(KDXR_RDINDX.i(6), sh.nds);
-  ls.mvtype = r.in(KDXR_RDINDX.i(29), sh.nvary), ls.mvact = r.in(KDXR_RDINDX.i(108), sh.nvary);
+  ls.dstype = r.in(KDXR_RDINDX.i(rdindx::SPEC_TYPE), sh.nds), ls.dscode = r.in(KDXR_RDINDX.i(55), sh.nds);
+  ls.dsact = r.in(KDXR_RDINDX.i(109), sh.nds), ls.dsbasis = r.in(KDXR_RDINDX.i(rdindx::SPEC_BASIS), sh.nds);
+  ls.mvtype = r.in(KDXR_RDINDX.i(rdindx::VARY_TYPE), sh.nvary), ls.mvact = r.in(KDXR_RDINDX.i(108), sh.nvary);
   const std::vector<Int> mvout = r.iw(KDXR_RDWORK.i(61), sh.nvary);
   Int nmap = sh.nstg;
   for (Int k : mvout) nmap = std::max(nmap, k);
@@ -598,7 +600,7 @@ Real* ColumnValues::at(const Item& it) const {
       // at entries 1, 3, 4 and 5.
       static constexpr Int kEntry[7] = {0, 0, 0, 1, 3, 4, 5};
       if (it.b < 3 || it.b > 6) return nullptr;
-      return work(KDXR_RDWORK.i(75), (it.a - 1) * TPSR_RDR3X1.i(3) + kEntry[it.b]);
+      return work(KDXR_RDWORK.i(75), (it.a - 1) * TPSR_RDR3X1.i(rdr3x1::PAREAL) + kEntry[it.b]);
     }
     // A design specification's target (b = 1: the scale of a property target).
     case K::DSVAR: {

@@ -17,6 +17,7 @@
 #include "src/shared/layout_trace.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 
@@ -94,8 +95,8 @@ Scales Scales::read() {
   s.tmax = DMS_RGLOB.r(dmsw::TUPPER) > 0 ? DMS_RGLOB.r(dmsw::TUPPER) : 5000.0;
   s.tmin = DMS_RGLOB.r(dmsw::TLOWER) > 0 ? DMS_RGLOB.r(dmsw::TLOWER) : 10.0;
   s.ex = 1000 * usable(KDXR_KDXRC5.r(kdxrc5::FTOT)), s.kx = 1.0e6 * usable(KDXR_KDXRC5.r(kdxrc5::FTOT));
-  s.tl = int(VT_VTGPAR.i(22)), s.tv = int(VT_VTGPAR.i(23));
-  s.floor_l = VTF_VTPRNT.i(11) > 0, s.floor_v = VTF_VTPRNT.i(12) > 0;
+  s.tl = int(VT_VTGPAR.i(vtgpar::XTRANS)), s.tv = int(VT_VTGPAR.i(vtgpar::YTRANS));
+  s.floor_l = VTF_VTPRNT.i(vtprnt::LFILM_RX) > 0, s.floor_v = VTF_VTPRNT.i(vtprnt::VFILM_RX) > 0;
   return s;
 }
 

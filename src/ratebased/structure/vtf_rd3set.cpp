@@ -53,7 +53,7 @@ IVec ivec_at(Int* base, Int off, Int n) { return base && off >= 1 && n > 0 ? IVe
 // Scratch the residual and Jacobian services keep above the top while they run.
 Int residual_scratch(Int n) { return 3 * n * n + 35 * n + 14; }
 Int jacobian_scratch(Int n, const Int* intv) {
-  const Int nfd = TPSR_RDR3X1.i(1), nt = KDXR_RDNSLD.i(words::NCTOT);
+  const Int nfd = TPSR_RDR3X1.i(rdr3x1::NFEED), nt = KDXR_RDNSLD.i(words::NCTOT);
   return 2 * n * n * n + 15 * n * n + 61 * n + 34 + 2 * nfd * (nt + 1) * (nt + 2) + UU_RDREA2.i(13) +
          (intv ? intv[587 - 1] : 0);
 }

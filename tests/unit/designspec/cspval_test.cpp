@@ -12,6 +12,7 @@
 #include "src/designspec/designspec.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -86,7 +87,7 @@ class NewtonVariables : public ::testing::Test {
     test::reset_records();
     TPSR_RD3X1.i(rd3x1::NSTGD) = NS + 1;
     TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = NPA;
-    TPSR_RDR3X1.i(3) = ROW;
+    TPSR_RDR3X1.i(rdr3x1::PAREAL) = ROW;
     auto& c4 = KDXR_KDXRC4;
     for (int k = 1; k <= 12; ++k) c4.r(k) = 0.5 * k;
     c4.r(kdxrc4::RDV) = 0.0;  // a liquid distillate only

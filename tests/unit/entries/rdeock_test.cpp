@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "src/entries/rdeock.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -381,7 +382,7 @@ TEST(EoInputCheck, NonZeroFlowComponentList) {
     d.eoform = c.form;
     b.describe(d);
     EXPECT_EQ(b.check_full(), c.status);
-    EXPECT_EQ(KDXR_RDREA8.i(14), c.form);
+    EXPECT_EQ(KDXR_RDREA8.i(kdx::rdrea8::EOFORM), c.form);
     EXPECT_EQ(EoBlock::find(1040) != nullptr, c.status == -5);
     EXPECT_EQ(pb::open_chemistry(), 0);  // the chemistry answer is handed back
   }

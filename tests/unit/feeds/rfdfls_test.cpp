@@ -22,6 +22,7 @@
 #include "src/feeds/feed_split.h"
 #include "src/records/records.h"
 #include "tests/unit/profiles/flash_store.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -61,7 +62,7 @@ class FeedSplit : public proftest::IdealMixture {
     for (Real q : zz) z.push_back(q);
     sl.push_back(s > 0 ? s : 0), sv.push_back(s > 0 ? s : -s), flash.push_back(flashed ? -1 : 0);
     sid.push_back(pack4(id).i), sid.push_back(pack4(std::to_string(nf)).i);
-    TPSR_RDR3X1.i(1) = nf;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = nf;
   }
   template <class T>
   static Vec1<T> vec(std::vector<T>& a) { return Vec1<T>(a.data(), Int(a.size())); }

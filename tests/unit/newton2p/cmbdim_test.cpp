@@ -167,11 +167,11 @@ TEST_F(Dim, CondenserHeatBalanceTakesTheSubcoolingDutyOnce) {
 TEST_F(Dim, EfficiencySwitchFollowsTheStageCounts) {
   c.effcount = {0, 0, 1, 0, 0};
   c.dim();
-  EXPECT_TRUE(KDXR_RDREA8.on(5));
+  EXPECT_TRUE(KDXR_RDREA8.on(rdrea8::EFF_VARY));
   c.nstg = 0;
   c.duty.clear(), c.lsd.clear(), c.vsd.clear(), c.effcount.clear();
   c.dim();
-  EXPECT_FALSE(KDXR_RDREA8.on(5));
+  EXPECT_FALSE(KDXR_RDREA8.on(rdrea8::EFF_VARY));
   EXPECT_EQ(c.nvar, 0);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/unit/newton2p/column.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -17,7 +18,7 @@ struct Names : ::testing::Test {
     RXN_IBLKID(1) = pack4("B1");
     RXN_IBLKID(2) = pack4("");
     RXN_IBLKID(3) = pack4("");
-    KDXR_RDREA8.i(14) = 1;
+    KDXR_RDREA8.i(rdrea8::EOFORM) = 1;
   }
   void run() {
     c.dim();
@@ -75,7 +76,7 @@ TEST_F(Names, DutiesAndColumnSpecificationsAsTheInputCheckSpellsThem) {
   EXPECT_TRUE(has_eqn("B1.BLKEQN_REFLRAT_MASS"));
   EXPECT_TRUE(has_eqn("B1.BLKEQN_FREEW"));
   // A specification-side block names its specification quantities with SPC.
-  KDXR_RDREA8.i(14) = 2;
+  KDXR_RDREA8.i(rdrea8::EOFORM) = 2;
   run();
   EXPECT_TRUE(has_var("B1.SPC.COND_HDUTY"));
   EXPECT_TRUE(has_var("B1.BLK.TEMP_3"));

@@ -350,7 +350,7 @@ TEST_F(Dispatched, EfficiencyFollowsItsAnchorLinearlyAndStaysWhereTheAnchorLeave
   for (Int s = 1; s <= ns; ++s) eff[at(s, 1)] = 0.1 * s;
   place();
   call(0);
-  KDXR_RDREA8.set(5, true);
+  KDXR_RDREA8.set(rdrea8::EFF_VARY, true);
   call(2);
   call(4);
   const Int e = KDXR_RDWORK.i(53);
@@ -369,7 +369,7 @@ TEST_F(Dispatched, UtilityDutyBalancesTheStageAgainstTheUtility) {
   KDXR_RDINDX.i(25) = putv({5.0e4, 5.0e4});
   KDXR_RDINDX.i(26) = putv({7.5e4, 7.5e4});
   call(0);
-  KDXR_RDREA8.set(2, false);  // the heat capacity stays as given
+  KDXR_RDREA8.set(rdrea8::RIGOROUS, false);  // the heat capacity stays as given
   call(2);
   call(4);
   ASSERT_EQ(status, 0);
@@ -445,7 +445,7 @@ TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDisp
   iw.resize(iw.size() + 2000, 0);
   UU_KDXRC1.i(uurc1::OUTER) = -1, UU_KDXRC2.i(uurc2::MAXIL) = 10, UU_KDXRC2.i(30) = DMS_GLOBAL.i(dmsw::IMISS);
   KDXR_RDREA7.r(3) = 1.0e-8;
-  KDXR_RDREA3.i(1) = 0, KDXR_RDREA8.set(2, true);
+  KDXR_RDREA3.i(1) = 0, KDXR_RDREA8.set(rdrea8::RIGOROUS, true);
   const Real fln = rr(KDXR_RDWORK.i(86), c.nstg), fv1 = rr(KDXR_WUDL03.i(wudl03::PV), 1);
   Int conv = 0;
   CMBCLR(c.iv.data(), c.rv.data(), iw.data(), rw.data(), conv, nullptr, nullptr);
@@ -473,7 +473,7 @@ struct UnknownAttributes : Dispatched {
   std::vector<cmb::Item> items;
   void attributes() {
     // The liquid and vapour unknowns of a stage, as the driver's classification leaves them.
-    KDXR_RDRFRM.i(2) = c.nc, KDXR_RDRFRM.i(3) = c.nc;
+    KDXR_RDRFRM.i(rdrfrm::NB1) = c.nc, KDXR_RDRFRM.i(rdrfrm::NBV) = c.nc;
     call(0);
     kind.assign(static_cast<size_t>(nvar), -5), type.assign(static_cast<size_t>(nvar), -5);
     fac.assign(static_cast<size_t>(nvar), -5.0);

@@ -113,18 +113,18 @@ struct NewtonColumn {
     KDXR_RDNSLD.i(words::NCTOT) = nc + nsolid, KDXR_RDNSLD.i(words::NSOLID) = nsolid;
     Int nl = 0, nv = 0;
     for (Int i = 0; i < nc; ++i) nl += code[i] <= 0, nv += code[i] >= 0;
-    KDXR_RDREA6.i(5) = nl, KDXR_RDREA6.i(4) = nv, KDXR_RDREA6.i(3) = ktop;
-    KDXR_RDRFRM.i(1) = kform;
-    if (kform >= 2) KDXR_RDRFRM.i(2) = nl + 1, KDXR_RDRFRM.i(3) = nv + 1;
-    TPSR_RDR3X1.i(1) = static_cast<Int>(fs1.size()), TPSR_RDR3X1.i(9) = static_cast<Int>(prodstage.size());
+    KDXR_RDREA6.i(rdrea6::NCLIQ) = nl, KDXR_RDREA6.i(rdrea6::NCVAP) = nv, KDXR_RDREA6.i(rdrea6::KTOP) = ktop;
+    KDXR_RDRFRM.i(rdrfrm::KFORM) = kform;
+    if (kform >= 2) KDXR_RDRFRM.i(rdrfrm::NB1) = nl + 1, KDXR_RDRFRM.i(rdrfrm::NBV) = nv + 1;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = static_cast<Int>(fs1.size()), TPSR_RDR3X1.i(rdr3x1::NPROD) = static_cast<Int>(prodstage.size());
     KDXR_RDQSTM.i(words::NQIN) = static_cast<Int>(hqin.size()),
     KDXR_RDQSTM.i(words::NQOUT) = static_cast<Int>(hqout.size());
     KDXR_KDXC32.i(kdxc32::NSPEC) = static_cast<Int>(dstype.size());
     KDXR_RDR3X6.i(5) = static_cast<Int>(pend.size());
     DMS_NCOMP.i(dmsw::NCOMP) = nc;
     UU_STEXTR.i(stextr::EO) = eo ? 1 : 0;
-    KDXR_RDREA8.set(2, rigorous);
-    KDXR_RDREA8.set(3, dsin), KDXR_RDREA8.set(6, flashes), KDXR_RDREA8.set(8, frac);
+    KDXR_RDREA8.set(rdrea8::RIGOROUS, rigorous);
+    KDXR_RDREA8.set(rdrea8::SIMULT, dsin), KDXR_RDREA8.set(rdrea8::FEED_FLASH, flashes), KDXR_RDREA8.set(rdrea8::FRACTIONS, frac);
     UU_KDXC12.set(1, fw), UU_KDXEFF.set(4, tv);
     // The section ends and the ratio-to-feed rows' feeds live in the integer work area.
     KDXR_RDWRK2.i(73) = 0;
@@ -312,7 +312,7 @@ inline const std::vector<Config>& configs() {
        c.dstype = {3}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {5}, c.dsnstr = {0};
        c.dsvar = {1}, c.dsact = {1}, c.dstab1 = {0, 0}, c.dstab2 = {0, 0, 0};
        c.ffcount = {0, 0, 1, 0, 0}, c.ffcode = {-1};
-       KDXR_RDREA8.set(4, true);
+       KDXR_RDREA8.set(rdrea8::FEED_VARY, true);
      }},
     {"DesignSpecificationTypeWithoutEquation", true, [](NewtonColumn& c) {
        specs(c);

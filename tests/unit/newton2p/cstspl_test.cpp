@@ -8,6 +8,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -29,8 +30,8 @@ TEST_F(ProfileSpline, MissingStagesTakeTheProfileOfTheOthers) {
   x[2 * 2] = 0.0, x[2 * 3] = 0.0;  // component 1 absent from the liquid of stages 3 and 4
   const std::vector<Int> flags = {0, 0};
   CSTSPL(6, 2, flags.data(), x.data(), y.data(), scratch.data());
-  EXPECT_EQ(KDXR_RDREA6.i(7), -1);
-  EXPECT_EQ(KDXR_RDREA6.i(8), 1);  // a fraction below 1e-28 was seen
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::SPLINED), -1);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::TINY), 1);  // a fraction below 1e-28 was seen
   // A natural cubic spline through points on a line is that line.
   EXPECT_NEAR(x[2 * 2], 0.15, 1e-12);
   EXPECT_NEAR(x[2 * 3], 0.20, 1e-12);
@@ -49,7 +50,7 @@ TEST_F(ProfileSpline, ProfilesPresentEverywhereOrOnOneStageAndAbsentPhasesStayAs
   // Component 1 is liquid-only: its vapour profile is not a phase it has.
   const std::vector<Int> flags = {-1, 0};
   CSTSPL(6, 2, flags.data(), x.data(), y.data(), scratch.data());
-  EXPECT_EQ(KDXR_RDREA6.i(7), 0);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::SPLINED), 0);
   for (size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(x[k], x0[k], 1e-15) << k;
   for (size_t k = 0; k < y.size(); ++k) EXPECT_NEAR(y[k], y0[k], 1e-15) << k;
 }
@@ -62,8 +63,8 @@ TEST_F(ProfileSpline, EveryStageOfARepairedProfileStaysWithinItsBounds) {
   const std::vector<Int> flags = {1, 0};
   std::vector<Real> s(12, 0.0);
   CSTSPL(4, 2, flags.data(), x.data(), y.data(), s.data());
-  EXPECT_EQ(KDXR_RDREA6.i(7), -1);
-  EXPECT_EQ(KDXR_RDREA6.i(8), 1);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::SPLINED), -1);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::TINY), 1);
   for (Int j = 0; j < 4; ++j) {
     EXPECT_NEAR(y[2 * j] + y[2 * j + 1], 1.0, 1e-14);
     EXPECT_GT(y[2 * j], 0.0);
@@ -71,8 +72,8 @@ TEST_F(ProfileSpline, EveryStageOfARepairedProfileStaysWithinItsBounds) {
   KDXR_RDREA6.clear();
   y = {0.02, 0.98, 1.0e-25, 1.0, 0.3, 0.7, 0.6, 0.4};
   CSTSPL(4, 2, flags.data(), x.data(), y.data(), s.data());
-  EXPECT_EQ(KDXR_RDREA6.i(7), -1);
-  EXPECT_EQ(KDXR_RDREA6.i(8), 0);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::SPLINED), -1);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::TINY), 0);
   EXPECT_GT(y[2], 1.0e-3);  // re-evaluated from the spline
 }
 

@@ -179,11 +179,11 @@ class NewtonDriverColumn {
   void records() {
     TPSR_RD3X1.i(rd3x1::NC) = nc, TPSR_RD3X1.i(rd3x1::NSTG) = n, TPSR_RD3X1.i(3) = nc * n,
     TPSR_RD3X1.i(rd3x1::NSTGD) = n, TPSR_RD3X1.i(rd3x1::NENTRY) = n;
-    TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(9) = 2;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = 1, TPSR_RDR3X1.i(rdr3x1::NPROD) = 2;
     DMS_NCOMP.i(dmsw::NCOMP) = nc;
     KDXR_RDNSLD.i(words::NCTOT) = nc;
-    KDXR_RDREA6.i(3) = 0, KDXR_RDREA6.i(4) = nc, KDXR_RDREA6.i(5) = nc;
-    KDXR_RDRFRM.i(1) = 1;
+    KDXR_RDREA6.i(rdrea6::KTOP) = 0, KDXR_RDREA6.i(rdrea6::NCVAP) = nc, KDXR_RDREA6.i(rdrea6::NCLIQ) = nc;
+    KDXR_RDRFRM.i(rdrfrm::KFORM) = 1;
     auto& c1 = UU_KDXRC1;
     c1.i(uurc1::PAIR) = 1, c1.i(uurc1::CLASS) = 1, c1.i(uurc1::LEVEL) = 4, c1.i(uurc1::NSTGM1) = n - 1,
     c1.i(uurc1::NSTGM2) = n - 2;
@@ -205,7 +205,7 @@ class NewtonDriverColumn {
     // The distillate and the reflux ratio, mole basis, replace the end stages' energy balances.
     KDXR_RDREA9.i(1) = 1, KDXR_RDR3X6.i(6) = 1;
     KDXR_RDREA9.i(3) = 1, KDXR_RDR3X6.i(8) = 1;
-    KDXR_RDREA8.set(2, true);
+    KDXR_RDREA8.set(rdrea8::RIGOROUS, true);
     DU_RDREA4.r(15) = s.p;
     for (int w : {19, 20, 21, 22}) DU_RDREA4.r(w) = 1.0;
     KDXR_RDREA3.i(4) = 1;

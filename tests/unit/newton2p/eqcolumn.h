@@ -26,6 +26,7 @@
 #include "src/shared/property_scales.h"
 #include "tests/support/sour_water.h"
 #include "tests/unit/newton2p/column.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 
@@ -154,7 +155,7 @@ inline void conversion_reactions(NewtonColumn& c) {
 inline void feed_factors(NewtonColumn& c) {
   c.fs1 = {3, 4, 3}, c.fs2 = {2, 4, 3}, c.fvf = {0.4, 0.0, 0.2};
   c.ffcode = {-1, -1, 0}, c.ffcount = {0, 0, 1, 1, 0};
-  KDXR_RDREA8.set(4, true);
+  KDXR_RDREA8.set(rdrea8::FEED_VARY, true);
 }
 
 // Murphree trays with feeds whose vapour enters stage 2 and the bottom stage (their liquid
@@ -200,7 +201,7 @@ inline void equilibrium_reactions(NewtonColumn& c) {
   DU_RDREA4.r(2) = 3.0;
   // The stage's liquid and vapour blocks as the Newton driver counts them (the total-flow form
   // adds the totals when the column is dimensioned).
-  KDXR_RDRFRM.i(2) = 3, KDXR_RDRFRM.i(3) = 3;
+  KDXR_RDRFRM.i(rdrfrm::NB1) = 3, KDXR_RDRFRM.i(rdrfrm::NBV) = 3;
 }
 
 // Stages 2 to 4 take one salt: a solid (the extra component 4) dissolving into the first and
@@ -219,7 +220,7 @@ inline void salt_rows(NewtonColumn& c) {
   c.rxform = {0, 1, 0};
   UU_RDREA2.i(8) = 1, UU_RDREA2.i(17) = 3;
   DU_RDREA4.r(2) = 3.0;
-  KDXR_RDRFRM.i(2) = 3, KDXR_RDRFRM.i(3) = 3;
+  KDXR_RDRFRM.i(rdrfrm::NB1) = 3, KDXR_RDRFRM.i(rdrfrm::NBV) = 3;
 }
 
 // Stages 2 to 4 carry a vapour-phase and a liquid-phase power-law reaction (rates of the order
@@ -280,7 +281,7 @@ inline void user_kinetics(NewtonColumn& c, bool timed) {
 // The kinetic rates are scaled to stay of the order of the flows.
 inline void volume_flags() {
   KDXR_RDREA1.set(3, true), KDXR_RDREA1.set(4, true);
-  KDXR_RDREA8.set(7, true);
+  KDXR_RDREA8.set(rdrea8::PROPSET, true);
 }
 inline void volume_kinetics(NewtonColumn& c, Int vcode, Int lcode, bool timed) {
   kinetic_reactions(c, vcode, lcode, timed);
@@ -720,11 +721,11 @@ class EqColumn {
     if (props::publish(mix) != props::kOk) return false;
     // The property sets' derivatives, as a column without chemistry takes them; a configuration
     // may ask for the differences.
-    KDXR_RDREA8.set(7, true);
+    KDXR_RDREA8.set(rdrea8::PROPSET, true);
     cs.set(c);
     c.rigorous = m.local == 0;
     c.dim();
-    KDXR_RDREA6.i(2) = cs.tr;
+    KDXR_RDREA6.i(rdrea6::XFORM) = cs.tr;
     DU_RDREA4.r(3) = 0.01, DU_RDREA4.r(4) = 1.0e7, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(10) = 0.004;
     KDXR_KDXRC4.r(kdxrc4::RDV) = 0.3;
     sh = cmb::Shape::read();
@@ -879,8 +880,8 @@ class EqColumn {
     }
   }
   // The unknowns as the packing writes them, and back.
-  Real to_x(Real f) const { return KDXR_RDREA6.i(2) == 1 ? std::sqrt(f) : KDXR_RDREA6.i(2) == 2 ? std::log(f) : f; }
-  Real from_x(Real u) const { return KDXR_RDREA6.i(2) == 1 ? u * u : KDXR_RDREA6.i(2) == 2 ? std::exp(u) : u; }
+  Real to_x(Real f) const { return KDXR_RDREA6.i(rdrea6::XFORM) == 1 ? std::sqrt(f) : KDXR_RDREA6.i(rdrea6::XFORM) == 2 ? std::log(f) : f; }
+  Real from_x(Real u) const { return KDXR_RDREA6.i(rdrea6::XFORM) == 1 ? u * u : KDXR_RDREA6.i(rdrea6::XFORM) == 2 ? std::exp(u) : u; }
   void pack() {
     walk(true);
     phi0 = phi, Ff0 = Ff, Hf0 = Hf;

@@ -12,6 +12,7 @@
 #include "tests/support/messages.h"
 #include "tests/unit/insideout/udl03_fixture.h"
 #include "tests/unit/newton2p/column.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -47,7 +48,7 @@ TEST_P(ResidualsAtInsideOut, StageRowsVanish) {
   c.excl[size_t(s.feed_stage - 1)] = 0;
   c.fs1 = c.fs2 = {s.feed_stage};
   c.dim();
-  KDXR_RDREA6.i(2) = 0;
+  KDXR_RDREA6.i(rdrea6::XFORM) = 0;
   KDXR_KDXRC8.set(4, false);
   const Real top = 1e-6 * s.feed;  // the vapour of a total condenser, held at a trace
   DU_RDREA4.r(3) = s.feed, DU_RDREA4.r(4) = 1.0e7, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(10) = top;

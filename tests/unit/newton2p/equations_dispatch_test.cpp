@@ -116,7 +116,7 @@ TEST_P(EquationServices, DispatcherRequestsGiveTheWalksRowsAndValues) {
   EXPECT_EQ(a.call(6, x, f, irow, jcol, order, jac), 0);
   for (size_t k = 0; k < jac.size(); ++k)
     EXPECT_NEAR(jac[k], jac0[k], 1e-12 * (1 + std::abs(jac0[k]))) << "entry " << k + 1;
-  EXPECT_EQ(KDXR_RDREA8.i(1), nnz);
+  EXPECT_EQ(KDXR_RDREA8.i(rdrea8::NNZ), nnz);
   EXPECT_EQ(a.call(7, x, f, irow, jcol, order, jac), 0);
   EXPECT_EQ(order, order0);
 }

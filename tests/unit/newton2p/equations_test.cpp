@@ -366,7 +366,7 @@ void expect_central_differences(EqColumn& e, Real forward = 0.0) {
   const auto jr = cmb::jacobian(lay, e.sh, e.ls, e.st, d, RVec(val.data(), nnz));
   ASSERT_EQ(jr.status, 0);
   ASSERT_EQ(jr.entries, nnz);
-  EXPECT_EQ(KDXR_RDREA8.i(1), nnz);
+  EXPECT_EQ(KDXR_RDREA8.i(rdrea8::NNZ), nnz);
 
   std::map<std::pair<Int, Int>, Real> jac;
   for (Int k = 0; k < nnz; ++k) jac[{irow[size_t(k)], jcol[size_t(k)]}] = val[size_t(k)];
@@ -702,7 +702,7 @@ struct TracedPattern {
 // untraced, the walk writes nothing to the history.
 TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAndSpecificationBlock) {
   build(design_specs);
-  ASSERT_TRUE(KDXR_RDREA8.on(3));
+  ASSERT_TRUE(KDXR_RDREA8.on(rdrea8::SIMULT));
   ASSERT_TRUE(std::any_of(e.eqns.begin(), e.eqns.end(), [](const cmb::Item& it) { return it.kind == cmb::K::DSEQ; }));
   const TracedPattern tp(e);
   std::vector<Real> f0;

@@ -27,6 +27,7 @@
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
 #include "tests/support/param_name.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -68,7 +69,7 @@ struct System : cmb::SolveIo {
   Int jacobian() override {
     ++jac_calls;
     jacf(x.data(), jac.data());
-    KDXR_RDREA8.i(1) = static_cast<Int>(r.size()) + count_offset;
+    KDXR_RDREA8.i(rdrea8::NNZ) = static_cast<Int>(r.size()) + count_offset;
     return 0;
   }
   Int order(Int*) override { return 0; }
@@ -204,7 +205,7 @@ System exp_from_below() { return exp_roots(0.5, {-5.0, -4.5, -4.0, -3.5}); }
 TEST_F(Newton, StepsThatOvershootTheBoundsAreDampedBySearchOrDogleg) {
   for (Int strategy : {1, 0}) {
     SetUp();
-    KDXR_RDREA6.i(8) = strategy;
+    KDXR_RDREA6.i(rdrea6::TINY) = strategy;
     System s = exp_from_below();
     EXPECT_EQ(solve(s), 0) << "strategy " << strategy;
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.x[i], 0.5 * i, 1e-8) << strategy;
@@ -219,7 +220,7 @@ TEST_F(Newton, StepsThatOvershootTheBoundsAreDampedBySearchOrDogleg) {
 TEST_F(Newton, DampedStepsListTheUnknownsWhoseStepCrossesABound) {
   for (Int strategy : {1, 0}) {
     SetUp();
-    KDXR_RDREA6.i(8) = strategy;
+    KDXR_RDREA6.i(rdrea6::TINY) = strategy;
     ZMTH_KDXRC3.i(1) = 6;
     std::vector<Real> start;
     for (int i = 0; i < 24; ++i) start.push_back(0.1 * i - (i % 2 == 0 ? 5.0 : 1.0));
@@ -244,7 +245,7 @@ TEST_F(Newton, DampedStepsListTheUnknownsWhoseStepCrossesABound) {
 TEST_F(Newton, TrialPointsThatCannotBeEvaluatedAreBackedAwayFrom) {
   for (Int strategy : {1, 0}) {
     SetUp();
-    KDXR_RDREA6.i(8) = strategy;
+    KDXR_RDREA6.i(rdrea6::TINY) = strategy;
     System s = exp_from_below();
     s.fails = [](const Real* x) { return std::any_of(x, x + 4, [](Real v) { return v > 2.0; }); };
     const Int conv = solve(s);
@@ -439,7 +440,7 @@ void expect_lines(const std::vector<std::string>& out, LineForm form, const std:
 TEST_P(IterationLines, TheSwitchesChooseEachOutputsForm) {
   const IterationLineCase& c = GetParam();
   rt::open_buffer(dms::kTerminalUnit);
-  KDXR_RDREA8.i(2) = 1;        // the rigorous formulation
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = 1;        // the rigorous formulation
   KDXR_RDREA7.r(6) = 1.0e-10;  // the inner tolerance the short form divides by
   ZMTH_KDXRC3.i(15) = c.l15, ZMTH_KDXRC3.i(23) = c.l23;
   UU_KDXRC2.i(uurc2::IDSM) = c.idsm;
@@ -459,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(Newton, IterationLines, ::testing::ValuesIn(iteration_l
 // The short form's value is the error over the inner tolerance: its first line, at the start,
 // reads the start's norm over 1e-10.
 TEST_F(Newton, ShortIterationLineGivesTheErrorOverTheInnerTolerance) {
-  KDXR_RDREA8.i(2) = 1;
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = 1;
   KDXR_RDREA7.r(6) = 1.0e-10;
   ZMTH_KDXRC3.i(15) = 4;
   System s = cubic_chain(6);
@@ -495,9 +496,9 @@ struct UserStop : Newton, ::testing::WithParamInterface<InterruptCase> {
 // Jacobian, unconverged; everywhere else the request is not asked for and the solve steps on.
 TEST_P(UserStop, IsAskedOnlyByRigorousSolvesOfLaterPasses) {
   const InterruptCase& c = GetParam();
-  KDXR_RDREA8.i(2) = c.rigorous ? 1 : 0;
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = c.rigorous ? 1 : 0;
   UU_KDXRC1.i(uurc1::OUTER) = c.outer;
-  KDXR_RDREA6.i(10) = c.first_step_free ? 1 : 0;
+  KDXR_RDREA6.i(rdrea6::FINAL) = c.first_step_free ? 1 : 0;
   dms::request_stop(true);
   System s = cubic_chain(5);
   const Int conv = solve(s);

@@ -15,6 +15,7 @@
 #include "engine/numerics/records.h"
 #include "src/newton2p/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -394,7 +395,7 @@ TEST_F(NewtonBalancedStart, WithoutAComponentSplitBetweenKnownProductsTheInnerLi
                         Case{"whole light component", false, true, 1.0 + 1.0 / 3.0}}) {
     SCOPED_TRACE(c.label);
     x = x0;
-    KDXR_RDREA6.i(3) = c.partial ? 1 : 0;
+    KDXR_RDREA6.i(rdrea6::KTOP) = c.partial ? 1 : 0;
     fl[0] = c.reflux_draw;
     p.fmi = c.feeds ? RMat(fmi.data(), kNc, kNs) : RMat();
     cmb::local_start(p, m, -1, true);

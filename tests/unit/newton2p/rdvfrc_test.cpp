@@ -15,6 +15,7 @@
 #include "src/newton2p/feedsplit.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "src/records/words.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -153,7 +154,7 @@ TEST(Prplvd, DerivativesAreThoseOfTheValues) {
   ASSERT_TRUE(a.start());
   const Real t = 340.0, p = 1.0e6;
   for (bool analytic : {false, true}) {
-    KDXR_RDREA8.set(7, analytic);
+    KDXR_RDREA8.set(kdx::rdrea8::PROPSET, analytic);
     const std::vector<Real> fl0 = a.fl, fv0 = a.fv;
     a.call(t, p, 3);
     EXPECT_EQ(a.fl, fl0);
@@ -187,7 +188,7 @@ TEST(Prplvd, DerivativesAreThoseOfTheValues) {
     for (Int i = 0; i < a.n; ++i) near(a.dplt[size_t(i)], (b.phil[size_t(i)] - c.phil[size_t(i)]) / 2e-3, "dphiL/dT");
     near(a.dhvt, (b.hv - c.hv) / 2e-3, "dhV/dT");
   }
-  KDXR_RDREA8.set(7, false);
+  KDXR_RDREA8.set(kdx::rdrea8::PROPSET, false);
 }
 
 // A phase with no flow has no composition to move: its flow derivatives are zero on both routes
@@ -198,13 +199,13 @@ TEST(Prplvd, AnEmptyPhaseHasNoFlowDerivatives) {
   ASSERT_TRUE(a.start());
   a.fv.assign(3, 0.0);
   for (bool analytic : {false, true}) {
-    KDXR_RDREA8.set(7, analytic);
+    KDXR_RDREA8.set(kdx::rdrea8::PROPSET, analytic);
     a.call(340.0, 1.0e6, 3);
     for (Real d : a.dpv) EXPECT_EQ(d, 0.0) << (analytic ? "analytic" : "differences");
     for (Real d : a.dhv) EXPECT_EQ(d, 0.0);
     for (Real d : a.dpl) EXPECT_TRUE(std::isfinite(d));
   }
-  KDXR_RDREA8.set(7, false);
+  KDXR_RDREA8.set(kdx::rdrea8::PROPSET, false);
   a.opt = {1, 2, 3, 4, 5, 6};
   Word wonly{};
   wonly.i = -1;

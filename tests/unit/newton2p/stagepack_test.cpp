@@ -10,6 +10,7 @@
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
 #include "tests/unit/newton2p/column.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -93,7 +94,7 @@ struct Identity : Pack, ::testing::WithParamInterface<Case> {};
 
 TEST_P(Identity, UnpackingThePackedVectorGivesBackTheColumn) {
   const Case& k = GetParam();
-  KDXR_RDREA6.i(2) = k.transform;
+  KDXR_RDREA6.i(rdrea6::XFORM) = k.transform;
   c.kform = k.kform, c.eo = k.eo, c.tv = k.tv;
   if (k.pres) KDXR_RDREA9.i(16) = -1;
   c.lsd = {0, 0, 1, 0, 0};
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(StagePack, Identity, ::testing::ValuesIn(kCases),
 
 TEST_F(Pack, DryStageGetsUprightBoxesUnderEveryTransform) {
   for (Int t : {0, 1, 2}) {
-    KDXR_RDREA6.i(2) = t;
+    KDXR_RDREA6.i(rdrea6::XFORM) = t;
     StagepackState a(3, 5);
     a.Lt[2] = a.Vt[2] = 0.0;
     for (Int i = 0; i < 3; ++i) a.l[2 * 3 + i] = a.v[2 * 3 + i] = 0.0;
@@ -159,7 +160,7 @@ TEST_F(Pack, DryStageGetsUprightBoxesUnderEveryTransform) {
 }
 
 TEST_F(Pack, LiquidBelowItsFloorIsRaisedWithItsFractionsAndTheSignKept) {
-  KDXR_RDREA6.i(2) = 1;
+  KDXR_RDREA6.i(rdrea6::XFORM) = 1;
   KDXR_KDXRC5.r(kdxrc5::LFLOOR) = 0.5;  // liquid floor
   StagepackState a(3, 5);
   Vecs v = pack(a);

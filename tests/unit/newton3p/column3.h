@@ -12,6 +12,7 @@
 #include "src/newton3p/names.h"
 #include "src/newton3p/newton3p.h"
 #include "tests/support/records.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 
@@ -59,7 +60,7 @@ struct Column3 {
     dms::clear_messages();
     reset_records();
     RXN_IBLKID(1) = pack4("B1"), RXN_IBLKID(2) = pack4(""), RXN_IBLKID(3) = pack4("");
-    KDXR_RDREA8.i(14) = 1;
+    KDXR_RDREA8.i(rdrea8::EOFORM) = 1;
     UU_KDXRC1.i(uurc1::LEVEL) = 5;
   }
 

@@ -1363,7 +1363,7 @@ TEST(EquilibriumRows, EfficienciesScaleTheKValueTerm) {
   for (Int model : {1, 4})
     for (Int form : {1, 2}) {
       KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = model;
-      KDXR_RDREA8.i(5) = 1;  // efficiencies follow their anchors
+      KDXR_RDREA8.i(rdrea8::EFF_VARY) = 1;  // efficiencies follow their anchors
       Fixture fx(form, 1, false, 1, false, false, [](Column3& c) {
         c.effon = true;
         c.nef1[1] = 1;
@@ -1400,7 +1400,7 @@ TEST(EquilibriumRows, OneEfficiencySetServesBothLiquids) {
   for (Int form : {1, 2}) {
     Column3::clear_records();
     KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
-    KDXR_RDREA8.i(5) = 1;
+    KDXR_RDREA8.i(rdrea8::EFF_VARY) = 1;
     PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;
     Fixture fx(form, 1, false, 1, false, false, [](Column3& c) {
       c.effon = true, c.oneset = true;
@@ -1586,7 +1586,7 @@ struct OwnStreams {
     s.phi1 = RVec(phi.data(), 4), s.phi2 = RVec(phi.data() + 4, 4), s.phiv = RVec(phi.data() + 8, 4);
     s.phis = RVec(phi.data() + 12, 4);
     // The feed split reads the counts from the records.
-    TPSR_RDR3X1.i(1) = 1, TPSR_RD3X1.i(rd3x1::NC) = nc, KDXR_RDNSLD.i(words::NCTOT) = ct;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = 1, TPSR_RD3X1.i(rd3x1::NC) = nc, KDXR_RDNSLD.i(words::NCTOT) = ct;
   }
 };
 

@@ -35,7 +35,7 @@ class Rd3cnd : public ::testing::Test {
     dms::reset(1 << 12);
     reset_records();
     KDXR_KDXRC5.r(kdxrc5::FTOT) = 2.0, KDXR_KDXRC5.r(kdxrc5::LFLOOR) = 1e-8, KDXR_KDXRC5.r(kdxrc5::VFLOOR) = 1e-8;
-    KDXR_RDREA6.i(3) = 0;  // total condenser: no vapour leaves item 1
+    KDXR_RDREA6.i(rdrea6::KTOP) = 0;  // total condenser: no vapour leaves item 1
     const size_t m = size_t(kCndNc * kCndItems), n = size_t(kCndItems);
     // Item 1: liquid only; item 2: two liquids and vapour, fractions off their unit sums; item 3:
     // vapour only.
@@ -222,7 +222,7 @@ TEST_F(Rd3cnd, TheLogarithmOnlyForAReactingPhaseHoldingTraces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    UU_RDREA2.i(17) = c.r17, UU_KDXRC1.i(uurc1::OUTER) = c.ol, UU_KDXRC2.i(30) = c.given, KDXR_RDREA6.i(10) = c.forced;
+    UU_RDREA2.i(17) = c.r17, UU_KDXRC1.i(uurc1::OUTER) = c.ol, UU_KDXRC2.i(30) = c.given, KDXR_RDREA6.i(rdrea6::FINAL) = c.forced;
     b1_[1] = c.share;
     KDXR_RDR3X2.i(1) = 0, KDXR_RDR3X2.i(2) = 2, KDXR_RDR3X2.i(3) = 0, KDXR_RDREA3.i(2) = 1;
     rd3::choose_transforms(st_, ls_, kCndItems);
@@ -231,20 +231,20 @@ TEST_F(Rd3cnd, TheLogarithmOnlyForAReactingPhaseHoldingTraces) {
     EXPECT_EQ(KDXR_RDREA3.i(2), changed ? 0 : 1);
   }
   // No item holds liquid 2: its code 2 goes back to 0 without a rebuild.
-  UU_RDREA2.i(17) = 1, UU_KDXRC1.i(uurc1::OUTER) = 0, UU_KDXRC2.i(30) = imiss, KDXR_RDREA6.i(10) = 0;
+  UU_RDREA2.i(17) = 1, UU_KDXRC1.i(uurc1::OUTER) = 0, UU_KDXRC2.i(30) = imiss, KDXR_RDREA6.i(rdrea6::FINAL) = 0;
   b1_[1] = 0.25, pl2_[1] = 0;
   KDXR_RDR3X2.i(1) = 2, KDXR_RDR3X2.i(2) = 2, KDXR_RDR3X2.i(3) = 0, KDXR_RDREA3.i(2) = 1;
   rd3::choose_transforms(st_, ls_, kCndItems);
   EXPECT_EQ(KDXR_RDR3X2.i(2), 0);
   EXPECT_EQ(KDXR_RDREA3.i(2), 1);
   // A fraction below 1e-28 marks the column, and the input's word stands over the mark.
-  KDXR_RDREA6.i(8) = 0, x1_[0] = 1e-30;
+  KDXR_RDREA6.i(rdrea6::TINY) = 0, x1_[0] = 1e-30;
   rd3::choose_transforms(st_, ls_, kCndItems);
-  EXPECT_EQ(KDXR_RDREA6.i(8), 1);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::TINY), 1);
   EXPECT_EQ(KDXR_RDR3X2.i(1), 0) << "a trace below 1e-20 keeps the flow itself";
   intv[932] = 0;
   rd3::choose_transforms(st_, ls_, kCndItems);
-  EXPECT_EQ(KDXR_RDREA6.i(8), 0);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::TINY), 0);
 }
 
 }  // namespace
@@ -263,17 +263,17 @@ TEST(Rd3cndEntry, ASolveStartsFromClearFlagsAndTestsThePhasesUnlessItRestores) {
   intv[2217 - 1] = 2250, intv[2250 - 1] = 1;
   KDXR_KDXC32.i(kdxc32::NVARY) = 1;
   PXDN_RDR3X4.i(2) = -1, KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 1;
-  UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(6) = 0;
+  UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(rdrea6::EXIT) = 0;
   rd3::solve_entry(intv.data());
   EXPECT_EQ(PXDN_RDR3X4.i(2), 0);
   EXPECT_EQ(KDXR_RDREA3.i(1) + KDXR_RDREA3.i(2) + KDXR_RDREA3.i(6), 0);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::INNER), 0);
   EXPECT_EQ(PXDN_RDR3X4.i(3), -1);
   // A repeat keeps its count; the structure stands when the phases did not change.
-  KDXR_RDREA3.i(1) = 1, UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(6) = 2;
+  KDXR_RDREA3.i(1) = 1, UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(rdrea6::EXIT) = 2;
   rd3::solve_entry(intv.data());
   EXPECT_EQ(UU_KDXRC1.i(uurc1::INNER), 7);
-  EXPECT_EQ(KDXR_RDREA6.i(6), 0);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::EXIT), 0);
   EXPECT_EQ(KDXR_RDREA3.i(1), 1);
   // The inside loop of an outside-loop algorithm, third pass, a manipulated variable: restore.
   UU_KDXRC1.i(uurc1::OUTER) = 2, KDXR_RDR3X5.i(1) = 2, UU_KDXRC7.r(4) = 1.0, KDXR_RDREA7.r(1) = 0.5;
@@ -306,22 +306,22 @@ TEST_P(Rd3cndControl, TheCallChoosesItsSolverControls) {
   intv[932 - 1] = DMS_GLOBAL.i(dmsw::IMISS);
   UU_KDXRC2.i(uurc2::IALG) = c.alg, UU_KDXRC2.i(uurc2::MAXIL) = c.maxil, UU_KDXRC1.i(uurc1::OUTER) = c.ol;
   KDXR_KDXRC8.i(kdxrc8::NEWCOL) = c.fresh ? -1 : 0;
-  KDXR_RDREA8.i(2) = c.newton ? -1 : 0;
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = c.newton ? -1 : 0;
   KDXR_KDXAIL.i(1) = c.failed ? 1 : 0;
   PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1;
   KDXR_RDRINI.i(1) = 1, KDXR_RDRINI.i(2) = 2, KDXR_RDREA7.r(1) = 0.5;
-  KDXR_RDREA6.i(6) = 0, KDXR_RDR3X5.i(2) = 99;
+  KDXR_RDREA6.i(rdrea6::EXIT) = 0, KDXR_RDR3X5.i(2) = 99;
   const rd3::Control k = rd3::solve_entry(intv.data());
   EXPECT_EQ(k.K, c.K);
   EXPECT_EQ(k.A, c.A);
   EXPECT_EQ(k.B, c.B);
   EXPECT_EQ(k.M, c.M);
   EXPECT_EQ(k.interval, c.T);
-  EXPECT_EQ(TPSR_RDR3X1.i(5), c.T);
+  EXPECT_EQ(TPSR_RDR3X1.i(rdr3x1::PHASE_TEST), c.T);
   EXPECT_EQ(KDXR_RDR3X5.i(2), c.T) << "a fresh solve's first phase test is due at T";
   EXPECT_DOUBLE_EQ(k.theta, c.newton ? 0.05 : 0.005);
   // A repeat goes on from the mark the last call left.
-  KDXR_RDR3X5.i(2) = 17, KDXR_RDREA6.i(6) = 1;
+  KDXR_RDR3X5.i(2) = 17, KDXR_RDREA6.i(rdrea6::EXIT) = 1;
   rd3::solve_entry(intv.data());
   EXPECT_EQ(KDXR_RDR3X5.i(2), 17);
   // A mode given in the input stands.
@@ -421,7 +421,7 @@ class Rd3cndAfter : public Rd3cnd {
   static constexpr Real kT0 = 330.0;
   void SetUp() override {
     Rd3cnd::SetUp();
-    TPSR_RD3X1.i(rd3x1::NSTGD) = 2, TPSR_RDR3X1.i(rdr3x1::NPA) = 1, TPSR_RDR3X1.i(3) = 5;
+    TPSR_RD3X1.i(rd3x1::NSTGD) = 2, TPSR_RDR3X1.i(rdr3x1::NPA) = 1, TPSR_RDR3X1.i(rdr3x1::PAREAL) = 5;
     KDXR_RDRMOL.r(10) = DMS_RGLOB.r(dmsw::RMISS);
     KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, UU_KDXRC1.i(uurc1::OUTER) = 0;
     KDXR_RDREA7.r(3) = 1e-6, KDXR_RDREA7.r(5) = 1e-2;
@@ -487,7 +487,7 @@ TEST_F(Rd3cndAfter, PumparoundReturnsTakeWhatTheInputGivesAndReportTheirVapourFr
 // A bottom reboiler carried as its own item gives the bottom stage its vapour, and an item whose
 // solids have all but vanished (total 1e-30 or less) holds none; one with solids keeps them.
 TEST_F(Rd3cndAfter, TheReboilersVapourReachesTheBottomAndVanishingSolidsGo) {
-  KDXR_RDREA8.set(2, true);
+  KDXR_RDREA8.set(rdrea8::RIGOROUS, true);
   KDXR_RDLTRB.i(1) = -1, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 0;  // the reboiler is item 3
   KDXR_RDNSLD.i(words::NGROUPD) = 2;
   Reals s = {1e-31, 0.0, 0.0, 0.0, 2e-3, 1e-3}, prof = {1e-31, 1e-31, 0.0, 0.0, 3e-3, 3e-3}, frac(6, 0.5);

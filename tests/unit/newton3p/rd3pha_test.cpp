@@ -27,6 +27,7 @@
 #include "tests/support/records.h"
 #include "tests/unit/newton3p/flash_state.h"
 #include "tests/support/props_reset.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -50,7 +51,7 @@ class Rd3pha : public WaterButanolState {
     TPSR_RD3X1.i(rd3x1::NC) = kPhaNc, TPSR_RD3X1.i(rd3x1::NSTG) = kPhaStages;
     TPSR_RD3X1.i(rd3x1::NSTGD) = kPhaItems, TPSR_RD3X1.i(rd3x1::NENTRY) = kPhaItems;
     PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1, PXDN_RDR3X4.i(3) = -1;
-    KDXR_RDREA6.i(4) = kPhaNc;
+    KDXR_RDREA6.i(rdrea6::NCVAP) = kPhaNc;
     UU_KDXC13.i(uufw::WATER) = 1;
     UU_KDXRC1.i(uurc1::LEVEL) = 4;
     const size_t m = size_t(kPhaNc * kPhaItems), n = size_t(kPhaItems);
@@ -153,7 +154,7 @@ TEST_F(Rd3pha, TwoLiquidsWhereTheFlashFindsThemOneWhereItFindsOne) {
 // back, at K x normalised (richer in methanol than the liquid) and a thousandth of the liquid.
 TEST_F(Rd3pha, AFlashedReturnHasAVapourOnlyAboveItsLiquidsBubblePoint) {
   TPSR_RD3X1.i(rd3x1::NSTGD) = kPhaStages;
-  TPSR_RDR3X1.i(3) = 5, TPSR_RDR3X1.i(4) = 7, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1;
+  TPSR_RDR3X1.i(rdr3x1::PAREAL) = 5, TPSR_RDR3X1.i(rdr3x1::PAWORDS) = 7, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1;
   panph_ = {2}, pasrc_ = {2}, padraw_ = {0}, paint_.assign(7, 0), pareal_.assign(5, 0.0);
   kops_.assign(size_t(6 * kPhaItems), 0);
   T_[3] = one_.T - 5.0, V_[3] = 1.0e-14;
@@ -403,7 +404,7 @@ class Rd3phaFreeWater : public ::testing::Test {
     TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = 1;
     TPSR_RD3X1.i(rd3x1::NSTGD) = 1, TPSR_RD3X1.i(rd3x1::NENTRY) = 1;
     PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1, PXDN_RDR3X4.i(3) = -1;
-    KDXR_RDREA6.i(4) = 2;
+    KDXR_RDREA6.i(rdrea6::NCVAP) = 2;
     UU_KDXC12.i(uufw::FWON) = -1;
     UU_KDXC13.i(uufw::WATER) = 2;
     UU_KDXRC1.i(uurc1::LEVEL) = 4;

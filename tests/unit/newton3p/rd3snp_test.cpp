@@ -54,8 +54,8 @@ struct Snap {
     DMS_NCOMP.i(dmsw::NCOMP) = 2;
     TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = nstg, TPSR_RD3X1.i(rd3x1::NDEC) = 0;
     TPSR_RD3X1.i(rd3x1::NSTGD) = nstg, TPSR_RD3X1.i(rd3x1::NENTRY) = n;
-    TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(rdr3x1::NPA) = 1, TPSR_RDR3X1.i(3) = 6, TPSR_RDR3X1.i(4) = 6;
-    TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1, TPSR_RDR3X1.i(9) = 2;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = 1, TPSR_RDR3X1.i(rdr3x1::NPA) = 1, TPSR_RDR3X1.i(rdr3x1::PAREAL) = 6, TPSR_RDR3X1.i(rdr3x1::PAWORDS) = 6;
+    TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1, TPSR_RDR3X1.i(rdr3x1::NPROD) = 2;
     KDXR_KDXC32.i(kdxc32::NSPEC) = nds, KDXR_KDXC32.i(kdxc32::NVARY) = nvary;
     KDXR_RDR3X6.i(3) = nstg;
     UU_KDXRC1.i(uurc1::NSTGM1) = nstg - 1;
@@ -95,7 +95,7 @@ TEST(Rd3Snp, ThePreparationFixesWhatTheInputGives) {
   EXPECT_EQ(s.fl[4], -2);
   EXPECT_EQ(s.fv[0], -2);
   // No vapour distillate given: mode 0.
-  EXPECT_EQ(KDXR_RDREA6.i(3), 0);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::KTOP), 0);
   EXPECT_EQ(KDXR_RDSSAV.i(1), 1);
   EXPECT_EQ(KDXR_RDSSAV.i(8), 1);
 }

@@ -26,6 +26,7 @@
 #include "src/records/records.h"
 #include "tests/support/records.h"
 #include "tests/unit/newton3p/flash_state.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -235,7 +236,7 @@ TEST_P(Rd3varModels, TheRowsSimpleKValuesReproduceTheRigorousOnesAtTheFitPoint) 
   TPSR_RD3X1.i(rd3x1::NC) = kVarNc, TPSR_RD3X1.i(rd3x1::NSTG) = 1;
   TPSR_RD3X1.i(rd3x1::NSTGD) = 1, TPSR_RD3X1.i(rd3x1::NENTRY) = 1;
   PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1, PXDN_RDR3X4.i(3) = -1;
-  KDXR_RDREA6.i(4) = kVarNc, KDXR_RDREA6.i(3) = 1;
+  KDXR_RDREA6.i(rdrea6::NCVAP) = kVarNc, KDXR_RDREA6.i(rdrea6::KTOP) = 1;
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = code;
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   UU_KDXRC2.i(10) = 2, UU_KDXRC2.i(14) = 1;

@@ -35,7 +35,7 @@ Rd3wrtPrinted rd3wrt_print(Int level, Int d15, Int d23, bool newton, Int ol, Int
   rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   rt::open_buffer(dms::kTerminalUnit);
   ZMTH_KDXRC3.i(15) = d15, ZMTH_KDXRC3.i(23) = d23;
-  KDXR_RDREA8.i(2) = newton ? -1 : 0;
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = newton ? -1 : 0;
   UU_KDXRC1.i(uurc1::OUTER) = ol;
   KDXR_RDREA7.r(6) = 1e-4;
   KDXR_KDXC32.i(kdxc32::NSPEC) = specs ? 1 : 0;
@@ -121,7 +121,7 @@ TEST(Rd3wrt, TheDispatchersRequestEightPrintsAndClearsTheStatus) {
   reset_records();
   rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   ZMTH_KDXRC3.i(15) = 4, ZMTH_KDXRC3.i(23) = 4;
-  KDXR_RDREA8.i(2) = -1;
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = -1;
   UU_KDXRC1.i(uurc1::OUTER) = 1;
   KDXR_RDREA7.r(6) = 1e-4;
   Int nvar = 7, neqn = 7, nnz = 9, j0 = 0, it = 3, code = 8, status = 5;

@@ -18,6 +18,7 @@
 #include "src/shared/not_built.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/state3.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -189,7 +190,7 @@ TEST(RowsBalance, ResidualsAndJacobianFitTheirVectorsOrFail) {
   // The two counts, the list's and the walk's, in fields of seven; the walk's count is kept.
   EXPECT_NE(message_text().find("RD3DIM:   NNZ =" + fmt::I(n.nnz - 1, 7)), std::string::npos) << message_text();
   EXPECT_NE(message_text().find("RD3JAC:   NNZ =" + fmt::I(n.nnz, 7)), std::string::npos) << message_text();
-  EXPECT_EQ(KDXR_RDREA8.i(1), n.nnz);
+  EXPECT_EQ(KDXR_RDREA8.i(rdrea8::NNZ), n.nnz);
 
   fx.o->l1[0] = std::nan("");
   dms::clear_messages();

@@ -20,6 +20,7 @@
 #include "src/shared/rvflow.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/state3.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -304,7 +305,7 @@ TEST_F(SumpFlow, SharedPiecesAgreeWithTheWalk) {
       ASSERT_EQ(rd3::RD3DIM(*fx.w.lay, nvar, neqn, nnz, IVec(), IVec()), 0) << message_text();
       UU_KDXC17.i(kdxc17::BOTTOM) = 3;
       TPSR_RD3X1.i(rd3x1::NSTG) = c.nstg, TPSR_RD3X1.i(rd3x1::NSTGD) = c.nstg;
-      KDXR_RDRFRM.i(1) = form, KDXR_RDREA6.i(5) = c.sh.ncl1, KDXR_RDR3X2.i(4) = c.sh.ncl2;
+      KDXR_RDRFRM.i(rdrfrm::KFORM) = form, KDXR_RDREA6.i(rdrea6::NCLIQ) = c.sh.ncl1, KDXR_RDR3X2.i(4) = c.sh.ncl2;
       KDXR_RDR3X2.i(1) = KDXR_RDR3X2.i(2) = code;
       DU_RDREA4.r(3) = fx.se.f0;
       std::vector<Real> x = fx.p.x;

@@ -17,6 +17,8 @@
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/flash_state.h"
 #include "tests/unit/newton3p/state3.h"
+#include "src/records/words.h"
+#include "engine/sizing/records.h"
 
 namespace kdx::test {
 namespace {
@@ -248,7 +250,7 @@ struct StreamFormArrays {
     fa.xf = RMat(xf.data(), nct, nf), fa.yf = RMat(yf.data(), nct, nf), fa.slots = RMat(slots.data(), nct, 3);
     fa.sl = IVec(sl.data(), 1), fa.sv = IVec(sv.data(), 1), fa.noslot = IVec(noslot.data(), 3);
     // The feed split reads the counts from the records.
-    TPSR_RDR3X1.i(1) = nf, TPSR_RD3X1.i(rd3x1::NC) = 2, KDXR_RDNSLD.i(words::NCTOT) = nct;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = nf, TPSR_RD3X1.i(rd3x1::NC) = 2, KDXR_RDNSLD.i(words::NCTOT) = nct;
   }
 };
 
@@ -395,7 +397,7 @@ class StreamFormProducts : public WaterButanolState {};
 
 TEST_F(StreamFormProducts, EnthalpiesAreThoseOfThePhasesTheyTake) {
   dms::clear_messages();
-  KDXR_RDREA8.i(14) = 1;
+  KDXR_RDREA8.i(rdrea8::EOFORM) = 1;
   UU_KDXRC1.i(uurc1::LEVEL) = 5;
   Column3 c = Column3::plain("one stage", 1, 3);
   c.l2[0] = 1, c.eq2[0] = 1;

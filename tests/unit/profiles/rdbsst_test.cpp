@@ -12,6 +12,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -77,7 +78,7 @@ struct RdbsstColumn {
            varyactive.data(), specactive.data());
   }
   static void equations(bool in, bool fresh) {
-    KDXR_RDREA8.set(3, in);
+    KDXR_RDREA8.set(rdrea8::SIMULT, in);
     KDXR_RLUD3I.set(1, fresh);
   }
 };
@@ -148,7 +149,7 @@ TEST(Rdbsst, DistillatePhaseFollowsTheVapourFractionInItsBasis) {
     KDXR_RDRBAS.r(9) = c.basis == 1 ? c.rdv : 0.0;
     KDXR_RDRBAS.r(10) = c.basis == 2 ? c.rdv : 0.0;
     col.run();
-    EXPECT_EQ(KDXR_RDREA6.i(3), c.phase) << "basis " << c.basis << " rdv " << c.rdv;
+    EXPECT_EQ(KDXR_RDREA6.i(rdrea6::KTOP), c.phase) << "basis " << c.basis << " rdv " << c.rdv;
     EXPECT_EQ(KDXR_RDREA9.i(7), 0);
   }
   // A given top temperature leaves the distillate fraction free.
@@ -156,7 +157,7 @@ TEST(Rdbsst, DistillatePhaseFollowsTheVapourFractionInItsBasis) {
   KDXR_KDXRC4.r(10) = 310.0;
   KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 1.0;
   col.run();
-  EXPECT_EQ(KDXR_RDREA6.i(3), 2);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::KTOP), 2);
   EXPECT_EQ(KDXR_RDREA9.i(18), 1);
   EXPECT_EQ(KDXR_RDREA9.i(7), -1);
 }
@@ -202,7 +203,7 @@ TEST(Rdbsst, WithoutSpecificationEquationsOnlyThePairCounts) {
   EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::D), 0.0);
   EXPECT_EQ(col.owneq, (std::vector<Int>{0}));
   EXPECT_EQ(col.feedvary, std::vector<Int>(kStages, 0));
-  EXPECT_FALSE(KDXR_RDREA8.on(4));
+  EXPECT_FALSE(KDXR_RDREA8.on(rdrea8::FEED_VARY));
   if constexpr (sized) {
     EXPECT_EQ(UU_RDREA2.i(2), 777);
   }
@@ -227,7 +228,7 @@ TEST(Rdbsst, VaryTableFreesItsQuantity) {
   EXPECT_EQ(col.duty, (std::vector<Int>{1, -2, 1, 1, 1, -2}));
   EXPECT_EQ(KDXR_RDREA9.i(18), -1);
   EXPECT_EQ(KDXR_RDREA9.i(7), -1);
-  EXPECT_EQ(KDXR_RDREA6.i(3), 2);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::KTOP), 2);
 }
 
 TEST(Rdbsst, FeedFlowVaryCountsAtTheFeedStageUnlessTheCallerSaysNot) {
@@ -236,12 +237,12 @@ TEST(Rdbsst, FeedFlowVaryCountsAtTheFeedStageUnlessTheCallerSaysNot) {
   col.vary(17, 1);
   col.vary(17, 2);  // vapour-only feed: its stage comes from the second list
   col.run();
-  EXPECT_TRUE(KDXR_RDREA8.on(4));
+  EXPECT_TRUE(KDXR_RDREA8.on(rdrea8::FEED_VARY));
   EXPECT_EQ(col.feed, (std::vector<Int>{-1, -1}));
   EXPECT_EQ(col.feedvary, (std::vector<Int>{0, 0, 1, 1, 0, 0}));
   col.nofeedvary = -1;
   col.run();
-  EXPECT_FALSE(KDXR_RDREA8.on(4));
+  EXPECT_FALSE(KDXR_RDREA8.on(rdrea8::FEED_VARY));
   EXPECT_EQ(col.feed, (std::vector<Int>{0, 0}));
   EXPECT_EQ(col.feedvary, std::vector<Int>(kStages, 0));
 }

@@ -11,6 +11,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "tests/support/weights.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -67,7 +68,7 @@ struct Pass {
     TPSR_RD3X1.i(kdx::rd3x1::NDEC) = 1;
     TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = kRdnbasStages + 1;
     TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = kRdnbasStages + 1;
-    TPSR_RDR3X1.i(4) = 8;
+    TPSR_RDR3X1.i(rdr3x1::PAWORDS) = 8;
     test::set_weights({78.1, 92.1, 106.2}, {0.089, 0.106, 0.123});
   }
   void pumparounds(Int npa, Int input) {
@@ -155,7 +156,7 @@ TEST(Rdnbas, FlagFileStatesGetTheVariableBasisCode) {
   for (bool all_volumes : {true, false}) {
     Pass p;
     if (!all_volumes) test::set_weights({78.1, 92.1, 106.2}, {0.089, p.miss, 0.123});
-    KDXR_RDREA8.set(9, true);
+    KDXR_RDREA8.set(rdrea8::BASIS_VARY, true);
     KDXR_RDREA9.i(1) = 2;
     KDXR_RDREA9.i(3) = 2;
     KDXR_RDREA9.i(2) = 1;
@@ -169,7 +170,7 @@ TEST(Rdnbas, FlagFileStatesGetTheVariableBasisCode) {
   // A standard-volume specification basis gives 3 whatever the components hold.
   Pass p;
   test::set_weights({78.1, 92.1, 106.2}, {0.089, p.miss, 0.123});
-  KDXR_RDREA8.set(9, true);
+  KDXR_RDREA8.set(rdrea8::BASIS_VARY, true);
   KDXR_RDIBAS.i(4) = 2;
   KDXR_RDREA9.i(6) = 2;
   p.run();
@@ -178,19 +179,19 @@ TEST(Rdnbas, FlagFileStatesGetTheVariableBasisCode) {
 
 TEST(Rdnbas, CondenserAndTopTemperatureStatesComeFromTheFlagFile) {
   Pass p;
-  KDXR_RDREA6.i(3) = 2;
+  KDXR_RDREA6.i(rdrea6::KTOP) = 2;
   KDXR_RDREA9.i(18) = 1;
   KDXR_RDREA9.i(3) = 1;
   KDXR_RDREA9.i(5) = 1;
-  KDXR_RDREA8.set(11, true);
-  KDXR_RDREA8.set(12, true);
+  KDXR_RDREA8.set(rdrea8::DROP_RR, true);
+  KDXR_RDREA8.set(rdrea8::DROP_BR, true);
   p.run();
   EXPECT_EQ(KDXR_RDREA9.i(7), 2);
   EXPECT_EQ(KDXR_RDREA9.i(18), 2);
   EXPECT_EQ(KDXR_RDREA9.i(3), 0);
   EXPECT_EQ(KDXR_RDREA9.i(5), 0);
   Pass q;
-  KDXR_RDREA6.i(3) = 2;
+  KDXR_RDREA6.i(rdrea6::KTOP) = 2;
   KDXR_RDREA9.i(7) = -1;  // fraction manipulated: stays a true logical
   q.run();
   EXPECT_EQ(KDXR_RDREA9.i(7), -1);

@@ -12,6 +12,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -41,8 +42,8 @@ struct Net {
     TPSR_RD3X1.i(kdx::rd3x1::NSTG) = n;
     TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = n;
     TPSR_RDR3X1.i(kdx::rdr3x1::NPA) = npa;
-    TPSR_RDR3X1.i(3) = 5;
-    TPSR_RDR3X1.i(4) = 7;
+    TPSR_RDR3X1.i(rdr3x1::PAREAL) = 5;
+    TPSR_RDR3X1.i(rdr3x1::PAWORDS) = 7;
     TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = npa;
     const int iw[6] = {35, 47, 41, 37, 67, 73}, rw[8] = {68, 69, 70, 71, 72, 38, 39, 40};
     for (int k = 0; k < 6; ++k) KDXR_RDINDX.i(iw[k]) = 10 + 10 * k;

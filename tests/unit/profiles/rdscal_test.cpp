@@ -9,6 +9,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -33,13 +34,13 @@ TEST(Rdscal, LoadWithoutEquationOrientedModeClearsTheOptions) {
   for (int w : {6, 8, 9, 10}) EXPECT_FALSE(KDXR_RDREA8.on(w)) << w;
   EXPECT_EQ(KDXR_RDREA9.i(30), 0);
   EXPECT_EQ(KDXR_RDREA9.i(1), 1);
-  EXPECT_EQ(KDXR_RDREA6.i(3), 2);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::KTOP), 2);
   EXPECT_EQ(DU_RDREA4.r(2), 42.0);
   v.intv[1111 - 1] = 1;
   v.intv[1306 - 1] = 5;
   v.run(1);
   EXPECT_TRUE(UU_STEXTR.on(1) && UU_STEXTR.on(kdx::stextr::EO) && UU_STEXTR.on(11));
-  EXPECT_TRUE(KDXR_RDREA8.on(9));
+  EXPECT_TRUE(KDXR_RDREA8.on(rdrea8::BASIS_VARY));
   EXPECT_EQ(KDXR_RDREA9.i(30), 5);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/uu/words.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -40,7 +41,7 @@ struct Network {
     TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = n + dec;
     TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = nodes;
     TPSR_RDR3X1.i(kdx::rdr3x1::NPA) = pa;
-    TPSR_RDR3X1.i(4) = 7;
+    TPSR_RDR3X1.i(rdr3x1::PAWORDS) = 7;
     for (int w = 1; w <= 10; ++w) PXDN_RDR3X4.i(w) = 0;
     UU_KDXC12.i(kdx::uufw::FWON) = 0;
     UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 0;

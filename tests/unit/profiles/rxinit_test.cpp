@@ -53,8 +53,8 @@ struct ChemistryColumn : ::testing::Test {
     TPSR_RD3X1.i(kdx::rd3x1::NSTG) = kNstg;
     TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = kNstg;
     TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = kNstg;
-    TPSR_RDR3X1.i(1) = 1;
-    TPSR_RDR3X1.i(9) = 2;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = 1;
+    TPSR_RDR3X1.i(rdr3x1::NPROD) = 2;
     KDXR_RDNSLD.i(kdx::words::NCTOT) = kNc;
     DMS_NCOMP.i(kdx::dmsw::NCOMP) = kNc;
     UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;
@@ -106,10 +106,10 @@ TEST_F(ChemistryColumn, StandardColumnWithoutReactionsNeedsNoNewtonSpace) {
   EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::VECLEN), (kNc + 3) * kNstg + 1);
   EXPECT_EQ(find(2), nullptr);
   EXPECT_EQ(KDXR_RDSPLT.i(14), 0);  // no split columns
-  EXPECT_EQ(KDXR_RDRFRM.i(1), 1);  // fewer than 20 components
-  EXPECT_EQ(KDXR_RDRFRM.i(2), kNc);
-  EXPECT_EQ(KDXR_RDREA6.i(4), kNc);
-  EXPECT_EQ(KDXR_RDREA6.i(5), kNc);
+  EXPECT_EQ(KDXR_RDRFRM.i(rdrfrm::KFORM), 1);  // fewer than 20 components
+  EXPECT_EQ(KDXR_RDRFRM.i(rdrfrm::NB1), kNc);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::NCVAP), kNc);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::NCLIQ), kNc);
   EXPECT_EQ(KDXR_RDREA3.i(4), 1);
 }
 
@@ -138,13 +138,13 @@ TEST_F(ChemistryColumn, TotalBalanceFormulationAndAnIon) {
   RXINIT(a);
   const Int nmol = 2, bw = 3 + 3 * nmol + 2, bv = nmol * (nmol + 3 - 2);
   const Int r2 = 10 * (3 + nmol * (nmol + 3 + 6) + 18 + 7) - 15 - 2 * nmol + 10 * bw;
-  EXPECT_EQ(KDXR_RDREA6.i(4), nmol);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::NCVAP), nmol);
   EXPECT_EQ(arrays[23][0].i, 0);
   EXPECT_EQ(arrays[23][1].i, -1);
   EXPECT_EQ(arrays[23][2].i, 0);
-  EXPECT_EQ(KDXR_RDRFRM.i(1), 2);
-  EXPECT_EQ(KDXR_RDRFRM.i(2), kNc + 1);
-  EXPECT_EQ(KDXR_RDRFRM.i(3), nmol + 1);
+  EXPECT_EQ(KDXR_RDRFRM.i(rdrfrm::KFORM), 2);
+  EXPECT_EQ(KDXR_RDRFRM.i(rdrfrm::NB1), kNc + 1);
+  EXPECT_EQ(KDXR_RDRFRM.i(rdrfrm::NBV), nmol + 1);
   EXPECT_EQ(UU_RDREA2.i(1), 10 * (nmol + 3 + 3) - 2 + 2 * 10);
   EXPECT_EQ(UU_RDREA2.i(2), r2);
   intv[5 - 1] = 3;
@@ -168,7 +168,7 @@ TEST_P(Formulation, CodeFollowsTheInputAndTheSize) {
   if (c.given) intv[5 - 1] = c.given;
   UU_STEXTR.set(2, c.eo);
   RXINIT(a);
-  EXPECT_EQ(KDXR_RDRFRM.i(1), c.expect);
+  EXPECT_EQ(KDXR_RDRFRM.i(rdrfrm::KFORM), c.expect);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -558,7 +558,7 @@ struct ChemistrySet : ChemistryColumn {
 TEST_F(ChemistrySet, DissociationsAndSaltTakeTheirRows) {
   RXINIT(a);
   EXPECT_EQ(status(), 0);
-  EXPECT_EQ(KDXR_RDREA6.i(4), 3);  // water, ammonia, hydrogen sulphide are molecular
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::NCVAP), 3);  // water, ammonia, hydrogen sulphide are molecular
   for (Int i = 1; i <= kCols; ++i) EXPECT_EQ(iarr(23, i), i <= 3 ? 0 : -1) << i;
   for (Int j = 1; j <= kNstg; ++j) EXPECT_EQ(iarr(4, j), 1) << j;
   EXPECT_EQ(iarr(1, 1), -kChem);

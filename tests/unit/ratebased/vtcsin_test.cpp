@@ -136,7 +136,7 @@ class PositionClasses : public RateBasedLookups {
     TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = 4;
     TPSR_RD3X1.i(rd3x1::NSTGD) = 4, TPSR_RD3X1.i(rd3x1::NENTRY) = 4;
     VT_VTMODE.i(words::VTCALC) = 2;
-    KDXR_RDREA6.i(3) = 2;
+    KDXR_RDREA6.i(rdrea6::KTOP) = 2;
     in_[525 - 1] = 1;
     list(494, {7}), list(495, {1}), list(496, {4}), list(516, {0});
     in_[1745 - 1] = 1;
@@ -215,7 +215,7 @@ TEST_F(PositionClasses, FilmCodesFollowTheReactionsOfEachSide) {
 // A liquid-distillate column: the top stage's vapour is not a film-model phase, so the top stage
 // does not transfer; an input that keeps the bottom stage out does the same there.
 TEST_F(PositionClasses, TopStageOfALiquidDistillateColumn) {
-  KDXR_RDREA6.i(3) = 0;
+  KDXR_RDREA6.i(rdrea6::KTOP) = 0;
   in_[1261 - 1] = 1;
   run();
   EXPECT_EQ(f_[3][0], 0);

@@ -62,7 +62,7 @@ TEST_F(VtDriver, SolveModeFollowsTheDistillatePhases) {
     KDXR_KDXC32.i(kdxc32::NVARY) = 1;
     std::vector<Int> type{c.mvtype}, act{c.mvact};
     VTSMOD(IVec(type.data(), 1), true, IVec(), IVec(), RVec(), RVec(), IVec(act.data(), 1), IVec(), IVec());
-    EXPECT_EQ(KDXR_RDREA6.i(3), c.mode) << c.what;
+    EXPECT_EQ(KDXR_RDREA6.i(rdrea6::KTOP), c.mode) << c.what;
   }
 }
 
@@ -79,7 +79,7 @@ TEST_F(VtDriver, DrawFlagsFixGivenFlowsAndFreeSingleDraws) {
   std::vector<Int> lflag(5, 7), vflag(5, 7);
   VTSMOD(IVec(), false, IVec(lflag.data(), 5), IVec(vflag.data(), 5), RVec(lspec.data(), 5), RVec(vspec.data(), 5),
          IVec(), IVec(lptr.data(), 6), IVec(vptr.data(), 6));
-  EXPECT_EQ(KDXR_RDREA6.i(3), 1);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::KTOP), 1);
   EXPECT_EQ(lflag, (std::vector<Int>{0, 0, 1, 1, 0}));
   EXPECT_EQ(vflag, (std::vector<Int>{-2, 1, 0, 0, 0}));
   EXPECT_EQ(lspec[3], 30.0);
@@ -101,8 +101,8 @@ struct VtdPini {
   std::vector<Real> pareal{0, 2.0e5, 0, 0, kVtdMiss, 0};
   VtdPini() {
     TPSR_RD3X1.i(rd3x1::NSTG) = 5, TPSR_RD3X1.i(rd3x1::NSTGD) = 5, TPSR_RD3X1.i(rd3x1::NENTRY) = 7;
-    TPSR_RDR3X1.i(1) = 2, TPSR_RDR3X1.i(rdr3x1::NPA) = 2, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1;
-    TPSR_RDR3X1.i(3) = 3, TPSR_RDR3X1.i(4) = 6;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = 2, TPSR_RDR3X1.i(rdr3x1::NPA) = 2, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1;
+    TPSR_RDR3X1.i(rdr3x1::PAREAL) = 3, TPSR_RDR3X1.i(rdr3x1::PAWORDS) = 6;
     UU_KDXRC1.i(uurc1::NSTGM1) = 4;
   }
   void ds(Int type, Real v) { dstype.push_back(type), dsval.push_back(v), dsstat.push_back(0), dsact.push_back(1); }
@@ -154,7 +154,7 @@ TEST_F(VtDriver, SpecificationStatusFromColumnAndDesignSpecifications) {
   EXPECT_EQ(p.dsstat, (std::vector<Int>{1, 1, 1}));
   EXPECT_EQ(p.feedflag, (std::vector<Int>{-1, -1}));
   EXPECT_EQ(p.feedcount, (std::vector<Int>{0, 0, 1, 1, 0, 0, 0}));
-  EXPECT_TRUE(KDXR_RDREA8.on(4));
+  EXPECT_TRUE(KDXR_RDREA8.on(rdrea8::FEED_VARY));
 }
 
 // Codes 60-62 mark the pumparound record that the last of codes 47-52 selected; without one, or

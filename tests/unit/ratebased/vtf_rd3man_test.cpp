@@ -15,6 +15,7 @@
 #include "src/records/records.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -85,7 +86,7 @@ class VtManResults : public ::testing::Test {
     reset_records();
     UU_KDXRC1.i(uurc1::LEVEL) = 5;
     TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = 3, TPSR_RD3X1.i(rd3x1::NSTGD) = 3;
-    TPSR_RD3X1.i(rd3x1::NENTRY) = 3, TPSR_RDR3X1.i(1) = 1;
+    TPSR_RD3X1.i(rd3x1::NENTRY) = 3, TPSR_RDR3X1.i(rdr3x1::NFEED) = 1;
     KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
     KDXR_KDXRC5.r(9) = 0.7;
     for (int w = 1; w <= 20; ++w) KDXR_RDRMOL.r(w) = kManMiss, KDXR_RDRBAS.r(w) = kManMiss;

@@ -11,6 +11,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -41,9 +42,9 @@ TEST_F(RateBasedInit, FilmFormOfTheComponentPhases) {
   vtinit::film_form(c_);
   const Int form[14] = {0, 4, 2, 3, 4, 3, 4, 2, 0, 3, 6, 7, 11, 12};
   for (int w = 1; w <= 13; ++w) EXPECT_EQ(VTF_VTFFRM.i(w), form[w]) << w;
-  EXPECT_EQ(KDXR_RDREA6.i(4), 3);
-  EXPECT_EQ(KDXR_RDREA6.i(5), 3);
-  EXPECT_EQ(KDXR_RDRFRM.i(2), 4);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::NCVAP), 3);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::NCLIQ), 3);
+  EXPECT_EQ(KDXR_RDRFRM.i(rdrfrm::NB1), 4);
   EXPECT_EQ(VTF_VTFWRK.i(vtfwrk::LCOMP), 1000);
   EXPECT_EQ(VTF_VTFWRK.i(vtfwrk::VMAP), 1020);
   EXPECT_EQ(VT_PSPIDX.i(pspidx::PTS), 1024);

@@ -50,7 +50,7 @@ class RbFeedSplit : public proftest::IdealMixture {
     for (Real q : zz) z.push_back(q);
     stage.push_back(s), active.push_back(flashed ? -1 : 0);
     sid.push_back(pack4(id).i), sid.push_back(pack4(std::to_string(nf)).i);
-    TPSR_RDR3X1.i(1) = nf;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = nf;
   }
   void run(Int mode) {
     const size_t m = size_t(nc * nf);

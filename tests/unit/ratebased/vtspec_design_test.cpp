@@ -130,7 +130,7 @@ class DesignRows : public test::RateBasedMixture {
     DMS_GLOBAL.i(dmsw::IMISS) = kDspecMi, DMS_RGLOB.r(dmsw::RMISS) = kDspecMr, DMS_RGLOB.r(dmsw::FLOOR) = 1e-20;
     DU_RDREA4.r(3) = 0.5, DU_RDREA4.r(5) = 0.01;
     KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
-    KDXR_RDREA6.i(4) = 3, KDXR_RDREA6.i(5) = 3;
+    KDXR_RDREA6.i(rdrea6::NCVAP) = 3, KDXR_RDREA6.i(rdrea6::NCLIQ) = 3;
     VTF_VTFFRM.i(3) = 3, VTF_VTFFRM.i(4) = 4;
     KDXR_RDINDX.i(33) = 11;
   }

@@ -124,9 +124,9 @@ class OutletRows : public test::RateBasedMixture {
     test::RateBasedMixture::SetUp();
     TPSR_RD3X1.i(rd3x1::NC) = 3, TPSR_RD3X1.i(rd3x1::NSTG) = 3, TPSR_RD3X1.i(rd3x1::NSTGD) = 3;
     TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
-    TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 0, TPSR_RDR3X1.i(9) = 1;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = 1, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 0, TPSR_RDR3X1.i(rdr3x1::NPROD) = 1;
     UU_STEXTR.i(stextr::EO) = -1;
-    KDXR_RDREA8.i(6) = -1, KDXR_RDREA8.i(8) = 0;
+    KDXR_RDREA8.i(rdrea8::FEED_FLASH) = -1, KDXR_RDREA8.i(rdrea8::FRACTIONS) = 0;
     KDXR_RDPVAR.i(rdpvar::PDERIV) = -1, KDXR_RDPVAR.i(5) = -1;
     KDXR_RDREA9.i(30) = 1, KDXR_RDREA9.i(31) = 3, KDXR_RDREA9.i(17) = 2;  // feed pressure drops are unknowns
     KDXR_KDXRC5.r(16) = 2.5e6;
@@ -251,7 +251,7 @@ namespace {
 // close on the mixed stream, and its composition, flow and enthalpy-flow rows have the central
 // differences of the rows as their values in the stage's flows, fractions and compositions.
 TEST_F(OutletRows, TwoPhaseOutletInTheFractionForm) {
-  UU_STEXTR.i(stextr::EO) = -1, KDXR_RDREA8.i(8) = -1, KDXR_RDREA8.i(6) = 0;
+  UU_STEXTR.i(stextr::EO) = -1, KDXR_RDREA8.i(rdrea8::FRACTIONS) = -1, KDXR_RDREA8.i(rdrea8::FEED_FLASH) = 0;
   KDXR_RDREA9.i(30) = 0, KDXR_RDREA9.i(17) = 0;
   OutletColumn c;
   c.qrow = {0, 0, 0};
@@ -347,14 +347,14 @@ struct OutletWalk : vt::Sink {
 // A liquid, a vapour and a mixed outlet, in the flow and the fraction form: the pattern lays out as
 // many outlet rows as the outlet rows write, and as many entries as their Jacobian writes values.
 TEST_F(OutletRows, PatternHoldsTheEntriesTheJacobianWrites) {
-  KDXR_RDREA8.i(6) = 0, KDXR_RDREA9.i(30) = 0, KDXR_RDREA9.i(17) = 0;
+  KDXR_RDREA8.i(rdrea8::FEED_FLASH) = 0, KDXR_RDREA9.i(30) = 0, KDXR_RDREA9.i(17) = 0;
   for (bool fraction : {false, true})
     for (Int kind : {0, 1, -1}) {
       SCOPED_TRACE(testing::Message() << (fraction ? "fraction form" : "flow form") << ", kind " << kind);
       OutletColumn c;
       c.qrow = {0, 0, 0};
       c.iwork[10] = kind;
-      KDXR_RDREA8.i(8) = fraction ? -1 : 0;
+      KDXR_RDREA8.i(rdrea8::FRACTIONS) = fraction ? -1 : 0;
       c.run(1);
       const OutletLayout d(c, kind, fraction);
       const vt::Layout lay(d.sh, d.ls);

@@ -140,7 +140,7 @@ struct Rxterm : ::testing::Test {
     PPUTL_PPGLOB.r(1) = reference_pressure_;  // the engine's global, seen by every later test
     UU_KDXC13.i(kdx::uufw::WATER) = UU_KDXC13.i(kdx::uufw::WATERID) = 0;
     for (int w = 1; w <= 7; ++w) KDXR_RDPVAR.i(w) = 0;
-    KDXR_RDREA8.i(2) = 0, KDXR_RDRFRM.i(1) = KDXR_RDRFRM.i(2) = 0, KDXR_RDREA6.i(2) = 0;
+    KDXR_RDREA8.i(rdrea8::RIGOROUS) = 0, KDXR_RDRFRM.i(rdrfrm::KFORM) = KDXR_RDRFRM.i(rdrfrm::NB1) = 0, KDXR_RDREA6.i(rdrea6::XFORM) = 0;
     dms::reset();
   }
 
@@ -157,14 +157,14 @@ struct Rxterm : ::testing::Test {
   }
 
   void configure(const RxtermConfig& c) {
-    KDXR_RDREA8.i(2) = c.rig ? 1 : 0;
-    KDXR_RDRFRM.i(1) = c.local ? 2 : 1;
-    KDXR_RDREA6.i(2) = c.transform;
+    KDXR_RDREA8.i(rdrea8::RIGOROUS) = c.rig ? 1 : 0;
+    KDXR_RDRFRM.i(rdrfrm::KFORM) = c.local ? 2 : 1;
+    KDXR_RDREA6.i(rdrea6::XFORM) = c.transform;
     q.assign(RxtermN, 0);
     if (c.vapour_only) q[size_t(c.vapour_only - 1)] = 1;
     Int nliq = 0;
     for (Int i = 0; i < RxtermN; ++i) nliq += q[size_t(i)] <= 0;
-    KDXR_RDRFRM.i(2) = nliq + (c.local ? 1 : 0);
+    KDXR_RDRFRM.i(rdrfrm::NB1) = nliq + (c.local ? 1 : 0);
     if (c.pressure) KDXR_RDPVAR.i(kdx::rdpvar::PDERIV) = 1, KDXR_RDPVAR.i(7) = 1;
   }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/uu/uu.h"
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
@@ -39,14 +40,14 @@ struct DesignSpecs : test::SetupBlock {
     for (int k = 0; k < 15; ++k) iv[sw[k] - 1] = 3300 + 20 * k;
     iv[2205 - 1] = 0;
     // Products: a vapour and a liquid distillate on stage 1, the bottoms on the last stage.
-    iv[269 - 1] = 3700;
-    iv[270 - 1] = 3710;
+    iv[intv::PRODUCT_STAGES - 1] = 3700;
+    iv[intv::PRODUCT_PHASES - 1] = 3710;
     const Int pst[] = {1, 1, kStages}, pph[] = {1, 0, 4};
     for (int p = 0; p < 3; ++p) {
       iv[3700 + p - 1] = pst[p];
       iv[3710 + p - 1] = pph[p];
     }
-    iv[27 - 1] = 0;
+    iv[intv::IDSM - 1] = 0;
     iv[258 - 1] = 0;
     a.nstg = kStages;
     a.ncc = kComps;
@@ -154,7 +155,7 @@ TEST_F(DesignSpecs, SpecsWithoutVariesAreIgnored) {
 
 // Nested bounds: missing (10), inverted (11), and a missing step taken from the bounds.
 TEST_F(DesignSpecs, NestedBoundsAndStep) {
-  iv[27 - 1] = 1;
+  iv[intv::IDSM - 1] = 1;
   vary(1, 3);
   word(2211, 1) = 4;
   real(2208, 1) = 1.0;
@@ -469,7 +470,7 @@ TEST_F(DesignSpecs, ThreePhaseVaryRules) {
   EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"3/1"});
   // Every VARY gets a step, from both bounds only.
   UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
-  iv[27 - 1] = 2;
+  iv[intv::IDSM - 1] = 2;
   vary(1, 3);
   word(2211, 1) = 4;
   real(2208, 1) = 1.0;

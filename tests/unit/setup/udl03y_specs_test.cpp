@@ -216,7 +216,7 @@ TEST_F(ThreeSpecs, StageOneDecanterFillsTheRoomLeft) {
   EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_EQ(TPSR_RD3X1.i(9), 11);
   EXPECT_EQ(TPSR_RD3X1.i(22), 10);
-  EXPECT_TRUE(KDXR_RDREA8.on(15));
+  EXPECT_TRUE(KDXR_RDREA8.on(rdrea8::RDV_FREE));
   EXPECT_FALSE(KDXR_RD3X4.on(4));
 }
 

@@ -31,6 +31,7 @@
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/support/weights.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -244,7 +245,7 @@ struct Eb3 : ::testing::Test {
     DU_RDREA4.r(4) = 100.0;   // energy scale
     PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;     // two liquids
     KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
-    KDXR_RDREA6.i(3) = 1;     // vapour distillate
+    KDXR_RDREA6.i(rdrea6::KTOP) = 1;     // vapour distillate
     rt::close_all();
     rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   }
@@ -262,7 +263,7 @@ TEST_F(Eb3, TheKnownFlowsComeBackFromAWrongStart) {
   SetUp();
   Eb3Col c = distillate ? Eb3Col::with_distillate() : Eb3Col::known();
   c.build();
-  if (distillate) KDXR_RDREA6.i(3) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
+  if (distillate) KDXR_RDREA6.i(rdrea6::KTOP) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
   // A wrong start: every flow off by a third, the liquid split kept.
   for (size_t m = 0; m < 3; ++m) c.L[m] *= 1.35, c.V[m] *= 0.7;
   const EbOutcome out = EB3SLV(c.s, false);
@@ -341,7 +342,7 @@ TEST_F(Eb3, TheIterationPrintShowsEachStepOnce) {
     rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     Eb3Col c = Eb3Col::with_distillate();
     c.build();
-    KDXR_RDREA6.i(3) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
+    KDXR_RDREA6.i(rdrea6::KTOP) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
     for (size_t m = 0; m < 3; ++m) c.L[m] *= 1.35, c.V[m] *= 0.7;
     ZMTH_KDXRC3.i(7) = level;
     const EbOutcome out = EB3SLV(c.s, false);
@@ -369,7 +370,7 @@ TEST_F(Eb3, StartingFractionsFollowTheProductCodesAndTheRefluxRatio) {
   c.it[0].c1 = -1;
   c.it[1].d1 = {0, 3, 3}, c.it[1].f1 = {0, 0.5, 0.5}, c.it[1].g1 = {kEb3Miss, 0.3, kEb3Miss};
   c.build();
-  KDXR_RDREA6.i(3) = 0;  // liquid distillate
+  KDXR_RDREA6.i(rdrea6::KTOP) = 0;  // liquid distillate
   KDXR_RDREA9.i(3) = 1, KDXR_RDIBAS.i(10) = 0, KDXR_RDRMOL.r(2) = 3.0;
   UU_KDXRC7.r(2) = 1.0e300;  // no iteration needed: the start is what is looked at
   EB3SLV(c.s, false);
@@ -436,13 +437,13 @@ std::vector<Eb3Case> eb3_cases() {
   const auto none = [] {};
   return {
       {"known column", [](Eb3Col &) {}, none},
-      {"total condenser", [](Eb3Col &) {}, [] { KDXR_RDREA6.i(3) = 0; }},
+      {"total condenser", [](Eb3Col &) {}, [] { KDXR_RDREA6.i(rdrea6::KTOP) = 0; }},
       {"both distillates, specifications in moles", [](Eb3Col &) {},
-       [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(0); }},
+       [] { KDXR_RDREA6.i(rdrea6::KTOP) = 2, eb3_all_specs(0); }},
       {"both distillates, specifications in mass", [](Eb3Col &) {},
-       [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(1); }},
+       [] { KDXR_RDREA6.i(rdrea6::KTOP) = 2, eb3_all_specs(1); }},
       {"liquid distillate, specifications in volume", [](Eb3Col &) {},
-       [] { KDXR_RDREA6.i(3) = 0, eb3_all_specs(2); }},
+       [] { KDXR_RDREA6.i(rdrea6::KTOP) = 0, eb3_all_specs(2); }},
       {"product rates in every basis",
        [](Eb3Col &c) {
          c.it[1].c1 = 1, c.it[1].b1 = 1, c.it[1].p1 = 0.4;
@@ -508,13 +509,13 @@ std::vector<Eb3Case> eb3_cases() {
            c.it[m].hs = -50;
          c.it[2].saltl1 = false;
        },
-       [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(1); }},
+       [] { KDXR_RDREA6.i(rdrea6::KTOP) = 2, eb3_all_specs(1); }},
       {"salts drawn whole",
        [](Eb3Col &c) {
          for (size_t m = 0; m < 3; ++m)
            c.it[m].salt = true, c.it[m].saltprop = false, c.it[m].sflow = 0.3, c.it[m].hs = -40;
        },
-       [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(2); }},
+       [] { KDXR_RDREA6.i(rdrea6::KTOP) = 2, eb3_all_specs(2); }},
       {"last stage without its balances",
        [](Eb3Col &c) {
          c.npa = 1;
@@ -725,7 +726,7 @@ TEST_F(Eb3, TheEquationOrientedCallCarriesNoColumnSpecifications) {
 TEST_F(Eb3, TheEquationOrientedCallBalancesTheStagesTheSpecificationsLeftFree) {
   Eb3Col c = Eb3Col::with_distillate();
   c.build();
-  KDXR_RDREA6.i(3) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
+  KDXR_RDREA6.i(rdrea6::KTOP) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
   for (size_t m = 0; m < 3; ++m) c.L[m] *= 1.35, c.V[m] *= 0.7;
   const EbOutcome out = EB3SLV(c.s, true);
   ASSERT_EQ(out.status, 0) << message_text() << history_text();
@@ -816,7 +817,7 @@ TEST_F(Eb3, TheEquationOrientedCallLetsAVanishedLiquidReappear) {
   c.build();
   std::vector<Int> ll{1, 1, 1}, key2{0, 1};
   c.s.ll = IVec(ll.data(), 3), c.s.key2 = IVec(key2.data(), 2);
-  KDXR_RDREA8.i(10) = 1;
+  KDXR_RDREA8.i(rdrea8::KEEP_PHASES) = 1;
   const EbOutcome out = EB3SLV(c.s, true);
   EXPECT_NE(c.pl2[2] & 1, 0);
   EXPECT_EQ(out.nvar, 24);  // stage 3's liquid 2 and its draw are unknowns again

@@ -9,6 +9,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/threephase/feed_totals.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -45,7 +46,7 @@ class FeedTotals : public ::testing::Test {
     KDXR_RDNSLD.clear();
     TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
     TPSR_RD3X1.i(rd3x1::NC) = 2, KDXR_RDNSLD.i(words::NCTOT) = 2;
-    TPSR_RDR3X1.i(1) = 3;
+    TPSR_RDR3X1.i(rdr3x1::NFEED) = 3;
     KDXR_KDXC32.i(4) = 3;
   }
 };
@@ -59,7 +60,7 @@ TEST_F(FeedTotals, NothingWhileTheTotalsAreNotWanted) {
 }
 
 TEST_F(FeedTotals, PartsGoToTheirStagesAndBalancesClose) {
-  KDXR_RDREA8.set(13, true);
+  KDXR_RDREA8.set(rdrea8::FEED_TOTALS, true);
   Feeds c;
   c.call();
   // Feed 1 (4, liquid) all on entry 1; feed 2 (2, liquid) on entry 2, its vapour stage unused;
@@ -80,7 +81,7 @@ TEST_F(FeedTotals, PartsGoToTheirStagesAndBalancesClose) {
 }
 
 TEST_F(FeedTotals, ExcludedEntryTakesFlowButNoComponentRow) {
-  KDXR_RDREA8.set(13, true);
+  KDXR_RDREA8.set(rdrea8::FEED_TOTALS, true);
   Feeds c;
   c.excl = {-1, 0, 0};
   c.call();

@@ -20,6 +20,7 @@
 #include "src/threephase/udl3zr.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -123,8 +124,8 @@ TEST_F(Udl3zn, APassThatCannotAnswerTheRequestsSaysSo) {
   EXPECT_NE(message_text().find("RD3SLN"), std::string::npos) << message_text();
   EXPECT_NE(message_text().find("WORK SPACE"), std::string::npos) << message_text();
   EXPECT_EQ(message_text().find("REBOILER"), std::string::npos) << message_text();
-  EXPECT_TRUE(KDXR_RDREA8.on(2));
-  EXPECT_TRUE(KDXR_RDREA8.on(3));  // a simultaneous variable
+  EXPECT_TRUE(KDXR_RDREA8.on(rdrea8::RIGOROUS));
+  EXPECT_TRUE(KDXR_RDREA8.on(rdrea8::SIMULT));  // a simultaneous variable
   EXPECT_EQ(KDXR_RDRMOL.r(1), 42.0);
   EXPECT_EQ(TPSR_RD3X1.i(3), 6);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), -1);

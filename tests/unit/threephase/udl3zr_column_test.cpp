@@ -116,7 +116,7 @@ struct Udl3zrColumn : ::testing::Test {
     DU_RDREA4.r(4) = 100.0;   // energy scale
     PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;     // two liquids
     KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
-    KDXR_RDREA6.i(3) = 1;  // vapour distillate
+    KDXR_RDREA6.i(rdrea6::KTOP) = 1;  // vapour distillate
     TPSR_RD3X1.i(rd3x1::NC) = kZcC, TPSR_RD3X1.i(rd3x1::NSTG) = kZcN;
     TPSR_RD3X1.i(rd3x1::NSTGD) = kZcN, TPSR_RD3X1.i(rd3x1::NENTRY) = kZcN;
     KDXR_RDNSLD.i(words::NCTOT) = kZcC;

@@ -19,6 +19,7 @@
 #include "src/threephase/udl3zr.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
+#include "src/records/words.h"
 
 namespace kdx::test {
 namespace {
@@ -48,7 +49,7 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
 
   void rd3var(bool first) override {
     log.push_back(first ? "var1" : "var0");
-    if (refit_resets_counts) KDXR_RDREA6.i(4) = nc;
+    if (refit_resets_counts) KDXR_RDREA6.i(rdrea6::NCVAP) = nc;
     if (var_status) UU_KDXRC1.i(uurc1::STATUS) = var_status;
   }
   ClassCounts classify() override {
@@ -71,7 +72,7 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     if (eb_first_solves > 0) --eb_first_solves;
     if (!solves.empty()) last = solves.front(), solves.pop_front();
     KDXR_KDXAIL.i(1) = last.fails ? 1 : 0;
-    KDXR_RDREA6.i(6) = last.exit;
+    KDXR_RDREA6.i(rdrea6::EXIT) = last.exit;
     UU_KDXRC1.i(uurc1::INNER) = last.iterations;
     if (last.status) UU_KDXRC1.i(uurc1::STATUS) = last.status;
   }
@@ -181,10 +182,10 @@ TEST_F(Udl3zrDriver, AConvergedColumnEndsWithAFinalTightSolve) {
   // the solved state.
   EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "slv", "mbt1", "var1", "slv", "mbt2", "slv",
                                                  "var0", "mbt3"}));
-  EXPECT_EQ(KDXR_RDREA6.i(10), 1);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::FINAL), 1);
   EXPECT_EQ(KDXR_RDREA7.r(3), UU_KDXRC7.r(2));  // the final inner tolerance
   EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 1);                 // one outside iteration
-  EXPECT_EQ(KDXR_RDREA8.i(2), 1);                // a Newton algorithm
+  EXPECT_EQ(KDXR_RDREA8.i(rdrea8::RIGOROUS), 1);                // a Newton algorithm
   EXPECT_TRUE(calls.prepared);                   // the specification state set up at entry
   EXPECT_TRUE(dms::messages().empty()) << message_text();
 }
@@ -201,7 +202,7 @@ TEST_F(Udl3zrDriver, AnOutsideIterationThatFailsEndsNotConverged) {
   calls.solves = {{}, {true, 0, 0}};
   EXPECT_EQ(run(), -100);
   EXPECT_EQ(calls.count("slv"), 2);
-  EXPECT_EQ(KDXR_RDREA6.i(10), 0);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::FINAL), 0);
   EXPECT_TRUE(said("FAILED TO CONVERGE")) << message_text();
 }
 
@@ -210,17 +211,17 @@ TEST_F(Udl3zrDriver, AnOutsideIterationThatFailsEndsNotConverged) {
 TEST_F(Udl3zrDriver, AStartPassRepeatsItsClassesOnce) {
   calls.refit_resets_counts = true;
   calls.counts = {3, 2, true};
-  KDXR_RDREA6.i(4) = 3;
+  KDXR_RDREA6.i(rdrea6::NCVAP) = 3;
   EXPECT_EQ(run(), 0) << message_text();
   EXPECT_EQ(KDXR_RDRINI.i(1), 1);  // still one start pass
   EXPECT_EQ(calls.count("classes"), 2);
-  EXPECT_EQ(KDXR_RDRFRM.i(3), 2);  // the vapour-side count the pass settled on
+  EXPECT_EQ(KDXR_RDRFRM.i(rdrfrm::NBV), 2);  // the vapour-side count the pass settled on
   // Without two liquids there is no repeat.
   SetUp();
   calls = Udl3zrDriverCalls();
   calls.refit_resets_counts = true;
   calls.counts = {3, 2, false};
-  KDXR_RDREA6.i(4) = 3;
+  KDXR_RDREA6.i(rdrea6::NCVAP) = 3;
   run();
   EXPECT_EQ(calls.count("classes"), 1);
 }
@@ -415,7 +416,7 @@ TEST_F(Udl3zrDriver, ADriedUpStageEndsTheCallWithItsStatus) {
   EXPECT_EQ(run(), -8);
   EXPECT_EQ(calls.count("slv"), 2);
   EXPECT_TRUE(said("THE FOLLOWING STAGES DRIED UP")) << message_text();
-  EXPECT_EQ(KDXR_RDREA6.i(10), 0);
+  EXPECT_EQ(KDXR_RDREA6.i(rdrea6::FINAL), 0);
 }
 
 // An outside-loop algorithm (STANDARD sent down this path): each outside iteration solves, refits
@@ -643,7 +644,7 @@ struct Udl3zrDesignCalls : Udl3zrDriverCalls {
   }
   Int request = 0;  // KDXR_RDREA6 word 9 as the entry left it
   void prepare_specs() override {
-    if (++prepares == 1) request = KDXR_RDREA6.i(9);
+    if (++prepares == 1) request = KDXR_RDREA6.i(rdrea6::SIMULT_WAIT);
   }
 };
 
@@ -673,7 +674,7 @@ TEST_F(Udl3zrDriverDesign, NestedSpecificationsAreUpdatedUntilTheUpdateIsDone) {
                                               "slv", "var0", "mbt3", "ds"}));
   EXPECT_EQ(KDXR_RDR3X5.i(1), 4);  // four middle-loop iterations
   EXPECT_EQ(ds.firsts, (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(KDXR_RDREA8.i(3), 0);
+  EXPECT_EQ(KDXR_RDREA8.i(rdrea8::SIMULT), 0);
 }
 
 // The request to solve the specifications with the column holds only with active manipulated
@@ -741,7 +742,7 @@ TEST_F(Udl3zrDriverDesign, SpecificationsWithoutTheirRecordsEndNotBuilt) {
 TEST_F(Udl3zrDriverDesign, SimultaneousSpecificationsJoinTheSystemAfterTheFirstSolve) {
   UU_KDXRC2.i(uurc2::IDSM) = 2;
   EXPECT_EQ(run_design(), 0) << message_text();
-  EXPECT_EQ(KDXR_RDREA8.i(3), 1);
+  EXPECT_EQ(KDXR_RDREA8.i(rdrea8::SIMULT), 1);
   EXPECT_EQ(ds.prepares, 2);  // at entry and at the switch
   EXPECT_EQ(ds.count("design"), 0);
   EXPECT_EQ(ds.log, (std::vector<std::string>{"var1", "classes", "eb", "slv", "mbt1", "var1", "slv", "mbt2", "slv",
