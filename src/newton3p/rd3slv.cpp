@@ -179,10 +179,14 @@ Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv,
   // and so do the start's of a reacting column (a stabiliser converting its n-butane, searched in
   // scaled rows, left the start with a condenser whose bubble point the final check failed).
   Int scal = UU_KDXRC2.i(uurc2::IALG) >= 6 && !c.newton && UU_RDREA2.i(8) == 0 && UU_RDREA2.i(3) == 0 ? 4 : 0;
-  // A Newton algorithm's solves keep a flow the step takes below zero off the bound (a hundredth
-  // of itself): a phase left with every component flow on zero has no composition, and the long
-  // water-hydrocarbon columns' solves ended there on a numerically singular Jacobian.
-  if (UU_KDXRC2.i(uurc2::IALG) >= 6) scal += 10;
+  // A Newton algorithm's rigorous solves keep a flow the step takes below zero off the bound (a
+  // hundredth of itself): a phase left with every component flow on zero has no composition, and
+  // the long water-hydrocarbon columns' solves ended there on a numerically singular Jacobian.
+  // The start's passes on local models let a vanishing liquid reach zero, so that the phase test
+  // ending the pass sees it gone: kept at a hundredth, a dehydration column's water layer on the
+  // stage under the condenser outlived the start, and the rigorous solves then crawled at the 5 K
+  // limit on the near-singular temperature steps that thin layer asked for.
+  if (UU_KDXRC2.i(uurc2::IALG) >= 6 && c.newton) scal += 10;
   Int ph[8] = {};
   Real rph[3] = {}, zr = 0.0, big = 1.0e10, radius = 0.1;
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), unit = DMS_GLOBAL.i(dmsw::HISTORY);
