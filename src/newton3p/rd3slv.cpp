@@ -6,7 +6,8 @@
 // with its phases (floors, shares, component flows, the flow scale) and after the solve has its
 // floors taken back.
 // Loop: the sparse solver by reverse communication; between iterations the liquid-liquid phase
-// test when due, in Newton mode once more at the end; the engine's stop request.
+// test when due, in Newton mode once more at the end; the engine's stop request. A start's
+// first-pass solve that ends singular is solved again from its start with the flows kept off zero.
 // Outputs: the column state at the last point (unpacked, or put back to the start after a failed
 // inside-loop solve in the restore configuration), the iterations and E, the error measure at each
 // Jacobian; over the column the exit state, failure flag, singular count and block status of a
