@@ -383,7 +383,7 @@ Int newton_dogleg(SolveIo& io, const SolveArrays& a, const Real*& dx, const Newt
 
 // 1. Entry: the iteration count goes on only after a stop for a new transformation class; then
 // the controls of the call.
-Controls newton_entry(Int conv, Int given932) {
+Controls newton_call_entry(Int conv, Int given932) {
   if (KDXR_RDREA6.i(6) == 0) iter() = 0;
   st.iter0 = iter();
   KDXR_RDREA6.i(6) = 0;
@@ -535,7 +535,7 @@ bool newton_prepare_step(const SolveArrays& a, const Controls& c, const Real* dx
 
 // 9.12 to 9.14 The full step, else a one-dimensional search, else the dogleg (dx becomes its
 // step). Returns the dogleg's failed evaluation status (negative) or 0.
-Int newton_step(SolveIo& io, const SolveArrays& a, const Controls& c, const Real*& dx, NewtonLoop& l, Real bestold) {
+Int newton_take_step(SolveIo& io, const SolveArrays& a, const Controls& c, const Real*& dx, NewtonLoop& l, Real bestold) {
   const Int strat = KDXR_RDREA6.i(8);
   const NewtonStepStart from{a.saved, a.saved + a.nvar, l.norm};
   bool done = false;
@@ -579,7 +579,7 @@ Int newton_status(const Controls& c, const NewtonLoop& l, Int& conv) {
 void reset_newton() { st = State{}; }
 
 Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
-  const Controls c = newton_entry(conv, a.nofull);
+  const Controls c = newton_call_entry(conv, a.nofull);
   NewtonLoop l = newton_loop_state(c);
   // 7. Pattern, once per run.
   if (KDXR_RDREA3.i(1) == 0) {
@@ -610,7 +610,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
     const Real* dx = a.swr + (ZMTH_SPOPT2.i(21) - 1);
     Real bestold = 0.0;
     if (!newton_prepare_step(a, c, dx, l, bestold)) break;
-    if (const Int fstatus = newton_step(io, a, c, dx, l, bestold); fstatus < 0) {
+    if (const Int fstatus = newton_take_step(io, a, c, dx, l, bestold); fstatus < 0) {
       st.ierr = fstatus;
       break;
     }

@@ -420,7 +420,7 @@ void spec_liquid_marks(Snp& z, const SnpCall& a, Int k, Int t, const IVec& map) 
 }
 
 // H, design specifications solved with the column.
-void design_specifications(Snp& z, const SnpCall& a) {
+void snp_design_specifications(Snp& z, const SnpCall& a) {
   const Counts& c = z.c;
   const Int n = c.n, nstg = c.nstg;
   const IVec types = iv(a.i1, c.nds), act = iv(a.i109, c.nds), newton = iv(a.i55, c.nds);
@@ -492,7 +492,7 @@ void component_variables(const Snp& z, const SnpCall& a, Int v, Int i, const Snp
 }
 
 // H, the manipulated variable v (type t, item i), which frees the quantity it moves.
-void manipulated_variable(Snp& z, const SnpCall& a, Int v, Int t, Int i, Int& a67, Int& a68) {
+void snp_manipulated_variable(Snp& z, const SnpCall& a, Int v, Int t, Int i, Int& a67, Int& a68) {
   const Counts& c = z.c;
   const Int n = c.n, nstg = c.nstg;
   const Int nrec = z.nrec, rb = z.rb;
@@ -561,20 +561,20 @@ void manipulated_variable(Snp& z, const SnpCall& a, Int v, Int t, Int i, Int& a6
 }
 
 // H, manipulated variables solved with the column.
-void manipulated_variables(Snp& z, const SnpCall& a, Int& a67, Int& a68) {
+void snp_manipulated_variables(Snp& z, const SnpCall& a, Int& a67, Int& a68) {
   const Counts& c = z.c;
   const IVec mtype = iv(a.i29, c.nvary), mact = iv(a.i108, c.nvary), mitem = iv(a.work61, c.nvary);
   for (Int v = 1; v <= c.nvary && v <= mtype.size() && v <= mact.size(); ++v) {
     const Int t = mtype(v), i = has(mitem, v) ? mitem(v) : 0;
     if (mact(v) != 1 || t < 1 || t > 67) continue;
-    manipulated_variable(z, a, v, t, i, a67, a68);
+    snp_manipulated_variable(z, a, v, t, i, a67, a68);
   }
 }
 
 // H: design specifications and manipulated variables solved with the column.
 void solved_with_column(Snp& z, const SnpCall& a, Int& a67, Int& a68) {
-  design_specifications(z, a);
-  manipulated_variables(z, a, a67, a68);
+  snp_design_specifications(z, a);
+  snp_manipulated_variables(z, a, a67, a68);
 }
 
 }  // namespace

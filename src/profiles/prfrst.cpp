@@ -166,13 +166,13 @@ bool fetch_profiles(Prfrst& r) {
 }
 
 // Step 3: the compositions onto the column's components.
-void column_components(Prfrst& r) {
+void restored_components(Prfrst& r) {
   r.list = &r.intv(r.intv(116));
   RDPREM(r.n0 + r.ndec + r.npa, r.nc, r.m, r.list, r.iscratch, r.slot(7), r.further(9), r.further(10), r.slot(8), 0);
 }
 
 // Step 4: the stored stage count moved onto the column's. False: no work area.
-bool column_stages(Prfrst& r) {
+bool restored_stages(Prfrst& r) {
   if (r.n0 == r.nstg) return true;
   const Int nc = r.nc, most = std::max(r.n0, r.nstg);
   Int len = 7 * nc * most + r.ndec * (4 + 4 * nc) + most, toff = 0;
@@ -188,7 +188,7 @@ bool column_stages(Prfrst& r) {
 
 // Step 5: the profiles. The two further compositions only where they were fetched and moved with
 // the rest.
-void stage_profiles(const Prfrst& r) {
+void restored_profiles(const Prfrst& r) {
   const Int nc = r.nc;
   const bool further = r.extra && (r.n0 == r.nstg || r.three);
   for (Int j = 1; j <= r.nstg; ++j) {
@@ -230,7 +230,7 @@ bool restored_draws(Prfrst& r) {
 }
 
 // Step 7: the bottom stage's duty after the move (the stored count no longer names it).
-void bottom_duty(Prfrst& r) {
+void restored_bottom_duty(Prfrst& r) {
   bool given = false;
   for (int w = 97; w <= 102; ++w) given = given || r.realv(w) < r.miss;
   if (given) {
@@ -304,13 +304,13 @@ void pumparound_phases(Prfrst& r) {
 }
 
 // Steps 2-10, until one fails.
-void restore(Prfrst& r) {
+void restore_steps(Prfrst& r) {
   if (!fetch_profiles(r)) return;
-  column_components(r);
-  if (!column_stages(r)) return;
-  stage_profiles(r);
+  restored_components(r);
+  if (!restored_stages(r)) return;
+  restored_profiles(r);
   if (!restored_draws(r)) return;
-  bottom_duty(r);
+  restored_bottom_duty(r);
   if (!restored_variables(r)) return;
   if (!restored_free_water(r)) return;
   pumparound_phases(r);
@@ -359,7 +359,7 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
            .ialg = ialg,
            .outlets = outlets,
            .feeds = feeds};
-  restore(r);
+  restore_steps(r);
   // Step 11.
   if (r.status == 0) {
     KDXR_KDXRC8.set(kdxrc8::NEWCOL, false);
