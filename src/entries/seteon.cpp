@@ -360,10 +360,10 @@ void eon_separator(std::string& out, Int i, Int form, const Word* id1) {
   }
 }
 
-// 8. Section pieces: a rate-based section by its stage range, a tray or packing section by its
+// 8. The section's text: a rate-based section by its stage range, a tray or packing section by its
 // number.
-void eon_section_pieces(std::string& out, const Block& b, Int i, bool rb_entry, const std::string& body,
-                        const Word* id1) {
+void eon_section_text(std::string& out, const Block& b, Int i, bool rb_entry, const std::string& body,
+                      const Word* id1) {
   if (rb_entry) {
     Int n = number(id1);
     if (i == 153) n = SEOL11(b, n);
@@ -422,8 +422,8 @@ bool eon_end_stage_duty(std::string& out, const Block& b, Int i, const Word* id1
   return true;
 }
 
-// 13. Element pieces. False: the element has no name, which stays blank.
-bool eon_element_pieces(std::string& out, const Block& b, Int i, const Word* id1, const Word* id2) {
+// 13. The element's text. False: the element has no name, which stays blank.
+bool eon_element_text(std::string& out, const Block& b, Int i, const Word* id1, const Word* id2) {
   if (in(i, 26, 32) || i == 39 || in(i, 81, 87)) out += text(id1);
   if (in(i, 93, 100) || in(i, 147, 151)) {
     const Int p = SEOL06(b, id1);
@@ -494,13 +494,13 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   std::string body = form == 2 && e.eovnam2 ? e.eovnam2 : e.eovnam1;
   kdx::eon_separator(out, i, form, id1);
   const bool rb_entry = rb && (i == 101 || i == 134 || i == 136 || kdx::in(i, 153, 164));
-  kdx::eon_section_pieces(out, b, i, rb_entry, body, id1);
+  kdx::eon_section_text(out, b, i, rb_entry, body, id1);
   kdx::eon_product_phase(out, b, i, form, id1);
   if (kdx::eon_end_stage_duty(out, b, i, id1)) return kdx::eon_put_name(name, cap, out);
   // 11. The flooding result of a tray-rating section.
   if (i == 179) out += "T-RATE_" + kdx::SEOI2C(kdx::SEOL08(b, kdx::number(id1)).first) + "_";
   // 12. The body.
   if (!rb_entry) out += body.substr(0, body.find(' '));
-  if (!kdx::eon_element_pieces(out, b, i, id1, id2)) return;
+  if (!kdx::eon_element_text(out, b, i, id1, id2)) return;
   kdx::eon_put_name(name, cap, out);
 }
