@@ -325,6 +325,122 @@ bool converging(Int cycle) {
   return within;
 }
 
+// Step 8 (and a base point worse than the best): the move repeated a fifth as long. A solve
+// that failed before any point was accepted as base has nothing to step back to: from the unset
+// base the retreat moved the variables to zero (a varied feed to no flow). They stay where the
+// failed solve had them, and so do the inside-loop variables.
+void design_retreat(Loop& lp) {
+  KDXR_KDXRC9.r(K9::RMSBST) = 1e10;
+  lp.failure = true;
+  if (!lp.based()) return;
+  for (Int i = 0; i < lp.nvact; ++i) lp.dx[i] *= 0.2;
+  lp.apply(true);
+}
+
+// Step 6: perturbation k was evaluated: its column of the sensitivities and its next size; the
+// same perturbation again where its size was far off, else the next variable. True: a step was
+// taken.
+bool design_perturbation(Loop& lp, Int k, Int dsfail, Int mlcycle) {
+  auto& r9 = KDXR_KDXRC9;
+  Real* dxp = lp.dxp;
+  if (dsfail != 0) {
+    const Real h = 0.2 * dxp[k - 1];
+    dxp[k - 1] = h;
+    lp.failure = true;
+    lp.perturb(k, h);
+    return false;
+  }
+  const Real h = dxp[k - 1];
+  r9.r(K9::DXPLST) = h;
+  if (lp.level >= 6) {
+    history("");
+    history(" DESIGN DXP(" + fmt::I(k, 2) + ") = " + fmt::G(h, 13, 5));
+    lp.list(" DESIGN F =  ", lp.f, lp.nsact);
+  }
+  for (Int j = 1; j <= lp.nsact; ++j) lp.dfdx_(j, k) = (lp.f[j - 1] - lp.f0[j - 1]) / h;
+  if (!lp.newton)
+    for (Int r = 1; r <= lp.nxin; ++r) lp.dxindx_(r, k) = (lp.xin[r - 1] - lp.xin0[r - 1]) / h;
+  const Real u = lp.dxp_from(lp.column_scale(k), lp.sensitivity_scale(k), true);
+  const Real c = std::min(u, lp.dxpmax[k - 1]);
+  dxp[k - 1] = c;
+  if (lp.tracksb) lp.dsbdx[k - 1] = (lp.sbsave() - r9.r(K9::SB0)) / h;
+  bool again = false;
+  if (r9.i(K9::NSTEPS) <= 0 && !r9.on(K9::REPCHK)) {
+    r9.set(K9::REPCHK, true);
+    again = mlcycle <= 1 && (h > 1.4 * u || h < 0.7 * u) && !(h == lp.dxpmax[k - 1] && c == lp.dxpmax[k - 1]);
+  }
+  if (again) {
+    lp.perturb(k, c);
+    return false;
+  }
+  lp.xval[k - 1] = lp.x0[k - 1];
+  return lp.next_variable(k) == Loop::End::Step;
+}
+
+// Step 9: the point just solved becomes the base point, unless it is worse than the best one
+// (then the move is repeated shorter: `retried`). Finite differences too: the Jacobian stays the
+// base point's for the whole cycle, and on a curved target (a purity near the minimum reflux) its
+// step leaps past the answer to a point as far off on the other side; kept, the next step leaps
+// back, and every cycle ends where it began. True: a step was taken.
+bool design_base_point(Loop& lp, Real dsrms, Int mlcycle, bool& retried) {
+  auto& r9 = KDXR_KDXRC9;
+  const Int steps = r9.i(K9::NSTEPS);
+  bool rejected = false;
+  if (steps == 0) {
+    r9.r(K9::RMSBST) = dsrms;
+  } else if (dsrms > r9.r(K9::RMSBST)) {
+    rejected = true;
+  } else {
+    r9.r(K9::RMSBST) = dsrms;
+    if (r9.on(K9::SECANT)) lp.secant_update();
+  }
+  if (rejected) {
+    design_retreat(lp);
+    retried = true;
+    return false;
+  }
+  const Int nvact = lp.nvact, nsact = lp.nsact;
+  for (Int i = 0; i < nvact; ++i) lp.x0[i] = lp.xval[i];
+  for (Int j = 0; j < nsact; ++j) lp.f0[j] = lp.f[j];
+  if (steps <= 0 && !r9.on(K9::SECANT) && mlcycle != 1)
+    for (Int i = 0; i < nvact; ++i) set_flag(lp.pertfl[i], std::abs(lp.dx[i]) > UU_KDXRC7.r(22) * lp.dxp[i]);
+  if (!lp.newton)
+    for (Int r = 0; r < lp.nxin; ++r) lp.xin0[r] = lp.xin[r];
+  if (lp.tracksb) r9.r(K9::SB0) = lp.sbsave();
+  if (lp.level >= 5) {
+    history("");
+    lp.list(" DESIGN X0 = ", lp.x0, nvact);
+    lp.list(" DESIGN F0 = ", lp.f0, nsact);
+  }
+  if (steps > 0 || (r9.on(K9::SECANT) && r9.on(K9::JACOK))) {
+    lp.step();
+    return true;
+  }
+  return lp.next_variable(0) == Loop::End::Step;
+}
+
+// Step 13: the loop's status: converged (13a, after the extra steps a free loop may take),
+// out of steps (13b), or failed too often in a row (13c).
+void design_status(const Loop& lp, bool stepped, bool retried, Int mlcycle, Real dsrms, Real dstol, Int& mlstat) {
+  auto& r9 = KDXR_KDXRC9;
+  bool done = false;
+  if (stepped && converging(mlcycle)) {
+    if (r9.i(K9::NFREE) == lp.nvact && dsrms > dstol && r9.i(K9::NEXTRA) < UU_KDXRC2.i(39)) {
+      r9.i(K9::NEXTRA) += 1;
+    } else {
+      mlstat = 0;
+      done = true;
+    }
+  }
+  if (!done && !retried && r9.i(K9::NSTEPS) >= UU_KDXRC2.i(15)) mlstat = -1;
+  if (lp.failure) {
+    r9.i(K9::NFAIL) += 1;
+    if (r9.i(K9::NFAIL) > 20) mlstat = -1;
+  } else {
+    r9.i(K9::NFAIL) = 0;
+  }
+}
+
 }  // namespace
 
 void DESIGN(const Int& dsfail, const Word& dsinit, const Int& mliter, Int& mlstat, const Int& mlcycle,
@@ -388,113 +504,16 @@ void DESIGN(const Int& dsfail, const Word& dsinit, const Int& mliter, Int& mlsta
   // Steps 5 to 12; `stepped` says a step was taken (the convergence test follows), `retried`
   // that a move was repeated shorter (only the failure count follows).
   bool stepped = false, retried = false;
-  auto retreat = [&] {
-    r9.r(K9::RMSBST) = 1e10;
-    lp.failure = true;
-    retried = true;
-    // A solve that failed before any point was accepted as base has nothing to step back to:
-    // from the unset base the retreat moved the variables to zero (a varied feed to no flow).
-    // They stay where the failed solve had them, and so do the inside-loop variables.
-    if (!lp.based()) return;
-    for (Int i = 0; i < nvact; ++i) dx[i] *= 0.2;
-    lp.apply(true);
-  };
   const Int k = r9.i(K9::KPERT);
   if (k > 0) {
-    // Step 6: a perturbation was evaluated.
-    if (dsfail != 0) {
-      const Real h = 0.2 * dxp[k - 1];
-      dxp[k - 1] = h;
-      lp.failure = true;
-      lp.perturb(k, h);
-    } else {
-      const Real h = dxp[k - 1];
-      r9.r(K9::DXPLST) = h;
-      if (lp.level >= 6) {
-        history("");
-        history(" DESIGN DXP(" + fmt::I(k, 2) + ") = " + fmt::G(h, 13, 5));
-        lp.list(" DESIGN F =  ", f, nsact);
-      }
-      for (Int j = 1; j <= nsact; ++j) lp.dfdx_(j, k) = (f[j - 1] - f0[j - 1]) / h;
-      if (!newton)
-        for (Int r = 1; r <= nxin; ++r) lp.dxindx_(r, k) = (xin[r - 1] - xin0[r - 1]) / h;
-      const Real u = lp.dxp_from(lp.column_scale(k), lp.sensitivity_scale(k), true);
-      const Real c = std::min(u, dxpmax[k - 1]);
-      dxp[k - 1] = c;
-      if (lp.tracksb) dsbdx[k - 1] = (lp.sbsave() - r9.r(K9::SB0)) / h;
-      bool again = false;
-      if (r9.i(K9::NSTEPS) <= 0 && !r9.on(K9::REPCHK)) {
-        r9.set(K9::REPCHK, true);
-        again = mlcycle <= 1 && (h > 1.4 * u || h < 0.7 * u) && !(h == dxpmax[k - 1] && c == dxpmax[k - 1]);
-      }
-      if (again) {
-        lp.perturb(k, c);
-      } else {
-        xval[k - 1] = x0[k - 1];
-        stepped = lp.next_variable(k) == Loop::End::Step;
-      }
-    }
+    stepped = design_perturbation(lp, k, dsfail, mlcycle);
   } else if (dsfail > 0) {
-    // Step 8.
-    retreat();
+    design_retreat(lp);
+    retried = true;
   } else {
-    // Step 9: the point just solved becomes the base point.
-    const Int steps = r9.i(K9::NSTEPS);
-    bool rejected = false;
-    if (steps == 0) {
-      r9.r(K9::RMSBST) = dsrms;
-    } else if (dsrms > r9.r(K9::RMSBST)) {
-      // Finite differences too: the Jacobian stays the base point's for the whole cycle, and on
-      // a curved target (a purity near the minimum reflux) its step leaps past the answer to a
-      // point as far off on the other side; kept, the next step leaps back, and every cycle ends
-      // where it began.
-      rejected = true;
-    } else {
-      r9.r(K9::RMSBST) = dsrms;
-      if (r9.on(K9::SECANT)) lp.secant_update();
-    }
-    if (rejected) {
-      retreat();
-    } else {
-      for (Int i = 0; i < nvact; ++i) x0[i] = xval[i];
-      for (Int j = 0; j < nsact; ++j) f0[j] = f[j];
-      if (steps <= 0 && !r9.on(K9::SECANT) && mlcycle != 1)
-        for (Int i = 0; i < nvact; ++i) set_flag(pertfl[i], std::abs(dx[i]) > UU_KDXRC7.r(22) * dxp[i]);
-      if (!newton)
-        for (Int r = 0; r < nxin; ++r) xin0[r] = xin[r];
-      if (lp.tracksb) r9.r(K9::SB0) = lp.sbsave();
-      if (lp.level >= 5) {
-        history("");
-        lp.list(" DESIGN X0 = ", x0, nvact);
-        lp.list(" DESIGN F0 = ", f0, nsact);
-      }
-      if (steps > 0 || (r9.on(K9::SECANT) && r9.on(K9::JACOK))) {
-        lp.step();
-        stepped = true;
-      } else {
-        stepped = lp.next_variable(0) == Loop::End::Step;
-      }
-    }
+    stepped = design_base_point(lp, dsrms, mlcycle, retried);
   }
-  // Step 13a.
-  bool done = false;
-  if (stepped && converging(mlcycle)) {
-    if (r9.i(K9::NFREE) == nvact && dsrms > dstol && r9.i(K9::NEXTRA) < UU_KDXRC2.i(39)) {
-      r9.i(K9::NEXTRA) += 1;
-    } else {
-      mlstat = 0;
-      done = true;
-    }
-  }
-  // Step 13b.
-  if (!done && !retried && r9.i(K9::NSTEPS) >= UU_KDXRC2.i(15)) mlstat = -1;
-  // Step 13c.
-  if (lp.failure) {
-    r9.i(K9::NFAIL) += 1;
-    if (r9.i(K9::NFAIL) > 20) mlstat = -1;
-  } else {
-    r9.i(K9::NFAIL) = 0;
-  }
+  design_status(lp, stepped, retried, mlcycle, dsrms, dstol, mlstat);
   if (lp.level >= 5) history("");
 }
 

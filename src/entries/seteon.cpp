@@ -322,6 +322,143 @@ Int number(const Word* id) {
   return sign * v;
 }
 
+// 2. The entry of the sentence and variable words (0: none).
+Int seteon_entry(const Word* sentence, const Word* variable) {
+  const std::string sen = word12(sentence), var = word12(variable);
+  for (Int k = 1; k <= 180; ++k)
+    if (key12(kTable[static_cast<size_t>(k - 1)].keyvar) == var &&
+        key12(kTable[static_cast<size_t>(k - 1)].keysen) == sen)
+      return k;
+  return 0;
+}
+
+// 4. The block's name, up to its first blank (at most eight characters).
+std::string eon_block_prefix(const char* block_name, Int block_len) {
+  const std::string bn(block_name, static_cast<size_t>(std::max<Int>(block_len, 0)));
+  const size_t blank = bn.find(' ');
+  return blank == std::string::npos ? bn.substr(0, 8) : bn.substr(0, blank);
+}
+
+// 5. A packing height: the section's stage count gives the scale, the name is the HETP's. Returns
+// the entry that names it.
+Int eon_packing_height(const Block& b, Int i, const Word* id1, Real* scale) {
+  if (i != 177 && i != 178) return i;
+  Range r = i == 177 ? SEOL09(b, number(id1)) : SEOL10(b, number(id1));
+  if (r.last == input::imiss()) r.last = r.first;
+  if (r.first != input::imiss()) *scale = 1.0 / static_cast<Real>(r.last - r.first + 1);
+  return i == 177 ? 136 : 143;
+}
+
+// 7. Separator.
+void eon_separator(std::string& out, Int i, Int form, const Word* id1) {
+  if (i == 38) {
+    out += "." + text(id1);
+  } else if (form == 1 || i == 22 || in(i, 26, 31) || i == 33 || i == 34 || in(i, 88, 92)) {
+    out += ".BLK.";
+  } else {
+    out += ".SPC.";
+  }
+}
+
+// 8. The section's text: a rate-based section by its stage range, a tray or packing section by its
+// number.
+void eon_section_text(std::string& out, const Block& b, Int i, bool rb_entry, const std::string& body,
+                      const Word* id1) {
+  if (rb_entry) {
+    Int n = number(id1);
+    if (i == 153) n = SEOL11(b, n);
+    if (i == 154) n = SEOL12(b, n);
+    Range r{input::imiss(), input::imiss()};
+    if (i == 158)
+      r.first = SEOL14(b, n);
+    else if (i == 163)
+      r.first = SEOL13(b, n);
+    else if (i == 101 || i == 154 || in(i, 160, 162) || i == 164)
+      r = SEOL08(b, n);
+    else
+      r = SEOL09(b, n);
+    if (r.first != input::imiss()) {
+      out += i == 136 ? "HETP-SEC_" : in(i, 155, 164) ? body : "DIAM-SEC_";
+      out += SEOI2C(r.first);
+      if (i != 158 && i != 163) out += "_" + SEOI2C(r.last);
+    }
+  } else if (in(i, 101, 146) || i == 153 || i == 154 || i == 180) {
+    out += (in(i, 101, 133) || i == 154 || i == 180) ? "T-RATE_" : in(i, 134, 139) || i == 153 ? "P-RATE_" : "P-SIZE_";
+    std::string x;
+    const Int n = number(id1);
+    if (i == 153 || i == 154) {
+      const Int key = i == 153 ? SEOL11(b, n) : SEOL12(b, n);
+      x = key == input::imiss() ? " " : SEOI2C(key);
+    } else {
+      x = text(id1);
+    }
+    const bool sec = in(i, 101, 106) || in(i, 134, 136) || in(i, 140, 143) || i == 153 || i == 154 || i == 180;
+    out += (sec ? "SEC_" : "") + x + "_";
+  }
+}
+
+// 9. Product flows: the phase of the product.
+void eon_product_phase(std::string& out, const Block& b, Int i, Int form, const Word* id1) {
+  if (!(in(i, 35, 37) && form == 1)) return;
+  const Int k = SEOL03(b, id1);
+  std::string phase = k == 0 || k == 4   ? "LIQ_SDFLOW"
+                      : k == 1 || k == 5 ? "VAP_SDFLOW"
+                      : k == 2           ? "LIQ1_SDFLW"
+                      : k == 3           ? "LIQ2_SDFLW"
+                                         : "";
+  phase.resize(10, ' ');
+  out += phase;
+}
+
+// 10. A stage duty on the condenser or the reboiler stage takes that stage's own name. True: the
+// name is complete.
+bool eon_end_stage_duty(std::string& out, const Block& b, Int i, const Word* id1) {
+  if (i != 32) return false;
+  const Int s = number(id1);
+  if (s != 1 && s != SEOL15(b)) return false;
+  std::string full = kTable[s == 1 ? 0 : 1].eovnam1;
+  full.resize(16, ' ');
+  out += full;
+  return true;
+}
+
+// 13. The element's text. False: the element has no name, which stays blank.
+bool eon_element_text(std::string& out, const Block& b, Int i, const Word* id1, const Word* id2) {
+  if (in(i, 26, 32) || i == 39 || in(i, 81, 87)) out += text(id1);
+  if (in(i, 93, 100) || in(i, 147, 151)) {
+    const Int p = SEOL06(b, id1);
+    if (p != input::imiss()) out += SEOI2C(p);
+  }
+  if (i == 80) {
+    const Int r = SEOL05(b, number(id1));
+    if (r != input::imiss()) out += SEOI2C(r);
+  }
+  if (i == 82 || i == 84 || i == 85) out += "." + text(id2);
+  if (in(i, 35, 37)) {
+    const Int s = SEOL02(b, id1);
+    if (s != input::imiss()) out += SEOI2C(s);
+  }
+  if (i == 79) {
+    const Range r = SEOL01(b, number(id1));
+    if (r.first != input::imiss() && r.last != input::imiss()) out += SEOI2C(r.first - 1) + "_" + SEOI2C(r.last);
+  }
+  if (in(i, 88, 92)) {
+    const Int d = SEOL04(b, number(id1));
+    if (d != input::imiss()) out += SEOI2C(d);
+  }
+  if (i == 152) {
+    const Int n = number(id1);
+    const std::string kind = SEOL07(b, n);
+    if (kind == "    ") return false;
+    out += SEOI2C(n) + "_" + kind;
+  }
+  return true;
+}
+
+void eon_put_name(char* name, size_t cap, const std::string& out) {
+  std::memcpy(name, out.data(), std::min(out.size(), cap));
+}
+
 }  // namespace
 }  // namespace kdx
 
@@ -341,13 +478,7 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   kdx::Int form = *mode == 2 ? 2 : 1;
   const bool rb = b.I(78) >= 2 && b.I(78) != kdx::input::imiss();
   if (rb) form = 1;
-  // 2. The entry of the sentence and variable words.
-  const std::string sen = kdx::word12(sentence), var = kdx::word12(variable);
-  kdx::Int i = 0;
-  for (kdx::Int k = 1; k <= 180 && i == 0; ++k)
-    if (kdx::key12(kdx::kTable[static_cast<size_t>(k - 1)].keyvar) == var &&
-        kdx::key12(kdx::kTable[static_cast<size_t>(k - 1)].keysen) == sen)
-      i = k;
+  kdx::Int i = kdx::seteon_entry(sentence, variable);
   if (i == 0) return;
   // 3. Utility usages and costs are named by the block utility library.
   if (kdx::in(i, 165, 176)) {
@@ -356,118 +487,20 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
     UTL_BLOCKEON(blkptr, &kind, sentence, variable, id1, id2, a8, name, block_name, scale, a14, name_len, block_len);
     return;
   }
-  std::string out;
-  // 4. The block's name.
-  const std::string bn(block_name, static_cast<size_t>(std::max<kdx::Int>(*block_len, 0)));
-  const size_t blank = bn.find(' ');
-  out = blank == std::string::npos ? bn.substr(0, 8) : bn.substr(0, blank);
-  // 5. A packing height: the section's stage count gives the scale, the name is the HETP's.
-  if (i == 177 || i == 178) {
-    kdx::Range r =
-        i == 177 ? kdx::SEOL09(b, kdx::number(id1)) : kdx::SEOL10(b, kdx::number(id1));
-    if (r.last == kdx::input::imiss()) r.last = r.first;
-    if (r.first != kdx::input::imiss()) *scale = 1.0 / static_cast<kdx::Real>(r.last - r.first + 1);
-    i = i == 177 ? 136 : 143;
-  }
+  std::string out = kdx::eon_block_prefix(block_name, *block_len);
+  i = kdx::eon_packing_height(b, i, id1, scale);
   // 6. The body, up to its first blank.
   const kdx::Entry& e = kdx::kTable[static_cast<size_t>(i - 1)];
   std::string body = form == 2 && e.eovnam2 ? e.eovnam2 : e.eovnam1;
-  // 7. Separator.
-  if (i == 38) {
-    out += "." + kdx::text(id1);
-  } else if (form == 1 || i == 22 || kdx::in(i, 26, 31) || i == 33 || i == 34 || kdx::in(i, 88, 92)) {
-    out += ".BLK.";
-  } else {
-    out += ".SPC.";
-  }
-  // 8. Section pieces.
+  kdx::eon_separator(out, i, form, id1);
   const bool rb_entry = rb && (i == 101 || i == 134 || i == 136 || kdx::in(i, 153, 164));
-  if (rb_entry) {
-    kdx::Int n = kdx::number(id1);
-    if (i == 153) n = kdx::SEOL11(b, n);
-    if (i == 154) n = kdx::SEOL12(b, n);
-    kdx::Range r{kdx::input::imiss(), kdx::input::imiss()};
-    if (i == 158)
-      r.first = kdx::SEOL14(b, n);
-    else if (i == 163)
-      r.first = kdx::SEOL13(b, n);
-    else if (i == 101 || i == 154 || kdx::in(i, 160, 162) || i == 164)
-      r = kdx::SEOL08(b, n);
-    else r = kdx::SEOL09(b, n);
-    if (r.first != kdx::input::imiss()) {
-      out += i == 136 ? "HETP-SEC_" : kdx::in(i, 155, 164) ? body : "DIAM-SEC_";
-      out += kdx::SEOI2C(r.first);
-      if (i != 158 && i != 163) out += "_" + kdx::SEOI2C(r.last);
-    }
-  } else if (kdx::in(i, 101, 146) || i == 153 || i == 154 || i == 180) {
-    out += (kdx::in(i, 101, 133) || i == 154 || i == 180) ? "T-RATE_"
-           : kdx::in(i, 134, 139) || i == 153             ? "P-RATE_"
-                                                          : "P-SIZE_";
-    std::string x;
-    const kdx::Int n = kdx::number(id1);
-    if (i == 153 || i == 154) {
-      const kdx::Int key = i == 153 ? kdx::SEOL11(b, n) : kdx::SEOL12(b, n);
-      x = key == kdx::input::imiss() ? " " : kdx::SEOI2C(key);
-    } else {
-      x = kdx::text(id1);
-    }
-    const bool sec =
-        kdx::in(i, 101, 106) || kdx::in(i, 134, 136) || kdx::in(i, 140, 143) || i == 153 || i == 154 || i == 180;
-    out += (sec ? "SEC_" : "") + x + "_";
-  }
-  // 9. Product flows: the phase of the product.
-  if (kdx::in(i, 35, 37) && form == 1) {
-    const kdx::Int k = kdx::SEOL03(b, id1);
-    std::string phase = k == 0 || k == 4 ? "LIQ_SDFLOW" : k == 1 || k == 5 ? "VAP_SDFLOW" : k == 2 ? "LIQ1_SDFLW" : k == 3 ? "LIQ2_SDFLW" : "";
-    phase.resize(10, ' ');
-    out += phase;
-  }
-  // 10. A stage duty on the condenser or the reboiler stage.
-  auto finish = [&] {
-    std::memcpy(name, out.data(), std::min(out.size(), cap));
-  };
-  if (i == 32) {
-    const kdx::Int s = kdx::number(id1);
-    if (s == 1 || s == kdx::SEOL15(b)) {
-      std::string full = kdx::kTable[s == 1 ? 0 : 1].eovnam1;
-      full.resize(16, ' ');
-      out += full;
-      return finish();
-    }
-  }
+  kdx::eon_section_text(out, b, i, rb_entry, body, id1);
+  kdx::eon_product_phase(out, b, i, form, id1);
+  if (kdx::eon_end_stage_duty(out, b, i, id1)) return kdx::eon_put_name(name, cap, out);
   // 11. The flooding result of a tray-rating section.
   if (i == 179) out += "T-RATE_" + kdx::SEOI2C(kdx::SEOL08(b, kdx::number(id1)).first) + "_";
   // 12. The body.
   if (!rb_entry) out += body.substr(0, body.find(' '));
-  // 13. Element pieces.
-  if (kdx::in(i, 26, 32) || i == 39 || kdx::in(i, 81, 87)) out += kdx::text(id1);
-  if (kdx::in(i, 93, 100) || kdx::in(i, 147, 151)) {
-    const kdx::Int p = kdx::SEOL06(b, id1);
-    if (p != kdx::input::imiss()) out += kdx::SEOI2C(p);
-  }
-  if (i == 80) {
-    const kdx::Int r = kdx::SEOL05(b, kdx::number(id1));
-    if (r != kdx::input::imiss()) out += kdx::SEOI2C(r);
-  }
-  if (i == 82 || i == 84 || i == 85) out += "." + kdx::text(id2);
-  if (kdx::in(i, 35, 37)) {
-    const kdx::Int s = kdx::SEOL02(b, id1);
-    if (s != kdx::input::imiss()) out += kdx::SEOI2C(s);
-  }
-  if (i == 79) {
-    const kdx::Range r = kdx::SEOL01(b, kdx::number(id1));
-    if (r.first != kdx::input::imiss() && r.last != kdx::input::imiss())
-      out += kdx::SEOI2C(r.first - 1) + "_" + kdx::SEOI2C(r.last);
-  }
-  if (kdx::in(i, 88, 92)) {
-    const kdx::Int d = kdx::SEOL04(b, kdx::number(id1));
-    if (d != kdx::input::imiss()) out += kdx::SEOI2C(d);
-  }
-  if (i == 152) {
-    const kdx::Int n = kdx::number(id1);
-    const std::string kind = kdx::SEOL07(b, n);
-    if (kind == "    ") return;  // the name stays blank
-    out += kdx::SEOI2C(n) + "_" + kind;
-  }
-  finish();
+  if (!kdx::eon_element_text(out, b, i, id1, id2)) return;
+  kdx::eon_put_name(name, cap, out);
 }

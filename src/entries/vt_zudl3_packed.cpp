@@ -98,22 +98,31 @@ void finding(const Section& s, Int level, Int number, std::vector<std::string> l
   say(level, number, lines);
 }
 
-}  // namespace
+// The hold-ups a section's input gives: either phase's (vapour, liquid).
+struct SectionHoldups {
+  bool vapour, liquid;
+};
 
-void packed_section(Check& c, Section& s) {
+// 1. Base stage, given hold-ups and the correlations chosen.
+SectionHoldups section_choices(Check& c, Section& s) {
   const Int k = s.k;
-  // 1. Base stage, given hold-ups and whether a hold-up correlation is needed.
   s.base = given(il(c, 1709, k)) ? il(c, 1709, k) : 0;
   const bool vh = given(rl(c, 1695, k)) || given(rl(c, 1697, k)) || given(rl(c, 1699, k));
   const bool lh = given(rl(c, 1696, k)) || given(rl(c, 1698, k)) || given(rl(c, 1700, k));
-  const bool need = (s.vk && !vh) || (s.lk && !lh);
   s.mt = il(c, 1690, k);
   s.ht = il(c, 1691, k);
   s.ia = il(c, 1692, k);
   s.hc = il(c, 1693, k);
   s.gencor = il(c, 1725, k);
+  return {vh, lh};
+}
+
+// 2. to 5. Hold-up rules: a hold-up correlation only where a kinetic reaction needs one, a
+// percentage only where no hold-up is given.
+void holdup_rules(Check& c, Section& s, SectionHoldups h, bool need) {
+  const Int k = s.k;
+  const bool vh = h.vapour, lh = h.liquid;
   const Int type = il(c, 497, s.j), vendor = il(c, 498, s.j);
-  // 2. to 5. Hold-up rules.
   if ((vendor == 9 || type == 802 || (type >= 903 && type <= 905)) && given(s.hc) && s.hc < 100) {
     say(3, 2010,
         {"WHEN \"VENDOR=RASCHIG\", HOLDUP CAN ONLY BE \"USER\" OR LEFT BLANK.",
@@ -137,9 +146,10 @@ void packed_section(Check& c, Section& s) {
     finding(s, 2, 2017,
             {"PERCENT HOLDUP FOR THE LIQUID PHASE MUST BE SPECIFIED WHEN",
              "KINETIC REACTION IS INVOLVED IN LIQUID PHASE AND", "HOLDUP-CORR=PERCENT-DATA."});
-  // 6. and 7.
-  const Packing p = packing_data(c, s);
-  // 8. Correlations against the packing kind.
+}
+
+// 8. Correlations against the packing kind.
+void correlation_kinds(Section& s, const Packing& p, bool need) {
   const Int mt = s.mt, ia = s.ia, hc = s.hc;
   if (in(mt, {1, 2, 20, 21}) && p.structured())
     finding(s, 2, 1010,
@@ -168,7 +178,12 @@ void packed_section(Check& c, Section& s) {
              "LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH) OF THE PACKING.",
              "THE BUILT-IN DATABANK DOES NOT CARRY THEM FOR THIS PACKING: GIVE ALL",
              "THREE (\"CS\", \"CFL\", \"CH\") OR CHOOSE ANOTHER CORRELATION."});
-  // 9. The data the correlations need.
+}
+
+// 9. The data the correlations need.
+void correlation_data(Check& c, Section& s, const Packing& p, bool need) {
+  const Int mt = s.mt, ia = s.ia, hc = s.hc;
+  const std::string tail = "  " + section_line(s, 12);
   const char* absent = "IT IS NOT AVAILABLE IN THE BUILT-IN DATABANK AND HAS NOT BEEN";
   if (!given(p.size) && p.random() && in(mt, {1, 2}))
     say(2, 2050,
@@ -217,6 +232,18 @@ void packed_section(Check& c, Section& s) {
   if (!given(s.gencor) && (mt == 99 || s.ht == 99 || ia == 99))
     finding(s, 2, 2145,
             {"THE CORRELATION ID MUST BE SPECIFIED WHEN THE GENERALIZED", "CORRELATION IS SELECTED."});
+}
+
+}  // namespace
+
+void packed_section(Check& c, Section& s) {
+  const SectionHoldups h = section_choices(c, s);
+  const bool need = (s.vk && !h.vapour) || (s.lk && !h.liquid);
+  holdup_rules(c, s, h, need);
+  // 6. and 7.
+  const Packing p = packing_data(c, s);
+  correlation_kinds(s, p, need);
+  correlation_data(c, s, p, need);
   // 10. The film points.
   films(c, s, 1705, 1706, 1707, 1708);
 }

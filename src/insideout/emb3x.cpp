@@ -304,12 +304,10 @@ void stage_rows(E3& c) {
   }
 }
 
-// Step 8, the product, distillate, reflux and specification rows.
-void spec_rows(E3& c) {
-  const Int n = c.n, d1 = c.d1();
-  const Real w1 = KDXR_RD3X2.r(1), w2 = KDXR_RD3X2.r(2), bd = c.beta(d1);
-  const Int prod = TPSR_RD3X1.i(16), pbasis = TPSR_RD3X1.i(18);
-  // Product specification.
+// Step 8, the product specification: the bottoms (per unit of its basis), the distillate (in
+// its basis), or an end duty.
+void e3_product_row(E3& c) {
+  const Int n = c.n, prod = TPSR_RD3X1.i(16), pbasis = TPSR_RD3X1.i(18);
   Real value = KDXR_RD3X2.r(21);
   Int col = c.B();
   if (prod == 1) {
@@ -323,15 +321,21 @@ void spec_rows(E3& c) {
     col = c.QNT();
   }
   c.add(next_row(c, c.end_duty(col, value)), col, 1.0);
-  // Distillate vapour fraction of a decanter reflux.
-  if (c.dro && TPSR_RD3X1.i(22) < 1) {
-    const Int r = next_row(c, 0.0);
-    c.add(r, c.cV(1), w2);
-    c.add(r, c.cL(1), -w1);
-    c.add(r, c.RL1(), w1);
-    c.add(r, c.RL2(), w1);
-  }
-  // D: the vapour of stage 1 and its drawn liquid.
+}
+
+// Step 8, the distillate vapour fraction of a decanter reflux.
+void e3_vapour_fraction_row(E3& c) {
+  if (!(c.dro && TPSR_RD3X1.i(22) < 1)) return;
+  const Real w1 = KDXR_RD3X2.r(1), w2 = KDXR_RD3X2.r(2);
+  const Int r = next_row(c, 0.0);
+  c.add(r, c.cV(1), w2);
+  c.add(r, c.cL(1), -w1);
+  c.add(r, c.RL1(), w1);
+  c.add(r, c.RL2(), w1);
+}
+
+// Step 8, D: the vapour of stage 1 and its drawn liquid; LS1: the reflux.
+void e3_distillate_and_reflux_rows(E3& c) {
   const Real d1f = c.lcode(1) != 0 ? 1.0 - passed(c, 1) : 0.0;
   Int r = next_row(c, 0.0);
   c.add(r, c.D(), 1.0);
@@ -343,7 +347,6 @@ void spec_rows(E3& c) {
   } else {
     c.add(r, c.cL(1), -d1f);
   }
-  // LS1: the reflux.
   r = next_row(c, 0.0);
   c.add(r, c.LS1(), 1.0);
   if (c.dro) {
@@ -352,8 +355,14 @@ void spec_rows(E3& c) {
   } else {
     c.add(r, c.cL(1), -passed(c, 1));
   }
-  // DM: the distillate in the basis of the product specification.
-  r = next_row(c, 0.0);
+}
+
+// Step 8, DM: the distillate in the basis of the product specification; LS1M: the reflux in the
+// basis of the first specification; VNTM, which keeps the layout uniform.
+void e3_basis_rows(E3& c) {
+  const Int d1 = c.d1(), prod = TPSR_RD3X1.i(16), pbasis = TPSR_RD3X1.i(18);
+  const Real w1 = KDXR_RD3X2.r(1), w2 = KDXR_RD3X2.r(2);
+  Int r = next_row(c, 0.0);
   c.add(r, c.DM(), 1.0);
   if (prod == 2 && (pbasis == 2 || pbasis == 3)) {
     const Real qv = basis_q(c, pbasis, c.y, 1), ql = basis_liquid(c, pbasis, d1);
@@ -370,7 +379,6 @@ void spec_rows(E3& c) {
   } else {
     c.add(r, c.D(), -1.0);
   }
-  // LS1M: the reflux in the basis of the first specification.
   const Int c1 = TPSR_RD3X1.i(9), b1 = TPSR_RD3X1.i(19);
   r = next_row(c, 0.0);
   c.add(r, c.LS1M(), 1.0);
@@ -384,10 +392,14 @@ void spec_rows(E3& c) {
   } else {
     c.add(r, c.LS1(), -1.0);
   }
-  // VNTM keeps the layout uniform.
   c.add(next_row(c, 0.0), c.VNTM(), 1.0);
-  // First column specification.
-  const Real spv1 = KDXR_RD3X2.r(13);
+}
+
+// Step 8, the first column specification.
+void e3_first_spec_row(E3& c) {
+  const Int n = c.n, c1 = TPSR_RD3X1.i(9), b1 = TPSR_RD3X1.i(19);
+  const Real spv1 = KDXR_RD3X2.r(13), bd = c.beta(c.d1());
+  Int r = 0;
   if (c1 == 9) {
     r = next_row(c, 0.0);
     c.add(r, c.RL1(), 1.0);
@@ -406,11 +418,14 @@ void spec_rows(E3& c) {
     const Int col = c.spec_col(std::max<Int>(c1, 1));
     c.add(next_row(c, c.end_duty(col, v)), col, 1.0);
   }
-  if (!c.dro) return;
-  // Second specification of a decanter reflux.
+}
+
+// Step 8, the second and third specifications of a decanter reflux.
+void e3_decanter_spec_rows(E3& c) {
+  const Real bd = c.beta(c.d1());
   const Int c2 = TPSR_RD3X1.i(12);
   const Real spv2 = KDXR_RD3X2.r(17);
-  r = next_row(c, 0.0);
+  Int r = next_row(c, 0.0);
   if (TPSR_RD3X1.i(14) == 4) {
     c.add(r, c.RL1(), 1.0 - c.beta(1));
     c.add(r, c.RL2(), -c.beta(1));
@@ -419,13 +434,22 @@ void spec_rows(E3& c) {
     c.add(r, c.spec_col(std::max<Int>(c2, 1)), 1.0);
     if (spv2 * sh >= c.floor) c.add(r, c.cL(1), -spv2 * sh);
   }
-  // Third specification.
   const Int c3 = TPSR_RD3X1.i(22);
   if (c3 > 0) {
     r = next_row(c, 0.0);
     c.add(r, c.spec_col(c3), 1.0);
     c.add(r, c.cL(1), -KDXR_RD3X2.r(29) * (1.0 - bd));
   }
+}
+
+// Step 8, the product, distillate, reflux and specification rows.
+void spec_rows(E3& c) {
+  e3_product_row(c);
+  e3_vapour_fraction_row(c);
+  e3_distillate_and_reflux_rows(c);
+  e3_basis_rows(c);
+  e3_first_spec_row(c);
+  if (c.dro) e3_decanter_spec_rows(c);
 }
 
 // Step 9: analyse and factorise (afresh when asked or when refactorising on the old pattern

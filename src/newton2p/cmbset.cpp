@@ -243,6 +243,124 @@ void CMBSET(Int& nvar, Real* x, Real* xlb, Real* xub, Real* xsc, Word* vnames, I
 }
 
 namespace {
+
+// Request 0: the dimensions.
+void request_cmbdim(const Bases& b, const IVec& iv, const RVec& rv) {
+  const auto a = resolve(kCmbdim, b);
+  CMBDIM(*ip(a[1]), *ip(a[2]), *ip(a[3]), rp(a[4]), ip(a[5]), ip(a[6]), ip(a[7]), ip(a[8]), ip(a[9]), ip(a[10]),
+         rp(a[11]), ip(a[12]), a[13], ip(a[14]), ip(a[15]), ip(a[16]), ip(a[17]), ip(a[18]), ip(a[19]), ip(a[20]),
+         ip(a[21]), ip(a[22]), ip(a[23]), ip(a[24]), ip(a[25]), ip(a[26]), ip(a[27]), ip(a[28]), ip(a[29]), ip(a[30]),
+         ip(a[31]), ip(a[32]), ip(a[33]), ip(a[34]), ip(a[35]), ip(a[36]), ip(a[37]), ip(a[38]), ip(a[39]), ip(a[40]),
+         ip(a[41]), ip(a[42]), ip(a[43]), iv, ip(a[45]), rp(a[46]), ip(a[47]), rp(a[48]), rp(a[49]), rp(a[50]),
+         rp(a[51]), rv);
+}
+
+// Request 1: the names.
+void request_cmbnam(const Bases& b, const IVec& iv, const RVec& rv) {
+  const auto a = resolve(kCmbnam, b);
+  CMBNAM(ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), ip(a[5]), ip(a[6]), ip(a[7]), ip(a[8]), ip(a[9]), ip(a[10]), ip(a[11]),
+         ip(a[12]), ip(a[13]), ip(a[14]), a[15], ip(a[16]), ip(a[17]), ip(a[18]), ip(a[19]), ip(a[20]), ip(a[21]),
+         a[22], a[23], a[24], a[25], ip(a[26]), ip(a[27]), ip(a[28]), ip(a[29]), ip(a[30]), ip(a[31]), ip(a[32]), iv,
+         a[34], a[35], rp(a[36]), *ip(a[37]), ip(a[38]), ip(a[39]), rp(a[40]), rp(a[41]), ip(a[42]), rp(a[43]),
+         rp(a[44]), rv);
+}
+
+// Request 2: the column state to the unknowns.
+void request_cmbvtx(const Bases& b, const IVec& iv, const RVec& rv) {
+  const auto a = resolve(kCmbvtx, b);
+  CMBVTX(ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), rp(a[5]), rp(a[6]), ip(a[7]), rp(a[8]), rp(a[9]), rp(a[10]), rp(a[11]),
+         rp(a[12]), ip(a[13]), ip(a[14]), rp(a[15]), rp(a[16]), rp(a[17]), rp(a[18]), rp(a[19]), rp(a[20]), rp(a[21]),
+         rp(a[22]), rp(a[23]), rp(a[24]), rp(a[25]), ip(a[26]), a[27], rp(a[28]), rp(a[29]), rp(a[30]), rp(a[31]),
+         rp(a[32]), rp(a[33]), rp(a[34]), rp(a[35]), ip(a[36]), rp(a[37]), rp(a[38]), ip(a[39]), ip(a[40]), rp(a[41]),
+         rp(a[42]), rp(a[43]), rp(a[44]), ip(a[45]), rp(a[46]), ip(a[47]), rp(a[48]), rp(a[49]), rp(a[50]), rp(a[51]),
+         rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]), rp(a[56]), rp(a[57]), rp(a[58]), rp(a[59]), rp(a[60]), rp(a[61]),
+         rp(a[62]), rp(a[63]), rp(a[64]), ip(a[65]), ip(a[66]), ip(a[67]), ip(a[68]), ip(a[69]), ip(a[70]), ip(a[71]),
+         ip(a[72]), ip(a[73]), ip(a[74]), rp(a[75]), ip(a[76]), rp(a[77]), ip(a[78]), rp(a[79]), rp(a[80]), rp(a[81]),
+         ip(a[82]), ip(a[83]), ip(a[84]), ip(a[85]), ip(a[86]), rp(a[87]), ip(a[88]), ip(a[89]), rp(a[90]), rp(a[91]),
+         rp(a[92]), rp(a[93]), rp(a[94]), rp(a[95]), rp(a[96]), rp(a[97]), rp(a[98]), rp(a[99]), rp(a[100]), rp(a[101]),
+         rp(a[102]), rp(a[103]), rp(a[104]), rp(a[105]), rp(a[106]), rp(a[107]), rp(a[108]), ip(a[109]), ip(a[110]),
+         rp(a[111]), rp(a[112]), rp(a[113]), rp(a[114]), rp(a[115]), rp(a[116]), rp(a[117]), rp(a[118]), rp(a[119]),
+         rp(a[120]), rp(a[121]), rp(a[122]), ip(a[123]), ip(a[124]), ip(a[125]), a[126], iv, a[128], rv, rp(a[130]),
+         rp(a[131]), rp(a[132]), rp(a[133]), rp(a[134]), *ip(a[135]), ip(a[136]), rp(a[137]), rp(a[138]), rp(a[139]),
+         rp(a[140]));
+}
+
+// Request 3: the sparsity pattern.
+void request_cmbals(const Bases& b, const IVec& iv, const RVec& rv) {
+  const auto a = resolve(kCmbals, b);
+  CMBALS(rp(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), rp(a[5]), ip(a[6]), a[7], ip(a[8]), ip(a[9]), ip(a[10]), ip(a[11]),
+         ip(a[12]), ip(a[13]), ip(a[14]), ip(a[15]), ip(a[16]), ip(a[17]), ip(a[18]), ip(a[19]), ip(a[20]), ip(a[21]),
+         ip(a[22]), ip(a[23]), ip(a[24]), ip(a[25]), ip(a[26]), ip(a[27]), ip(a[28]), ip(a[29]), ip(a[30]), ip(a[31]),
+         ip(a[32]), ip(a[33]), ip(a[34]), ip(a[35]), ip(a[36]), ip(a[37]), ip(a[38]), ip(a[39]), ip(a[40]), ip(a[41]),
+         ip(a[42]), ip(a[43]), ip(a[44]), ip(a[45]), ip(a[46]), ip(a[47]), rp(a[48]), *ip(a[49]), ip(a[50]), rp(a[51]),
+         rp(a[52]), rp(a[53]), rp(a[54]), iv, rv);
+}
+
+// Request 4: the unknowns to the column state.
+void request_cmbxtv(const Bases& b, const IVec& iv, const RVec& rv) {
+  const auto a = resolve(kCmbxtv, b);
+  CMBXTV(ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), ip(a[5]), rp(a[6]), rp(a[7]), ip(a[8]), rp(a[9]), rp(a[10]), ip(a[11]),
+         rp(a[12]), rp(a[13]), rp(a[14]), rp(a[15]), rp(a[16]), ip(a[17]), ip(a[18]), rp(a[19]), rp(a[20]), rp(a[21]),
+         rp(a[22]), rp(a[23]), rp(a[24]), rp(a[25]), rp(a[26]), rp(a[27]), rp(a[28]), rp(a[29]), rp(a[30]), rp(a[31]),
+         rp(a[32]), rp(a[33]), ip(a[34]), a[35], ip(a[36]), rp(a[37]), rp(a[38]), rp(a[39]), rp(a[40]), rp(a[41]),
+         rp(a[42]), rp(a[43]), rp(a[44]), ip(a[45]), rp(a[46]), rp(a[47]), rp(a[48]), rp(a[49]), rp(a[50]), rp(a[51]),
+         rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]), rp(a[56]), rp(a[57]), rp(a[58]), rp(a[59]), rp(a[60]), rp(a[61]),
+         rp(a[62]), rp(a[63]), rp(a[64]), ip(a[65]), ip(a[66]), ip(a[67]), ip(a[68]), ip(a[69]), ip(a[70]), ip(a[71]),
+         ip(a[72]), ip(a[73]), ip(a[74]), ip(a[75]), rp(a[76]), ip(a[77]), rp(a[78]), ip(a[79]), rp(a[80]), ip(a[81]),
+         ip(a[82]), rp(a[83]), rp(a[84]), rp(a[85]), rp(a[86]), rp(a[87]), rp(a[88]), rp(a[89]), rp(a[90]), rp(a[91]),
+         rp(a[92]), rp(a[93]), rp(a[94]), rp(a[95]), rp(a[96]), rp(a[97]), rp(a[98]), rp(a[99]), rp(a[100]), rp(a[101]),
+         rp(a[102]), rp(a[103]), ip(a[104]), ip(a[105]), rp(a[106]), rp(a[107]), rp(a[108]), rp(a[109]), rp(a[110]),
+         rp(a[111]), rp(a[112]), rp(a[113]), rp(a[114]), rp(a[115]), rp(a[116]), rp(a[117]), ip(a[118]), rp(a[119]), iv,
+         rv, ip(a[122]), rp(a[123]), rp(a[124]), rp(a[125]), rp(a[126]), *ip(a[127]), ip(a[128]), rp(a[129]),
+         rp(a[130]), rp(a[131]), rp(a[132]));
+}
+
+// Request 5: the residuals (and, in equation-oriented mode, the stage properties for request 6).
+void request_cmbalf(const Bases& b, const IVec& iv, const RVec& rv) {
+  const auto a = resolve(kCmbalf, b);
+  CMBALF(rp(a[1]), rp(a[2]), rp(a[3]), ip(a[4]), ip(a[5]), rp(a[6]), rp(a[7]), rp(a[8]), rp(a[9]), rp(a[10]), rp(a[11]),
+         rp(a[12]), rp(a[13]), ip(a[14]), ip(a[15]), rp(a[16]), rp(a[17]), rp(a[18]), rp(a[19]), ip(a[20]), ip(a[21]),
+         rp(a[22]), rp(a[23]), ip(a[24]), rp(a[25]), rp(a[26]), rp(a[27]), rp(a[28]), rp(a[29]), rp(a[30]), rp(a[31]),
+         rp(a[32]), rp(a[33]), rp(a[34]), rp(a[35]), rp(a[36]), rp(a[37]), rp(a[38]), rp(a[39]), rp(a[40]), rp(a[41]),
+         rp(a[42]), rp(a[43]), rp(a[44]), rp(a[45]), rp(a[46]), rp(a[47]), rp(a[48]), rp(a[49]), rp(a[50]), rp(a[51]),
+         rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]), rp(a[56]), rp(a[57]), rp(a[58]), rp(a[59]), rp(a[60]), rp(a[61]),
+         rp(a[62]), rp(a[63]), rp(a[64]), rp(a[65]), rp(a[66]), rp(a[67]), rp(a[68]), rp(a[69]), rp(a[70]), rp(a[71]),
+         ip(a[72]), rp(a[73]), rp(a[74]), rp(a[75]), rp(a[76]), rp(a[77]), rp(a[78]), rp(a[79]), rp(a[80]), rp(a[81]),
+         rp(a[82]), rp(a[83]), rp(a[84]), rp(a[85]), rp(a[86]), ip(a[87]), ip(a[88]), iv, rv, ip(a[91]), rp(a[92]),
+         rp(a[93]), *ip(a[94]), a[95], a[96]);
+}
+
+// Request 6: the Jacobian values.
+void request_cmbalj(const Bases& b, const IVec& iv, const RVec& rv) {
+  const auto a = resolve(kCmbalj, b);
+  CMBALJ(rp(a[1]), rp(a[2]), rp(a[3]), ip(a[4]), ip(a[5]), rp(a[6]), rp(a[7]), rp(a[8]), rp(a[9]), rp(a[10]), ip(a[11]),
+         ip(a[12]), rp(a[13]), rp(a[14]), rp(a[15]), rp(a[16]), rp(a[17]), rp(a[18]), rp(a[19]), ip(a[20]), a[21],
+         ip(a[22]), rp(a[23]), ip(a[24]), rp(a[25]), rp(a[26]), rp(a[27]), rp(a[28]), rp(a[29]), rp(a[30]), rp(a[31]),
+         rp(a[32]), rp(a[33]), rp(a[34]), rp(a[35]), rp(a[36]), rp(a[37]), rp(a[38]), rp(a[39]), rp(a[40]), rp(a[41]),
+         rp(a[42]), rp(a[43]), rp(a[44]), rp(a[45]), rp(a[46]), rp(a[47]), rp(a[48]), rp(a[49]), rp(a[50]), rp(a[51]),
+         rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]), rp(a[56]), ip(a[57]), rp(a[58]), rp(a[59]), rp(a[60]), rp(a[61]),
+         rp(a[62]), rp(a[63]), rp(a[64]), rp(a[65]), rp(a[66]), rp(a[67]), rp(a[68]), rp(a[69]), rp(a[70]), rp(a[71]),
+         rp(a[72]), rp(a[73]), rp(a[74]), ip(a[75]), ip(a[76]), iv, rv, ip(a[79]), rp(a[80]), rp(a[81]), *ip(a[82]),
+         a[83], a[84]);
+}
+
+// Request 7: the order vector with its stage-block marks.
+void request_cmbalo(const Bases& b) {
+  const auto a = resolve(kCmbalo, b);
+  CMBALO(ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]));
+}
+
+// Request 8: the variable attributes.
+void request_cmbtyp(const Bases& b, const IVec& iv, const RVec& rv) {
+  const auto a = resolve(kCmbtyp, b);
+  CMBTYP(*ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), ip(a[5]), ip(a[6]), ip(a[7]), ip(a[8]), rp(a[9]), rp(a[10]),
+         rp(a[11]), rp(a[12]), rp(a[13]), rp(a[14]), ip(a[15]), ip(a[16]), ip(a[17]), ip(a[18]), ip(a[19]), ip(a[20]),
+         ip(a[21]), ip(a[22]), ip(a[23]), ip(a[24]), ip(a[25]), ip(a[26]), ip(a[27]), ip(a[28]), ip(a[29]), ip(a[30]),
+         ip(a[31]), rp(a[32]), rp(a[33]), ip(a[34]), ip(a[35]), ip(a[36]), a[37], ip(a[38]), ip(a[39]), ip(a[40]),
+         ip(a[41]), iv, ip(a[43]), ip(a[44]), rp(a[45]), rp(a[46]), ip(a[47]), rp(a[48]), rp(a[49]), ip(a[50]),
+         rp(a[51]), rp(a[52]), rv);
+}
+
 void dispatch(Int& nvar, Real* x, Real* xlb, Real* xub, Real* xsc, Word* vnames, Int& neqn, Real* f, Word* enames,
               Int& nnz, Int* irow, Int* jcol, Int* order, Real* jac, Int* xkind, Int* xtype, Real* xfac, Int* intv,
               Real* realv, Int* iwork, Real* rwork, Int& icflag, Int& status, Word* kin1, Word* kin2) {
@@ -258,134 +376,20 @@ void dispatch(Int& nvar, Real* x, Real* xlb, Real* xub, Real* xsc, Word* vnames,
 
   // 4.-6. The service with its arrays.
   switch (icflag) {
-    case 0: {
-      const auto a = resolve(kCmbdim, b);
-      CMBDIM(*ip(a[1]), *ip(a[2]), *ip(a[3]), rp(a[4]), ip(a[5]), ip(a[6]), ip(a[7]), ip(a[8]), ip(a[9]), ip(a[10]),
-             rp(a[11]), ip(a[12]), a[13], ip(a[14]), ip(a[15]), ip(a[16]), ip(a[17]), ip(a[18]), ip(a[19]), ip(a[20]),
-             ip(a[21]), ip(a[22]), ip(a[23]), ip(a[24]), ip(a[25]), ip(a[26]), ip(a[27]), ip(a[28]), ip(a[29]),
-             ip(a[30]), ip(a[31]), ip(a[32]), ip(a[33]), ip(a[34]), ip(a[35]), ip(a[36]), ip(a[37]), ip(a[38]),
-             ip(a[39]), ip(a[40]), ip(a[41]), ip(a[42]), ip(a[43]), iv, ip(a[45]), rp(a[46]), ip(a[47]), rp(a[48]),
-             rp(a[49]), rp(a[50]), rp(a[51]), rv);
-      break;
-    }
-    case 1: {
-      const auto a = resolve(kCmbnam, b);
-      CMBNAM(ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), ip(a[5]), ip(a[6]), ip(a[7]), ip(a[8]), ip(a[9]), ip(a[10]),
-             ip(a[11]), ip(a[12]), ip(a[13]), ip(a[14]), a[15], ip(a[16]), ip(a[17]), ip(a[18]), ip(a[19]), ip(a[20]),
-             ip(a[21]), a[22], a[23], a[24], a[25], ip(a[26]), ip(a[27]), ip(a[28]), ip(a[29]), ip(a[30]), ip(a[31]),
-             ip(a[32]), iv, a[34], a[35], rp(a[36]), *ip(a[37]), ip(a[38]), ip(a[39]), rp(a[40]), rp(a[41]), ip(a[42]),
-             rp(a[43]), rp(a[44]), rv);
-      break;
-    }
-    case 2: {
-      const auto a = resolve(kCmbvtx, b);
-      CMBVTX(ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), rp(a[5]), rp(a[6]), ip(a[7]), rp(a[8]), rp(a[9]), rp(a[10]),
-             rp(a[11]), rp(a[12]), ip(a[13]), ip(a[14]), rp(a[15]), rp(a[16]), rp(a[17]), rp(a[18]), rp(a[19]),
-             rp(a[20]), rp(a[21]), rp(a[22]), rp(a[23]), rp(a[24]), rp(a[25]), ip(a[26]), a[27], rp(a[28]), rp(a[29]),
-             rp(a[30]), rp(a[31]), rp(a[32]), rp(a[33]), rp(a[34]), rp(a[35]), ip(a[36]), rp(a[37]), rp(a[38]),
-             ip(a[39]), ip(a[40]), rp(a[41]), rp(a[42]), rp(a[43]), rp(a[44]), ip(a[45]), rp(a[46]), ip(a[47]),
-             rp(a[48]), rp(a[49]), rp(a[50]), rp(a[51]), rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]), rp(a[56]),
-             rp(a[57]), rp(a[58]), rp(a[59]), rp(a[60]), rp(a[61]), rp(a[62]), rp(a[63]), rp(a[64]), ip(a[65]),
-             ip(a[66]), ip(a[67]), ip(a[68]), ip(a[69]), ip(a[70]), ip(a[71]), ip(a[72]), ip(a[73]), ip(a[74]),
-             rp(a[75]), ip(a[76]), rp(a[77]), ip(a[78]), rp(a[79]), rp(a[80]), rp(a[81]), ip(a[82]), ip(a[83]),
-             ip(a[84]), ip(a[85]), ip(a[86]), rp(a[87]), ip(a[88]), ip(a[89]), rp(a[90]), rp(a[91]), rp(a[92]),
-             rp(a[93]), rp(a[94]), rp(a[95]), rp(a[96]), rp(a[97]), rp(a[98]), rp(a[99]), rp(a[100]), rp(a[101]),
-             rp(a[102]), rp(a[103]), rp(a[104]), rp(a[105]), rp(a[106]), rp(a[107]), rp(a[108]), ip(a[109]), ip(a[110]),
-             rp(a[111]), rp(a[112]), rp(a[113]), rp(a[114]), rp(a[115]), rp(a[116]), rp(a[117]), rp(a[118]), rp(a[119]),
-             rp(a[120]), rp(a[121]), rp(a[122]), ip(a[123]), ip(a[124]), ip(a[125]), a[126], iv, a[128], rv, rp(a[130]),
-             rp(a[131]), rp(a[132]), rp(a[133]), rp(a[134]), *ip(a[135]), ip(a[136]), rp(a[137]), rp(a[138]),
-             rp(a[139]), rp(a[140]));
-      break;
-    }
-    case 3: {
-      const auto a = resolve(kCmbals, b);
-      CMBALS(rp(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), rp(a[5]), ip(a[6]), a[7], ip(a[8]), ip(a[9]), ip(a[10]), ip(a[11]),
-             ip(a[12]), ip(a[13]), ip(a[14]), ip(a[15]), ip(a[16]), ip(a[17]), ip(a[18]), ip(a[19]), ip(a[20]),
-             ip(a[21]), ip(a[22]), ip(a[23]), ip(a[24]), ip(a[25]), ip(a[26]), ip(a[27]), ip(a[28]), ip(a[29]),
-             ip(a[30]), ip(a[31]), ip(a[32]), ip(a[33]), ip(a[34]), ip(a[35]), ip(a[36]), ip(a[37]), ip(a[38]),
-             ip(a[39]), ip(a[40]), ip(a[41]), ip(a[42]), ip(a[43]), ip(a[44]), ip(a[45]), ip(a[46]), ip(a[47]),
-             rp(a[48]), *ip(a[49]), ip(a[50]), rp(a[51]), rp(a[52]), rp(a[53]), rp(a[54]), iv, rv);
-      break;
-    }
-    case 4: {
-      const auto a = resolve(kCmbxtv, b);
-      CMBXTV(ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), ip(a[5]), rp(a[6]), rp(a[7]), ip(a[8]), rp(a[9]), rp(a[10]),
-             ip(a[11]), rp(a[12]), rp(a[13]), rp(a[14]), rp(a[15]), rp(a[16]), ip(a[17]), ip(a[18]), rp(a[19]),
-             rp(a[20]), rp(a[21]), rp(a[22]), rp(a[23]), rp(a[24]), rp(a[25]), rp(a[26]), rp(a[27]), rp(a[28]),
-             rp(a[29]), rp(a[30]), rp(a[31]), rp(a[32]), rp(a[33]), ip(a[34]), a[35], ip(a[36]), rp(a[37]), rp(a[38]),
-             rp(a[39]), rp(a[40]), rp(a[41]), rp(a[42]), rp(a[43]), rp(a[44]), ip(a[45]), rp(a[46]), rp(a[47]),
-             rp(a[48]), rp(a[49]), rp(a[50]), rp(a[51]), rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]), rp(a[56]),
-             rp(a[57]), rp(a[58]), rp(a[59]), rp(a[60]), rp(a[61]), rp(a[62]), rp(a[63]), rp(a[64]), ip(a[65]),
-             ip(a[66]), ip(a[67]), ip(a[68]), ip(a[69]), ip(a[70]), ip(a[71]), ip(a[72]), ip(a[73]), ip(a[74]),
-             ip(a[75]), rp(a[76]), ip(a[77]), rp(a[78]), ip(a[79]), rp(a[80]), ip(a[81]), ip(a[82]), rp(a[83]),
-             rp(a[84]), rp(a[85]), rp(a[86]), rp(a[87]), rp(a[88]), rp(a[89]), rp(a[90]), rp(a[91]), rp(a[92]),
-             rp(a[93]), rp(a[94]), rp(a[95]), rp(a[96]), rp(a[97]), rp(a[98]), rp(a[99]), rp(a[100]), rp(a[101]),
-             rp(a[102]), rp(a[103]), ip(a[104]), ip(a[105]), rp(a[106]), rp(a[107]), rp(a[108]), rp(a[109]), rp(a[110]),
-             rp(a[111]), rp(a[112]), rp(a[113]), rp(a[114]), rp(a[115]), rp(a[116]), rp(a[117]), ip(a[118]), rp(a[119]),
-             iv, rv, ip(a[122]), rp(a[123]), rp(a[124]), rp(a[125]), rp(a[126]), *ip(a[127]), ip(a[128]), rp(a[129]),
-             rp(a[130]), rp(a[131]), rp(a[132]));
-      break;
-    }
+    case 0: request_cmbdim(b, iv, rv); break;
+    case 1: request_cmbnam(b, iv, rv); break;
+    case 2: request_cmbvtx(b, iv, rv); break;
+    case 3: request_cmbals(b, iv, rv); break;
+    case 4: request_cmbxtv(b, iv, rv); break;
     case 6:
       // In equation-oriented mode the residual service first brings the stage properties and
       // reaction data to the current point (it sees request 6 and fills only its leading rows).
-      if ((UU_STEXTR.i(stextr::EO) & 1) != 0) {
-        const auto a = resolve(kCmbalf, b);
-        CMBALF(rp(a[1]), rp(a[2]), rp(a[3]), ip(a[4]), ip(a[5]), rp(a[6]), rp(a[7]), rp(a[8]), rp(a[9]), rp(a[10]),
-               rp(a[11]), rp(a[12]), rp(a[13]), ip(a[14]), ip(a[15]), rp(a[16]), rp(a[17]), rp(a[18]), rp(a[19]),
-               ip(a[20]), ip(a[21]), rp(a[22]), rp(a[23]), ip(a[24]), rp(a[25]), rp(a[26]), rp(a[27]), rp(a[28]),
-               rp(a[29]), rp(a[30]), rp(a[31]), rp(a[32]), rp(a[33]), rp(a[34]), rp(a[35]), rp(a[36]), rp(a[37]),
-               rp(a[38]), rp(a[39]), rp(a[40]), rp(a[41]), rp(a[42]), rp(a[43]), rp(a[44]), rp(a[45]), rp(a[46]),
-               rp(a[47]), rp(a[48]), rp(a[49]), rp(a[50]), rp(a[51]), rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]),
-               rp(a[56]), rp(a[57]), rp(a[58]), rp(a[59]), rp(a[60]), rp(a[61]), rp(a[62]), rp(a[63]), rp(a[64]),
-               rp(a[65]), rp(a[66]), rp(a[67]), rp(a[68]), rp(a[69]), rp(a[70]), rp(a[71]), ip(a[72]), rp(a[73]),
-               rp(a[74]), rp(a[75]), rp(a[76]), rp(a[77]), rp(a[78]), rp(a[79]), rp(a[80]), rp(a[81]), rp(a[82]),
-               rp(a[83]), rp(a[84]), rp(a[85]), rp(a[86]), ip(a[87]), ip(a[88]), iv, rv, ip(a[91]), rp(a[92]),
-               rp(a[93]), *ip(a[94]), a[95], a[96]);
-      }
-      {
-        const auto a = resolve(kCmbalj, b);
-        CMBALJ(rp(a[1]), rp(a[2]), rp(a[3]), ip(a[4]), ip(a[5]), rp(a[6]), rp(a[7]), rp(a[8]), rp(a[9]), rp(a[10]),
-               ip(a[11]), ip(a[12]), rp(a[13]), rp(a[14]), rp(a[15]), rp(a[16]), rp(a[17]), rp(a[18]), rp(a[19]),
-               ip(a[20]), a[21], ip(a[22]), rp(a[23]), ip(a[24]), rp(a[25]), rp(a[26]), rp(a[27]), rp(a[28]), rp(a[29]),
-               rp(a[30]), rp(a[31]), rp(a[32]), rp(a[33]), rp(a[34]), rp(a[35]), rp(a[36]), rp(a[37]), rp(a[38]),
-               rp(a[39]), rp(a[40]), rp(a[41]), rp(a[42]), rp(a[43]), rp(a[44]), rp(a[45]), rp(a[46]), rp(a[47]),
-               rp(a[48]), rp(a[49]), rp(a[50]), rp(a[51]), rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]), rp(a[56]),
-               ip(a[57]), rp(a[58]), rp(a[59]), rp(a[60]), rp(a[61]), rp(a[62]), rp(a[63]), rp(a[64]), rp(a[65]),
-               rp(a[66]), rp(a[67]), rp(a[68]), rp(a[69]), rp(a[70]), rp(a[71]), rp(a[72]), rp(a[73]), rp(a[74]),
-               ip(a[75]), ip(a[76]), iv, rv, ip(a[79]), rp(a[80]), rp(a[81]), *ip(a[82]), a[83], a[84]);
-      }
+      if ((UU_STEXTR.i(stextr::EO) & 1) != 0) request_cmbalf(b, iv, rv);
+      request_cmbalj(b, iv, rv);
       break;
-    case 5: {
-      const auto a = resolve(kCmbalf, b);
-      CMBALF(rp(a[1]), rp(a[2]), rp(a[3]), ip(a[4]), ip(a[5]), rp(a[6]), rp(a[7]), rp(a[8]), rp(a[9]), rp(a[10]),
-             rp(a[11]), rp(a[12]), rp(a[13]), ip(a[14]), ip(a[15]), rp(a[16]), rp(a[17]), rp(a[18]), rp(a[19]),
-             ip(a[20]), ip(a[21]), rp(a[22]), rp(a[23]), ip(a[24]), rp(a[25]), rp(a[26]), rp(a[27]), rp(a[28]),
-             rp(a[29]), rp(a[30]), rp(a[31]), rp(a[32]), rp(a[33]), rp(a[34]), rp(a[35]), rp(a[36]), rp(a[37]),
-             rp(a[38]), rp(a[39]), rp(a[40]), rp(a[41]), rp(a[42]), rp(a[43]), rp(a[44]), rp(a[45]), rp(a[46]),
-             rp(a[47]), rp(a[48]), rp(a[49]), rp(a[50]), rp(a[51]), rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]),
-             rp(a[56]), rp(a[57]), rp(a[58]), rp(a[59]), rp(a[60]), rp(a[61]), rp(a[62]), rp(a[63]), rp(a[64]),
-             rp(a[65]), rp(a[66]), rp(a[67]), rp(a[68]), rp(a[69]), rp(a[70]), rp(a[71]), ip(a[72]), rp(a[73]),
-             rp(a[74]), rp(a[75]), rp(a[76]), rp(a[77]), rp(a[78]), rp(a[79]), rp(a[80]), rp(a[81]), rp(a[82]),
-             rp(a[83]), rp(a[84]), rp(a[85]), rp(a[86]), ip(a[87]), ip(a[88]), iv, rv, ip(a[91]), rp(a[92]), rp(a[93]),
-             *ip(a[94]), a[95], a[96]);
-      break;
-    }
-    case 7: {
-      const auto a = resolve(kCmbalo, b);
-      CMBALO(ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]));
-      break;
-    }
-    case 8: {
-      const auto a = resolve(kCmbtyp, b);
-      CMBTYP(*ip(a[1]), ip(a[2]), ip(a[3]), ip(a[4]), ip(a[5]), ip(a[6]), ip(a[7]), ip(a[8]), rp(a[9]), rp(a[10]),
-             rp(a[11]), rp(a[12]), rp(a[13]), rp(a[14]), ip(a[15]), ip(a[16]), ip(a[17]), ip(a[18]), ip(a[19]),
-             ip(a[20]), ip(a[21]), ip(a[22]), ip(a[23]), ip(a[24]), ip(a[25]), ip(a[26]), ip(a[27]), ip(a[28]),
-             ip(a[29]), ip(a[30]), ip(a[31]), rp(a[32]), rp(a[33]), ip(a[34]), ip(a[35]), ip(a[36]), a[37], ip(a[38]),
-             ip(a[39]), ip(a[40]), ip(a[41]), iv, ip(a[43]), ip(a[44]), rp(a[45]), rp(a[46]), ip(a[47]), rp(a[48]),
-             rp(a[49]), ip(a[50]), rp(a[51]), rp(a[52]), rv);
-      break;
-    }
+    case 5: request_cmbalf(b, iv, rv); break;
+    case 7: request_cmbalo(b); break;
+    case 8: request_cmbtyp(b, iv, rv); break;
     default: break;
   }
 }

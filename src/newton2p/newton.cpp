@@ -382,114 +382,226 @@ Int newton_dogleg(SolveIo& io, const SolveArrays& a, const Real*& dx, const Newt
   return fstatus;
 }
 
+// 1. Entry: the iteration count goes on only after a stop for a new transformation class; then
+// the controls of the call.
+Controls newton_call_entry(Int conv, Int given932) {
+  if (KDXR_RDREA6.i(rdrea6::EXIT) == 0) iter() = 0;
+  st.iter0 = iter();
+  KDXR_RDREA6.i(rdrea6::EXIT) = 0;
+  const Controls c = controls(conv, given932);
+  st.ierr = 0;
+  return c;
+}
+
+// 6. The loop's state, carried from pass to pass.
+struct NewtonLoop {
+  Int stallcnt = 0, xc = 0, xpersist = 0, fb = 0;
+  bool stepped = false, damped = false, first_solve = true;
+  Real prev = 0.0, best = 0.0, norm = 0.0, sm = 0.0;
+  bool count_failure = false;
+  Real rn = 1.0;  // 8. scale of the norms
+};
+
+NewtonLoop newton_loop_state(const Controls& c) {
+  NewtonLoop l;
+  l.prev = missing(), l.best = missing();
+  const Int o2 = c.opt2 ? 1 : 0;
+  l.sm = (o2 >= c.w14 || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || bit(KDXR_RDREA6(rdrea6::SIMULT_WAIT))) ? 0.0 : missing();
+  return l;
+}
+
+// 9.2 to 9.6 Evaluation (until the first step, and at a fall-back to the best point), then the
+// norm, the stall count and the iteration lines. False: the evaluation failed (st.ierr).
+bool newton_evaluate(SolveIo& io, const SolveArrays& a, NewtonLoop& l) {
+  const Int n = a.nvar;
+  if (!l.stepped || l.fb == 1) {
+    const Int s = io.evaluate(a.x);
+    if (s < 0) {
+      st.ierr = s;
+      return false;
+    }
+  }
+  io.save_temperatures();
+  // The residuals limited first, as after every evaluation.
+  l.norm = norm_of(a, l.rn);
+  if (level() > 4) vprint(a.x, n, 47);
+  if (level() > 5) vprint(a.f, n, 62);
+  KDXR_RDREA7.r(5) = l.norm;
+  if (level() > 4) vprint(&l.norm, 1, 28);
+  l.stallcnt = l.norm >= l.prev ? l.stallcnt + 1 : 0;
+  l.prev = l.norm;
+  iteration_line(l.norm, a.s2);
+  if (iter() == 1) KDXR_RDREA7.r(4) = l.norm;
+  return true;
+}
+
+enum class NewtonPass { go_on, next_pass, stop };
+
+// 9.7.8 Fall back to the best point (re-evaluated on the next pass), or stop where we are.
+void newton_fall_back(const SolveArrays& a, const Controls& c, NewtonLoop& l) {
+  if (iter() < c.limit) ++iter();
+  if (l.norm > l.best) {
+    std::copy(a.best, a.best + a.nvar, a.x);
+    DU_RDREA4.r(13) *= 2.0;
+    l.fb = 1;
+  } else {
+    l.fb = 2;
+  }
+  if (level() > 4) vprint(a.x, a.nvar, 47);
+}
+
+// 9.8 Transformation re-check: a new class stops the call so that the driver can change it.
+bool newton_new_class(SolveIo& io, Real norm) {
+  if (iter() == st.iter0) st.fo = 0.1 * std::min(1.0, norm);
+  if (norm < st.fo && KDXR_RDREA6.i(rdrea6::XFORM) > 0 && UU_KDXRC2.i(30) == DMS_GLOBAL.i(dmsw::IMISS)) {
+    if (io.transform_class(true) != KDXR_RDREA6.i(rdrea6::XFORM)) {
+      KDXR_RDREA6.i(rdrea6::EXIT) = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// 9.7 Tests, in order, and the re-check of 9.8 after them.
+NewtonPass newton_tests(SolveIo& io, const Controls& c, const SolveArrays& a, NewtonLoop& l) {
+  if (bit(KDXR_RDREA6(rdrea6::FINAL)) && iter() == 0) return NewtonPass::go_on;
+  if (UU_KDXRC2.i(uurc2::IALG) == 6 && c.w14 <= 0 &&
+      !(c.opt2 && !(bit(KDXR_KDXRC8(kdxrc8::XYGIVEN)) && bit(KDXR_KDXRC8(kdxrc8::TGIVEN))) &&
+        UU_KDXRC2.i(uurc2::IINIT) != 4))
+    return NewtonPass::stop;
+  // The user may stop a rigorous solve between iterations of a later outer pass.
+  if (bit(KDXR_RDREA8(rdrea8::RIGOROUS)) && c.w14 > 0 && !bit(KDXR_RDREA6(rdrea6::FINAL)) && DMS_IAPCBR(&DMS_INITV.i(2)) == 1)
+    return NewtonPass::stop;
+  if (l.norm < 0.01 * c.tol || (l.norm <= c.tol && l.sm <= c.stol)) return NewtonPass::stop;
+  if (l.fb != 0) return NewtonPass::stop;
+  if (l.xc == 0 && iter() >= c.limit) return NewtonPass::stop;
+  if (l.norm > c.divb || (l.stepped && iter() >= c.limit - 1) || l.stallcnt >= c.stall) {
+    newton_fall_back(a, c, l);
+    return NewtonPass::next_pass;
+  }
+  return newton_new_class(io, l.norm) ? NewtonPass::stop : NewtonPass::go_on;
+}
+
+// 9.9 Jacobian values; a count that does not match the pattern is a system error. False: stop.
+bool newton_jacobian(SolveIo& io, const SolveArrays& a, NewtonLoop& l) {
+  if (const Int s = io.jacobian(); s < 0) {
+    st.ierr = s;
+    return false;
+  }
+  if (KDXR_RDREA8.i(rdrea8::NNZ) != a.nnz) {
+    lines({"          SYSTEM ERROR IN CMBLR1:", "          INCONSISTENCY IN SPARCITY PATTERN AND JACOBIAN.",
+           "          NUMBER OF SPARSE ELEMENTS =" + fmt::I(a.nnz, 7),
+           "          NUMBER OF JACOBIAN ELEMENTS =" + fmt::I(KDXR_RDREA8.i(rdrea8::NNZ), 7)});
+    UU_KDXRC1.i(uurc1::STATUS) = -6;
+    l.count_failure = true;
+    return false;
+  }
+  if (level() > 8) vprint(a.jac, a.nnz, 63);
+  return true;
+}
+
+// 9.11 Step preparation: the trust radius on the first solve, the unknowns the full step would
+// carry across a bound, the best point. False: crossings persisted past their limit (stop).
+bool newton_prepare_step(const SolveArrays& a, const Controls& c, const Real* dx, NewtonLoop& l, Real& bestold) {
+  const Int n = a.nvar;
+  if (l.first_solve) {
+    st.trustr = ZMTH_JQ2NRM(&a.nvar, &kContiguous, a.x) * UU_KDXRC7.r(43);
+    if (iter() == st.iter0) st.trustmax = 10.0 * st.trustr;
+    l.first_solve = false;
+  }
+  l.xc = 0;
+  for (Int i = 0; i < n; ++i) {
+    if (a.x[i] < 1.0e-5 && a.lo[i] >= 0.0 && a.lo[i] < 1.0e-25) continue;
+    if (a.x[i] + dx[i] > a.hi[i] || a.x[i] + dx[i] < a.lo[i]) a.crossing[l.xc++] = i + 1;
+  }
+  bestold = l.best;
+  std::copy(a.best, a.best + n, a.prevbest);
+  const Real bestin = (iter() == st.iter0 + 1 || (l.damped && l.xc == 0)) ? missing() : l.best;
+  st.rho = 1.0;
+  if (bestin > l.norm) {
+    std::copy(a.x, a.x + n, a.best);
+    l.best = l.norm;
+  } else {
+    l.best = bestin;
+  }
+  if (c.w14 > 0) {
+    l.xpersist = l.xc > 0 ? l.xpersist + 1 : 0;
+    if (l.xpersist > c.xcross) {
+      KDXR_RDREA6.i(rdrea6::EXIT) = 2;
+      return false;
+    }
+  }
+  return true;
+}
+
+// 9.12 to 9.14 The full step, else a one-dimensional search, else the dogleg (dx becomes its
+// step). Returns the dogleg's failed evaluation status (negative) or 0.
+Int newton_take_step(SolveIo& io, const SolveArrays& a, const Controls& c, const Real*& dx, NewtonLoop& l, Real bestold) {
+  const Int strat = KDXR_RDREA6.i(rdrea6::TINY);
+  const NewtonStepStart from{a.saved, a.saved + a.nvar, l.norm};
+  bool done = false;
+  if (l.xc == 0 && iter() >= c.nofull) {
+    l.damped = false;
+    done = newton_full_step(io, a, c, dx, from, l.rn, l.best, bestold);
+  }
+  if (!done && strat != 0) done = newton_line_search(io, a, c, dx, from, l.rn, l.xc, l.damped);
+  if (!done) return newton_dogleg(io, a, dx, from, l.rn, l.xc, l.damped);
+  return 0;
+}
+
+// 9.15 End of the step: the step measure of the convergence test, over the step just taken.
+void newton_end_of_step(const SolveArrays& a, const Controls& c, const Real* dx, NewtonLoop& l) {
+  const Int n = a.nvar;
+  l.stepped = true;
+  ++iter();
+  if (c.w14 > (c.opt2 ? 1 : 0) && KDXR_RDREA7.r(1) < KDXR_RDREA7.r(2)) {
+    const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+    Real sum = 0.0;
+    for (Int i = 0; i < n; ++i) {
+      const Real d = std::fabs(a.x[i]) > floor ? std::fabs(dx[i] / a.x[i]) : std::fabs(dx[i]);
+      sum += d * d;
+    }
+    l.sm = std::clamp(st.rho * std::sqrt(sum / static_cast<Real>(n)), floor, 1.0e15);
+  }
+}
+
+// 11. Status: a Jacobian that does not match its pattern never counts as converged.
+Int newton_status(const Controls& c, const NewtonLoop& l, Int& conv) {
+  if (st.ierr < 0) {
+    solver_failure(st.ierr, conv);
+    return st.ierr;
+  }
+  conv = (l.count_failure || KDXR_RDREA7.r(5) > c.tol) ? 1 : 0;
+  return 0;
+}
+
 }  // namespace
 
 void reset_newton() { st = State{}; }
 
 Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
-  const Int n = a.nvar;
-  // 1. Entry: the iteration count goes on only after a stop for a new transformation class.
-  if (KDXR_RDREA6.i(rdrea6::EXIT) == 0) iter() = 0;
-  st.iter0 = iter();
-  KDXR_RDREA6.i(rdrea6::EXIT) = 0;
-  const Controls c = controls(conv, a.nofull);
-  st.ierr = 0;
-
-  // 6. Loop state.
-  Int stallcnt = 0, xc = 0, xpersist = 0, fb = 0;
-  bool stepped = false, damped = false, first_solve = true;
-  Real prev = missing(), best = missing(), norm = 0.0;
-  const Int o2 = c.opt2 ? 1 : 0;
-  Real sm = (o2 >= c.w14 || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || bit(KDXR_RDREA6(rdrea6::SIMULT_WAIT))) ? 0.0 : missing();
-  bool count_failure = false;
-
+  const Controls c = newton_call_entry(conv, a.nofull);
+  NewtonLoop l = newton_loop_state(c);
   // 7. Pattern, once per run.
   if (KDXR_RDREA3.i(1) == 0) {
-    const Int s = pattern_setup(io, a);
-    if (s < 0) {
+    if (const Int s = pattern_setup(io, a); s < 0) {
       st.ierr = s;
       solver_failure(s, conv);
       return s;
     }
   }
-  // 8.
-  const Real rn = std::sqrt(static_cast<Real>(std::max(n, Int(1))));
+  l.rn = std::sqrt(static_cast<Real>(std::max(a.nvar, Int(1))));
   // The system's unknowns stay those of its pattern through the loop: walked once.
   const HeldWalk held;
 
   // 9. Newton loop.
   for (;;) {
     if (level() >= 5) history("       CMBLR1 ITERATION NO." + fmt::I(iter(), 4));
-    // 9.2 Evaluation.
-    if (!stepped || fb == 1) {
-      const Int s = io.evaluate(a.x);
-      if (s < 0) {
-        st.ierr = s;
-        break;
-      }
-    }
-    io.save_temperatures();
-    // 9.4 Norm and stall count (the residuals limited first, as after every evaluation).
-    norm = norm_of(a, rn);
-    if (level() > 4) vprint(a.x, n, 47);
-    if (level() > 5) vprint(a.f, n, 62);
-    KDXR_RDREA7.r(5) = norm;
-    if (level() > 4) vprint(&norm, 1, 28);
-    stallcnt = norm >= prev ? stallcnt + 1 : 0;
-    prev = norm;
-    iteration_line(norm, a.s2);
-    if (iter() == 1) KDXR_RDREA7.r(4) = norm;
-
-    // 9.7 Tests.
-    const bool no_test = bit(KDXR_RDREA6(rdrea6::FINAL)) && iter() == 0;
-    if (!no_test) {
-      if (UU_KDXRC2.i(uurc2::IALG) == 6 && c.w14 <= 0 &&
-          !(c.opt2 && !(bit(KDXR_KDXRC8(kdxrc8::XYGIVEN)) && bit(KDXR_KDXRC8(kdxrc8::TGIVEN))) &&
-            UU_KDXRC2.i(uurc2::IINIT) != 4))
-        break;
-      // The user may stop a rigorous solve between iterations of a later outer pass.
-      if (bit(KDXR_RDREA8(rdrea8::RIGOROUS)) && c.w14 > 0 && !bit(KDXR_RDREA6(rdrea6::FINAL)) && DMS_IAPCBR(&DMS_INITV.i(2)) == 1) break;
-      if (norm < 0.01 * c.tol || (norm <= c.tol && sm <= c.stol)) break;
-      if (fb != 0) break;
-      if (xc == 0 && iter() >= c.limit) break;
-      if (norm > c.divb || (stepped && iter() >= c.limit - 1) || stallcnt >= c.stall) {
-        // Fall back to the best point (re-evaluated on the next pass), or stop where we are.
-        if (iter() < c.limit) ++iter();
-        if (norm > best) {
-          std::copy(a.best, a.best + n, a.x);
-          DU_RDREA4.r(13) *= 2.0;
-          fb = 1;
-        } else {
-          fb = 2;
-        }
-        if (level() > 4) vprint(a.x, n, 47);
-        continue;
-      }
-      // 9.8 Transformation re-check.
-      if (iter() == st.iter0) st.fo = 0.1 * std::min(1.0, norm);
-      if (norm < st.fo && KDXR_RDREA6.i(rdrea6::XFORM) > 0 && UU_KDXRC2.i(30) == DMS_GLOBAL.i(dmsw::IMISS)) {
-        if (io.transform_class(true) != KDXR_RDREA6.i(rdrea6::XFORM)) {
-          KDXR_RDREA6.i(rdrea6::EXIT) = 1;
-          break;
-        }
-      }
-    }
-
-    // 9.9 Jacobian.
-    if (const Int s = io.jacobian(); s < 0) {
-      st.ierr = s;
-      break;
-    }
-    if (KDXR_RDREA8.i(rdrea8::NNZ) != a.nnz) {
-      lines({"          SYSTEM ERROR IN CMBLR1:", "          INCONSISTENCY IN SPARCITY PATTERN AND JACOBIAN.",
-             "          NUMBER OF SPARSE ELEMENTS =" + fmt::I(a.nnz, 7),
-             "          NUMBER OF JACOBIAN ELEMENTS =" + fmt::I(KDXR_RDREA8.i(rdrea8::NNZ), 7)});
-      UU_KDXRC1.i(uurc1::STATUS) = -6;
-      count_failure = true;
-      break;
-    }
-    if (level() > 8) vprint(a.jac, a.nnz, 63);
-
+    if (!newton_evaluate(io, a, l)) break;
+    const NewtonPass pass = newton_tests(io, c, a, l);
+    if (pass == NewtonPass::stop) break;
+    if (pass == NewtonPass::next_pass) continue;
+    if (!newton_jacobian(io, a, l)) break;
     // 9.10 Linear solve.
     if (const Int s = linear_solve(io, a); s < 0) {
       st.ierr = s;
@@ -497,72 +609,15 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       return s;
     }
     const Real* dx = a.swr + (ZMTH_SPOPT2.i(21) - 1);
-
-    // 9.11 Step preparation.
-    const Int strat = KDXR_RDREA6.i(rdrea6::TINY);
-    if (first_solve) {
-      st.trustr = ZMTH_JQ2NRM(&a.nvar, &kContiguous, a.x) * UU_KDXRC7.r(43);
-      if (iter() == st.iter0) st.trustmax = 10.0 * st.trustr;
-      first_solve = false;
+    Real bestold = 0.0;
+    if (!newton_prepare_step(a, c, dx, l, bestold)) break;
+    if (const Int fstatus = newton_take_step(io, a, c, dx, l, bestold); fstatus < 0) {
+      st.ierr = fstatus;
+      break;
     }
-    xc = 0;
-    for (Int i = 0; i < n; ++i) {
-      if (a.x[i] < 1.0e-5 && a.lo[i] >= 0.0 && a.lo[i] < 1.0e-25) continue;
-      if (a.x[i] + dx[i] > a.hi[i] || a.x[i] + dx[i] < a.lo[i]) a.crossing[xc++] = i + 1;
-    }
-    const Real bestold = best;
-    std::copy(a.best, a.best + n, a.prevbest);
-    const Real bestin = (iter() == st.iter0 + 1 || (damped && xc == 0)) ? missing() : best;
-    st.rho = 1.0;
-    if (bestin > norm) {
-      std::copy(a.x, a.x + n, a.best);
-      best = norm;
-    } else {
-      best = bestin;
-    }
-    if (c.w14 > 0) {
-      xpersist = xc > 0 ? xpersist + 1 : 0;
-      if (xpersist > c.xcross) {
-        KDXR_RDREA6.i(rdrea6::EXIT) = 2;
-        break;
-      }
-    }
-
-    // 9.12 to 9.14: the full step, else a one-dimensional search, else the dogleg.
-    const NewtonStepStart from{a.saved, a.saved + n, norm};
-    bool done = false;
-    if (xc == 0 && iter() >= c.nofull) {
-      damped = false;
-      done = newton_full_step(io, a, c, dx, from, rn, best, bestold);
-    }
-    if (!done && strat != 0) done = newton_line_search(io, a, c, dx, from, rn, xc, damped);
-    if (!done) {
-      if (const Int fstatus = newton_dogleg(io, a, dx, from, rn, xc, damped); fstatus < 0) {
-        st.ierr = fstatus;
-        break;
-      }
-    }
-    // 9.15 End of the step.
-    stepped = true;
-    ++iter();
-    if (c.w14 > (c.opt2 ? 1 : 0) && KDXR_RDREA7.r(1) < KDXR_RDREA7.r(2)) {
-      const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
-      Real sum = 0.0;
-      for (Int i = 0; i < n; ++i) {
-        const Real d = std::fabs(a.x[i]) > floor ? std::fabs(dx[i] / a.x[i]) : std::fabs(dx[i]);
-        sum += d * d;
-      }
-      sm = std::clamp(st.rho * std::sqrt(sum / static_cast<Real>(n)), floor, 1.0e15);
-    }
+    newton_end_of_step(a, c, dx, l);
   }
-
-  // 11. Status: a Jacobian that does not match its pattern never counts as converged.
-  if (st.ierr < 0) {
-    solver_failure(st.ierr, conv);
-    return st.ierr;
-  }
-  conv = (count_failure || KDXR_RDREA7.r(5) > c.tol) ? 1 : 0;
-  return 0;
+  return newton_status(c, l, conv);
 }
 
 }  // namespace kdx::cmb

@@ -320,6 +320,29 @@ class Rows : public Sink {
     Real total = 0.0;           // the item's solids flow
   };
   OutletSolids outlet_solids(Int s, Int kind, const Real phi[3], const Int rank[3]) const;
+  // An outlet's item, kind, the share it takes of each phase (rank: the draw unknown where the
+  // share is one), its solids and its unknowns' columns, for its rows.
+  struct OutletTake {
+    Int o = 0, s = 0, kind = 0;
+    bool in = false, take[3] = {false, false, false};
+    Real phi[3] = {0, 0, 0};
+    Int rank[3] = {0, 0, 0};
+    OutletSolids sol;
+    Int u = 0, cF = 0, cH = 0, cP = 0;
+    Real F = 0.0, fl = 0.0;
+    bool any() const { return take[0] || take[1] || take[2]; }
+  };
+  OutletTake outlet_take(Int o, Int s, Int kind) const;
+  bool outlet_has(int ph, Int k) const;
+  Real outlet_total(const OutletTake& t, int ph) const;
+  void outlet_scaled(Real r, Real by);
+  void outlet_solid_row(const OutletTake& t, Int b);
+  void outlet_component_row(const OutletTake& t, Int b);
+  void outlet_flow_row(const OutletTake& t);
+  void outlet_enthalpy_row(const OutletTake& t);
+  void outlet_pressure_row(const OutletTake& t);
+  void outlet_temperature_row(const OutletTake& t);
+  void outlet_volume_row(const OutletTake& t);
   // The duty an item gives off as heat streams, the stages' total flows against their unknowns,
   // the pressure specifications and drops, the total condenser duty, the feeds' pressure drops.
   void heat_outlet(Int k);

@@ -399,6 +399,205 @@ Rows::OutletSolids Rows::outlet_solids(Int s, Int kind, const Real phi[3], const
   return o;
 }
 
+namespace {
+// The component and draw unknowns of each phase an outlet takes: liquid 1, liquid 2, vapour.
+constexpr K kOutletComp[3] = {K::CLQ1, K::CLQ2, K::CVAP}, kOutletDraw[3] = {K::LSD1, K::LSD2, K::VSDR};
+}  // namespace
+
+// What outlet o of kind `kind` takes of item s: the phases, their shares, its solids, and the
+// columns of its unknowns (component flows, flow, enthalpy, pressure; or flow, temperature,
+// pressure, enthalpy, volume, fractions in the extended form).
+Rows::OutletTake Rows::outlet_take(Int o, Int s, Int kind) const {
+  const size_t q = size_t(o - 1);
+  const bool ext = sh_.sf;
+  const Int nc = sh_.nc, nct = sh_.nctot;
+  OutletTake t;
+  t.o = o, t.s = s, t.kind = kind;
+  t.in = s >= 1 && s <= sh_.nitem;
+  t.take[0] = t.in && lay_.L1(s) && (kind == -1 || kind == 0 || kind == 2);
+  t.take[1] = t.in && lay_.L2(s) && (kind == -1 || kind == 0 || kind == 3);
+  t.take[2] = t.in && lay_.V(s) && (kind == -1 || kind == 1);
+  const Int off[3] = {ls_.oo1[q], ls_.oo2[q], ls_.oov[q]};
+  const IVec* dp[3] = {&ls_.dp1, &ls_.dp2, &ls_.dpv};
+  for (int ph = 0; ph < 3; ++ph) {
+    if (!t.take[ph]) continue;
+    const Int nd = ph == 0 ? lay_.nd1(s) : ph == 1 ? lay_.nd2(s) : lay_.ndv(s);
+    if (off[ph] >= 0 && off[ph] < nd)
+      t.rank[ph] = off[ph] + 1, t.phi[ph] = sf(ph + 1, (*dp[ph])(s) + off[ph]);
+    else
+      t.phi[ph] = off[ph] == -2 ? 1.0 : 0.0;
+  }
+  // The item's solids: what the outlet takes of them (sigma), the share unknown they follow (the
+  // liquid they go with, when they leave by its draw fractions), their flows.
+  t.sol = outlet_solids(s, kind, t.phi, t.rank);
+  const Int nsv = ext ? nc + 5 : nct + 3, u = sh_.offs_var + sh_.nin * nsv + sh_.nqin + (o - 1) * nsv;
+  t.u = u;
+  t.cF = ext ? u + 1 : u + nct + 1, t.cH = ext ? u + 4 : u + nct + 2, t.cP = ext ? u + 3 : u + nct + 3;
+  const Real F = st_.str.pf(o);
+  t.F = F, t.fl = std::fabs(F) < 1.0e-8 ? (F < 0.0 ? -1.0e-8 : 1.0e-8) : F;
+  return t;
+}
+
+// Whether phase ph carries component k: the vapour what is volatile, the liquids what is not
+// (liquid 2 only the water beside free water).
+bool Rows::outlet_has(int ph, Int k) const {
+  const Int c = ls_.cls(k);
+  return ph == 2 ? c >= 0 : (c < 1 && (ph == 0 || !sh_.fw || k == sh_.kw));
+}
+
+Real Rows::outlet_total(const OutletTake& t, int ph) const {
+  Real n = 0.0;
+  for (Int k = 1; k <= sh_.nc; ++k)
+    if (outlet_has(ph, k)) n += flow(kOutletComp[ph], t.s, k);
+  return n;
+}
+
+void Rows::outlet_scaled(Real r, Real by) {
+  f.back() = r / by;
+  grad_.divide(by);
+}
+
+// Solid m: the product's flow of it is the share of the item's solid it takes.
+void Rows::outlet_solid_row(const OutletTake& t, Int b) {
+  const Int m = b - sh_.nc, s = t.s;
+  Real r = -st_.str.pc(b, t.o);
+  add(t.u + b, -se_.f0);
+  if (t.sol.taken) {
+    r += t.sol.sigma * st_.s(m, s);
+    add(col(K::CSLD, s, m), t.sol.sigma);
+    if (t.sol.share) add(t.sol.share, st_.s(m, s));
+  }
+  outlet_scaled(r, se_.f0);
+}
+
+// Component b: the product's flow of it against the shares of the phases' flows it takes.
+void Rows::outlet_component_row(const OutletTake& t, Int b) {
+  const Streams& str = st_.str;
+  const Int o = t.o, s = t.s;
+  Real r = -str.pc(b, o);
+  if (sh_.sf) {
+    // The component flow is the flow times its fraction.
+    const Real z = t.F != 0.0 ? str.pc(b, o) / t.F : x_(t.u + 5 + b - sh_.offs_var);
+    add(t.cF, -z * se_.f0), add(t.u + 5 + b, -t.fl);
+  } else {
+    add(t.u + b, -se_.f0);
+  }
+  for (int ph = 0; ph < 3; ++ph) {
+    if (!t.take[ph] || !outlet_has(ph, b)) continue;
+    const Real n = flow(kOutletComp[ph], s, b);
+    r += t.phi[ph] * n;
+    dflow(kOutletComp[ph], s, b, t.phi[ph]);
+    if (t.rank[ph]) add(col(kOutletDraw[ph], s, t.rank[ph]), n);
+  }
+  outlet_scaled(r, se_.f0);
+}
+
+// The flow: the shares of the phases' flows and of the solids it takes.
+void Rows::outlet_flow_row(const OutletTake& t) {
+  const Int s = t.s;
+  Real r = -t.F;
+  add(t.cF, -se_.f0);
+  for (int ph = 0; ph < 3; ++ph) {
+    if (!t.take[ph]) continue;
+    r += t.phi[ph] * outlet_total(t, ph);
+    for (Int k = 1; k <= sh_.nc; ++k)
+      if (outlet_has(ph, k)) dflow(kOutletComp[ph], s, k, t.phi[ph]);
+    if (t.rank[ph]) add(col(kOutletDraw[ph], s, t.rank[ph]), outlet_total(t, ph));
+  }
+  if (t.sol.taken) {
+    r += t.sol.sigma * t.sol.total;
+    for (Int m = 1; m <= sh_.nsolid; ++m) add(col(K::CSLD, s, m), t.sol.sigma);
+    if (t.sol.share) add(t.sol.share, t.sol.total);
+  }
+  outlet_scaled(r, se_.f0);
+}
+
+// The enthalpy flow: the shares of the phases' and the solids' heat it takes.
+void Rows::outlet_enthalpy_row(const OutletTake& t) {
+  const Streams& str = st_.str;
+  const Int o = t.o, s = t.s;
+  Real r = -t.F * str.ph(o);
+  add(t.cF, -str.ph(o) * se_.f0);
+  add(t.cH, -t.fl * se_.h0);
+  if (t.any() || t.sol.taken) {
+    const ItemHeat* h = heat(s);
+    if (h == nullptr) return;
+    const Real e[3] = {h->sl1 * h->hl1, h->sl2 * h->hl2, h->sv * h->hv};
+    for (int ph = 0; ph < 3; ++ph) {
+      if (!t.take[ph]) continue;
+      r += t.phi[ph] * e[ph];
+      dheat(*h, ph + 1, s, t.phi[ph]);
+      if (t.rank[ph]) add(col(kOutletDraw[ph], s, t.rank[ph]), e[ph]);
+    }
+    if (t.sol.taken) {
+      const Real es = solids_heat(*h, s, t.sol.sigma);
+      r += t.sol.sigma * es;
+      if (t.sol.share) add(t.sol.share, es);
+    }
+  }
+  outlet_scaled(r, se_.f0 * se_.h0);
+}
+
+// The pressure the outlet leaves at.
+void Rows::outlet_pressure_row(const OutletTake& t) {
+  const Streams& str = st_.str;
+  const Real p = t.in ? st_.P(t.s) : str.pp(t.o);
+  f.back() = (p - str.pp(t.o)) / se_.p0;
+  add(t.cP, -1.0);
+  if (t.in) dpressure(t.s, 1.0);
+}
+
+// The temperature it leaves at: a vapour outlet's the vapour's own where the stage keeps one.
+void Rows::outlet_temperature_row(const OutletTake& t) {
+  const Streams& str = st_.str;
+  const Int s = t.s;
+  const bool vap = t.kind == 1 && t.in && lay_.TV(s);
+  const Real temp = !t.in ? str.pt(t.o) : vap ? st_.TV(s) : st_.T(s);
+  f.back() = se_.t0 * (temp - str.pt(t.o));
+  add(t.u + 2, -1.0);
+  if (t.in) add(col(vap ? K::TEMPV : K::TEMP, s), 1.0);
+}
+
+// The molar volume: of the phase it takes, or the flow-weighted one of the phases it takes.
+void Rows::outlet_volume_row(const OutletTake& t) {
+  const Int s = t.s, nc = sh_.nc, kind = t.kind;
+  const Real smv = DU_RDREA4.r(18), vk = st_.str.pv(t.o);
+  Real r = 0.0;
+  if (t.any() && !st_.th.rig) return mark("the simple volume models of the outlet rows");
+  const ItemVol* w = t.any() ? volumes(s) : nullptr;
+  if (t.any() && w == nullptr) return;
+  // An item's temperature column for phase ph (the vapour's own where the stage keeps one).
+  const auto tcol = [this, s](int ph) { return col(ph == 2 && lay_.TV(s) ? K::TEMPV : K::TEMP, s); };
+  if (kind == -1 || kind == 0) {
+    r = -t.F * vk;
+    add(t.cF, -vk * se_.f0), add(t.u + 5, -t.fl * smv);
+    for (int ph = 0; ph < 3; ++ph) {
+      if (!t.take[ph]) continue;
+      const Real amount = w->amount[ph];
+      r += t.phi[ph] * amount * w->v[ph];
+      for (Int k = 1; k <= nc; ++k)
+        if (outlet_has(ph, k)) dflow(kOutletComp[ph], s, k, t.phi[ph] * w->vn[ph][size_t(k - 1)]);
+      if (t.rank[ph]) add(col(kOutletDraw[ph], s, t.rank[ph]), amount * w->v[ph]);
+      add(tcol(ph), t.phi[ph] * amount * w->dt[ph] / se_.t0);
+      dpressure(s, t.phi[ph] * amount * w->dp[ph] * se_.p0);
+    }
+    return outlet_scaled(r, smv * se_.f0);
+  }
+  const int ph = kind == 1 ? 2 : kind == 2 ? 0 : 1;
+  r = -vk;
+  add(t.u + 5, -smv);
+  if (t.take[ph]) {
+    const Real amount = w->amount[ph];
+    r += w->v[ph];
+    for (Int k = 1; k <= nc; ++k)
+      if (outlet_has(ph, k) && amount != 0.0)
+        dflow(kOutletComp[ph], s, k, (w->vn[ph][size_t(k - 1)] - w->v[ph]) / amount);
+    add(tcol(ph), w->dt[ph] / se_.t0);
+    dpressure(s, w->dp[ph] * se_.p0);
+  }
+  outlet_scaled(r, smv);
+}
+
 // Row b of outlet o: its component flow, flow, enthalpy or pressure (temperature and molar volume
 // in the extended form) against the share it takes of each phase of its item.
 void Rows::outlet_row(const Item& it) {
@@ -409,170 +608,19 @@ void Rows::outlet_row(const Item& it) {
   if (q >= ls_.ostage.size() || str.pc.cols() < o || str.pf.size() < o || str.ph.size() < o || str.pp.size() < o ||
       (ext && (str.pt.size() < o || str.pv.size() < o)))
     return mark("the outlet index of the stream-variable rows");
-  const Int s = ls_.ostage[q], kind = ls_.okind[q], nc = sh_.nc, nct = sh_.nctot;
-  const bool in = s >= 1 && s <= sh_.nitem;
+  const Int nc = sh_.nc, nct = sh_.nctot;
   // The extended stream carries no solid flows of its own: a product's solids have no unknowns
   // their rows could tie.
   if (ext && sh_.nsolid > 0) return mark(kExtendedSolids);
-  const bool take[3] = {in && lay_.L1(s) && (kind == -1 || kind == 0 || kind == 2),
-                        in && lay_.L2(s) && (kind == -1 || kind == 0 || kind == 3),
-                        in && lay_.V(s) && (kind == -1 || kind == 1)};
-  const Int off[3] = {ls_.oo1[q], ls_.oo2[q], ls_.oov[q]};
-  const IVec* dp[3] = {&ls_.dp1, &ls_.dp2, &ls_.dpv};
-  const K comp[3] = {K::CLQ1, K::CLQ2, K::CVAP}, draw[3] = {K::LSD1, K::LSD2, K::VSDR};
-  Real phi[3] = {0, 0, 0};
-  Int rank[3] = {0, 0, 0};  // the draw unknown's rank where the share is one
-  for (int ph = 0; ph < 3; ++ph) {
-    if (!take[ph]) continue;
-    const Int nd = ph == 0 ? lay_.nd1(s) : ph == 1 ? lay_.nd2(s) : lay_.ndv(s);
-    if (off[ph] >= 0 && off[ph] < nd) rank[ph] = off[ph] + 1, phi[ph] = sf(ph + 1, (*dp[ph])(s) + off[ph]);
-    else phi[ph] = off[ph] == -2 ? 1.0 : 0.0;
-  }
-  const auto has = [&](int ph, Int k) {
-    const Int c = ls_.cls(k);
-    return ph == 2 ? c >= 0 : (c < 1 && (ph == 0 || !sh_.fw || k == sh_.kw));
-  };
-  // The item's solids: what the outlet takes of them (sigma), the share unknown they follow (the
-  // liquid they go with, when they leave by its draw fractions), their flows.
-  const OutletSolids sol = outlet_solids(s, kind, phi, rank);
-  // The outlet's unknowns: component flows, flow, enthalpy, pressure; or flow, temperature,
-  // pressure, enthalpy, volume, fractions.
-  const Int nsv = ext ? nc + 5 : nct + 3, u = sh_.offs_var + sh_.nin * nsv + sh_.nqin + (o - 1) * nsv;
-  const Int cF = ext ? u + 1 : u + nct + 1, cH = ext ? u + 4 : u + nct + 2, cP = ext ? u + 3 : u + nct + 3;
-  const Real F = str.pf(o), fl = std::fabs(F) < 1.0e-8 ? (F < 0.0 ? -1.0e-8 : 1.0e-8) : F;
-  const auto nflow = [&](int ph, Int k) { return flow(comp[ph], s, k); };
-  const auto total = [&](int ph) {
-    Real n = 0.0;
-    for (Int k = 1; k <= nc; ++k)
-      if (has(ph, k)) n += nflow(ph, k);
-    return n;
-  };
-  const auto scaled = [&](Real r, Real by) {
-    f.back() = r / by;
-    grad_.divide(by);
-  };
-  // An item's temperature column for phase ph (the vapour's own where the stage keeps one).
-  const auto tcol = [&](int ph) { return col(ph == 2 && lay_.TV(s) ? K::TEMPV : K::TEMP, s); };
-  if (b > nc && b <= nct) {
-    // Solid m: the product's flow of it is the share of the item's solid it takes.
-    const Int m = b - nc;
-    Real r = -str.pc(b, o);
-    add(u + b, -se_.f0);
-    if (sol.taken) {
-      r += sol.sigma * st_.s(m, s);
-      add(col(K::CSLD, s, m), sol.sigma);
-      if (sol.share) add(sol.share, st_.s(m, s));
-    }
-    return scaled(r, se_.f0);
-  }
-  if (b <= nc) {
-    Real r = -str.pc(b, o);
-    if (ext) {
-      // The component flow is the flow times its fraction.
-      const Real z = F != 0.0 ? str.pc(b, o) / F : x_(u + 5 + b - sh_.offs_var);
-      add(cF, -z * se_.f0), add(u + 5 + b, -fl);
-    } else {
-      add(u + b, -se_.f0);
-    }
-    for (int ph = 0; ph < 3; ++ph) {
-      if (!take[ph] || !has(ph, b)) continue;
-      r += phi[ph] * nflow(ph, b);
-      dflow(comp[ph], s, b, phi[ph]);
-      if (rank[ph]) add(col(draw[ph], s, rank[ph]), nflow(ph, b));
-    }
-    return scaled(r, se_.f0);
-  }
-  if (b == nct + 1) {
-    Real r = -F;
-    add(cF, -se_.f0);
-    for (int ph = 0; ph < 3; ++ph) {
-      if (!take[ph]) continue;
-      r += phi[ph] * total(ph);
-      for (Int k = 1; k <= nc; ++k)
-        if (has(ph, k)) dflow(comp[ph], s, k, phi[ph]);
-      if (rank[ph]) add(col(draw[ph], s, rank[ph]), total(ph));
-    }
-    if (sol.taken) {
-      r += sol.sigma * sol.total;
-      for (Int m = 1; m <= sh_.nsolid; ++m) add(col(K::CSLD, s, m), sol.sigma);
-      if (sol.share) add(sol.share, sol.total);
-    }
-    return scaled(r, se_.f0);
-  }
-  if (b == nct + 2) {
-    Real r = -F * str.ph(o);
-    add(cF, -str.ph(o) * se_.f0);
-    add(cH, -fl * se_.h0);
-    if (take[0] || take[1] || take[2] || sol.taken) {
-      const ItemHeat* h = heat(s);
-      if (h == nullptr) return;
-      const Real e[3] = {h->sl1 * h->hl1, h->sl2 * h->hl2, h->sv * h->hv};
-      for (int ph = 0; ph < 3; ++ph) {
-        if (!take[ph]) continue;
-        r += phi[ph] * e[ph];
-        dheat(*h, ph + 1, s, phi[ph]);
-        if (rank[ph]) add(col(draw[ph], s, rank[ph]), e[ph]);
-      }
-      if (sol.taken) {
-        const Real es = solids_heat(*h, s, sol.sigma);
-        r += sol.sigma * es;
-        if (sol.share) add(sol.share, es);
-      }
-    }
-    return scaled(r, se_.f0 * se_.h0);
-  }
-  if (b == nct + 3) {
-    // The pressure the outlet leaves at.
-    const Real p = in ? st_.P(s) : str.pp(o);
-    f.back() = (p - str.pp(o)) / se_.p0;
-    add(cP, -1.0);
-    if (in) dpressure(s, 1.0);
-    return;
-  }
-  if (b == nct + 4) {
-    // The temperature it leaves at: a vapour outlet's the vapour's own where the stage keeps one.
-    const bool vap = kind == 1 && in && lay_.TV(s);
-    const Real t = !in ? str.pt(o) : vap ? st_.TV(s) : st_.T(s);
-    f.back() = se_.t0 * (t - str.pt(o));
-    add(u + 2, -1.0);
-    if (in) add(col(vap ? K::TEMPV : K::TEMP, s), 1.0);
-    return;
-  }
-  // The molar volume: of the phase it takes, or the flow-weighted one of the phases it takes.
-  const Real smv = DU_RDREA4.r(18), vk = str.pv(o);
-  Real r = 0.0;
-  if ((take[0] || take[1] || take[2]) && !st_.th.rig) return mark("the simple volume models of the outlet rows");
-  const ItemVol* w = (take[0] || take[1] || take[2]) ? volumes(s) : nullptr;
-  if ((take[0] || take[1] || take[2]) && w == nullptr) return;
-  if (kind == -1 || kind == 0) {
-    r = -F * vk;
-    add(cF, -vk * se_.f0), add(u + 5, -fl * smv);
-    for (int ph = 0; ph < 3; ++ph) {
-      if (!take[ph]) continue;
-      const Real amount = w->amount[ph];
-      r += phi[ph] * amount * w->v[ph];
-      for (Int k = 1; k <= nc; ++k)
-        if (has(ph, k)) dflow(comp[ph], s, k, phi[ph] * w->vn[ph][size_t(k - 1)]);
-      if (rank[ph]) add(col(draw[ph], s, rank[ph]), amount * w->v[ph]);
-      add(tcol(ph), phi[ph] * amount * w->dt[ph] / se_.t0);
-      dpressure(s, phi[ph] * amount * w->dp[ph] * se_.p0);
-    }
-    return scaled(r, smv * se_.f0);
-  }
-  const int ph = kind == 1 ? 2 : kind == 2 ? 0 : 1;
-  r = -vk;
-  add(u + 5, -smv);
-  if (take[ph]) {
-    const Real amount = w->amount[ph];
-    r += w->v[ph];
-    for (Int k = 1; k <= nc; ++k)
-      if (has(ph, k) && amount != 0.0) dflow(comp[ph], s, k, (w->vn[ph][size_t(k - 1)] - w->v[ph]) / amount);
-    add(tcol(ph), w->dt[ph] / se_.t0);
-    dpressure(s, w->dp[ph] * se_.p0);
-  }
-  scaled(r, smv);
+  const OutletTake t = outlet_take(o, ls_.ostage[q], ls_.okind[q]);
+  if (b > nc && b <= nct) return outlet_solid_row(t, b);
+  if (b <= nc) return outlet_component_row(t, b);
+  if (b == nct + 1) return outlet_flow_row(t);
+  if (b == nct + 2) return outlet_enthalpy_row(t);
+  if (b == nct + 3) return outlet_pressure_row(t);
+  if (b == nct + 4) return outlet_temperature_row(t);
+  outlet_volume_row(t);
 }
-
 
 // Item k's duty against the heat streams recorded at its stage (the thermosyphon reboiler's at the
 // bottom stage): what comes in less what leaves as heat streams is the item's duty.

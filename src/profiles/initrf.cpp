@@ -436,135 +436,189 @@ bool has_equilibrium(const Ctx& c) {
   return false;
 }
 
-// Step 8: every reaction section's feed reacted and flashed (RXN_VFLASH); the composite phases,
-// volatilities, temperature and simple K model become the means over the sections, and the
-// composite feed takes on the net production per reactive stage.
-void reactive_flash_step(Ctx& c, Int code0) {
+// The reaction sections' lists of the chemistry area, the flash's settings and the sums over the
+// sections of one reactive flash step.
+struct ReactiveFlash {
+  const Int *counts = nullptr, *firsts = nullptr, *section = nullptr, *codes = nullptr;
+  const Real* nu = nullptr;
+  Real vf = 0.0, kin[6] = {};
+  Int code = 3, nkc = 0, elec = 0;
+  static constexpr Int kMaxit = 15;
+  Int fmaxit = 0;
+  Real tol = 1e-5, ftol = 1e-5, limit = 1e20;
+  Real* own = nullptr;
+  std::vector<Real> alpha;
+  Real bracket[2] = {}, ts = 0.0;
+  std::vector<Int> local;
+  Int* rc = nullptr;
+  Real T = 0.0, tsum = 0, t0 = 0, s4 = 0, lnA = 0, slope = 0;
+};
+
+// 8.1, 8.2: settings and the kinetic parameters. A record word nobody filled holds 0: only a
+// vapour fraction above 0 counts as given.
+void reactive_settings(const Ctx& c, ReactiveFlash& f) {
   const InitrfArgs& a = c.a;
-  const Int nc = c.nc, nsets = a.rdrea2[0];
-  const Int* counts = reinterpret_cast<const Int*>(a.rx[14 - 14]);
-  const Int* firsts = reinterpret_cast<const Int*>(a.rx[15 - 14]);
-  const Int* section = reinterpret_cast<const Int*>(a.rx[17 - 14]);
-  const Int* codes = reinterpret_cast<const Int*>(a.rx[18 - 14]);
-  const Real* nu = reinterpret_cast<const Real*>(a.rx[23 - 14]);
-  if (counts == nullptr || firsts == nullptr || section == nullptr || nu == nullptr || a.rxlink == nullptr ||
-      nsets <= 0 || c.own_off <= 0)
-    return;
-  if (!c.reacted) c.zfeed.assign(c.z.data(), c.z.data() + nc);
-  c.reacted = true;
-  // 8.1, 8.2: settings and the kinetic parameters.
-  // A record word nobody filled holds 0: only a vapour fraction above 0 counts as given.
   const Real given = UU_KDXRC7.r(44);
-  Real vf = given > 0.0 && given <= 1.0 ? given : std::clamp(c.vf, 0.05, 0.999);
-  Int code = code0;
-  Real kin[6] = {};
+  f.vf = given > 0.0 && given <= 1.0 ? given : std::clamp(c.vf, 0.05, 0.999);
   const Int* hk = reinterpret_cast<const Int*>(a.rx[34 - 14]);
   const Int* lk = reinterpret_cast<const Int*>(a.rx[37 - 14]);
   DU_KINPAR(&c.n, &a.rdrea2[2], &a.rdrea2[3], hk, reinterpret_cast<const Real*>(a.rx[35 - 14]),
             reinterpret_cast<const Real*>(a.rx[36 - 14]), lk, reinterpret_cast<const Real*>(a.rx[38 - 14]),
-            reinterpret_cast<const Real*>(a.rx[39 - 14]), kin);
-  if (c.ftot > 0.0) kin[1] /= c.ftot, kin[4] /= c.ftot;
-  const Int maxit = 15, fmaxit = UU_KDXRC2.i(uurc2::MAXFL);
-  const Real tol = 1e-5, ftol = std::max(UU_KDXRC7.r(15), 1e-5), limit = 1e20;
+            reinterpret_cast<const Real*>(a.rx[39 - 14]), f.kin);
+  if (c.ftot > 0.0) f.kin[1] /= c.ftot, f.kin[4] /= c.ftot;
+  f.fmaxit = UU_KDXRC2.i(uurc2::MAXFL);
+  f.ftol = std::max(UU_KDXRC7.r(15), 1e-5);
   Int nl1 = 0, nl2 = 0;
   PPSTUB_CHMINF_NLNK(&nl1, &nl2);
-  const Int nkc = std::max(nl1, nl2);
-  // 8.3: the sums start empty.
-  Real* own = area(c.own_off);
+  f.nkc = std::max(nl1, nl2);
+}
+
+// 8.3: the sums start empty.
+void reactive_sums_empty(Ctx& c, ReactiveFlash& f) {
+  const Int nc = c.nc;
+  f.own = area(c.own_off);
   for (Int i = 1; i <= nc; ++i) c.xo(i) = c.yo(i) = 0.0;
-  std::fill(own + 4 * nc, own + 5 * nc, 0.0);
-  std::vector<Real> alpha(static_cast<size_t>(nc), 0.0);
+  std::fill(f.own + 4 * nc, f.own + 5 * nc, 0.0);
+  f.alpha.assign(static_cast<size_t>(nc), 0.0);
   std::fill(c.scratch(), c.scratch() + nc, 0.0);
-  // 8.4: temperature bracket and the retry temperature.
-  Real bracket[2];
-  start_flash_bracket(c.test, c.n, [&c](Int j) { return c.t(j); }, c.missing, bracket);
+}
+
+// 8.4: temperature bracket and the retry temperature.
+void reactive_bracket(Ctx& c, ReactiveFlash& f) {
+  start_flash_bracket(c.test, c.n, [&c](Int j) { return c.t(j); }, c.missing, f.bracket);
   const Real tnow = KDXR_KDXRC8.r(kdxrc8::TCOMP);
-  const Real ts = tnow > 100.0 && tnow < c.missing ? tnow : c.tc_entry;
-  // 8.5: the basis codes as the flash reads them.
+  f.ts = tnow > 100.0 && tnow < c.missing ? tnow : c.tc_entry;
+}
+
+// 8.5: the basis codes as the flash reads them.
+void reactive_basis_codes(const Ctx& c, ReactiveFlash& f) {
   const Int r = c.r;
-  std::vector<Int> local(static_cast<size_t>(std::max<Int>(r, 1)), 0);
-  Int* rc = a.rxcodes != nullptr ? a.rxcodes : local.data();
+  f.local.assign(static_cast<size_t>(std::max<Int>(r, 1)), 0);
+  f.rc = c.a.rxcodes != nullptr ? c.a.rxcodes : f.local.data();
   const bool reduce = TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1);
   for (Int m = 1; m <= r; ++m) {
-    Int v = codes != nullptr ? codes[m - 1] : 2;
+    Int v = f.codes != nullptr ? f.codes[m - 1] : 2;
     if (reduce) {
       v = v >= 30 ? v - 30 : (v >= 20 ? v - 20 : v);
       if (v == 17) v = 20;
     }
-    rc[m - 1] = v;
+    f.rc[m - 1] = v;
   }
-  // 8.6: one reactive flash a section (at the current composite temperature with code 2).
-  Real T = code == 2 ? KDXR_KDXRC8.r(kdxrc8::TCOMP) : c.missing, tsum = 0, t0 = 0, s4 = 0, lnA = 0, slope = 0;
-  const Int elec = KDXR_RDELEC.i(1);
-  const Int print = c.print;
-  for (Int s = 1; s <= nsets; ++s) {
-    const Int* k7 = counts + 7 * (s - 1);
-    const Int cnt[6] = {k7[0], k7[1], k7[2], k7[3], k7[6], k7[0] + k7[1] + k7[2] + k7[3] + k7[6]};
-    const Int* first = firsts + 7 * (s - 1);
-    Real result[8] = {}, cw = 0;
-    Int st = 0;
-    auto flash = [&] {
-      RXN_VFLASH(cnt, first, &c.nc, a.complist, a.propopt, nu, rc, a.rxlink, &nkc, a.convkey, a.convcoef, kin,
-                 c.z.data(), &T, &c.pbar, &vf, &code, &print, bracket, &maxit, &tol, &ftol, &fmaxit, &limit, &elec,
-                 own + 2 * nc, own + 3 * nc, own + 5 * nc, own + 9 * nc, &cw, own + 10 * nc, result, &st);
-    };
-    flash();
-    if (st < 0 && code == 3) {
-      // A vapour-fraction flash that fails is tried once more at the retry temperature.
-      const Real keep5 = result[4], keep6 = result[5];
-      code = 2;
-      T = ts;
-      flash();
-      code = 3;
-      result[4] = keep5, result[5] = keep6;
-    }
-    if (st < 0) status() = st;
-    if (!c.known)
-      for (Int j = 1; j <= c.n; ++j)
-        if (section[j - 1] == s)
-          for (Int i = 1; i <= nc; ++i) {
-            c.x(i, j) = own[2 * nc + i - 1];
-            c.y(i, j) = own[3 * nc + i - 1];
-          }
-    for (Int i = 1; i <= nc; ++i) {
-      c.xo(i) += own[2 * nc + i - 1];
-      c.yo(i) += own[3 * nc + i - 1];
-      alpha[size_t(i - 1)] += own[5 * nc + i - 1];
-      own[4 * nc + i - 1] += cw * own[9 * nc + i - 1] - c.z(i);
-    }
-    tsum += T;
-    if (c.fresh && !c.test) {
-      t0 += result[2];
-      s4 += result[3];
-      lnA += result[3] > 0 && result[4] > 0 && c.pbar > 0 ? std::log(result[3] * result[4] / c.pbar) : 0.0;
-      slope += result[5];
-    }
+}
+
+// One reactive flash of a section's reactions (counts cnt, first entries `first`).
+void reactive_vflash(Ctx& c, ReactiveFlash& f, const Int cnt[6], const Int* first, Real& cw, Real result[8],
+                     Int& st) {
+  const InitrfArgs& a = c.a;
+  const Int nc = c.nc, print = c.print, maxit = ReactiveFlash::kMaxit;
+  Real* own = f.own;
+  RXN_VFLASH(cnt, first, &c.nc, a.complist, a.propopt, f.nu, f.rc, a.rxlink, &f.nkc, a.convkey, a.convcoef, f.kin,
+             c.z.data(), &f.T, &c.pbar, &f.vf, &f.code, &print, f.bracket, &maxit, &f.tol, &f.ftol, &f.fmaxit,
+             &f.limit, &f.elec, own + 2 * nc, own + 3 * nc, own + 5 * nc, own + 9 * nc, &cw, own + 10 * nc, result,
+             &st);
+}
+
+// 8.6: the reactive flash of section s (at the current composite temperature with code 2); its
+// phases to the section's stages and into the sums.
+void reactive_section(Ctx& c, ReactiveFlash& f, Int s) {
+  const Int nc = c.nc;
+  Real* own = f.own;
+  const Int* k7 = f.counts + 7 * (s - 1);
+  const Int cnt[6] = {k7[0], k7[1], k7[2], k7[3], k7[6], k7[0] + k7[1] + k7[2] + k7[3] + k7[6]};
+  const Int* first = f.firsts + 7 * (s - 1);
+  Real result[8] = {}, cw = 0;
+  Int st = 0;
+  reactive_vflash(c, f, cnt, first, cw, result, st);
+  if (st < 0 && f.code == 3) {
+    // A vapour-fraction flash that fails is tried once more at the retry temperature.
+    const Real keep5 = result[4], keep6 = result[5];
+    f.code = 2;
+    f.T = f.ts;
+    reactive_vflash(c, f, cnt, first, cw, result, st);
+    f.code = 3;
+    result[4] = keep5, result[5] = keep6;
   }
-  // 8.7: means over the sections; the net production per reactive stage.
+  if (st < 0) status() = st;
+  if (!c.known)
+    for (Int j = 1; j <= c.n; ++j)
+      if (f.section[j - 1] == s)
+        for (Int i = 1; i <= nc; ++i) {
+          c.x(i, j) = own[2 * nc + i - 1];
+          c.y(i, j) = own[3 * nc + i - 1];
+        }
+  for (Int i = 1; i <= nc; ++i) {
+    c.xo(i) += own[2 * nc + i - 1];
+    c.yo(i) += own[3 * nc + i - 1];
+    f.alpha[size_t(i - 1)] += own[5 * nc + i - 1];
+    own[4 * nc + i - 1] += cw * own[9 * nc + i - 1] - c.z(i);
+  }
+  f.tsum += f.T;
+  if (c.fresh && !c.test) {
+    f.t0 += result[2];
+    f.s4 += result[3];
+    f.lnA += result[3] > 0 && result[4] > 0 && c.pbar > 0 ? std::log(result[3] * result[4] / c.pbar) : 0.0;
+    f.slope += result[5];
+  }
+}
+
+// 8.7: means over the sections; the net production per reactive stage.
+void reactive_means(Ctx& c, const ReactiveFlash& f, Int nsets) {
+  const Int nc = c.nc;
+  Real* own = f.own;
   Int reactive = 0;
-  for (Int j = 1; j <= c.n; ++j) reactive += section[j - 1] != 0 ? 1 : 0;
+  for (Int j = 1; j <= c.n; ++j) reactive += f.section[j - 1] != 0 ? 1 : 0;
   const Real ns = Real(nsets);
   c.fr = reactive > 0 ? c.ftot / Real(reactive) : 0.0;
   Real psum = 0;
   for (Int i = 1; i <= nc; ++i) {
     c.xo(i) /= ns;
     c.yo(i) /= ns;
-    c.scratch()[i - 1] = alpha[size_t(i - 1)] / ns;
+    c.scratch()[i - 1] = f.alpha[size_t(i - 1)] / ns;
     own[4 * nc + i - 1] = c.fr * own[4 * nc + i - 1] / ns;
     psum += own[4 * nc + i - 1];
   }
   if (c.fr + psum > 0.0)
     for (Int i = 1; i <= nc; ++i) c.z(i) = (c.fr * c.z(i) + own[4 * nc + i - 1]) / (c.fr + psum);
-  KDXR_KDXRC8.r(kdxrc8::TCOMP) = tsum / ns;
-  if (c.fresh && !c.test) c.t0 = t0 / ns, c.s = s4 / ns, c.lnA = lnA / ns, c.slope = slope / ns;
-  // 8.8: stages without reactions between the composite and the reactive phases.
+  KDXR_KDXRC8.r(kdxrc8::TCOMP) = f.tsum / ns;
+  if (c.fresh && !c.test) c.t0 = f.t0 / ns, c.s = f.s4 / ns, c.lnA = f.lnA / ns, c.slope = f.slope / ns;
+}
+
+// 8.8: stages without reactions between the composite and the reactive phases.
+void unreactive_stages(Ctx& c, const ReactiveFlash& f) {
   if (c.known) return;
   for (Int j = 1; j <= c.n; ++j)
-    if (section[j - 1] == 0)
-      for (Int i = 1; i <= nc; ++i) {
+    if (f.section[j - 1] == 0)
+      for (Int i = 1; i <= c.nc; ++i) {
         c.x(i, j) = 0.5 * (c.x(i, j) + c.xo(i));
         c.y(i, j) = 0.5 * (c.y(i, j) + c.yo(i));
       }
+}
+
+// Step 8: every reaction section's feed reacted and flashed (RXN_VFLASH); the composite phases,
+// volatilities, temperature and simple K model become the means over the sections, and the
+// composite feed takes on the net production per reactive stage.
+void reactive_flash_step(Ctx& c, Int code0) {
+  const InitrfArgs& a = c.a;
+  const Int nc = c.nc, nsets = a.rdrea2[0];
+  ReactiveFlash f;
+  f.counts = reinterpret_cast<const Int*>(a.rx[14 - 14]), f.firsts = reinterpret_cast<const Int*>(a.rx[15 - 14]);
+  f.section = reinterpret_cast<const Int*>(a.rx[17 - 14]), f.codes = reinterpret_cast<const Int*>(a.rx[18 - 14]);
+  f.nu = reinterpret_cast<const Real*>(a.rx[23 - 14]);
+  if (f.counts == nullptr || f.firsts == nullptr || f.section == nullptr || f.nu == nullptr || a.rxlink == nullptr ||
+      nsets <= 0 || c.own_off <= 0)
+    return;
+  if (!c.reacted) c.zfeed.assign(c.z.data(), c.z.data() + nc);
+  c.reacted = true;
+  reactive_settings(c, f);
+  f.code = code0;
+  reactive_sums_empty(c, f);
+  reactive_bracket(c, f);
+  reactive_basis_codes(c, f);
+  f.T = f.code == 2 ? KDXR_KDXRC8.r(kdxrc8::TCOMP) : c.missing;
+  f.elec = KDXR_RDELEC.i(1);
+  for (Int s = 1; s <= nsets; ++s) reactive_section(c, f, s);
+  reactive_means(c, f, nsets);
+  unreactive_stages(c, f);
 }
 
 // Step 6 after a reactive flash (CHEMICAL only): light and heavy components by y°/x°.

@@ -117,118 +117,156 @@ Real ratio(const Ctx& c, Real part, Real other, Real whole) { return other > c.f
 // Either liquid's efficiencies off 1 make the stage leave off equilibrium.
 Int noneq_code(const Ctx& c, Int q) { return udl03b::noneq_code(c, q, c.off_equilibrium(q)); }
 
+// Where outlet k left the column: its item q (a stage, a decanter, a pumparound or the
+// reboiler), its phase code, its vapour fraction and first-liquid share.
+struct OutletPoint {
+  Int q = 0, code = 0;
+  Real vf = 0, lf = 0;
+  bool at_reboiler = false;
+};
+
+// The vapour fraction and first-liquid share of item at.
+void point_split(const Ctx& c, Int at, OutletPoint& o) {
+  o.vf = ratio(c, c.V(at), c.V(at), c.L(at) + c.V(at));
+  o.lf = ratio(c, c.L1(at), c.L(at), c.L(at));
+}
+
+// A pseudo stream's point: the bottom's (at the thermosyphon's outlet where it is drawn
+// there), a pumparound's, or its stage's. False: it names no place.
+bool pseudo_point(const Ctx& c, Int k, bool sc_scope, OutletPoint& o) {
+  const Int n = c.nstg;
+  const Int ps = c.has_list(1003) ? c.list(1003, k) : c.imiss;
+  o.code = c.has_list(1004) ? c.list(1004, k) : 0;
+  const Int code = o.code;
+  const Int sf = c.has_list(1009) ? c.list(1009, k) : 1;
+  if (code > 3 || (ps != c.imiss && ps >= n)) {
+    if (c.thermo && sf == 1) {
+      o.q = c.pr;
+      o.at_reboiler = true;
+      o.vf = UU_KDXC16.r(kdxc16::VF);
+      o.lf = UU_KDXC16.r(kdxc16::BETA1);
+    } else {
+      o.q = c.thermo || sf == 1 ? n : std::max<Int>(1, n - 1);
+    }
+  } else if (ps == c.imiss) {
+    const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
+    if (pa == c.imiss || pa < 1) return false;
+    if (sf == 1) {
+      o.q = c.nstg + c.ndec + pa;
+      o.vf = ratio(c, c.V(o.q), c.V(o.q), c.L(o.q) + c.V(o.q));
+    } else {
+      o.q = c.list(802, pa);
+      o.vf = code == 1 ? 1.0 : 0.0;
+    }
+    o.lf = ratio(c, c.L1(o.q), c.L(o.q), c.L(o.q));
+  } else {
+    o.q = !c.thermo && sf != 1 ? std::max<Int>(1, n - 1) : std::max<Int>(1, ps);
+  }
+  if (!o.at_reboiler && !(ps == c.imiss && code <= 3)) {
+    point_split(c, o.q, o);
+    if (code == 0 && o.q == 1 && c.subcool && sc_scope) o.vf = 0.0;
+  }
+  return true;
+}
+
+// Outlet k's point: the condenser's under the condenser-position rule, a product's stage (the
+// bottom stage's product drawn at the reboiler's outlet left the column there), or a pseudo
+// stream's. False: it names no place.
+bool outlet_point(const Ctx& c, Int k, bool sc_scope, OutletPoint& o) {
+  const Int n = c.nstg;
+  const Int j = c.list(269, k);
+  o.code = c.list(270, k);
+  const Int code = o.code;
+  const bool pseudo = j == c.imiss || j < 1;
+  if (pseudo) return pseudo_point(c, k, sc_scope, o);
+  if (std::min(j, n) == 1 && c.condrule) {
+    o.q = 1;
+    o.vf = code == 1 ? ratio(c, c.V(1), c.V(1), c.L(1) + c.V(1)) : 0.0;
+    o.lf = code == 0 || code == 2 || code == 3 ? ratio(c, c.L1(c.pf), c.L(c.pf), c.L(c.pf))
+           : code == 1                         ? ratio(c, c.L1(1), c.L(1), c.L(1))
+                                               : 0.0;
+    return true;
+  }
+  o.q = std::min(j, n);
+  if (o.q == n && (c.bottom == 2 || c.bottom == 5)) o.q = c.pr;
+  point_split(c, o.q, o);
+  return true;
+}
+
+// The phase properties of the outlet's point: vapour, overall liquid, first liquid, second
+// liquid (missing until evaluated), at its temperature and pressure; the compositions they
+// were taken at.
+struct PointProperties {
+  std::array<udl03b::PointPhase, 4> ph;
+  Real t = 0, p = 0;
+};
+
+void point_properties(const Ctx& c, const OutletPoint& o, bool sc_scope, const Real*& x, const Real*& x1,
+                      const Real*& x2, const Real*& y, PointProperties& pp) {
+  const Int q = o.q, code = o.code;
+  auto& ph = pp.ph;
+  ph.fill(udl03b::PointPhase{c.missing, c.missing, c.missing, c.missing});
+  if (o.at_reboiler) {
+    const Real t = pp.t = UU_KDXC16.r(kdxc16::TOUT);
+    const Real p = pp.p = UU_KDXC16.r(kdxc16::P);
+    ph[0] = evaluate(c, t, p, y, y, c.OPT(q), true);
+    ph[1] = evaluate(c, t, p, x, y, c.OPT(q), false);
+    if (code == 2 || code == 6) ph[2] = evaluate(c, t, p, x1, y, c.OPT(q), false);
+    if (code == 3 || code == 7) ph[3] = evaluate(c, t, p, x2, y, c.OPT2(q), false);
+    return;
+  }
+  Int pq = q;
+  if (code == 1 || code == 5) {
+    pp.t = c.TV(q);
+  } else if (q == 1 && c.condrule && sc_scope) {
+    pp.t = UU_KDXC10.r(uufw::TSUB);
+    pq = c.pf;
+  } else {
+    pp.t = c.T(q);
+  }
+  const Real t = pp.t, p = pp.p = c.P(pq);
+  x = c.X(pq);
+  x1 = c.X1(pq);
+  x2 = c.X2(pq);
+  y = c.Y(pq);
+  if (udl03b::composition_sum(c, y) > c.floor) ph[0] = evaluate(c, t, p, y, y, c.OPT(pq), true);
+  if (udl03b::composition_sum(c, x) > c.floor) ph[1] = evaluate(c, t, p, x, y, c.OPT(pq), false);
+  ph[2] = evaluate(c, t, p, x1, y, c.OPT(pq), false);
+  ph[3] = evaluate(c, t, p, x2, y, c.OPT2(pq), false);
+  if (!(o.lf > c.floor && o.lf < 1.0)) {
+    ph[2] = ph[3] = ph[1];
+    x1 = x2 = x;
+  }
+}
+
 }  // namespace
 
 // The state each outlet left its stage in: position, vapour fraction and first-liquid share,
 // overall composition, and the phases' compositions and molar properties.
 void equilibrium_points(Ctx& c) {
-  const Real m = c.missing;
   const Int n = c.nstg;
   const bool sc_scope = UU_KDXRC1.i(24) == 0;
   for (Int k = 1; k <= c.nmat && c.outlets; ++k) {
-    Int j = c.list(269, k), code = c.list(270, k);
-    const bool pseudo = j == c.imiss || j < 1;
-    Int q = 0;
-    Real vf = 0, lf = 0;
-    bool at_reboiler = false;
-    auto split = [&](Int at) {
-      vf = ratio(c, c.V(at), c.V(at), c.L(at) + c.V(at));
-      lf = ratio(c, c.L1(at), c.L(at), c.L(at));
-    };
-    if (!pseudo && std::min(j, n) == 1 && c.condrule) {
-      q = 1;
-      vf = code == 1 ? ratio(c, c.V(1), c.V(1), c.L(1) + c.V(1)) : 0.0;
-      lf = code == 0 || code == 2 || code == 3 ? ratio(c, c.L1(c.pf), c.L(c.pf), c.L(c.pf))
-           : code == 1                         ? ratio(c, c.L1(1), c.L(1), c.L(1))
-                                               : 0.0;
-    } else if (!pseudo) {
-      q = std::min(j, n);
-      // The bottom stage's product drawn at the reboiler's outlet left the column there.
-      if (q == n && (c.bottom == 2 || c.bottom == 5)) q = c.pr;
-      split(q);
-    } else {
-      const Int ps = c.has_list(1003) ? c.list(1003, k) : c.imiss;
-      code = c.has_list(1004) ? c.list(1004, k) : 0;
-      const Int sf = c.has_list(1009) ? c.list(1009, k) : 1;
-      if (code > 3 || (ps != c.imiss && ps >= n)) {
-        if (c.thermo && sf == 1) {
-          q = c.pr;
-          at_reboiler = true;
-          vf = UU_KDXC16.r(kdxc16::VF);
-          lf = UU_KDXC16.r(kdxc16::BETA1);
-        } else {
-          q = c.thermo || sf == 1 ? n : std::max<Int>(1, n - 1);
-        }
-      } else if (ps == c.imiss) {
-        const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
-        if (pa == c.imiss || pa < 1) continue;
-        if (sf == 1) {
-          q = c.nstg + c.ndec + pa;
-          vf = ratio(c, c.V(q), c.V(q), c.L(q) + c.V(q));
-        } else {
-          q = c.list(802, pa);
-          vf = code == 1 ? 1.0 : 0.0;
-        }
-        lf = ratio(c, c.L1(q), c.L(q), c.L(q));
-      } else {
-        q = !c.thermo && sf != 1 ? std::max<Int>(1, n - 1) : std::max<Int>(1, ps);
-      }
-      if (!at_reboiler && !(ps == c.imiss && code <= 3)) {
-        split(q);
-        if (code == 0 && q == 1 && c.subcool && sc_scope) vf = 0.0;
-      }
-    }
+    OutletPoint o;
+    if (!outlet_point(c, k, sc_scope, o)) continue;
+    const Int q = o.q, code = o.code;
     // Compositions at PF for the top under the condenser-position rule, unless a vapour.
     const Int qc = q == 1 && c.condrule && sc_scope && code != 1 && code != 5 ? c.pf : q;
     std::vector<Real> z(static_cast<size_t>(c.nc));
     const Real *x = c.X(qc), *x1 = c.X1(qc), *x2 = c.X2(qc), *y = c.Y(qc);
-    if (at_reboiler) {
+    if (o.at_reboiler) {
       if (!c.reboiler_phases(x, x1, x2, y)) continue;
     }
     for (Int i = 0; i < c.nc; ++i)
-      z[static_cast<size_t>(i)] = (x1[i] * lf + x2[i] * (1 - lf)) * (1 - vf) + y[i] * vf;
+      z[static_cast<size_t>(i)] = (x1[i] * o.lf + x2[i] * (1 - o.lf)) * (1 - o.vf) + y[i] * o.vf;
     ZMTH_NORM1(&c.nc, z.data());
     if (q <= n) {
       const Int nq = noneq_code(c, q), mode = 1, zero = 0;
       if (nq >= 1) ZSTR_PEQNEQ(&mode, &c.outlets[k - 1], &zero, &nq);
     }
-    // Phase properties: vapour, overall liquid, first liquid, second liquid.
-    // Phase values are missing until evaluated.
-    std::array<udl03b::PointPhase, 4> ph;
-    ph.fill(udl03b::PointPhase{m, m, m, m});
-    Real t = 0, p = 0;
-    if (at_reboiler) {
-      t = UU_KDXC16.r(kdxc16::TOUT);
-      p = UU_KDXC16.r(kdxc16::P);
-      ph[0] = evaluate(c, t, p, y, y, c.OPT(q), true);
-      ph[1] = evaluate(c, t, p, x, y, c.OPT(q), false);
-      if (code == 2 || code == 6) ph[2] = evaluate(c, t, p, x1, y, c.OPT(q), false);
-      if (code == 3 || code == 7) ph[3] = evaluate(c, t, p, x2, y, c.OPT2(q), false);
-    } else {
-      Int pq = q;
-      if (code == 1 || code == 5) {
-        t = c.TV(q);
-      } else if (q == 1 && c.condrule && sc_scope) {
-        t = UU_KDXC10.r(uufw::TSUB);
-        pq = c.pf;
-      } else {
-        t = c.T(q);
-      }
-      p = c.P(pq);
-      x = c.X(pq);
-      x1 = c.X1(pq);
-      x2 = c.X2(pq);
-      y = c.Y(pq);
-      if (udl03b::composition_sum(c, y) > c.floor) ph[0] = evaluate(c, t, p, y, y, c.OPT(pq), true);
-      if (udl03b::composition_sum(c, x) > c.floor) ph[1] = evaluate(c, t, p, x, y, c.OPT(pq), false);
-      ph[2] = evaluate(c, t, p, x1, y, c.OPT(pq), false);
-      ph[3] = evaluate(c, t, p, x2, y, c.OPT2(pq), false);
-      if (!(lf > c.floor && lf < 1.0)) {
-        ph[2] = ph[3] = ph[1];
-        x1 = x2 = x;
-      }
-    }
-    udl03b::hand_point(c, k, t, p, vf, lf, z.data(), x, x1, x2, y, ph);
+    PointProperties pp;
+    point_properties(c, o, sc_scope, x, x1, x2, y, pp);
+    udl03b::hand_point(c, k, pp.t, pp.p, o.vf, o.lf, z.data(), x, x1, x2, y, pp.ph);
   }
 }
 

@@ -107,6 +107,122 @@ struct Cut {
   }
 };
 
+// The end values: basis codes (0: molar) and the molar, mass and volume values of D, B, L1
+// and VN; a molar value below 0 is pending.
+struct IniproEnds {
+  Int bd, bb, bl, bv;
+  Real &dmol, &dmass, &dvol, &bmol, &bmass, &bvol, &l1mol, &l1mass, &l1vol, &vnmol, &vnmass, &vnvol;
+};
+
+// Step 2: whether any draw or end value waits for its molar value.
+bool anything_pending(const Cut& c, const IniproEnds& e) {
+  Int pending = 0;
+  for (Int k = 2; k <= c.n; ++k) {
+    if (k < c.n && Cut::basis(c.lcode(k)) > 0 && !(c.lrate(k) < c.miss)) ++pending;
+    if (Cut::basis(c.vcode(k)) > 0 && !(c.vrate(k) < c.miss)) ++pending;
+  }
+  const bool done = (e.bd == 0 || e.dmol >= 0.0) && (e.bb == 0 || e.bmol >= 0.0) && (e.bl == 0 || e.l1mol >= 0.0) &&
+                    (e.bv == 0 || e.vnmol >= 0.0);
+  return pending != 0 || !done;
+}
+
+// Steps 5-10: the bottoms cut first (heaviest components), the boilup at what is left, the side
+// draws from the bottom up, the reflux at what the cuts left. False: a cut ran out of feed.
+bool bottoms_path(Cut& c, IniproEnds& e, Real* keys, Int* cwork) {
+  const Int nc = c.nc, n = c.n;
+  std::vector<Real> u;
+  c.order_by_weight(1.0, keys, cwork);
+  Int b = 0;
+  Real target = Cut::target(e.bmol, e.bb, e.bmass, e.bvol, b);
+  if (c.ns >= 1) target = std::max(target - c.solids_amount(b), 0.0);
+  if (!c.take(target, b)) return false;
+  // The solids stay with the bottoms.
+  if (e.bb > 0 && e.bmol < 0.0) e.bmol = c.last_total + (c.ns >= 1 ? c.solids_moles() : 0.0);
+  if (e.vnmol < 0.0 && Cut::normalise(c.pool.data(), nc, u)) e.vnmol = c.molar(e.bv, e.vnmass, e.vnvol, u);
+  for (Int k = n; k >= 2; --k) {
+    if (k < n && !c.draw(true, k)) break;
+    if (!c.draw(false, k)) break;
+  }
+  if (c.failed) return false;
+  // The reflux is what the cuts left: its fluids' weight.
+  if (e.l1mol < 0.0 && Cut::normalise(c.pool.data(), nc, u)) e.l1mol = c.molar(e.bl, e.l1mass, e.l1vol, u);
+  return true;
+}
+
+// Steps 11-15: the distillate cut first (lightest components), the reflux at its weight (with
+// the solids' share where the feed carries solids), the side draws from the top down, the boilup
+// at what the cuts took. False: a cut ran out of feed.
+bool distillate_path(Cut& c, IniproEnds& e, Real* keys, Int* cwork) {
+  Int nc = c.nc;
+  const Int n = c.n;
+  const Int* idx = c.idx.data();
+  std::vector<Real> u;
+  c.order_by_weight(-1.0, keys, cwork);
+  Int b = 0;
+  const Real target = Cut::target(e.dmol, e.bd, e.dmass, e.dvol, b);
+  if (!c.take(target, b)) return false;
+  const Real t = c.last_total;
+  if (e.bd > 0 && e.dmol < 0.0) e.dmol = t;
+  if (e.l1mol < 0.0 && Cut::normalise(c.taken.data(), nc, u)) {
+    Real m = PPUTL_AVEMW(&nc, idx, u.data()), vv = PPUTL_AVEVL(&nc, idx, u.data());
+    const Real fluids = c.fluid_amount(0);
+    if (c.ns >= 1 && fluids > 0.0) {
+      const Real r = t / fluids, q = c.solids_moles();
+      m = (r * c.solids_amount(1) + m * t) / (r * q + t);
+      vv = (r * c.solids_amount(2) + vv * t) / (r * q + t);
+    }
+    const Real w = e.bl == 2 ? vv : m;
+    if (w > 0.0) e.l1mol = (e.bl == 2 ? e.l1vol : e.l1mass) / w;
+  }
+  for (Int k = 2; k <= n; ++k) {
+    if (!c.draw(false, k)) break;
+    if (k < n && !c.draw(true, k)) break;
+  }
+  if (c.failed) return false;
+  if (e.vnmol < 0.0 && Cut::normalise(c.taken.data(), nc, u)) e.vnmol = c.molar(e.bv, e.vnmass, e.vnvol, u);
+  return true;
+}
+
+// A mass (code 1 or other) or volume (code 2) value in moles with the weights wm, wv.
+Real inipro_molar(Int code, Real mass, Real vol, Real wm, Real wv) {
+  const Real w = code == 2 ? wv : wm;
+  return w > 0.0 ? (code == 2 ? vol : mass) / w : -1.0;
+}
+
+// Steps 16-20: the feed path, every value with the composite feed's own weights (the liquids'
+// with the solids where the feed carries them).
+void feed_path(Cut& c, IniproEnds& e) {
+  Int nc = c.nc;
+  const Int n = c.n;
+  const Int* idx = c.idx.data();
+  std::vector<Real> u;
+  Real p = 0.0;
+  for (Int i = 1; i <= nc; ++i) p += c.pool(i);
+  if (!Cut::normalise(c.pool.data(), nc, u)) return;
+  bool volume = e.bl == 2 || e.bv == 2;
+  for (Int k = 2; k <= n; ++k) {
+    if (k < n && Cut::basis(c.lcode(k)) == 2) volume = true;
+    if (Cut::basis(c.vcode(k)) == 2) volume = true;
+  }
+  const Real vf = volume ? PPUTL_AVEVL(&nc, idx, u.data()) : 0.0;
+  const Real mf = PPUTL_AVEMW(&nc, idx, u.data());
+  Real ml = mf, vl = vf;
+  if (c.ns >= 1) {
+    const Real q = c.solids_moles();
+    ml = (p * mf + c.solids_amount(1)) / (q + p);
+    if (volume) vl = (vf * p + c.solids_amount(2)) / (q + p);
+  }
+  if (e.bl != 0 && e.l1mol < 0.0) e.l1mol = inipro_molar(e.bl, e.l1mass, e.l1vol, ml, vl);
+  if (e.bv != 0 && e.vnmol < 0.0) e.vnmol = inipro_molar(e.bv, e.vnmass, e.vnvol, mf, vf);
+  for (Int k = 2; k <= n; ++k) {
+    const Int lb = Cut::basis(c.lcode(k)), vb = Cut::basis(c.vcode(k));
+    if (k < n && on(c.ldraw(k)) && lb != 0 && !(c.lrate(k) < c.miss))
+      c.lrate(k) = inipro_molar(lb, c.lval(k), c.lval(k), ml, vl);
+    if (on(c.vdraw(k)) && vb != 0 && !(c.vrate(k) < c.miss))
+      c.vrate(k) = inipro_molar(vb, c.vval(k), c.vval(k), mf, vf);
+  }
+}
+
 }  // namespace
 
 void INIPRO(Int& nc, Int& n, Int& bd, Int& bb, Int& bl, Int& bv, Real& dmol, Real& dmass, Real& dvol, Real& bmol,
@@ -135,109 +251,19 @@ void INIPRO(Int& nc, Int& n, Int& bd, Int& bb, Int& bl, Int& bv, Real& dmol, Rea
   c.order = IVec(order, nc);
   c.taken = RVec(keys, nc);
 
-  // Step 2: anything to convert?
-  Int pending = 0;
-  for (Int k = 2; k <= n; ++k) {
-    if (k < n && Cut::basis(c.lcode(k)) > 0 && !(c.lrate(k) < c.miss)) ++pending;
-    if (Cut::basis(c.vcode(k)) > 0 && !(c.vrate(k) < c.miss)) ++pending;
-  }
-  const bool done = (bd == 0 || dmol >= 0.0) && (bb == 0 || bmol >= 0.0) && (bl == 0 || l1mol >= 0.0) &&
-                    (bv == 0 || vnmol >= 0.0);
-  if (pending == 0 && done) return;
-
+  IniproEnds e{bd, bb, bl, bv, dmol, dmass, dvol, bmol, bmass, bvol, l1mol, l1mass, l1vol, vnmol, vnmass, vnvol};
+  if (!anything_pending(c, e)) return;
   // Step 3: the pool.
   for (Int i = 1; i <= nc + c.ns; ++i) c.pool(i) = c.feed(i);
-  std::vector<Real> u;
-
   if (bmol < c.miss) {
-    // Steps 5-10: the bottoms path.
-    c.order_by_weight(1.0, keys, cwork);
-    Int b = 0;
-    Real target = Cut::target(bmol, bb, bmass, bvol, b);
-    if (c.ns >= 1) target = std::max(target - c.solids_amount(b), 0.0);
-    if (!c.take(target, b)) {
-      status = -1;
-      return;
-    }
-    // The solids stay with the bottoms.
-    if (bb > 0 && bmol < 0.0) bmol = c.last_total + (c.ns >= 1 ? c.solids_moles() : 0.0);
-    if (vnmol < 0.0 && Cut::normalise(c.pool.data(), nc, u)) vnmol = c.molar(bv, vnmass, vnvol, u);
-    for (Int k = n; k >= 2; --k) {
-      if (k < n && !c.draw(true, k)) break;
-      if (!c.draw(false, k)) break;
-    }
-    if (c.failed) {
-      status = -1;
-      return;
-    }
-    // The reflux is what the cuts left: its fluids' weight.
-    if (l1mol < 0.0 && Cut::normalise(c.pool.data(), nc, u)) l1mol = c.molar(bl, l1mass, l1vol, u);
+    if (!bottoms_path(c, e, keys, cwork)) status = -1;
     return;
   }
-
   if (dmol < c.miss) {
-    // Steps 11-15: the distillate path.
-    c.order_by_weight(-1.0, keys, cwork);
-    Int b = 0;
-    const Real target = Cut::target(dmol, bd, dmass, dvol, b);
-    if (!c.take(target, b)) {
-      status = -1;
-      return;
-    }
-    const Real t = c.last_total;
-    if (bd > 0 && dmol < 0.0) dmol = t;
-    if (l1mol < 0.0 && Cut::normalise(c.taken.data(), nc, u)) {
-      Real m = PPUTL_AVEMW(&nc, idx, u.data()), vv = PPUTL_AVEVL(&nc, idx, u.data());
-      const Real fluids = c.fluid_amount(0);
-      if (c.ns >= 1 && fluids > 0.0) {
-        const Real r = t / fluids, q = c.solids_moles();
-        m = (r * c.solids_amount(1) + m * t) / (r * q + t);
-        vv = (r * c.solids_amount(2) + vv * t) / (r * q + t);
-      }
-      const Real w = bl == 2 ? vv : m;
-      if (w > 0.0) l1mol = (bl == 2 ? l1vol : l1mass) / w;
-    }
-    for (Int k = 2; k <= n; ++k) {
-      if (!c.draw(false, k)) break;
-      if (k < n && !c.draw(true, k)) break;
-    }
-    if (c.failed) {
-      status = -1;
-      return;
-    }
-    if (vnmol < 0.0 && Cut::normalise(c.taken.data(), nc, u)) vnmol = c.molar(bv, vnmass, vnvol, u);
+    if (!distillate_path(c, e, keys, cwork)) status = -1;
     return;
   }
-
-  // Steps 16-20: the feed path, every value with the composite feed's own weights.
-  Real p = 0.0;
-  for (Int i = 1; i <= nc; ++i) p += c.pool(i);
-  if (!Cut::normalise(c.pool.data(), nc, u)) return;
-  bool volume = bl == 2 || bv == 2;
-  for (Int k = 2; k <= n; ++k) {
-    if (k < n && Cut::basis(c.lcode(k)) == 2) volume = true;
-    if (Cut::basis(c.vcode(k)) == 2) volume = true;
-  }
-  const Real vf = volume ? PPUTL_AVEVL(&nc, idx, u.data()) : 0.0;
-  const Real mf = PPUTL_AVEMW(&nc, idx, u.data());
-  Real ml = mf, vl = vf;
-  if (c.ns >= 1) {
-    const Real q = c.solids_moles();
-    ml = (p * mf + c.solids_amount(1)) / (q + p);
-    if (volume) vl = (vf * p + c.solids_amount(2)) / (q + p);
-  }
-  auto conv = [](Int code, Real mass, Real vol, Real wm, Real wv) {
-    const Real w = code == 2 ? wv : wm;
-    return w > 0.0 ? (code == 2 ? vol : mass) / w : -1.0;
-  };
-  if (bl != 0 && l1mol < 0.0) l1mol = conv(bl, l1mass, l1vol, ml, vl);
-  if (bv != 0 && vnmol < 0.0) vnmol = conv(bv, vnmass, vnvol, mf, vf);
-  for (Int k = 2; k <= n; ++k) {
-    const Int lb = Cut::basis(c.lcode(k)), vb = Cut::basis(c.vcode(k));
-    if (k < n && on(c.ldraw(k)) && lb != 0 && !(c.lrate(k) < c.miss))
-      c.lrate(k) = conv(lb, c.lval(k), c.lval(k), ml, vl);
-    if (on(c.vdraw(k)) && vb != 0 && !(c.vrate(k) < c.miss)) c.vrate(k) = conv(vb, c.vval(k), c.vval(k), mf, vf);
-  }
+  feed_path(c, e);
 }
 
 }  // namespace kdx

@@ -112,106 +112,126 @@ Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
   return f;
 }
 
-}  // namespace
+// The side draws' flows, flags, bases and values of every node, liquid and vapour.
+struct DrawArrays {
+  RVec u, w;
+  IVec lflag, vflag, lbasis, vbasis;
+  RVec lvalue, vvalue;
+};
 
-void product_pass(const Column& c, Products& p) {
+DrawArrays draw_arrays(const Column& c) {
+  const Int nn = nodes(c);
+  return {c.rarr(KDXR_RDWRK2.i(37), nn), c.rarr(KDXR_RDWRK2.i(38), nn), c.iarr(KDXR_RDWRK2.i(36), nn),
+          c.iarr(KDXR_RDWRK2.i(35), nn), c.iarr(KDXR_RDIBAS.i(5), nn),  c.iarr(KDXR_RDIBAS.i(6), nn),
+          c.rarr(KDXR_RDIBAS.i(7), nn),  c.rarr(KDXR_RDIBAS.i(8), nn)};
+}
+
+// Step 1: a restarted Newton or rate-based column keeps its previous end flows.
+void previous_end_flows(const Column& c, DrawArrays& d) {
+  const Int n = c.nstg;
+  RVec lprev = c.realv.sub(c.intv(intv::U_PROFILE), n), vprev = c.realv.sub(c.intv(223), n);
+  d.u(1) = lprev(1);
+  d.u(n) = lprev(n);
+  d.w(1) = vprev(1);
+}
+
+// Step 4: product k drawn at stage j with phase code cc: an end product's flow belongs to the
+// column specifications; a side draw's flow, basis and value (derived from the feeds where none
+// is given) go to its stage.
+void product_draw(const Column& c, Products& p, DrawArrays& d, Int k, Int j, Int cc) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int im = DMS_GLOBAL.i(dmsw::IMISS), nn = nodes(c), n = c.nstg;
-  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL), eo_eval = UU_STEXTR.on(stextr::EO);
-  p = Products{};
-  RVec u = c.rarr(KDXR_RDWRK2.i(37), nn), w = c.rarr(KDXR_RDWRK2.i(38), nn);
-  IVec lflag = c.iarr(KDXR_RDWRK2.i(36), nn), vflag = c.iarr(KDXR_RDWRK2.i(35), nn);
-  IVec lbasis = c.iarr(KDXR_RDIBAS.i(5), nn), vbasis = c.iarr(KDXR_RDIBAS.i(6), nn);
-  RVec lvalue = c.rarr(KDXR_RDIBAS.i(7), nn), vvalue = c.rarr(KDXR_RDIBAS.i(8), nn);
-  // Step 1.
-  if (!fresh && (UU_KDXRC2.i(uurc2::IALG) == 4 || VT_VTMODE.i(words::VTCALC) >= 2)) {
-    RVec lprev = c.realv.sub(c.intv(intv::U_PROFILE), n), vprev = c.realv.sub(c.intv(223), n);
-    u(1) = lprev(1);
-    u(n) = lprev(n);
-    w(1) = vprev(1);
-  }
-  // Step 2.
-  if (c.nprod > 0) {
-    IVec node = c.iarr(KDXR_RDWORK.i(79), c.nprod), code = c.iarr(KDXR_RDWORK.i(80), c.nprod);
-    WVec ids(c.area1 + KDXR_RDWORK.i(84) - 1, 2 * c.nprod);
-    for (Int k = 1; k <= c.nprod; ++k) {
-      Int handle = c.outlets[k - 1];
-      const Int loc = SHS_LOCATS(&handle), len = DMS_LENTHR(&handle);
-      if (loc > 0 && len >= 2) {
-        ids(2 * k - 1) = plex(loc + len - 2);
-        ids(2 * k) = plex(loc + len - 1);
-      }
-      node(k) = 0;
-      const Int stage = ientry(c, 269, k);
-      if (stage == im) {
-        unstaged(c, k, node, code);
-        continue;
-      }
-      // Step 4.
-      const Int j = std::min(stage, n);
-      const Int cc = ientry(c, 270, k);
-      node(k) = j;
-      code(k) = cc <= 3 ? cc : cc - 4;
-      const bool vapour = cc == 1 || cc == 5;
-      const Real m = rentry(c, 271, k), wm = rentry(c, 272, k), v = rentry(c, 273, k);
-      const bool any = m != miss || wm != miss || v != miss;
-      if (j == 1 || (!vapour && j == n)) {
-        if (j == 1) (vapour ? p.vapour_overhead : p.liquid_overhead) = true;
-        if (any)
-          issue(3, 7680,
-                {"DISTILLATE OR BOTTOMS FLOW RATE SPECIFIED IN PRODUCTS SENTENCE.",
-                 "THIS MAY ONLY BE SPECIFIED IN A COL-SPECS SENTENCE.", "VALUE FROM SKW=PRODUCTS IGNORED."});
-        continue;
-      }
-      const bool derived = !(m < miss) && !(wm < miss) && !(v < miss);
-      const Real f = derived ? feed_fraction(c, k, j, vapour) : 0.0;
-      IVec flag = vapour ? vflag : lflag, basis = vapour ? vbasis : lbasis;
-      RVec value = vapour ? vvalue : lvalue, flow = vapour ? w : u;
-      flag(j) = -1;
-      if (derived) {
-        value(j) = f;
-        flow(j) += f;
-      } else if (wm < miss || v < miss) {
-        flow(j) += fresh ? rentry(c, 274, k) : c.realv(c.intv(vapour ? 223 : 222) + j - 1);
-        basis(j) = v < miss ? 2 : 1;
-        value(j) = v < miss ? v : wm;
-      } else {
-        flow(j) += m;
-        value(j) = m;
-      }
-      const bool total = vapour ? cc == 5 : (cc == 4 || cc == 6 || cc == 7);
-      if (total) basis(j) += 10;
-      if (!vapour && ((m < miss && m > 0.0) || (v < miss && v > 0.0))) p.solids = true;
-    }
-  }
-  // Step 5.
-  if (p.solids && KDXR_RDCALS.on(3)) {
-    fail(-3, 7700,
-         {"LIQUID PRODUCT FLOW SPECS MUST BE IN MASS BASIS", "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
+  const Int n = c.nstg;
+  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
+  const bool vapour = cc == 1 || cc == 5;
+  const Real m = rentry(c, 271, k), wm = rentry(c, 272, k), v = rentry(c, 273, k);
+  const bool any = m != miss || wm != miss || v != miss;
+  if (j == 1 || (!vapour && j == n)) {
+    if (j == 1) (vapour ? p.vapour_overhead : p.liquid_overhead) = true;
+    if (any)
+      issue(3, 7680,
+            {"DISTILLATE OR BOTTOMS FLOW RATE SPECIFIED IN PRODUCTS SENTENCE.",
+             "THIS MAY ONLY BE SPECIFIED IN A COL-SPECS SENTENCE.", "VALUE FROM SKW=PRODUCTS IGNORED."});
     return;
   }
-  // Step 6: outlet heat streams.
+  const bool derived = !(m < miss) && !(wm < miss) && !(v < miss);
+  const Real f = derived ? feed_fraction(c, k, j, vapour) : 0.0;
+  IVec flag = vapour ? d.vflag : d.lflag, basis = vapour ? d.vbasis : d.lbasis;
+  RVec value = vapour ? d.vvalue : d.lvalue, flow = vapour ? d.w : d.u;
+  flag(j) = -1;
+  if (derived) {
+    value(j) = f;
+    flow(j) += f;
+  } else if (wm < miss || v < miss) {
+    flow(j) += fresh ? rentry(c, 274, k) : c.realv(c.intv(vapour ? 223 : 222) + j - 1);
+    basis(j) = v < miss ? 2 : 1;
+    value(j) = v < miss ? v : wm;
+  } else {
+    flow(j) += m;
+    value(j) = m;
+  }
+  const bool total = vapour ? cc == 5 : (cc == 4 || cc == 6 || cc == 7);
+  if (total) basis(j) += 10;
+  if (!vapour && ((m < miss && m > 0.0) || (v < miss && v > 0.0))) p.solids = true;
+}
+
+// Step 2: each product's identifier words and node; an unstaged one is placed by its own rule.
+void product_draws(const Column& c, Products& p, DrawArrays& d) {
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), n = c.nstg;
+  IVec node = c.iarr(KDXR_RDWORK.i(79), c.nprod), code = c.iarr(KDXR_RDWORK.i(80), c.nprod);
+  WVec ids(c.area1 + KDXR_RDWORK.i(84) - 1, 2 * c.nprod);
+  for (Int k = 1; k <= c.nprod; ++k) {
+    Int handle = c.outlets[k - 1];
+    const Int loc = SHS_LOCATS(&handle), len = DMS_LENTHR(&handle);
+    if (loc > 0 && len >= 2) {
+      ids(2 * k - 1) = plex(loc + len - 2);
+      ids(2 * k) = plex(loc + len - 1);
+    }
+    node(k) = 0;
+    const Int stage = ientry(c, 269, k);
+    if (stage == im) {
+      unstaged(c, k, node, code);
+      continue;
+    }
+    const Int j = std::min(stage, n);
+    const Int cc = ientry(c, 270, k);
+    node(k) = j;
+    code(k) = cc <= 3 ? cc : cc - 4;
+    product_draw(c, p, d, k, j, cc);
+  }
+}
+
+// Step 6: outlet heat streams: their stages, the end duties they take, and (in an
+// equation-oriented evaluation) the stages whose duties they make unknowns.
+void outlet_heat_streams(const Column& c, Products& p) {
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), nn = nodes(c), n = c.nstg;
+  const bool eo_eval = UU_STEXTR.on(stextr::EO);
   const Int nqout = KDXR_RDQSTM.i(words::NQOUT), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   IVec eo1 = KDXR_RDWORK.i(95) >= 1 ? c.iarr(KDXR_RDWORK.i(95), nn + npa) : IVec();
   IVec eo2 = KDXR_RDWORK.i(96) >= 1 ? c.iarr(KDXR_RDWORK.i(96), nn + npa) : IVec();
-  if (nqout > 0) {
-    IVec qstage = c.iarr(KDXR_RDWORK.i(94), nqout);
-    for (Int j = 1; j <= nqout; ++j) {
-      const Int s = ientry(c, 269, c.nprod + j);
-      qstage(j) = s;
-      if (s == im) continue;
-      if (s == 1) {
-        p.b = true;
-        if (n == 1) p.d = true;
-      } else if (s == n) {
-        p.d = true;
-      } else if (eo_eval && s >= 1 && s <= n) {
-        eo1(s) = -1;
-        eo2(s) = -1;
-      }
+  if (nqout <= 0) return;
+  IVec qstage = c.iarr(KDXR_RDWORK.i(94), nqout);
+  for (Int j = 1; j <= nqout; ++j) {
+    const Int s = ientry(c, 269, c.nprod + j);
+    qstage(j) = s;
+    if (s == im) continue;
+    if (s == 1) {
+      p.b = true;
+      if (n == 1) p.d = true;
+    } else if (s == n) {
+      p.d = true;
+    } else if (eo_eval && s >= 1 && s <= n) {
+      eo1(s) = -1;
+      eo2(s) = -1;
     }
   }
-  // Step 7: pumparound heat streams belong to the pumparound's node.
+}
+
+// Step 7: pumparound heat streams belong to the pumparound's node.
+void pumparound_heat_streams(const Column& c) {
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), nn = nodes(c), n = c.nstg;
+  const bool eo_eval = UU_STEXTR.on(stextr::EO);
+  const Int nqout = KDXR_RDQSTM.i(words::NQOUT), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
+  IVec eo1 = KDXR_RDWORK.i(95) >= 1 ? c.iarr(KDXR_RDWORK.i(95), nn + npa) : IVec();
   const Int nqin = KDXR_RDQSTM.i(words::NQIN);
   for (Int q = 1; q <= npa; ++q) {
     const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
@@ -219,6 +239,23 @@ void product_pass(const Column& c, Products& p) {
     if (t != im && t - c.nprod >= 1 && t - c.nprod <= nqout) c.iarr(KDXR_RDWORK.i(94), nqout)(t - c.nprod) = n + q;
     if (eo_eval && (r != im || t != im)) eo1(n + q) = -1;
   }
+}
+
+}  // namespace
+
+void product_pass(const Column& c, Products& p) {
+  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
+  p = Products{};
+  DrawArrays d = draw_arrays(c);
+  if (!fresh && (UU_KDXRC2.i(uurc2::IALG) == 4 || VT_VTMODE.i(words::VTCALC) >= 2)) previous_end_flows(c, d);
+  if (c.nprod > 0) product_draws(c, p, d);
+  // Step 5.
+  if (p.solids && KDXR_RDCALS.on(3)) {
+    fail(-3, 7700, {"LIQUID PRODUCT FLOW SPECS MUST BE IN MASS BASIS", "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
+    return;
+  }
+  outlet_heat_streams(c, p);
+  pumparound_heat_streams(c);
 }
 
 void overhead_checks(const Column& c, const Products& p) {

@@ -213,63 +213,74 @@ class Walk {
     return tab(3, p) <= 0 || (tab(4, p) <= 0 && p_.v(m) && (p_.a(m) || p_.b(m)));
   }
 
+  // An inflow of a balance: its own flow column, flow, fraction column, fraction, enthalpy and
+  // salt part.
+  struct In {
+    Int cflow, cfrac;
+    Real flow, phi, h, salt, hsalt;
+  };
+
+  // The inflows of item m in one phase (1 liquid 1, 2 liquid 2, 3 vapour), from the lists of
+  // sources and entries ip/is/ie.
+  void inflows(Int m, const IVec& ip, const IVec& is, const IVec& ie, int ph, std::vector<In>& in) const {
+    if (m + 1 > ip.size()) return;
+    for (Int t = ip(m); t < ip(m + 1); ++t) {
+      const Int src = is(t), en = ie(t);
+      In r{};
+      if (ph == 1 && p_.a(src)) {
+        const bool sp = salts(src) && carried1(src) && prop(src);
+        r = {p_.c1(src), p_.f1(src, en), s_.L1(src), s_.fr1(en), rval(s_.h1, src), sp ? rval(s_.sflow, src) : 0.0,
+             rval(s_.hs, src)};
+      } else if (ph == 2 && p_.b(src)) {
+        const bool sp = salts(src) && !carried1(src) && prop(src);
+        r = {p_.c2(src), p_.f2(src, en), s_.L2(src), s_.fr2(en), rval(s_.h2, src), sp ? rval(s_.sflow, src) : 0.0,
+             rval(s_.hs, src)};
+      } else if (ph == 3 && p_.v(src)) {
+        r = {p_.cv(src), p_.fv(src, en), s_.V(src), s_.frv(en), rval(s_.hv, src), 0.0, 0.0};
+      } else {
+        continue;
+      }
+      in.push_back(r);
+    }
+  }
+
+  // Row 1: the total material balance of item m.
+  void material_balance(Int m, const std::vector<In>& in) {
+    Real r = rval(s_.feed, m) - s_.L1(m) - s_.L2(m) - s_.V(m) - rval(s_.sflow, m);
+    for (const In& i : in) r += i.phi * (i.flow + i.salt);
+    row("MBAL", m, 0, r);
+    if (p_.a(m)) k_.put(p_.c1(m), -1.0);
+    if (p_.b(m)) k_.put(p_.c2(m), -1.0);
+    if (p_.v(m)) k_.put(p_.cv(m), -1.0);
+    for (const In& i : in) k_.put(i.cflow, i.phi), k_.put(i.cfrac, i.flow + i.salt);
+  }
+
+  // Row 2: the energy balance of item m, scaled.
+  void energy_balance(Int m, const std::vector<In>& in) {
+    const Real e = c_.escale;
+    Real r = rval(s_.hfeed, m) + rval(s_.q, m);
+    if (p_.a(m)) r -= s_.L1(m) * rval(s_.h1, m);
+    if (p_.b(m)) r -= s_.L2(m) * rval(s_.h2, m);
+    if (p_.v(m)) r -= s_.V(m) * rval(s_.hv, m);
+    if (salts(m)) r -= rval(s_.sflow, m) * rval(s_.hs, m);
+    for (const In& i : in) r += i.phi * (i.flow * i.h + i.salt * i.hsalt);
+    row("EBAL", m, 0, r / e);
+    if (p_.a(m)) k_.put(p_.c1(m), -rval(s_.h1, m) / e);
+    if (p_.b(m)) k_.put(p_.c2(m), -rval(s_.h2, m) / e);
+    if (p_.v(m)) k_.put(p_.cv(m), -rval(s_.hv, m) / e);
+    for (const In& i : in) k_.put(i.cflow, i.phi * i.h / e), k_.put(i.cfrac, (i.flow * i.h + i.salt * i.hsalt) / e);
+  }
+
   // Rows 1 and 2: the total material and energy balances of item m.
   void balances(Int m) {
     const bool mb = !(m == s_.nstg && c_.nomb_last), eb = has_ebal(m);
     if (!mb && !eb) return;
-    const Real e = c_.escale;
-    // The inflows: (own flow column, flow, fraction column, fraction, enthalpy, salt part).
-    struct In {
-      Int cflow, cfrac;
-      Real flow, phi, h, salt, hsalt;
-    };
     std::vector<In> in;
-    const auto gather = [&](const IVec& ip, const IVec& is, const IVec& ie, int ph) {
-      if (m + 1 > ip.size()) return;
-      for (Int t = ip(m); t < ip(m + 1); ++t) {
-        const Int src = is(t), en = ie(t);
-        In r{};
-        if (ph == 1 && p_.a(src)) {
-          const bool sp = salts(src) && carried1(src) && prop(src);
-          r = {p_.c1(src), p_.f1(src, en), s_.L1(src), s_.fr1(en), rval(s_.h1, src), sp ? rval(s_.sflow, src) : 0.0,
-               rval(s_.hs, src)};
-        } else if (ph == 2 && p_.b(src)) {
-          const bool sp = salts(src) && !carried1(src) && prop(src);
-          r = {p_.c2(src), p_.f2(src, en), s_.L2(src), s_.fr2(en), rval(s_.h2, src), sp ? rval(s_.sflow, src) : 0.0,
-               rval(s_.hs, src)};
-        } else if (ph == 3 && p_.v(src)) {
-          r = {p_.cv(src), p_.fv(src, en), s_.V(src), s_.frv(en), rval(s_.hv, src), 0.0, 0.0};
-        } else {
-          continue;
-        }
-        in.push_back(r);
-      }
-    };
-    gather(s_.ip1, s_.is1, s_.ie1, 1);
-    gather(s_.ip2, s_.is2, s_.ie2, 2);
-    gather(s_.ipv, s_.isv, s_.iev, 3);
-    if (mb) {
-      Real r = rval(s_.feed, m) - s_.L1(m) - s_.L2(m) - s_.V(m) - rval(s_.sflow, m);
-      for (const In& i : in) r += i.phi * (i.flow + i.salt);
-      row("MBAL", m, 0, r);
-      if (p_.a(m)) k_.put(p_.c1(m), -1.0);
-      if (p_.b(m)) k_.put(p_.c2(m), -1.0);
-      if (p_.v(m)) k_.put(p_.cv(m), -1.0);
-      for (const In& i : in) k_.put(i.cflow, i.phi), k_.put(i.cfrac, i.flow + i.salt);
-    }
-    if (eb) {
-      Real r = rval(s_.hfeed, m) + rval(s_.q, m);
-      if (p_.a(m)) r -= s_.L1(m) * rval(s_.h1, m);
-      if (p_.b(m)) r -= s_.L2(m) * rval(s_.h2, m);
-      if (p_.v(m)) r -= s_.V(m) * rval(s_.hv, m);
-      if (salts(m)) r -= rval(s_.sflow, m) * rval(s_.hs, m);
-      for (const In& i : in) r += i.phi * (i.flow * i.h + i.salt * i.hsalt);
-      row("EBAL", m, 0, r / e);
-      if (p_.a(m)) k_.put(p_.c1(m), -rval(s_.h1, m) / e);
-      if (p_.b(m)) k_.put(p_.c2(m), -rval(s_.h2, m) / e);
-      if (p_.v(m)) k_.put(p_.cv(m), -rval(s_.hv, m) / e);
-      for (const In& i : in) k_.put(i.cflow, i.phi * i.h / e), k_.put(i.cfrac, (i.flow * i.h + i.salt * i.hsalt) / e);
-    }
+    inflows(m, s_.ip1, s_.is1, s_.ie1, 1, in);
+    inflows(m, s_.ip2, s_.is2, s_.ie2, 2, in);
+    inflows(m, s_.ipv, s_.isv, s_.iev, 3, in);
+    if (mb) material_balance(m, in);
+    if (eb) energy_balance(m, in);
   }
 
   // Liquid product terms of the reflux item D (its first or second entries), shared by the
@@ -474,74 +485,80 @@ class Walk {
     for (size_t i = 0; i < t.flows.size(); ++i) k_.put(t.flows[i].first, t.flows[i].second), k_.put(t.fracs[i].first, t.fracs[i].second);
   }
 
-  void tail() {
-    // Row 15: the net sump flow against the two draws.
-    if (c_.rv.exists()) {
-      for (int r = 1; r <= 2; ++r) {
-        const rvflow::Balance bl = rvflow::rvf_balance(c_.rv, r, s_.L1, s_.L2, s_.fr1, s_.fr2, c_.rv.f);
-        row(r == 1 ? "RVF_FORWARD_BALANCE" : "RVF_BACKWARD_BALANCE", 0, 0, bl.r);
-        const std::vector<Int> cols = rvflow::balance_cols(c_.rv, r, 1, 1);
-        size_t i = 0;
-        for (int liq = 1; liq <= 2; ++liq) {
-          if (!c_.rv.on(rvflow::Words::flow(r == 2, liq))) continue;
-          k_.put(cols[i++], bl.dflow[liq]);
-          k_.put(cols[i++], bl.dfrac[liq]);
-        }
-        k_.put(cols[i], bl.dF);
+  // Row 15: the net sump flow against the two draws.
+  void sump_flow_rows() {
+    for (int r = 1; r <= 2; ++r) {
+      const rvflow::Balance bl = rvflow::rvf_balance(c_.rv, r, s_.L1, s_.L2, s_.fr1, s_.fr2, c_.rv.f);
+      row(r == 1 ? "RVF_FORWARD_BALANCE" : "RVF_BACKWARD_BALANCE", 0, 0, bl.r);
+      const std::vector<Int> cols = rvflow::balance_cols(c_.rv, r, 1, 1);
+      size_t i = 0;
+      for (int liq = 1; liq <= 2; ++liq) {
+        if (!c_.rv.on(rvflow::Words::flow(r == 2, liq))) continue;
+        k_.put(cols[i++], bl.dflow[liq]);
+        k_.put(cols[i++], bl.dfrac[liq]);
       }
+      k_.put(cols[i], bl.dF);
     }
+  }
+
+  // Row 16: distillate.
+  void distillate_row(Int d) {
+    const Int basis = c_.basis[1];
+    Terms t;
+    if (c_.mode != 1) liquid_terms(d, 0, basis, true, 1.0, t);
+    const bool vap = c_.mode != 0 && top_vapour();
+    const Real r = -c_.value[1] + t.r + (vap ? topv(basis) : 0.0);
+    row(prefix(basis) + std::string("D"), 0, 0, r);
+    for (const auto& [c, v] : t.flows) k_.put(c, v);
+    const Real ky = kf(basis, s_.y, 1);
+    if (vap) k_.put(p_.cv(1), s_.frv(s_.dpv(1)) * ky);
+    for (const auto& [c, v] : t.fracs) k_.put(c, v);
+    if (vap) k_.put(p_.fv(1, s_.dpv(1)), s_.V(1) * ky);
+  }
+
+  // Row 17: bottoms; row 19: reflux rate (the reflux item's first entries): a liquid product of
+  // one item against its given value.
+  void liquid_product_row(Int m, Int nth, int spec, bool need_three, const char* token) {
+    Terms t;
+    liquid_terms(m, nth, c_.basis[spec], need_three, 1.0, t);
+    row(prefix(c_.basis[spec]) + std::string(token), 0, 0, t.r - c_.value[spec]);
+    emit(t);
+  }
+
+  // Row 20: boilup ratio.
+  void boilup_ratio_row(Int b, bool bok) {
+    const Int basis = c_.basis[5];
+    const Real R = c_.value[5];
+    Terms v, l;
+    boilup(basis, -1.0, v);
+    if (bok) liquid_terms(b, 0, basis, false, R, l);
+    const Int last = s_.nstg;
+    const bool null = len(s_.dpv, last) >= 2 && flag(s_.pv, last) && s_.ddv(s_.dpv(last) + 1) != c_.bdest;
+    row(null ? std::string("NULL_BR") : prefix(basis) + std::string("BR"), 0, 0, v.r + l.r);
+    emit_pairs(v);
+    emit(l);
+  }
+
+  // Row 21: top vapour of the stripping section.
+  void stripping_vapour_row() {
+    Terms v;
+    boilup(c_.basis[6], 1.0, v);
+    row(prefix(c_.basis[6]) + std::string("VN"), 0, 0, v.r - c_.value[6]);
+    emit_pairs(v);
+  }
+
+  // Rows 15 to 21 and the pumparounds' rows, after the items.
+  void tail() {
+    if (c_.rv.exists()) sump_flow_rows();
     const Int d = c_.d, b = c_.b;
     const bool dok = d >= 1 && d <= s_.nit, bok = b >= 1 && b <= s_.nit;
-    // Row 16: distillate.
-    if (c_.spec[1] > 0 && dok) {
-      const Int basis = c_.basis[1];
-      Terms t;
-      if (c_.mode != 1) liquid_terms(d, 0, basis, true, 1.0, t);
-      const bool vap = c_.mode != 0 && top_vapour();
-      const Real r = -c_.value[1] + t.r + (vap ? topv(basis) : 0.0);
-      row(prefix(basis) + std::string("D"), 0, 0, r);
-      for (const auto& [c, v] : t.flows) k_.put(c, v);
-      const Real ky = kf(basis, s_.y, 1);
-      if (vap) k_.put(p_.cv(1), s_.frv(s_.dpv(1)) * ky);
-      for (const auto& [c, v] : t.fracs) k_.put(c, v);
-      if (vap) k_.put(p_.fv(1, s_.dpv(1)), s_.V(1) * ky);
-    }
-    // Row 17: bottoms.
-    if (c_.spec[2] > 0 && bok) {
-      Terms t;
-      liquid_terms(b, 0, c_.basis[2], false, 1.0, t);
-      row(prefix(c_.basis[2]) + std::string("B"), 0, 0, t.r - c_.value[2]);
-      emit(t);
-    }
+    if (c_.spec[1] > 0 && dok) distillate_row(d);
+    if (c_.spec[2] > 0 && bok) liquid_product_row(b, 0, 2, false, "B");
     // Row 18: reflux ratio R = reflux / distillate.
     if (c_.spec[3] > 0 && dok) reflux_ratio(d);
-    // Row 19: reflux rate.
-    if (c_.spec[4] > 0 && dok) {
-      Terms t;
-      liquid_terms(d, 1, c_.basis[4], true, 1.0, t);
-      row(prefix(c_.basis[4]) + std::string("L1"), 0, 0, t.r - c_.value[4]);
-      emit(t);
-    }
-    // Row 20: boilup ratio.
-    if (c_.spec[5] > 0) {
-      const Int basis = c_.basis[5];
-      const Real R = c_.value[5];
-      Terms v, l;
-      boilup(basis, -1.0, v);
-      if (bok) liquid_terms(b, 0, basis, false, R, l);
-      const Int last = s_.nstg;
-      const bool null = len(s_.dpv, last) >= 2 && flag(s_.pv, last) && s_.ddv(s_.dpv(last) + 1) != c_.bdest;
-      row(null ? std::string("NULL_BR") : prefix(basis) + std::string("BR"), 0, 0, v.r + l.r);
-      emit_pairs(v);
-      emit(l);
-    }
-    // Row 21: top vapour of the stripping section.
-    if (c_.spec[6] > 0) {
-      Terms v;
-      boilup(c_.basis[6], 1.0, v);
-      row(prefix(c_.basis[6]) + std::string("VN"), 0, 0, v.r - c_.value[6]);
-      emit_pairs(v);
-    }
+    if (c_.spec[4] > 0 && dok) liquid_product_row(d, 1, 4, true, "L1");
+    if (c_.spec[5] > 0) boilup_ratio_row(b, bok);
+    if (c_.spec[6] > 0) stripping_vapour_row();
     for (Int p = 1; p <= s_.npa; ++p) pumparound(p);
   }
 
