@@ -137,6 +137,9 @@ struct EqState {
   // Properties of the stage pass: K at T and at TV, molar enthalpies of liquid, vapour, solids.
   RMat K, KV;
   RVec hL, hV, hS;
+  // The free water's molar enthalpy at the subcooled reflux's temperature (free water beside a
+  // subcooled reflux only).
+  Real hWsub = 0.0;
   // The unknown vector, for the chain factor of square-root flows (may be empty).
   RVec X;
   // Feeds: total flows, flow factors (empty: 1) and mole fractions (NCTOT rows, one column a
@@ -248,6 +251,9 @@ struct StageDerivs {
   // pressures are unknowns dKw/dP(1) and dhW/dP(1).
   std::vector<Real> dKwdl;
   Real dKwdT = 0, dhWdT = 0, dKwdP = 0, dhWdP = 0;
+  // The free water beside a subcooled reflux leaves the decanter at the reflux's temperature:
+  // its enthalpy's slope in that temperature (0 where it is given) and in P(1).
+  Real dhWsdT = 0, dhWsdP = 0;
   // Of the activity pass: d gamma(i)/d l(m), d phiL(i)/d l(m), d phiV(i)/d v(m) laid out as dKdl;
   // the temperature derivatives of gamma, phiL, phiV and d gamma/d Lt (local model) nc x nstg.
   std::vector<Real> dgdl, dpLdl, dpVdv, dgdT, dpLdT, dpVdT, dgdLt;

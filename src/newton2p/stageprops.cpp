@@ -297,6 +297,36 @@ Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v) {
   return status < 0 ? status : 0;
 }
 
+// The decanted water beside a subcooled reflux leaves with the reflux, at its temperature tsc;
+// its slope in tsc only where that temperature moves (degrees of subcooling, or its own unknown),
+// as the reflux's own enthalpy takes it.
+static Int subcooled_free_water(Real tsc, Real p, const Int* o, bool sets, bool pres, EqState& st, StageDerivs* d) {
+  PhaseSet W;
+  if (Int s = free_water_at(tsc, p, o, d && sets, pres && sets, W); s != 0) return s;
+  st.hWsub = W.h;
+  if (!d) return 0;
+  const bool moves = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15);
+  d->dhWsdT = 0.0, d->dhWsdP = 0.0;
+  if (sets) {
+    if (moves) d->dhWsdT = W.dhdt;
+    if (pres) d->dhWsdP = W.dhdp;
+    return 0;
+  }
+  PhaseSet A;
+  const Real r = DU_RDREA4.r(14);
+  const Real dt = std::max(r * tsc, kStageTempStep);
+  if (moves) {
+    if (Int s = free_water_at(tsc + dt, p, o, false, false, A); s != 0) return s;
+    d->dhWsdT = (A.h - W.h) / dt;
+  }
+  if (pres) {
+    const Real dp = std::max(r * p, kStagePresStep);
+    if (Int s = free_water_at(tsc, p + dp, o, false, false, A); s != 0) return s;
+    d->dhWsdP = (A.h - W.h) / dp;
+  }
+  return 0;
+}
+
 Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d) {
   const Int nc = sh.nc;
   if (d) d->size(nc, sh.nstg);
@@ -347,6 +377,8 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     }
     if (j == 1 && sh.fw) {
       if (Int s3 = free_water(t, p, nc, o, L, ls, sets ? d : nullptr, pres, W); s3 != 0) return s3;
+      if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
+        if (Int s5 = subcooled_free_water(UU_KDXC10.r(uufw::TSUB), p, o, sets, pres, st, d); s5 != 0) return s5;
     }
     if (!d) continue;
     if (!sets) {
