@@ -348,6 +348,9 @@ Real difference_flow_step(Real r, Real f, Real total);
 // The decanted water's molar enthalpy h and molar volume v at t, p: pure water with the free-water
 // method of the stage's option record o (6 words). Returns 0, or the property system's status.
 Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v);
+// The decanted water's molar enthalpy at the subcooled reflux's temperature, of the last stage
+// property pass that took it.
+Real subcooled_water_enthalpy();
 
 // Parameters of the local property model of every stage, as the outside loop fits them: base K
 // ln Kb = A + B (1/T - 1/Tref) (and A', B' at the vapour temperature), relative volatilities,

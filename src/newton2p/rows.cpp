@@ -983,7 +983,8 @@ class Rows : public Sink {
           return v * chain_l(m, 1) / sf_;
         });
     put(pW(), [&] { return sat ? 0.0 : 1.0; });
-    put(pT(1), [&] { return sat ? s->l(iw, 1) * d->dKwdT / (sf_ * st_) : 0.0; });
+    // (beside a subcooled reflux Kw is taken at the reflux's temperature: its slope is in that)
+    put(tw_column(water_subcooled()), [&] { return sat ? s->l(iw, 1) * d->dKwdT / (sf_ * st_) : 0.0; });
     if (sh_.pv[6]) pslope(1, [&] { return sat ? s->l(iw, 1) * d->dKwdP * sp() / sf_ : 0.0; });
     return true;
   }

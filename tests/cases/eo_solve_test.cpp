@@ -1541,9 +1541,10 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .flow_form = true, .streams_only = true,
                                                          .whole_top_liquid = true, .copies = true},
                                            // Free water decanted beside a reflux and distillate subcooled
-                                           // by 5 K (SUM-RATES alone takes both): the water leaves stage 1
-                                           // at its temperature, and its product and the part returned
-                                           // reach theirs at the reflux's; its enthalpy's slopes in T(1)
+                                           // by 5 K (SUM-RATES alone takes both): decanted at the reflux's
+                                           // temperature (Kw there), the water leaves stage 1 at its own,
+                                           // and its product and the part returned reach theirs at the
+                                           // reflux's; Kw's and its enthalpy's slopes in T(1)
                                            // and P(1), and with the subcooling among the unknowns in the
                                            // reflux's own temperature, the subcooling duty taking the
                                            // water's cooling.
