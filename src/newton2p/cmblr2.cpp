@@ -18,6 +18,7 @@
 #include "engine/numerics/numerics.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton2p/profiles.h"
@@ -336,7 +337,14 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
     cmb::side_draw_values(p, b);
     draw_units(b, rwork);
     if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && b.hl.size()) {
-      UU_KDXC10.r(uufw::QSUB) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
+      Real qsub = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
+      // Beside free water the duty is the whole condenser's subcooling, as the closed columns
+      // leave it: the distillate's with the reflux's and the decanted water's.
+      if (bit(UU_KDXC12(uufw::FWON))) {
+        if (UU_KDXRC1.i(24) == 0) qsub *= p.fl(1);
+        qsub += (UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR)) * (cmb::subcooled_water_enthalpy() - DU_RDREA4.r(12));
+      }
+      UU_KDXC10.r(uufw::QSUB) = qsub;
       UU_KDXC10.r(uufw::TSUB) = UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : p.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
     }
   }

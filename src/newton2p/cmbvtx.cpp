@@ -43,7 +43,8 @@ void subcooling(RVec t, RVec fl) {
   // from them, so both start as packed (the one not given holds no value yet).
   if (cmb::variable(15)) KDXR_KDXRC5.r(kdxrc5::TSUB) = st.tsub, KDXR_KDXRC5.r(kdxrc5::DTSUB) = t(1) - st.tsub;
   const Real q = UU_KDXC10.r(uufw::QSUB);
-  KDXR_KDXRC5.r(12) = UU_KDXRC1.i(24) != 0 ? q : q * fl(1);
+  // (beside free water the stored duty is already the whole condenser's)
+  KDXR_KDXRC5.r(12) = UU_KDXRC1.i(24) != 0 || UU_KDXC12.on(uufw::FWON) ? q : q * fl(1);
 }
 
 }  // namespace

@@ -290,7 +290,7 @@ struct Unpacker : Sink {
         // The unknown subcools reflux and distillate when both leave subcooled; the stored duty is
         // the reflux's, as the packing reads it back.
         KDXR_KDXRC5.r(12) = sfh() * v;
-        const Real g = UU_KDXRC1.i(24) != 0 || s.fL.size() == 0 || s.fL(1) == 0.0 ? 1.0 : s.fL(1);
+        const Real g = UU_KDXRC1.i(24) != 0 || UU_KDXC12.on(uufw::FWON) || s.fL.size() == 0 || s.fL(1) == 0.0 ? 1.0 : s.fL(1);
         UU_KDXC10.r(uufw::QSUB) = KDXR_KDXRC5.r(12) / g;
         break;
       }

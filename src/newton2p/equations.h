@@ -137,6 +137,9 @@ struct EqState {
   // Properties of the stage pass: K at T and at TV, molar enthalpies of liquid, vapour, solids.
   RMat K, KV;
   RVec hL, hV, hS;
+  // The free water's molar enthalpy at the subcooled reflux's temperature (free water beside a
+  // subcooled reflux only).
+  Real hWsub = 0.0;
   // The unknown vector, for the chain factor of square-root flows (may be empty).
   RVec X;
   // Feeds: total flows, flow factors (empty: 1) and mole fractions (NCTOT rows, one column a
@@ -248,6 +251,9 @@ struct StageDerivs {
   // pressures are unknowns dKw/dP(1) and dhW/dP(1).
   std::vector<Real> dKwdl;
   Real dKwdT = 0, dhWdT = 0, dKwdP = 0, dhWdP = 0;
+  // The free water beside a subcooled reflux leaves the decanter at the reflux's temperature:
+  // its enthalpy's slope in that temperature (0 where it is given) and in P(1).
+  Real dhWsdT = 0, dhWsdP = 0;
   // Of the activity pass: d gamma(i)/d l(m), d phiL(i)/d l(m), d phiV(i)/d v(m) laid out as dKdl;
   // the temperature derivatives of gamma, phiL, phiV and d gamma/d Lt (local model) nc x nstg.
   std::vector<Real> dgdl, dpLdl, dpVdv, dgdT, dpLdT, dpVdT, dgdLt;
@@ -342,6 +348,9 @@ Real difference_flow_step(Real r, Real f, Real total);
 // The decanted water's molar enthalpy h and molar volume v at t, p: pure water with the free-water
 // method of the stage's option record o (6 words). Returns 0, or the property system's status.
 Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v);
+// The decanted water's molar enthalpy at the subcooled reflux's temperature, of the last stage
+// property pass that took it.
+Real subcooled_water_enthalpy();
 
 // Parameters of the local property model of every stage, as the outside loop fits them: base K
 // ln Kb = A + B (1/T - 1/Tref) (and A', B' at the vapour temperature), relative volatilities,

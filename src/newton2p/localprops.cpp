@@ -149,6 +149,18 @@ Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, Sta
         d->dhWdT = lm.w(iw) * UU_KDXC11.r(uufw::DW) + cp[size_t(iw - 1)];
         std::fill(d->dKwdl.begin(), d->dKwdl.end(), 0.0);
       }
+      // Beside a subcooled reflux the decanted water leaves at the reflux's temperature.
+      if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
+        std::vector<Real> hs, cs;
+        const Real tsc = subcooled_temperature(t);
+        if (Int s = ideal_gas(tsc, nc, ids, hs, cs); s != 0) return s;
+        st.hWsub = lm.w(iw) * (UU_KDXC11.r(uufw::CW) + UU_KDXC11.r(uufw::DW) * (tsc - tref)) + hs[size_t(iw - 1)];
+        if (d) {
+          const bool moves = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15);
+          d->dhWsdT = moves ? lm.w(iw) * UU_KDXC11.r(uufw::DW) + cs[size_t(iw - 1)] : 0.0;
+          d->dhWsdP = 0.0;
+        }
+      }
     }
     if (sh.tv && ideal_gas(st.TV(j), nc, ids, hig, cp) != 0) return -1;
     // Without vapour temperatures of their own the vapour is at the stage temperature.

@@ -377,7 +377,8 @@ Int Nonzeros::product(Int p) const {
   const bool direct = n >= 10;
   if (direct) n -= 10;
   const Int st = ls_.prodstage(p);
-  const bool f = st == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && UU_KDXRC1.i(24) == 0;
+  // (a subcooled liquid draw; the free water beside it is no draw of the reflux's liquid)
+  const bool f = st == 1 && n != 3 && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && UU_KDXRC1.i(24) == 0;
   const bool decanting = st == 1 && s.fw && ((n == 0 && !direct) || n == 3);
   Int c = 0;
   if (n == 1) {
@@ -404,13 +405,14 @@ Int Nonzeros::product(Int p) const {
     c += 3;
     if (!f) {
       c += 1 + ((n == 0 || n == 2) ? s.ncliq : 0) + (n == 1 ? s.ncvap : 0);
-      // (the liquid drawn with the decanted water: its volume's entries in W and the draw ratio)
-      if (decanting && n == 0) c += 1 + (st != s.nstg ? 1 : 0);
     } else if (n == 0 || n == 2) {
       c += ((variable(15) || UU_KDXRC1.i(uurc1::SUBCOOL) == 2) ? 1 : 0) + s.ncliq;
     } else if (n == 1) {
       c += s.ncvap;
     }
+    // (the liquid drawn with the decanted water, subcooled or not: its volume's entries in W and
+    // the draw ratio)
+    if (decanting && n == 0) c += 1 + (st != s.nstg ? 1 : 0);
     c += press(1);
   }
   return c;
@@ -430,7 +432,8 @@ Int Nonzeros::pressure_relations(Int rows) const { return 2 * (1 + sh_.nsec) + 3
 
 Int Nonzeros::subcooling_duty() const {
   // (stage 1's pressure is its own unknown or the top pressure's)
-  return sh_.ncliq + (UU_KDXRC1.i(24) != 0 ? 3 : 4) + (sh_.pv[6] && sh_.pv[7] ? 1 : 0);
+  // (the decanted water beside it: its entry in W)
+  return sh_.ncliq + (UU_KDXRC1.i(24) != 0 ? 3 : 4) + (sh_.pv[6] && sh_.pv[7] ? 1 : 0) + (sh_.fw ? 1 : 0);
 }
 
 Int Nonzeros::feed_pressure_terms(Int f, bool) const {

@@ -50,21 +50,21 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   for (auto* a : {&dhLdT, &dhVdT, &dhSdT, &dhLdP, &dhVdP}) a->assign(s, 0.0);
   hsubp.assign(size_t(nc), 0.0);
   KDXR_RDHDIR.clear();
-  dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0;
+  dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0, dhWsdT = 0.0, dhWsdP = 0.0;
   dcudt.clear();
 }
 
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
   static_assert(sizeof(StageDerivs) ==
-                35 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 4 * sizeof(Real) + sizeof(FeedSplitDerivs));
+                35 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 6 * sizeof(Real) + sizeof(FeedSplitDerivs));
   for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
                   &dKdP, &dKVdP, &dhLdP, &dhVdP,
                   &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &dgdP, &dpLdP, &dpVdP, &vbarV, &vbarL, &dVmdT, &dVmdP,
                   &dVldT, &dVldP})
     a->clear();
   KDXR_RDHDIR.clear();
-  nc = 0, nstg = 0, dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0;
+  nc = 0, nstg = 0, dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0, dhWsdT = 0.0, dhWsdP = 0.0;
   feed.nct = feed.nf = 0;
   for (auto* a : {&feed.lcdf, &feed.lcdh, &feed.lcdp, &feed.vcdf, &feed.vcdh, &feed.vcdp, &feed.lqdf, &feed.lqdh,
                   &feed.lqdp, &feed.vqdf, &feed.vqdh, &feed.vqdp})
@@ -256,7 +256,6 @@ class Rows : public Sink {
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
-    if (sh_.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return why_ = 6, false;
     if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 16, false;
     return true;
   }
@@ -960,6 +959,15 @@ class Rows : public Sink {
     return j == 1 ? -(UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR)) : UU_KDXC11.r(uufw::FWR);
   }
   Real fw_slope(Int j) const { return j == 1 ? -free_water_split().total() : free_water_split().returned; }
+  // The decanted water leaves stage 1 at its temperature; beside a subcooled reflux it is cooled
+  // with the reflux (the subcooling duty takes that), and both its product and the part returned
+  // reach their destinations at the reflux's temperature. Its enthalpy there and that enthalpy's
+  // slopes in T(1) (a reflux temperature of its own has the column of its own) and in P(1).
+  bool water_subcooled() const { return sh_.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0; }
+  Real hw_out() const { return water_subcooled() ? st->hWsub : DU_RDREA4.r(12); }
+  Real dhw_out_dt1() const { return water_subcooled() ? (pSub() ? 0.0 : d->dhWsdT) : d->dhWdT; }
+  Real dhw_out_dp() const { return water_subcooled() ? d->dhWsdP : d->dhWdP; }
+  Real tw_out() const { return water_subcooled() ? UU_KDXC10.r(uufw::TSUB) : st->T(1); }
   // With free water present the condenser liquid holds water at its saturation, Kw x(water) = 1;
   // without it the decanted flow is held at zero.
   bool free_water_row() {
@@ -975,7 +983,8 @@ class Rows : public Sink {
           return v * chain_l(m, 1) / sf_;
         });
     put(pW(), [&] { return sat ? 0.0 : 1.0; });
-    put(pT(1), [&] { return sat ? s->l(iw, 1) * d->dKwdT / (sf_ * st_) : 0.0; });
+    // (beside a subcooled reflux Kw is taken at the reflux's temperature: its slope is in that)
+    put(tw_column(water_subcooled()), [&] { return sat ? s->l(iw, 1) * d->dKwdT / (sf_ * st_) : 0.0; });
     if (sh_.pv[6]) pslope(1, [&] { return sat ? s->l(iw, 1) * d->dKwdP * sp() / sf_ : 0.0; });
     return true;
   }
@@ -1600,7 +1609,7 @@ class Rows : public Sink {
       if (outv) r -= s->fV(j) * s->Vs(j) * s->hV(j);
       if (j > 1) r += s->Ls(j - 1) * (sub ? UU_KDXC10.r(6) : s->hL(j - 1)) + (ns >= 1 ? s->S(j - 1) * s->hS(j - 1) : 0.0);
       if (j < n) r += s->Vs(j + 1) * s->hV(j + 1);
-      if (fw_stage(j)) r += fw_flow(j) * DU_RDREA4.r(12);
+      if (fw_stage(j)) r += fw_flow(j) * (j == 2 ? hw_out() : DU_RDREA4.r(12));
       res(r / sc);
     }
     // What follows writes entries alone (the open feeds' terms aside), which the residuals do not
@@ -1608,7 +1617,7 @@ class Rows : public Sink {
     if (mode_ == Mode::Residual && !sh_.eo) return true;
     ProfileSlopes pacc;
     auto above_slope = [&] {
-      const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdP : 0.0;
+      const Real w = fw_stage(j) ? fw_flow(j) * dhw_out_dp() : 0.0;
       return (s->Ls(j - 1) * (sub ? KDXR_RDHDIR.r(rdhdir::DHDP) : d->dhLdP[size_t(j - 2)]) + w) * sp() / sc;
     };
     if (j > 1) {
@@ -1620,11 +1629,14 @@ class Rows : public Sink {
       for (Int k = 1; k <= ns; ++k) put(ps(k, j - 1), [&] { return s->hS(j - 1) / sc; });
       put(pT(j - 1), [&] {
         const Real dh = sub ? reflux_dt1() : d->dhLdT[size_t(j - 2)];
-        const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdT : 0.0;
+        const Real w = fw_stage(j) ? fw_flow(j) * dhw_out_dt1() : 0.0;
         return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0) + w) / (sc * st_);
       });
       if (j == 2 && pSub())
-        put(pSub(), [&] { return sub ? s->Ls(1) * KDXR_RDHDIR.r(rdhdir::DHDT) / (sc * st_) : 0.0; });
+        put(pSub(), [&] {
+          const Real w = fw_stage(j) && water_subcooled() ? fw_flow(j) * d->dhWsdT : 0.0;
+          return sub ? (s->Ls(1) * KDXR_RDHDIR.r(rdhdir::DHDT) + w) / (sc * st_) : 0.0;
+        });
       if (sh_.pv[5])
         put(pP(j - 1), [&] { return above_slope(); });
       else if (sh_.pv[6])
@@ -1657,7 +1669,7 @@ class Rows : public Sink {
       put(pP(j), own_slope);
     else if (sh_.pv[6])
       paccum(pacc, j, own_slope);
-    if (fw_stage(j)) put(pW(), [&] { return fw_slope(j) * DU_RDREA4.r(12) / sc; });
+    if (fw_stage(j)) put(pW(), [&] { return fw_slope(j) * (j == 2 ? hw_out() : DU_RDREA4.r(12)) / sc; });
     if (sh_.tv && outv) put(pTV(j), [&] { return -d->dhVdT[size_t(j - 1)] * s->fV(j) * s->Vs(j) / (sc * st_); });
     if (j < n) put(pfL(j), [&] { return -(s->Ls(j) * s->hL(j) + (ns > 0 ? s->S(j) * s->hS(j) : 0.0)) / sc; });
     if (j > 1) put(pfV(j), [&] { return -s->Vs(j) * s->hV(j) / sc; });
@@ -2871,14 +2883,19 @@ class Rows : public Sink {
     return v;
   }
   Real free_water_volume(Real t) const { return free_water_volume(t, st->P(1)); }
-  Real dfree_water_volume_dt() const {
-    const Real h = 1.0e-3, t = st->T(1);
+  Real dfree_water_volume_dt(Real t) const {
+    const Real h = 1.0e-3;
     return (free_water_volume(t + h) - free_water_volume(t - h)) / (2.0 * h);
   }
-  Real dfree_water_volume_dp() const {
-    const Real p = st->P(1), h = std::max(1.0e-6 * p, 1.0e-3), t = st->T(1);
+  Real dfree_water_volume_dp(Real t) const {
+    const Real p = st->P(1), h = std::max(1.0e-6 * p, 1.0e-3);
     return (free_water_volume(t, p + h) - free_water_volume(t, p - h)) / (2.0 * h);
   }
+  // The column a temperature of the decanted water (or a subcooled draw) moves with, and its
+  // slope there: the reflux temperature's own unknown, or T(1), which it follows only by given
+  // degrees of subcooling.
+  Int tw_column(bool sub) const { return sub && pSub() ? pSub() : pT(1); }
+  Real tw_moves(bool sub) const { return !sub || pSub() || UU_KDXRC1.i(uurc1::SUBCOOL) == 2 ? 1.0 : 0.0; }
 
   // The free-water product: water alone, the decanted flow at the decanted water's enthalpy, the
   // condenser's pressure and temperature. A free-water product where nothing decants has no flow.
@@ -2916,12 +2933,14 @@ class Rows : public Sink {
     }
     if (r == 2) {  // molar enthalpy
       const Int ph = pstream(K::PROD, p, sh_.frac ? 4 : ncmp + 2);
-      if (mode_ == Mode::Residual) res(w() * DU_RDREA4.r(12) / sc - xat(ph) * xat(pF));
+      if (mode_ == Mode::Residual) res(w() * hw_out() / sc - xat(ph) * xat(pF));
       put(pF, [&] { return -xat(ph); });
       put(ph, [&] { return -g(xat(pF)); });
-      if (fwd) put(pW(), [&] { return share * DU_RDREA4.r(12) / sc; });
-      put(pT(b), [&] { return w() * d->dhWdT / (sc * st_); });
-      if (sh_.pv[6]) pslope(b, [&] { return w() * d->dhWdP * sp() / sc; });
+      if (fwd) put(pW(), [&] { return share * hw_out() / sc; });
+      put(tw_column(water_subcooled()), [&] {
+        return w() * (water_subcooled() ? d->dhWsdT : d->dhWdT) / (sc * st_);
+      });
+      if (sh_.pv[6]) pslope(b, [&] { return w() * dhw_out_dp() * sp() / sc; });
       return true;
     }
     if (r == 3) {  // pressure: the stage's
@@ -2931,20 +2950,21 @@ class Rows : public Sink {
       if (sh_.pv[6]) pslope(b, [] { return 1.0; });
       return true;
     }
-    if (r == 4) {  // temperature: the stage's
+    const bool ws = water_subcooled();
+    if (r == 4) {  // temperature: the water's
       const Int pt = pstream(K::PROD, p, 2);
-      if (mode_ == Mode::Residual) res(st->T(b) * st_ - xat(pt));
+      if (mode_ == Mode::Residual) res(tw_out() * st_ - xat(pt));
       put(pt, [&] { return -1.0; });
-      put(pT(b), [&] { return 1.0; });
+      put(tw_column(ws), [&] { return tw_moves(ws); });
       return true;
     }
     // molar volume of the free water
     const Real svs = DU_RDREA4.r(18);
     const Int pvol = pstream(K::PROD, p, 5);
-    if (mode_ == Mode::Residual) res(free_water_volume(st->T(1)) / svs - xat(pvol));
+    if (mode_ == Mode::Residual) res(free_water_volume(tw_out()) / svs - xat(pvol));
     put(pvol, [&] { return -1.0; });
-    put(pT(b), [&] { return dfree_water_volume_dt() / (svs * st_); });
-    if (sh_.pv[6]) pslope(b, [&] { return dfree_water_volume_dp() * sp() / svs; });
+    put(tw_column(ws), [&] { return tw_moves(ws) * dfree_water_volume_dt(tw_out()) / (svs * st_); });
+    if (sh_.pv[6]) pslope(b, [&] { return dfree_water_volume_dp(tw_out()) * sp() / svs; });
     return true;
   }
 
@@ -3007,23 +3027,27 @@ class Rows : public Sink {
       const Int ph = pstream(K::PROD, p, sh_.frac ? 4 : ncmp + 2);
       auto hs = [&] { return sub ? UU_KDXC10.r(6) : vap ? st->hV(b) : st->hL(b); };
       if (mode_ == Mode::Residual)
-        res((factor() * hs() * total() + (fwd ? decanted() * DU_RDREA4.r(12) : 0.0)) / sc - xat(ph) * xat(pF));
+        res((factor() * hs() * total() + (fwd ? decanted() * hw_out() : 0.0)) / sc - xat(ph) * xat(pF));
       put(pF, [&] { return -xat(ph); });
       put(ph, [&] { return -g(xat(pF)); });
       flows_of_phase([&](Int m) {
         return factor() * (sub ? d->hsubp[size_t(m - 1)] : vap ? d->hvp(m, b) : d->hlp(m, b)) / sc;
       });
-      if (fwd) put(pW(), [&] { return free_water_split().drawn * DU_RDREA4.r(12) / sc; });
-      // The free water leaves at the condenser's temperature too.
+      if (fwd) put(pW(), [&] { return free_water_split().drawn * hw_out() / sc; });
+      // The free water leaves at the draw's temperature too.
       put(ptb, [&] {
         const Real dh = sub ? reflux_dt1() : vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
-        return (factor() * total() * dh + (fwd ? decanted() * d->dhWdT : 0.0)) / (sc * st_);
+        return (factor() * total() * dh + (fwd ? decanted() * dhw_out_dt1() : 0.0)) / (sc * st_);
       });
-      if (sub && pSub()) put(pSub(), [&] { return factor() * total() * KDXR_RDHDIR.r(rdhdir::DHDT) / (sc * st_); });
+      if (sub && pSub())
+        put(pSub(), [&] {
+          const Real w = fwd && water_subcooled() ? decanted() * d->dhWsdT : 0.0;
+          return (factor() * total() * KDXR_RDHDIR.r(rdhdir::DHDT) + w) / (sc * st_);
+        });
       if (sh_.pv[6])
         pslope(b, [&] {
           const Real dh = sub ? KDXR_RDHDIR.r(rdhdir::DHDP) : vap ? d->dhVdP[size_t(b - 1)] : d->dhLdP[size_t(b - 1)];
-          return (factor() * total() * dh + (fwd ? decanted() * d->dhWdP : 0.0)) * sp() / sc;
+          return (factor() * total() * dh + (fwd ? decanted() * dhw_out_dp() : 0.0)) * sp() / sc;
         });
       if (draw) put(pdraw, [&] { return hs() * total() / sc; });
       return true;
@@ -3049,7 +3073,7 @@ class Rows : public Sink {
     const Real svs = DU_RDREA4.r(18);
     const Int pvol = pstream(K::PROD, p, 5);
     auto tv = [&] { return sub ? UU_KDXC10.r(uufw::TSUB) : tb(); };
-    if (fwd) return decanted_volume_row(pvol, b, pdraw, factor, total);
+    if (fwd) return decanted_volume_row(pvol, b, pdraw, sub, factor, total);
     if (mode_ == Mode::Residual) res(phase_volume(vap, b, tv(), phase_flows(vap, b)) / svs - xat(pvol));
     put(pvol, [&] { return -1.0; });
     flows_of_phase([&](Int m) { return dvolume_dflow(vap, b, tv(), m) / svs; });
@@ -3065,12 +3089,12 @@ class Rows : public Sink {
   // volumes weighted by their flows, v = (Fl vL + W vW) / (Fl + W), Fl = f Ls(1) (the results
   // recombine the product's density so). Entries in the liquid's flows, the draw ratio, W, the
   // condenser's temperature and its pressure.
-  bool decanted_volume_row(Int pvol, Int b, Int pdraw, const std::function<Real()>& factor,
+  bool decanted_volume_row(Int pvol, Int b, Int pdraw, bool sub, const std::function<Real()>& factor,
                            const std::function<Real()>& total) {
     const Real svs = DU_RDREA4.r(18);
     Real f = 0.0, lt = 0.0, w = 0.0, fl = 0.0, dtot = 1.0, t = 0.0, vl = 0.0, vw = 0.0, v = 0.0;
     if (values()) {
-      f = factor(), lt = total(), w = decanted(), fl = f * lt, t = st->T(b);
+      f = factor(), lt = total(), w = decanted(), fl = f * lt, t = sub ? UU_KDXC10.r(uufw::TSUB) : st->T(b);
       const Real tot = fl + w;
       dtot = tot < 0.0 ? std::min(tot, -1.0e-30) : std::max(tot, 1.0e-30);
       vl = phase_volume(false, b, t, phase_flows(false, b)), vw = free_water_volume(t);
@@ -3085,9 +3109,11 @@ class Rows : public Sink {
         });
     if (pdraw) put(pdraw, [&] { return lt * (vl - v) / (dtot * svs); });
     put(pW(), [&] { return free_water_split().drawn * (vw - v) / (dtot * svs); });
-    put(pT(b), [&] { return (fl * dvolume_dt(false, b, t) + w * dfree_water_volume_dt()) / (dtot * svs * st_); });
+    put(tw_column(sub), [&] {
+      return tw_moves(sub) * (fl * dvolume_dt(false, b, t) + w * dfree_water_volume_dt(t)) / (dtot * svs * st_);
+    });
     if (sh_.pv[6])
-      pslope(b, [&] { return (fl * dvolume_dp(false, b, t) + w * dfree_water_volume_dp()) * sp() / (dtot * svs); });
+      pslope(b, [&] { return (fl * dvolume_dp(false, b, t) + w * dfree_water_volume_dp(t)) * sp() / (dtot * svs); });
     return true;
   }
 
@@ -3178,7 +3204,8 @@ class Rows : public Sink {
   }
 
   // The subcooling duty is what cooling the condenser's liquid from its own to the reflux's
-  // temperature takes: the reflux's alone, or with the distillate drawn with it (the draw factor).
+  // temperature takes: the reflux's alone, or with the distillate drawn with it (the draw factor),
+  // and all the decanted water's beside it.
   bool subcooling_duty_row() {
     const Int pq = pos_.of(K::SCDUTY), pts = pSub();
     if (pq == 0 || pts == 0) return why_ = 5, false;
@@ -3186,16 +3213,23 @@ class Rows : public Sink {
     const bool both = UU_KDXRC1.i(24) == 0;
     auto g = [&] { return both ? st->fL(1) : 1.0; };
     auto dh = [&] { return UU_KDXC10.r(6) - st->hL(1); };
-    if (mode_ == Mode::Residual) res((KDXR_KDXRC5.r(12) - dh() * st->Ls(1) * g()) / sc);
+    const bool ws = water_subcooled() && pW() > 0;
+    const Real fw = ws ? -fw_flow(1) : 0.0;
+    auto dw = [&] { return ws ? st->hWsub - DU_RDREA4.r(12) : 0.0; };
+    if (mode_ == Mode::Residual) res((KDXR_KDXRC5.r(12) - dh() * st->Ls(1) * g() - fw * dw()) / sc);
     put(pq, [] { return 1.0; });
+    if (ws) put(pW(), [&] { return fw_slope(1) * dw() / sc; });
     for (Int m = 1; m <= sh_.nc; ++m)
       if (code(m) <= 0)
         put(pl(m, 1), [&] { return -(d->hsubp[size_t(m - 1)] - d->hlp(m, 1)) * g() * chain_l(m, 1) / sc; });
     if (both) put(pfL(1), [&] { return -dh() * st->Ls(1) / sc; });
-    put(pts, [&] { return -KDXR_RDHDIR.r(rdhdir::DHDT) * st->Ls(1) * g() / (sc * st_); });
-    put(pT(1), [&] { return d->dhLdT[0] * st->Ls(1) * g() / (sc * st_); });
+    put(pts, [&] { return -(KDXR_RDHDIR.r(rdhdir::DHDT) * st->Ls(1) * g() + fw * (ws ? d->dhWsdT : 0.0)) / (sc * st_); });
+    put(pT(1), [&] { return (d->dhLdT[0] * st->Ls(1) * g() + fw * (ws ? d->dhWdT : 0.0)) / (sc * st_); });
     if (sh_.pv[6])
-      pslope(1, [&] { return (d->dhLdP[0] - KDXR_RDHDIR.r(rdhdir::DHDP)) * st->Ls(1) * g() * sp() / sc; });
+      pslope(1, [&] {
+        const Real w = ws ? fw * (d->dhWdP - d->dhWsdP) : 0.0;
+        return ((d->dhLdP[0] - KDXR_RDHDIR.r(rdhdir::DHDP)) * st->Ls(1) * g() + w) * sp() / sc;
+      });
     return true;
   }
 

@@ -297,6 +297,58 @@ Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v) {
   return status < 0 ? status : 0;
 }
 
+// The decanted water beside a subcooled reflux leaves with the reflux, at its temperature tsc,
+// and is decanted there: the condenser's liquid holds water at its saturation at tsc (Kw from
+// the liquid and pure water at tsc, in place of the condenser's temperature). The slopes in tsc
+// only where that temperature moves (degrees of subcooling, or its own unknown), as the reflux's
+// own enthalpy takes them; those of Kw by forward differences of the same evaluations.
+// The last value, for the results' subcooling duty.
+static Real last_hwsub = 0.0;
+static Int subcooled_free_water(const Shape& sh, Real tsc, Real p, const Int* o, IVec ids, const std::vector<Real>& x,
+                                bool sets, EqState& st, StageDerivs* d) {
+  const Int nc = sh.nc, iw = UU_KDXC13.i(uufw::WATER);
+  const bool pres = sh.pv[6];
+  PhaseSet W, L;
+  if (Int s = free_water_at(tsc, p, o, d && sets, pres && sets, W); s != 0) return s;
+  if (Int s = evaluate(tsc, p, x, nc, ids.data(), o, true, false, L); s != 0) return s;
+  if (!(L.phi[size_t(iw - 1)] > 0.0) || !(W.phi[0] > 0.0)) return -1;
+  const Real kw = L.phi[size_t(iw - 1)] / W.phi[0];
+  st.hWsub = last_hwsub = W.h;
+  DU_RDREA4.r(11) = kw;
+  if (!d) return 0;
+  const bool moves = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15);
+  d->dhWsdT = 0.0, d->dhWsdP = 0.0, d->dKwdT = 0.0, d->dKwdP = 0.0;
+  std::fill(d->dKwdl.begin(), d->dKwdl.end(), 0.0);
+  const Real r = DU_RDREA4.r(14), ls = st.Ls(1);
+  PhaseSet A, B;
+  std::vector<Real> z(static_cast<size_t>(nc));
+  if (sh.kform < 3 && ls > 0)
+    for (Int m = 1; m <= nc; ++m) {
+      if (!in_liquid(st, m)) continue;
+      const Real dm = difference_flow_step(r, st.l(m, 1), ls), lp = ls + dm;
+      for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.l(k, 1) + (k == m ? dm : 0.0)) / lp;
+      if (Int s = evaluate(tsc, p, z, nc, ids.data(), o, true, false, A); s != 0) return s;
+      d->dKwdl[size_t(m - 1)] = (A.phi[size_t(iw - 1)] / W.phi[0] - kw) / dm;
+    }
+  if (moves) {
+    const Real dt = std::max(r * tsc, kStageTempStep);
+    if (Int s = free_water_at(tsc + dt, p, o, false, false, B); s != 0) return s;
+    if (Int s = evaluate(tsc + dt, p, x, nc, ids.data(), o, true, false, A); s != 0) return s;
+    d->dKwdT = (A.phi[size_t(iw - 1)] / B.phi[0] - kw) / dt;
+    d->dhWsdT = sets ? W.dhdt : (B.h - W.h) / dt;
+  }
+  if (pres) {
+    const Real dp = std::max(r * p, kStagePresStep);
+    if (Int s = free_water_at(tsc, p + dp, o, false, false, B); s != 0) return s;
+    if (Int s = evaluate(tsc, p + dp, x, nc, ids.data(), o, true, false, A); s != 0) return s;
+    d->dKwdP = (A.phi[size_t(iw - 1)] / B.phi[0] - kw) / dp;
+    d->dhWsdP = sets ? W.dhdp : (B.h - W.h) / dp;
+  }
+  return 0;
+}
+
+Real subcooled_water_enthalpy() { return last_hwsub; }
+
 Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d) {
   const Int nc = sh.nc;
   if (d) d->size(nc, sh.nstg);
@@ -347,10 +399,15 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     }
     if (j == 1 && sh.fw) {
       if (Int s3 = free_water(t, p, nc, o, L, ls, sets ? d : nullptr, pres, W); s3 != 0) return s3;
+      if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
+        if (Int s5 = subcooled_free_water(sh, UU_KDXC10.r(uufw::TSUB), p, o, ids, x, sets, st, d); s5 != 0) return s5;
     }
     if (!d) continue;
     if (!sets) {
       if (Int s4 = stage_differences(sh, j, o, ids, st, x, y, {L, V, LV, VV, SC, W}, *d); s4 != 0) return s4;
+      // (the differences took the free water at the condenser's temperature)
+      if (j == 1 && sh.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
+        if (Int s6 = subcooled_free_water(sh, UU_KDXC10.r(uufw::TSUB), p, o, ids, x, false, st, d); s6 != 0) return s6;
       continue;
     }
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {

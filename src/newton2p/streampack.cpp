@@ -80,29 +80,30 @@ Real decanted_flow(Int t = 0) { return UU_KDXC11.r(t == 13 ? uufw::FWR : uufw::F
 struct FreeWater {
   Real h = 0.0, v = 0.0;
 };
-FreeWater free_water_at(const StageState& s, const StreamState& ss) {
+FreeWater free_water_at(const StageState& s, const StreamState& ss, Real tw) {
   FreeWater w;
   const Int* opt = ss.opt.size() >= 6 ? &ss.opt(1) : nullptr;
-  free_water_state(s.T(1), s.P(1), opt, w.h, w.v);
+  free_water_state(tw, s.P(1), opt, w.h, w.v);
   return w;
 }
-// A free-water product: the decanted water, pure, at the condenser's state (no flow where the
-// condenser decants none; its state is still pure water's).
-void free_water_draw(const Shape& sh, const StageState& s, StreamState& ss, Int p) {
+// A free-water product: the decanted water, pure, at the condenser's pressure and at its
+// temperature tw, the reflux's beside a subcooled reflux (no flow where the condenser decants
+// none; its state is still pure water's).
+void free_water_draw(const Shape& sh, const StageState& s, StreamState& ss, Int p, Real tw) {
   const Int j = ss.pstage(p), iw = UU_KDXC13.i(uufw::WATER);
-  const FreeWater w = free_water_at(s, ss);
+  const FreeWater w = free_water_at(s, ss, tw);
   const Real q = decants(sh, j, ss.ptype(p)) ? decanted_flow(ss.ptype(p)) : 0.0;
   for (Int i = 1; i <= sh.nctot; ++i) ss.pc(i, p) = 0.0;
   if (iw >= 1 && iw <= sh.nc) ss.pc(iw, p) = q;
-  ss.pF(p) = q, ss.ph(p) = w.h, ss.pT(p) = s.T(j);
+  ss.pF(p) = q, ss.ph(p) = w.h, ss.pT(p) = tw;
   if (sh.frac) ss.pV(p) = w.v;
 }
 // A draw of the condenser's whole liquid: its liquid and the decanted water, the enthalpy and
 // the molar volume theirs together.
-void add_decanted_water(const Shape& sh, const StageState& s, StreamState& ss, Int p) {
+void add_decanted_water(const Shape& sh, const StageState& s, StreamState& ss, Int p, Real tw) {
   const Int iw = UU_KDXC13.i(uufw::WATER);
   const Real q = decanted_flow(), f = ss.pF(p), tot = f + q;
-  const FreeWater w = free_water_at(s, ss);
+  const FreeWater w = free_water_at(s, ss, tw);
   if (iw >= 1) ss.pc(iw, p) += q;
   if (tot != 0.0) {
     ss.ph(p) = (f * ss.ph(p) + q * w.h) / tot;
@@ -115,6 +116,7 @@ void add_decanted_water(const Shape& sh, const StageState& s, StreamState& ss, I
 void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real tsub) {
   const Int nc = sh.nc;
   const bool frac = sh.frac;
+  const Real tw = sh.fw && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 ? tsub : s.T(1);
   for (Int p = 1; p <= sh.nprod; ++p) {
     const Int t = ss.ptype(p), k = kind_of(t), j = ss.pstage(p);
     const Real f = draw_factor(sh, s, ss, p);
@@ -134,8 +136,8 @@ void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real 
       if (frac) ss.pV(p) = phase_property(false, true, tl, s.P(j), &s.x(1, j), ss, j);
       ss.pT(p) = tl;
       for (Int i = 1; i <= nc; ++i) ss.pc(i, p) = f * s.l(i, j);
-      if (k == 3) free_water_draw(sh, s, ss, p);
-      else if (decants(sh, j, t)) add_decanted_water(sh, s, ss, p);
+      if (k == 3) free_water_draw(sh, s, ss, p, tw);
+      else if (decants(sh, j, t)) add_decanted_water(sh, s, ss, p, tw);
     }
     ss.pP(p) = s.P(j);
   }

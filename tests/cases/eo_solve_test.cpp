@@ -1540,6 +1540,22 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .flow_form = true, .streams_only = true,
                                                          .whole_top_liquid = true, .copies = true},
+                                           // Free water decanted beside a reflux and distillate subcooled
+                                           // by 5 K (SUM-RATES alone takes both): decanted at the reflux's
+                                           // temperature (Kw there), the water leaves stage 1 at its own,
+                                           // and its product and the part returned reach theirs at the
+                                           // reflux's; Kw's and its enthalpy's slopes in T(1)
+                                           // and P(1), and with the subcooling among the unknowns in the
+                                           // reflux's own temperature, the subcooling duty taking the
+                                           // water's cooling.
+                                           EoSolveColumn{.label = "StabiliserFreeWaterSubcooledPressures",
+                                                         .example = "examples/stabiliser-free-water.toml", .subcool = 2,
+                                                         .jac_rel = 2e-3, .pressures = true, .whole_top_liquid = true,
+                                                         .copies = true, .algorithm = "SUM-RATES"},
+                                           EoSolveColumn{.label = "StabiliserFreeWaterSubcoolingUnknowns",
+                                                         .example = "examples/stabiliser-free-water.toml", .subcool = 2,
+                                                         .jac_rel = 2e-3, .algorithm = "SUM-RATES",
+                                                         .subcool_unknowns = true, .condenser_duty = true},
                                            // A reflux and distillate subcooled by 5 K under an equation of
                                            // state: the reflux's and the distillate's enthalpy slopes in P(1).
                                            // The subcooling among the unknowns: the reflux's own temperature
