@@ -223,6 +223,44 @@ TEST_F(Rd3pha, KeepFlagsCreateTheMissingLiquidFromTheStagesEstimates) {
   }
 }
 
+// A liquid an item must keep, which the solve took to a share of exactly zero (its floor taken
+// back), is the trace of the item's own pair: the test keeps that pair, the liquid closing, and
+// the pattern stands. Started afresh at the estimate split (stage 1's), a converged condenser's
+// water was turned into half its liquid at a seeded composition, and the next solve began far
+// from the column it had solved.
+TEST_F(Rd3pha, AKeptLiquidWhoseShareFellToZeroKeepsTheItemsOwnPair) {
+  const Reals water = {0.95, 0.04, 0.01};  // a water-rich liquid beside stage 2's one liquid
+  struct Case {
+    const char* name;
+    Real b1;  // the share of the liquid that stays; the other faded to zero
+  };
+  for (const Case& c : {Case{"second liquid faded", 1.0}, Case{"first liquid faded", 0.0}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    run();
+    ASSERT_NE(b1_[0], 0.0);
+    ASSERT_NE(b1_[0], 1.0);  // stage 1's split, which a fresh start would take
+    k1_[1] = k2_[1] = -1, pl1_[1] = pl2_[1] = -1;
+    b1_[1] = c.b1, b2_[1] = 1.0 - c.b1;
+    for (Int k = 1; k <= kPhaNc; ++k) {
+      const Real one = kPhaOne[size_t(k - 1)], w = water[size_t(k - 1)];
+      x1_[size_t(kPhaNc + k - 1)] = c.b1 == 1.0 ? one : w;
+      x2_[size_t(kPhaNc + k - 1)] = c.b1 == 1.0 ? w : one;
+    }
+    const Reals in1(x1_.begin() + kPhaNc, x1_.begin() + 2 * kPhaNc), in2(x2_.begin() + kPhaNc, x2_.begin() + 2 * kPhaNc);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(pl1_[1], -1);
+    EXPECT_EQ(pl2_[1], -1);
+    EXPECT_EQ(b1_[1], c.b1);
+    EXPECT_EQ(b2_[1], 1.0 - c.b1);
+    for (Int k = 1; k <= kPhaNc; ++k) {
+      EXPECT_EQ(at(x1_, k, 2), in1[size_t(k - 1)]) << k;
+      EXPECT_EQ(at(x2_, k, 2), in2[size_t(k - 1)]) << k;
+      EXPECT_NEAR(b1_[1] * at(x1_, k, 2) + b2_[1] * at(x2_, k, 2), kPhaOne[size_t(k - 1)], 1e-15) << k;
+    }
+  }
+}
+
 // A lone liquid takes the name its item must keep: the split calls stage 2's one liquid the
 // first, a second-liquid mark makes it the second (an untested stage's water-rich liquid, the
 // second by its keys, the first under a first-liquid mark). The liquid stays one liquid (both
