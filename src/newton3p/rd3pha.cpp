@@ -87,11 +87,14 @@ void item_estimates(Run& r, Int i) {
 }
 
 // Whether item i enters carrying both liquids as a pair of its own, one of them at a share the
-// solve took to zero: a kept liquid whose flow went to zero after the solve (its floor taken back)
-// is a trace of that liquid, not a liquid to start afresh at the estimate split. (A decanter or
-// pumparound return handed a liquid its pair no longer makes up starts afresh: own_pair_stale.)
+// Newton solve took to zero: a kept liquid whose flow went to zero after the solve (its floor
+// taken back) is a trace of that liquid, not a liquid to start afresh at the estimate split. In
+// Newton mode only, where the liquids are unknowns of the solve and the pair is its answer; an
+// outside loop on local models refits from the fresh start, and its decanter is handed a stage
+// liquid the old pair no longer makes up.
 bool faded_pair(const Run& r, Int i) {
   const Pha& a = r.a;
+  if (!KDXR_RDREA8.on(2)) return false;
   if (!flag(a.pl1, i) || !flag(a.pl2, i) || !(r.entry == 0.0 || r.entry == 1.0)) return false;
   for (Int k = 1; k <= r.nc; ++k)
     if (r.x1(k, i) != r.x2(k, i)) return true;
@@ -110,20 +113,6 @@ void entry_split(Run& r, Int i) {
     r.sv1 = r.es1, r.sv2 = r.es2;
     r.start = r.nc >= 1 && r.sv1[0] < DMS_RGLOB.r(dmsw::RMISS);
   }
-}
-
-// After the hand-over: an item that starts from a faded pair of its own (faded_pair) whose liquid
-// the hand-over changed, so that the pair no longer makes it up, takes the estimates after all.
-constexpr Real kSamePairLiquid = 1.0e-4;  // summed over the components
-void own_pair_stale(Run& r, Int i) {
-  if (!r.start || r.entry != r.store || !(r.entry == 0.0 || r.entry == 1.0)) return;
-  Real d = 0.0;
-  for (Int k = 1; k <= r.nc; ++k)
-    d += std::fabs(r.entry * r.sv1[size_t(k - 1)] + (1.0 - r.entry) * r.sv2[size_t(k - 1)] - r.x(k, i));
-  if (d <= kSamePairLiquid) return;
-  r.store = r.est;
-  r.sv1 = r.es1, r.sv2 = r.es2;
-  r.start = r.nc >= 1 && r.sv1[0] < DMS_RGLOB.r(dmsw::RMISS);
 }
 
 Real& pa_real(const Run& r, Int k, Int w) { return r.a.pareal((k - 1) * r.npareal + w); }
@@ -541,7 +530,7 @@ void test_item(Run& r, Int i) {
   if (r.three) item_estimates(r, i);
   const bool was[3] = {flag(a.pl1, i), flag(a.pl2, i), flag(a.pv, i)};
   if (r.three) entry_split(r, i);
-  if (i > r.nstg) hand_over(r, i), own_pair_stale(r, i);
+  if (i > r.nstg) hand_over(r, i);
   const int next = vapour(r, i);
   if (next == 9) {
     all_vapour(r, i);

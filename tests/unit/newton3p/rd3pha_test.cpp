@@ -237,6 +237,7 @@ TEST_F(Rd3pha, AKeptLiquidWhoseShareFellToZeroKeepsTheItemsOwnPair) {
   for (const Case& c : {Case{"second liquid faded", 1.0}, Case{"first liquid faded", 0.0}}) {
     SCOPED_TRACE(c.name);
     SetUp();
+    KDXR_RDREA8.i(2) = -1;  // the Newton solve's test
     run();
     ASSERT_NE(b1_[0], 0.0);
     ASSERT_NE(b1_[0], 1.0);  // stage 1's split, which a fresh start would take
@@ -258,6 +259,30 @@ TEST_F(Rd3pha, AKeptLiquidWhoseShareFellToZeroKeepsTheItemsOwnPair) {
       EXPECT_EQ(at(x2_, k, 2), in2[size_t(k - 1)]) << k;
       EXPECT_NEAR(b1_[1] * at(x1_, k, 2) + b2_[1] * at(x2_, k, 2), kPhaOne[size_t(k - 1)], 1e-15) << k;
     }
+  }
+}
+
+// Outside Newton mode (an outside loop on local models) the same faded pair is started afresh
+// from the stages' split, as a missing liquid: a decanter's pair there is the last outside
+// iteration's, and the liquid handed over from its stage stays the decanter's liquid.
+TEST_F(Rd3pha, OutsideNewtonModeAFadedPairStartsFromTheStagesSplit) {
+  liquid(3, kPhaOne), T_[2] = T_[3] = one_.T;  // stage 3, and so its decanter, one liquid
+  run();
+  ASSERT_NE(b1_[0], 0.0);
+  ASSERT_NE(b1_[0], 1.0);
+  nofeed_[3] = -1, k1_[3] = k2_[3] = -1, pl1_[3] = pl2_[3] = -1;
+  b1_[3] = 1.0, b2_[3] = 0.0;
+  const Reals old = {0.5, 0.3, 0.2}, water = {0.95, 0.04, 0.01};
+  liquid(4, old);
+  for (Int k = 1; k <= kPhaNc; ++k)
+    x1_[size_t(3 * kPhaNc + k - 1)] = old[size_t(k - 1)], x2_[size_t(3 * kPhaNc + k - 1)] = water[size_t(k - 1)];
+  run();
+  EXPECT_EQ(pl1_[3], -1);
+  EXPECT_EQ(pl2_[3], -1);
+  EXPECT_NEAR(b1_[3], b1_[0], 1e-12);
+  for (Int k = 1; k <= kPhaNc; ++k) {
+    EXPECT_NEAR(at(x1_, k, 4), at(x1_, k, 1), 1e-12) << k;
+    EXPECT_NEAR(b1_[3] * at(x1_, k, 4) + b2_[3] * at(x2_, k, 4), at(x_, k, 4), 1e-12) << k;
   }
 }
 
