@@ -86,10 +86,25 @@ void item_estimates(Run& r, Int i) {
     r.es1[size_t(k - 1)] = r.cs1[size_t(k - 1)] / Real(r.count), r.es2[size_t(k - 1)] = r.cs2[size_t(k - 1)] / Real(r.count);
 }
 
+// Whether item i enters carrying both liquids as a pair of its own, one of them at a share the
+// Newton solve took to zero: a kept liquid whose flow went to zero after the solve (its floor
+// taken back) is a trace of that liquid, not a liquid to start afresh at the estimate split. In
+// Newton mode only, where the liquids are unknowns of the solve and the pair is its answer; an
+// outside loop on local models refits from the fresh start, and its decanter is handed a stage
+// liquid the old pair no longer makes up.
+bool faded_pair(const Run& r, Int i) {
+  const Pha& a = r.a;
+  if (!KDXR_RDREA8.on(2)) return false;
+  if (!flag(a.pl1, i) || !flag(a.pl2, i) || !(r.entry == 0.0 || r.entry == 1.0)) return false;
+  for (Int k = 1; k <= r.nc; ++k)
+    if (r.x1(k, i) != r.x2(k, i)) return true;
+  return false;
+}
+
 // Step 6: the item's own split when it has one, else the estimates, as the start of a new liquid.
 void entry_split(Run& r, Int i) {
   r.entry = r.b1(i);
-  if (r.entry > 0.0 && r.entry < 1.0) {
+  if ((r.entry > 0.0 && r.entry < 1.0) || faded_pair(r, i)) {
     r.store = r.entry;
     for (Int k = 1; k <= r.nc; ++k) r.sv1[size_t(k - 1)] = r.x1(k, i), r.sv2[size_t(k - 1)] = r.x2(k, i);
     r.start = true;

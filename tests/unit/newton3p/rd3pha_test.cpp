@@ -224,6 +224,69 @@ TEST_F(Rd3pha, KeepFlagsCreateTheMissingLiquidFromTheStagesEstimates) {
   }
 }
 
+// A liquid an item must keep, which the solve took to a share of exactly zero (its floor taken
+// back), is the trace of the item's own pair: the test keeps that pair, the liquid closing, and
+// the pattern stands. Started afresh at the estimate split (stage 1's), a converged condenser's
+// water was turned into half its liquid at a seeded composition, and the next solve began far
+// from the column it had solved.
+TEST_F(Rd3pha, AKeptLiquidWhoseShareFellToZeroKeepsTheItemsOwnPair) {
+  const Reals water = {0.95, 0.04, 0.01};  // a water-rich liquid beside stage 2's one liquid
+  struct Case {
+    const char* name;
+    Real b1;  // the share of the liquid that stays; the other faded to zero
+  };
+  for (const Case& c : {Case{"second liquid faded", 1.0}, Case{"first liquid faded", 0.0}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    KDXR_RDREA8.i(2) = -1;  // the Newton solve's test
+    run();
+    ASSERT_NE(b1_[0], 0.0);
+    ASSERT_NE(b1_[0], 1.0);  // stage 1's split, which a fresh start would take
+    k1_[1] = k2_[1] = -1, pl1_[1] = pl2_[1] = -1;
+    b1_[1] = c.b1, b2_[1] = 1.0 - c.b1;
+    for (Int k = 1; k <= kPhaNc; ++k) {
+      const Real one = kPhaOne[size_t(k - 1)], w = water[size_t(k - 1)];
+      x1_[size_t(kPhaNc + k - 1)] = c.b1 == 1.0 ? one : w;
+      x2_[size_t(kPhaNc + k - 1)] = c.b1 == 1.0 ? w : one;
+    }
+    const Reals in1(x1_.begin() + kPhaNc, x1_.begin() + 2 * kPhaNc), in2(x2_.begin() + kPhaNc, x2_.begin() + 2 * kPhaNc);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(pl1_[1], -1);
+    EXPECT_EQ(pl2_[1], -1);
+    EXPECT_EQ(b1_[1], c.b1);
+    EXPECT_EQ(b2_[1], 1.0 - c.b1);
+    for (Int k = 1; k <= kPhaNc; ++k) {
+      EXPECT_EQ(at(x1_, k, 2), in1[size_t(k - 1)]) << k;
+      EXPECT_EQ(at(x2_, k, 2), in2[size_t(k - 1)]) << k;
+      EXPECT_NEAR(b1_[1] * at(x1_, k, 2) + b2_[1] * at(x2_, k, 2), kPhaOne[size_t(k - 1)], 1e-15) << k;
+    }
+  }
+}
+
+// Outside Newton mode (an outside loop on local models) the same faded pair is started afresh
+// from the stages' split, as a missing liquid: a decanter's pair there is the last outside
+// iteration's, and the liquid handed over from its stage stays the decanter's liquid.
+TEST_F(Rd3pha, OutsideNewtonModeAFadedPairStartsFromTheStagesSplit) {
+  liquid(3, kPhaOne), T_[2] = T_[3] = one_.T;  // stage 3, and so its decanter, one liquid
+  run();
+  ASSERT_NE(b1_[0], 0.0);
+  ASSERT_NE(b1_[0], 1.0);
+  nofeed_[3] = -1, k1_[3] = k2_[3] = -1, pl1_[3] = pl2_[3] = -1;
+  b1_[3] = 1.0, b2_[3] = 0.0;
+  const Reals old = {0.5, 0.3, 0.2}, water = {0.95, 0.04, 0.01};
+  liquid(4, old);
+  for (Int k = 1; k <= kPhaNc; ++k)
+    x1_[size_t(3 * kPhaNc + k - 1)] = old[size_t(k - 1)], x2_[size_t(3 * kPhaNc + k - 1)] = water[size_t(k - 1)];
+  run();
+  EXPECT_EQ(pl1_[3], -1);
+  EXPECT_EQ(pl2_[3], -1);
+  EXPECT_NEAR(b1_[3], b1_[0], 1e-12);
+  for (Int k = 1; k <= kPhaNc; ++k) {
+    EXPECT_NEAR(at(x1_, k, 4), at(x1_, k, 1), 1e-12) << k;
+    EXPECT_NEAR(b1_[3] * at(x1_, k, 4) + b2_[3] * at(x2_, k, 4), at(x_, k, 4), 1e-12) << k;
+  }
+}
+
 // A lone liquid takes the name its item must keep: the split calls stage 2's one liquid the
 // first, a second-liquid mark makes it the second (an untested stage's water-rich liquid, the
 // second by its keys, the first under a first-liquid mark). The liquid stays one liquid (both
