@@ -281,20 +281,21 @@ SolveResult solve(const Layout& lay, const Control& c, Real tol, const Services&
   // The state the solve started from, which a failed inside-loop solve may be put back to.
   const std::vector<Real> saved = a.x;
   const Int J = it;
-  // A Newton algorithm's rigorous solves keep a flow the step takes below zero off the bound (a
-  // hundredth of itself): a phase left with every component flow on zero has no composition, and
-  // the long water-hydrocarbon columns' solves ended there on a numerically singular Jacobian.
-  // The start's solves on local models let a vanishing liquid reach zero, so that the phase test
-  // after them sees it gone (kept at a hundredth, a dehydration column's water layer on the stage
-  // under the condenser outlived the start, and the rigorous solves then crawled at the 5 K limit
-  // on the near-singular temperature steps that thin layer asked for). The first pass's solve,
-  // from the initial profiles, that ends singular so is solved again from its start with the
-  // flows kept: left singular, a 24-stage stabiliser's start handed on a column whose last solve
-  // ran out of iterations. Later passes start from refitted models and keep the ending (solved
-  // again there, the 96-stage one did not converge).
+  // A Newton algorithm's solves keep a flow the step takes below zero off the bound (a hundredth
+  // of itself): a phase left with every component flow on zero has no composition, and the long
+  // water-hydrocarbon columns' solves ended there on a numerically singular Jacobian. Not the
+  // start's first pass, from the initial profiles: its one step takes many flows below zero, and
+  // kept at a hundredth a dehydration column's water layer under the condenser outlived the phase
+  // test after it, so the rigorous solves crawled at the 5 K limit on the near-singular
+  // temperature steps that thin layer asked for. A first-pass solve that ends singular is solved
+  // again from its start with the flows kept (left singular, a 24-stage stabiliser's start handed
+  // on a column whose last solve ran out of iterations). The later passes start from refitted
+  // models and keep the flows as the rigorous solves do (letting them reach zero there lost the
+  // 84- and 90-stage stabilisers).
   const bool newton_alg = UU_KDXRC2.i(uurc2::IALG) >= 6;
-  Loop lp = run_loop(lay, c, tol, sv, a, nvar, nnz, it, e, out.norms, newton_alg && c.newton);
-  if (newton_alg && !c.newton && lp.R == -5 && lp.S == 0 && !lp.pattern_changed && KDXR_RDRINI.i(1) <= 1) {
+  const bool first_pass = KDXR_RDRINI.i(1) <= 1;
+  Loop lp = run_loop(lay, c, tol, sv, a, nvar, nnz, it, e, out.norms, newton_alg && (c.newton || !first_pass));
+  if (newton_alg && !c.newton && first_pass && lp.R == -5 && lp.S == 0 && !lp.pattern_changed) {
     a.x = saved;
     if ((out.status = unpack(lay, *sv.values, a.x, nvar)) != 0) return out;
     lp = run_loop(lay, c, tol, sv, a, nvar, nnz, it, e, out.norms, true);
