@@ -92,6 +92,7 @@ void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, c
   const int nn = n && *n > 0 && idx ? static_cast<int>(*n) : 0;
   const IdlgasNeeds need = idlgas_needs(ch, cs, cg, mh, ms, mg);
   double H = 0, S = 0, CP = 0, DS = 0;
+  const bool mix_s = value(ms) || any(mg);
   for (int k = 0; k < nn; ++k) {
     double h = 0, cp = 0, s = 0;
     if (st == kdx::props::kOk) {
@@ -111,8 +112,9 @@ void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, c
     const double yk = y ? y[k] : 0.0;
     H += yk * h;
     CP += yk * cp;
-    S += yk * s - (yk > 0 ? kdx::props::kR * yk * std::log(yk) : 0.0);
-    DS += T > 0 ? yk * cp / T : 0.0;
+    // The mixture's entropy costs a logarithm a component: only when asked for.
+    if (mix_s) S += yk * s - (yk > 0 ? kdx::props::kR * yk * std::log(yk) : 0.0);
+    if (deriv(ms)) DS += T > 0 ? yk * cp / T : 0.0;
   }
   if (st != kdx::props::kOk) H = S = CP = DS = 0;
   const double T = st == kdx::props::kOk ? *t : 0.0;
