@@ -606,10 +606,8 @@ void PPMON_GMACAL(const Int* n, const Int*, const Int* idx, const Int* opt, cons
   }
   kdx::props::detail::keep_clear(29);
   kdx::props::detail::keep_clear(280);
-  for (int k = 0; k < *n; ++k) {
-    kdx::props::detail::keep(29, k + 1, kept[size_t(k)]);
-    kdx::props::detail::keep(280, k + 1, kept[size_t(k)]);
-  }
+  for (int k = 0; k < *n; ++k) kdx::props::detail::keep(29, k + 1, kept[size_t(k)]);
+  for (int k = 0; k < *n; ++k) kdx::props::detail::keep(280, k + 1, kept[size_t(k)]);
 }
 
 void PPMON_WATMON(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
