@@ -4,6 +4,7 @@
 // Arguments are passed by pointer, as the model passes them by reference. Offsets are 1-based
 // word numbers of DMS_PLEX: element i of an area at offset L is word L + i - 1.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 #include "core/record.h"
@@ -117,6 +118,7 @@ Word& plex(Int k);                  // checked 1-based access
 void set_external_solver(bool on);
 bool external_solver();
 Int store_used();                   // high-water mark in words
+bool room_for(std::initializer_list<Int> lengths);  // placeable now, in this order; nothing placed
 Int store_capacity();
 
 // Blocks found by DMS_FIBLK: a block is registered under its identifier by whoever builds it

@@ -229,6 +229,27 @@ Int length_of(Int handle) {
   return it == store().by_handle.end() ? 0 : it->second.length;
 }
 
+// Whether areas of these lengths could be placed one after another now, asked without placing
+// them: a trial placement would raise the high-water mark over words nobody writes, and every
+// later area laid there would be cleared word by word (a 200 x 20 column's work areas: some
+// 250 M instructions of zeros).
+bool room_for(std::initializer_list<Int> lengths) {
+  Store& s = store();
+  if (DMS_PLEX == nullptr) return false;
+  std::vector<Int> taken;
+  bool fits = true;
+  for (Int n : lengths) {
+    if (n < 0) { fits = false; break; }
+    const Int len = n > 0 ? n : 1;
+    const Int off = find_gap(len);
+    if (off == 0) { fits = false; break; }
+    s.by_offset[off] = len;
+    taken.push_back(off);
+  }
+  for (Int off : taken) s.by_offset.erase(off);
+  return fits;
+}
+
 void free_area(Int handle) {
   Store& s = store();
   auto it = s.by_handle.find(handle);

@@ -137,9 +137,12 @@ extern "C" void DU_KHPARM(
 
   // Step 2: the K-value model.
   if (nonzero(kfit)) {
-    kvalues();
-    PPMON_FUGLY(&T, &P, xn.data(), yn.data(), &n, idx, opt, level, &both, fl.data(), dfl.data(), &st);
-    PPMON_FUGV(&T, &P, yn.data(), &n, idx, opt, level, &both, fv.data(), dfv.data(), &st);
+    // The K-values are formed from both phases' coefficients: take those rather than ask again.
+    if (kdx::props::kvalues_and_phis(&T, &P, xn.data(), yn.data(), &n, idx, opt, level, &both, k.data(), dk.data(),
+                                     &st, fl.data(), dfl.data(), fv.data(), dfv.data()) != 0) {
+      PPMON_FUGLY(&T, &P, xn.data(), yn.data(), &n, idx, opt, level, &both, fl.data(), dfl.data(), &st);
+      PPMON_FUGV(&T, &P, yn.data(), &n, idx, opt, level, &both, fv.data(), dfv.data(), &st);
+    }
     std::vector<Real> lg(n, 0.0);
     PPMON_GMACAL(&n, level, idx, opt, &T, &P, fl.data(), lg.data());
     Real wsum = 0;

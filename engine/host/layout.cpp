@@ -359,13 +359,9 @@ bool work_areas_fit(const Block& b) {
   // What the block holds already is resized in place or moved by the run: count it as free.
   len1 = std::max<Int>(0, len1 - DMS_LENTHI(&b.work_handle[1]));
   len2 = std::max<Int>(0, len2 - DMS_LENTHR(&b.work_handle[2]));
-  // Taken and handed back at once: the run then finds the same room, nothing else of the block
-  // taking store words between its check and its layout.
-  Int h1 = 0, h2 = 0, off = 0;
-  const bool fits = DMS_RALOCI(&h1, &len1, &off) == 0 && DMS_RALOCR(&h2, &len2, &off) == 0;
-  if (h1 != 0) DMS_ATFREE(&h1);
-  if (h2 != 0) DMS_ATFREE(&h2);
-  return fits;
+  // The run then finds the same room, nothing else of the block taking store words between its
+  // check and its layout.
+  return dms::room_for({len1, len2});
 }
 
 }  // namespace kdx::host

@@ -43,10 +43,11 @@ IdlgasNeeds idlgas_needs(Int ch, Int cs, Int cg, Int mh, Int ms, Int mg) {
 
 // Ideal gas of one component: h, cp, s (at the reference pressure), those needed (the others 0).
 // Without a loaded mixture the data-store vectors of heat capacity (word 7 of DMS_IPOFF1) and heat
-// of formation (word 8) give a constant-heat-capacity gas.
-int pure(Int comp, double T, const IdlgasNeeds& need, double& h, double& cp, double& s) {
-  if (kdx::props::has_current()) {
-    const kdx::props::Mixture& m = kdx::props::current();
+// of formation (word 8) give a constant-heat-capacity gas. The caller looks the mixture up once a list.
+int pure(const kdx::props::Mixture* mixture, Int comp, double T, const IdlgasNeeds& need, double& h, double& cp,
+         double& s) {
+  if (mixture) {
+    const kdx::props::Mixture& m = *mixture;
     if (comp < 1 || comp > m.nc()) return kdx::props::kUnknownComponent;
     const int i = static_cast<int>(comp - 1);
     h = need.h ? m.h_ig(i, T) : 0.0;
@@ -92,10 +93,12 @@ void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, c
   const int nn = n && *n > 0 && idx ? static_cast<int>(*n) : 0;
   const IdlgasNeeds need = idlgas_needs(ch, cs, cg, mh, ms, mg);
   double H = 0, S = 0, CP = 0, DS = 0;
+  const bool mix_s = value(ms) || any(mg);
+  const kdx::props::Mixture* mixture = kdx::props::has_current() ? &kdx::props::current() : nullptr;
   for (int k = 0; k < nn; ++k) {
     double h = 0, cp = 0, s = 0;
     if (st == kdx::props::kOk) {
-      const int s1 = pure(idx[k], *t, need, h, cp, s);
+      const int s1 = pure(mixture, idx[k], *t, need, h, cp, s);
       if (s1 != kdx::props::kOk) {
         st = s1;
         h = cp = s = 0;
@@ -111,8 +114,9 @@ void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, c
     const double yk = y ? y[k] : 0.0;
     H += yk * h;
     CP += yk * cp;
-    S += yk * s - (yk > 0 ? kdx::props::kR * yk * std::log(yk) : 0.0);
-    DS += T > 0 ? yk * cp / T : 0.0;
+    // The mixture's entropy costs a logarithm a component: only when asked for.
+    if (mix_s) S += yk * s - (yk > 0 ? kdx::props::kR * yk * std::log(yk) : 0.0);
+    if (deriv(ms)) DS += T > 0 ? yk * cp / T : 0.0;
   }
   if (st != kdx::props::kOk) H = S = CP = DS = 0;
   const double T = st == kdx::props::kOk ? *t : 0.0;

@@ -475,36 +475,11 @@ void PPMON_SALTSI(const Real* t, const Real* x, const Int* n, const Int* idx, co
 }
 
 void PPMON_KVL(const Real* t, const Real* p, const Real* x, const Real* y, const Int* n, const Int* idx,
-               const Int* opt, const Int*, const Int* code, Real* k, Real* dkdt, Int* status) {
-  Ctx cl, cv;
-  int st = prepare(n, idx, x, opt, cl);
-  if (st == kdx::props::kOk) st = prepare(n, idx, y, opt, cv);
+               const Int* opt, const Int* level, const Int* code, Real* k, Real* dkdt, Int* status) {
   const int nn = n && *n > 0 ? static_cast<int>(*n) : 0;
   std::vector<double> fl(nn, 1.0), fv(nn, 1.0), dl(nn, 0.0), dv(nn, 0.0);
-  const Int both = 3;
-  if (st == kdx::props::kOk) st = phis(cl, kdx::props::Phase::Liquid, *t, *p, &both, fl.data(), dl.data());
-  if (st == kdx::props::kOk) st = phis(cv, kdx::props::Phase::Vapour, *t, *p, &both, fv.data(), dv.data());
-  kdx::props::detail::keep_clear(90);
-  for (int i = 0; i < nn; ++i) {
-    const double kk = st == kdx::props::kOk ? fl[i] / fv[i] : 1.0;
-    const double dkk = st == kdx::props::kOk ? kk * (dl[i] / fl[i] - dv[i] / fv[i]) : 0.0;
-    if (value(code) && k) k[i] = kk;
-    if (deriv(code) && dkdt) dkdt[i] = dkk;
-    if (idx) kdx::props::detail::keep(90, idx[i], dkk);
-  }
-  if (st == kdx::props::kOk && PPSTUB_OLIDDX.i(1) == 1) {
-    // dK_j/dx_k with the other mole fractions fixed: K_j d ln phiL_j / d n_k of a 1 kmol liquid.
-    const int nc = cl.m->nc();
-    const Int ncomp = std::max<Int>(DMS_NCOMP.i(kdx::dmsw::NCOMP), nc);
-    std::vector<double> lp(nc), dn(static_cast<size_t>(nc) * nc);
-    kdx::props::detail::keep_clear(93);
-    if (cl.m->lnphi(kdx::props::Phase::Liquid, *t, *p, cl.x, lp, {}, {}, dn) == kdx::props::kOk)
-      for (int j = 0; j < nn; ++j)
-        for (int q = 0; q < nn; ++q)
-          kdx::props::detail::keep(93, idx[j] + ncomp * (idx[q] - 1),
-                                   fl[j] / fv[j] * dn[cl.pos[j] + cl.pos[q] * nc]);
-  }
-  put(status, st);
+  kdx::props::kvalues_and_phis(t, p, x, y, n, idx, opt, level, code, k, dkdt, status, fl.data(), dl.data(),
+                               fv.data(), dv.data());
 }
 
 void PPMON_FUGLY(const Real* t, const Real* p, const Real* x, const Real*, const Int* n, const Int* idx,
@@ -631,10 +606,8 @@ void PPMON_GMACAL(const Int* n, const Int*, const Int* idx, const Int* opt, cons
   }
   kdx::props::detail::keep_clear(29);
   kdx::props::detail::keep_clear(280);
-  for (int k = 0; k < *n; ++k) {
-    kdx::props::detail::keep(29, k + 1, kept[size_t(k)]);
-    kdx::props::detail::keep(280, k + 1, kept[size_t(k)]);
-  }
+  for (int k = 0; k < *n; ++k) kdx::props::detail::keep(29, k + 1, kept[size_t(k)]);
+  for (int k = 0; k < *n; ++k) kdx::props::detail::keep(280, k + 1, kept[size_t(k)]);
 }
 
 void PPMON_WATMON(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
@@ -830,3 +803,41 @@ void PPMON_STATXT(const Int* status, char* text, const Int* len) {
 }
 
 }  // extern "C"
+
+namespace kdx::props {
+
+int kvalues_and_phis(const Real* t, const Real* p, const Real* x, const Real* y, const Int* n, const Int* idx,
+                     const Int* opt, const Int*, const Int* code, Real* k, Real* dkdt, Int* status, Real* fl,
+                     Real* dl, Real* fv, Real* dv) {
+  Ctx cl, cv;
+  int st = prepare(n, idx, x, opt, cl);
+  if (st == kdx::props::kOk) st = prepare(n, idx, y, opt, cv);
+  const int nn = n && *n > 0 ? static_cast<int>(*n) : 0;
+  const Int both = 3;
+  if (st == kdx::props::kOk) st = phis(cl, kdx::props::Phase::Liquid, *t, *p, &both, fl, dl);
+  if (st == kdx::props::kOk) st = phis(cv, kdx::props::Phase::Vapour, *t, *p, &both, fv, dv);
+  kdx::props::detail::keep_clear(90);
+  for (int i = 0; i < nn; ++i) {
+    const double kk = st == kdx::props::kOk ? fl[i] / fv[i] : 1.0;
+    const double dkk = st == kdx::props::kOk ? kk * (dl[i] / fl[i] - dv[i] / fv[i]) : 0.0;
+    if (value(code) && k) k[i] = kk;
+    if (deriv(code) && dkdt) dkdt[i] = dkk;
+    if (idx) kdx::props::detail::keep(90, idx[i], dkk);
+  }
+  if (st == kdx::props::kOk && PPSTUB_OLIDDX.i(1) == 1) {
+    // dK_j/dx_k with the other mole fractions fixed: K_j d ln phiL_j / d n_k of a 1 kmol liquid.
+    const int nc = cl.m->nc();
+    const Int ncomp = std::max<Int>(DMS_NCOMP.i(kdx::dmsw::NCOMP), nc);
+    std::vector<double> lp(nc), dn(static_cast<size_t>(nc) * nc);
+    kdx::props::detail::keep_clear(93);
+    if (cl.m->lnphi(kdx::props::Phase::Liquid, *t, *p, cl.x, lp, {}, {}, dn) == kdx::props::kOk)
+      for (int j = 0; j < nn; ++j)
+        for (int q = 0; q < nn; ++q)
+          kdx::props::detail::keep(93, idx[j] + ncomp * (idx[q] - 1),
+                                   fl[j] / fv[j] * dn[cl.pos[j] + cl.pos[q] * nc]);
+  }
+  put(status, st);
+  return st;
+}
+
+}  // namespace kdx::props

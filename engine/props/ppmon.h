@@ -183,3 +183,14 @@ void PPMON_DFCOBV(const kdx::Real* t, const kdx::Real* p, const kdx::Real* y, co
 // into TEXT (no terminator): status, text out, length.
 void PPMON_STATXT(const kdx::Int* status, char* text, const kdx::Int* len);
 }
+
+namespace kdx::props {
+// PPMON_KVL that also hands back the fugacity coefficients it forms the K-values from, liquid
+// and vapour with their T-slopes (N each, written only where it gets that far; the caller sets
+// them first). With status 0 they are what PPMON_FUGLY and PPMON_FUGV give for x and y, to the
+// bit. Returns the status.
+int kvalues_and_phis(const kdx::Real* t, const kdx::Real* p, const kdx::Real* x, const kdx::Real* y,
+                     const kdx::Int* n, const kdx::Int* idx, const kdx::Int* opt, const kdx::Int* level,
+                     const kdx::Int* code, kdx::Real* k, kdx::Real* dkdt, kdx::Int* status, kdx::Real* fl,
+                     kdx::Real* dl, kdx::Real* fv, kdx::Real* dv);
+}  // namespace kdx::props

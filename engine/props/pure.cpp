@@ -333,8 +333,11 @@ double cp_ig(const Compound& c, double T) {
   // An ion or a solid keeps its standard heat capacity (an ion's is often negative).
   if (!c.molecule()) return c.cp0;
   if (!c.cpig.present()) return kCpFallback;
-  const double cp = c.cpig.eval(T);
-  return cp > 0 ? cp : kCpFallback;
+  // A stage's enthalpy, its slope and the ideal-gas part of its departure each ask at one T.
+  return remembered<2>(c, T, [&] {
+    const double cp = c.cpig.eval(T);
+    return cp > 0 ? cp : kCpFallback;
+  });
 }
 
 double h_ig(const Compound& c, double T, double* cp) {

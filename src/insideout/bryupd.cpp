@@ -6,7 +6,9 @@
 // A zero or negative update denominator (with ADVANCE: s + OMEGA q <= 0, reached when every
 // variable sat on a bound so that the step is tiny against the residual change) leaves B as it
 // is rather than dividing by it; the step is still formed.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "src/insideout/insideout.h"
 #include "src/insideout/simple.h"
@@ -36,21 +38,39 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
     return;
   }
 
+  // Steps 3 to 5 walk B down its columns, the order it is stored in (each sum still takes its
+  // terms in the order of the rows' formula), on the raw arrays once their ends are checked.
+  if (n > 0) {
+    (void)x(n), (void)d(n), (void)g(n), (void)gold(n), (void)b(n, n);
+  }
+  Real* const bp = bmat.data();
+  const Real *const gp = g.data(), *const gop = gold.data();
+  Real *const dp = d.data(), *const xp = x.data(), *const w0p = w0.data(), *const w1p = w1.data();
+  std::vector<Real> acc(static_cast<size_t>(std::max<Int>(n, 0)), 0.0);
+  Real* const ap = acc.data();
+
   // Steps 3 and 4.
   Real c = 0.0;
   if (on(update)) {
-    Real s = 0, q = 0, p = 0;
-    for (Int j = 1; j <= n; ++j) {
-      Real t = 0, bg = 0;
-      for (Int k = 1; k <= n; ++k) {
-        w0(k) += d(j) * b(j, k);
-        t += b(j, k) * (g(k) - gold(k));
-        bg += b(j, k) * g(k);
+    for (Int j = 0; j < n; ++j) w1p[j] = 0.0;
+    for (Int k = 0; k < n; ++k) {
+      const Real* col = bp + k * n;
+      const Real dg = gp[k] - gop[k], gk = gp[k];
+      Real wk = w0p[k];
+      for (Int j = 0; j < n; ++j) {
+        wk += dp[j] * col[j];
+        w1p[j] += col[j] * dg;
+        ap[j] += col[j] * gk;
       }
-      w1(j) = t - d(j);
-      s += d(j) * d(j);
-      q += d(j) * bg;
-      p += d(j) * t;
+      w0p[k] = wk;
+    }
+    Real s = 0, q = 0, p = 0;
+    for (Int j = 0; j < n; ++j) {
+      const Real t = w1p[j], bg = ap[j];
+      w1p[j] = t - dp[j];
+      s += dp[j] * dp[j];
+      q += dp[j] * bg;
+      p += dp[j] * t;
     }
     if (!on(advance)) {
       c = p == 0.0 ? 0.0 : 1.0 / p;
@@ -63,13 +83,18 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
   }
 
   // Step 5.
-  for (Int j = 1; j <= n; ++j) {
-    if (on(update) && c != 0.0)
-      for (Int k = 1; k <= n; ++k) b(j, k) -= c * w1(j) * w0(k);
-    Real t = 0;
-    for (Int k = 1; k <= n; ++k) t += b(j, k) * g(k);
-    d(j) = -t;
-    if (on(advance)) x(j) += d(j);
+  const bool rank_one = on(update) && c != 0.0;
+  for (Int j = 0; j < n; ++j) ap[j] = 0.0;
+  for (Int k = 0; k < n; ++k) {
+    Real* col = bp + k * n;
+    const Real gk = gp[k], wk = w0p[k];
+    if (rank_one)
+      for (Int j = 0; j < n; ++j) col[j] -= c * w1p[j] * wk;
+    for (Int j = 0; j < n; ++j) ap[j] += col[j] * gk;
+  }
+  for (Int j = 0; j < n; ++j) {
+    dp[j] = -ap[j];
+    if (on(advance)) xp[j] += dp[j];
   }
   // Step 6.
   for (Int j = 1; j <= n; ++j) gold(j) = g(j);

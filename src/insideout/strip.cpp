@@ -34,16 +34,26 @@ constexpr Real kExcessTakesOver = 1e-6;
 
 void eliminate_in_excess_from(Int n, Int i, Int first, Real dprev, Real e, RVec rl, RVec rv, RVec a, RVec c, RVec g,
                               FeedWalk* feeds, const ExcessPivots& kept) {
-  const Int nd = kept.d.size(), ne = kept.e.size();
+  if (first > n) return;
+  // The hot walk of every component balance: the ends checked once, the arrays read raw.
+  (void)a(first), (void)a(n), (void)rv(first), (void)rv(n), (void)c(first - 1), (void)c(n - 1);
+  if (first < n) (void)rl(first), (void)rl(n - 1);
+  if (feeds) (void)g(first - 1), (void)g(n);
+  const Int nd = std::min(kept.d.size(), n), ne = std::min(kept.e.size(), n);
+  if (nd >= first) (void)kept.d(nd);
+  if (ne >= first) (void)kept.e(ne);
+  // 0-based below: entry j of a view at [j - 1].
+  const Real *const ap = a.data(), *const rvp = rv.data(), *const rlp = rl.data();
+  Real *const cp = c.data(), *const gp = g.data(), *const kd = kept.d.data(), *const ke = kept.e.data();
   for (Int j = first; j <= n; ++j) {
-    const Real cj = a(j) / dprev;
-    c(j - 1) = cj;
-    e = (e * rv(j) + (rv(j) - 1.0)) * cj + (j < n ? rl(j) - 1.0 : 0.0);
-    Real dj = (dprev * rv(j) - 1.0) * cj + (j < n ? rl(j) : 1.0);
+    const Real cj = ap[j - 1] / dprev;
+    cp[j - 2] = cj;
+    e = (e * rvp[j - 1] + (rvp[j - 1] - 1.0)) * cj + (j < n ? rlp[j - 1] - 1.0 : 0.0);
+    Real dj = (dprev * rvp[j - 1] - 1.0) * cj + (j < n ? rlp[j - 1] : 1.0);
     if (e < kExcessTakesOver) dj = 1.0 + e;
-    if (feeds) g(j) = (g(j - 1) + feeds->next(i, j)) / dj;
-    if (j <= nd) kept.d(j) = dj;
-    if (j <= ne) kept.e(j) = e;
+    if (feeds) gp[j - 1] = (gp[j - 2] + feeds->next(i, j)) / dj;
+    if (j <= nd) kd[j - 1] = dj;
+    if (j <= ne) ke[j - 1] = e;
     dprev = dj;
   }
 }
@@ -66,12 +76,20 @@ namespace {
 
 template <bool kVapour>
 void substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
-  Real below = std::min(cap(n), g(n));
-  l(i, n) = below;
+  const Int top = std::clamp<Int>(jtop, 1, n);
+  (void)cap(top), (void)cap(n), (void)g(top), (void)g(n), (void)l(i, top), (void)l(i, n);
+  if (top < n) (void)c(top), (void)c(n - 1);
+  if constexpr (kVapour) (void)sc(top), (void)sc(n), (void)v(i, top), (void)v(i, n);
+  // Row i of the stage-by-component array, stage j a column: checked above, walked raw (0-based).
+  const Real *const capp = cap.data(), *const gp = g.data(), *const cp = c.data();
+  const Int lm = l.rows();
+  Real* const lp = l.data() + (i - 1);
+  Real below = std::min(capp[n - 1], gp[n - 1]);
+  lp[(n - 1) * lm] = below;
   if constexpr (kVapour) v(i, n) = sc(n) * below;
   for (Int j = n - 1; j >= jtop; --j) {
-    below = std::min(cap(j), g(j) + c(j) * below);
-    l(i, j) = below;
+    below = std::min(capp[j - 1], gp[j - 1] + cp[j - 1] * below);
+    lp[(j - 1) * lm] = below;
     if constexpr (kVapour) v(i, j) = sc(j) * below;
   }
 }

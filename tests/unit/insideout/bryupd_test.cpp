@@ -2,6 +2,8 @@
 // learnt its slope, and the update never divides by a zero denominator.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/unit/insideout/harness.h"
 #include "tests/support/param_name.h"
 
@@ -82,6 +84,52 @@ TEST(Bryupd, WithoutUpdateTheMatrixStays) {
   EXPECT_EQ(q.b.d, b0);
   EXPECT_DOUBLE_EQ(q.d(1), 2 * 1 - 0.25 * 2);
   EXPECT_DOUBLE_EQ(q.d(2), -0.5 * 1 + 1 * 2);
+}
+
+// The update without ADVANCE is Broyden's inverse formula: the new B maps the last change of
+// the residual onto the last step (the secant condition) and, on any vector orthogonal to
+// B^T d, acts as the old B did; the step is then -B G. A non-symmetric B of a size past a
+// handful tells rows from columns.
+TEST(Bryupd, UpdateMeetsTheSecantCondition) {
+  fresh_store();
+  const Int n = 9;
+  Q q(n);
+  for (Int k = 1; k <= n * n; ++k) q.b(k) = std::sin(1.3 * k) + (k % (n + 1) == 1 ? -3.0 : 0.0);
+  for (Int j = 1; j <= n; ++j) {
+    q.d(j) = 0.1 * std::cos(0.7 * j);
+    q.gold(j) = std::sin(2.1 * j);
+    q.g(j) = q.gold(j) + 0.05 * std::cos(1.9 * j + 0.3);
+    q.x(j) = j;
+  }
+  const auto b0 = q.b.d, d0 = q.d.d, g = q.g.d, gold = q.gold.d;
+  auto apply = [n](const std::vector<Real>& b, const std::vector<Real>& v) {
+    std::vector<Real> out(size_t(n), 0.0);
+    for (Int j = 0; j < n; ++j)
+      for (Int k = 0; k < n; ++k) out[size_t(j)] += b[size_t(j + k * n)] * v[size_t(k)];
+    return out;
+  };
+  q.call(false, true, false);
+  std::vector<Real> y(static_cast<size_t>(n)), bt_d(static_cast<size_t>(n), 0.0);
+  for (Int j = 0; j < n; ++j) y[size_t(j)] = g[size_t(j)] - gold[size_t(j)];
+  const auto by = apply(q.b.d, y);
+  for (Int j = 0; j < n; ++j) EXPECT_NEAR(by[size_t(j)], d0[size_t(j)], 1e-13) << j;
+  // A vector orthogonal to B0^T d0 is mapped as before.
+  for (Int k = 0; k < n; ++k)
+    for (Int j = 0; j < n; ++j) bt_d[size_t(k)] += b0[size_t(j + k * n)] * d0[size_t(j)];
+  std::vector<Real> u(static_cast<size_t>(n));
+  Real uu = 0, ub = 0, bb = 0;
+  for (Int k = 0; k < n; ++k) u[size_t(k)] = std::cos(3.1 * k);
+  for (Int k = 0; k < n; ++k) ub += u[size_t(k)] * bt_d[size_t(k)], bb += bt_d[size_t(k)] * bt_d[size_t(k)];
+  for (Int k = 0; k < n; ++k) u[size_t(k)] -= ub / bb * bt_d[size_t(k)], uu += u[size_t(k)] * u[size_t(k)];
+  ASSERT_GT(uu, 0.1);
+  const auto bu = apply(q.b.d, u), b0u = apply(b0, u);
+  for (Int j = 0; j < n; ++j) EXPECT_NEAR(bu[size_t(j)], b0u[size_t(j)], 1e-13) << j;
+  const auto bg = apply(q.b.d, g);
+  for (Int j = 0; j < n; ++j) {
+    EXPECT_NEAR(q.d(j + 1), -bg[size_t(j)], 1e-13) << j;
+    EXPECT_EQ(q.x(j + 1), j + 1.0) << j;   // without ADVANCE x stays
+    EXPECT_EQ(q.gold(j + 1), g[size_t(j)]) << j;
+  }
 }
 
 struct Degenerate {

@@ -55,6 +55,38 @@ TEST_F(DataStore, ExhaustionIsAStatusNotAnOverrun) {
   EXPECT_THROW(dms::plex(dms::store_used() + 1), BoundsError);
 }
 
+// The fit check before a run places nothing: it says whether areas of those lengths go in,
+// one after another in the room there is, and leaves the high-water mark where it was, so the
+// areas the run then lays out need no clearing of words nobody wrote.
+TEST_F(DataStore, RoomForPlacesNothing) {
+  Int len = 100, h = 0, off = 0;
+  ASSERT_EQ(DMS_ALLOCR(&len, &h, &off), 0);
+  const Int mark = dms::store_used();
+  const Int room = dms::store_capacity() - mark;
+  struct Case {
+    std::initializer_list<Int> lengths;
+    bool fits;
+  };
+  const Case cases[] = {{{room}, true},          {{room + 1}, false},  {{room / 2, room / 2}, true},
+                        {{room / 2 + 1, room / 2 + 1}, false}, {{0, 0}, true}, {{-1}, false},
+                        {{room, 0}, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(dms::room_for(c.lengths), c.fits) << *c.lengths.begin();
+    EXPECT_EQ(dms::store_used(), mark);
+  }
+  // The room a freed area leaves counts too (here the top one: one gap to the end), and an
+  // area then laid out there is where the check found room for it.
+  DMS_ATFREE(&h);
+  EXPECT_TRUE(dms::room_for({100, room}));
+  EXPECT_FALSE(dms::room_for({101, room}));
+  EXPECT_TRUE(dms::room_for({room + 100}));
+  EXPECT_EQ(dms::store_used(), mark);
+  Int h2 = 0, off2 = 0, all = room + 100;
+  ASSERT_EQ(DMS_ALLOCR(&all, &h2, &off2), 0);
+  EXPECT_EQ(off2, off);
+  EXPECT_EQ(dms::store_used(), mark + room);
+}
+
 // A reset between columns hands a large store back cleared: every word the last column wrote,
 // up to its high-water mark and past the last whole page, reads zero in the next column's areas.
 TEST_F(DataStore, ResetAfterALargeColumnLeavesEveryWordZero) {

@@ -423,6 +423,87 @@ TEST_F(Entries, OwnRootsAndTheMonitorsPseudoRoots) {
   for (int i = 0; i + 1 < 5; ++i) EXPECT_GT(k[i], k[i + 1]) << i;
 }
 
+// The K-value call hands back the two phases' coefficients it divides: the same bits the
+// single-phase calls give (the refit reads them instead of asking again), K their ratio and the
+// slopes those of the single-phase calls; where the list is bad the status says so and the
+// coefficients are left to the caller.
+TEST_F(Entries, KValuesHandBackThePhasesCoefficients) {
+  std::string err;
+  Mixture pr;
+  ASSERT_EQ(load({"methane", "ethane", "propane", "n-butane", "n-pentane"}, "PENG-ROB", pr, err), kOk) << err;
+  Int o[6] = {add_option_set(pr), 0, 0, 0, 0, 0}, n5 = 5, ids[5] = {1, 2, 3, 4, 5};
+  Real xl[5] = {0.01, 0.08, 0.25, 0.36, 0.30}, yv[5] = {0.2, 0.35, 0.3, 0.1, 0.05}, t = 320, p = 1.5e6;
+  for (bool pseudo : {false, true}) {
+    const bool before = set_monitor_pseudo_roots(pseudo);
+    Real k[5], dk[5], fl[5], dl[5], fv[5], dv[5], gl[5], gdl[5], gv[5], gdv[5], kk[5], dkk[5];
+    Int st = 1, s1 = 1, s2 = 1, s3 = 1;
+    EXPECT_EQ(kvalues_and_phis(&t, &p, xl, yv, &n5, ids, o, &lvl, &three, k, dk, &st, fl, dl, fv, dv), 0);
+    EXPECT_EQ(st, 0);
+    PPMON_FUGLY(&t, &p, xl, yv, &n5, ids, o, &lvl, &three, gl, gdl, &s1);
+    PPMON_FUGV(&t, &p, yv, &n5, ids, o, &lvl, &three, gv, gdv, &s2);
+    PPMON_KVL(&t, &p, xl, yv, &n5, ids, o, &lvl, &three, kk, dkk, &s3);
+    set_monitor_pseudo_roots(before);
+    ASSERT_EQ(s1 + s2 + s3, 0);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(fl[i], gl[i]) << i;
+      EXPECT_EQ(dl[i], gdl[i]) << i;
+      EXPECT_EQ(fv[i], gv[i]) << i;
+      EXPECT_EQ(dv[i], gdv[i]) << i;
+      EXPECT_EQ(k[i], kk[i]) << i;
+      EXPECT_EQ(dk[i], dkk[i]) << i;
+      EXPECT_NEAR(k[i], fl[i] / fv[i], 1e-14 * k[i]) << i;
+    }
+    // Methane far above its critical point leaves the liquid, pentane stays: the volatility order.
+    EXPECT_GT(k[0], 5.0);
+    EXPECT_LT(k[4], 0.5);
+  }
+  Int bad[5] = {1, 2, 3, 4, 9}, st = 0;
+  Real k[5], dk[5], fl[5] = {-3, -3, -3, -3, -3}, dl[5], fv[5] = {-3, -3, -3, -3, -3}, dv[5];
+  EXPECT_EQ(kvalues_and_phis(&t, &p, xl, yv, &n5, bad, o, &lvl, &three, k, dk, &st, fl, dl, fv, dv),
+            kUnknownComponent);
+  EXPECT_EQ(st, kUnknownComponent);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(k[i], 1.0) << i;
+  EXPECT_EQ(fl[0], -3);
+  EXPECT_EQ(fv[0], -3);
+}
+
+// What the monitor keeps reads back by item and index until the item is cleared: small
+// positive indices, the wide ones of the composition slopes, and negative ones alike; an index
+// never kept, or kept before the clear, reads 0, and one item's clear leaves the others.
+TEST_F(Entries, KeptResultsReadBackUntilCleared) {
+  struct Case {
+    Int index;
+    double value;
+  };
+  const Case cases[] = {{1, 0.5}, {7, -2.25}, {65535, 3.0}, {65536, 4.0}, {3000000, -1e-300}, {-4, 9.0}, {0, 1.5}};
+  Int a = 50, b = 93, never = 777, idx2 = 2;
+  detail::keep_clear(int(a));
+  for (const Case& c : cases) {
+    detail::keep(int(a), c.index, c.value);
+    detail::keep(int(b), c.index, -c.value);
+  }
+  detail::keep(int(a), 7, 11.0);   // kept again: the last value
+  for (const Case& c : cases) {
+    const double want = c.index == 7 ? 11.0 : c.value;
+    EXPECT_EQ(DMS_GTPRPS(&a, &c.index), want) << c.index;
+    EXPECT_EQ(DMS_GTPRPS(&b, &c.index), -c.value) << c.index;
+    EXPECT_EQ(DMS_GTPRPS(&never, &c.index), 0.0) << c.index;
+  }
+  EXPECT_EQ(DMS_GTPRPS(&a, &idx2), 0.0);
+  detail::keep_clear(int(a));
+  detail::keep(int(a), 2, 6.0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(DMS_GTPRPS(&a, &c.index), 0.0) << c.index;
+    EXPECT_EQ(DMS_GTPRPS(&b, &c.index), -c.value) << c.index;
+  }
+  EXPECT_EQ(DMS_GTPRPS(&a, &idx2), 6.0);
+  detail::keep_reset();
+  EXPECT_EQ(DMS_GTPRPS(&a, &idx2), 0.0);
+  EXPECT_EQ(DMS_GTPRPS(&b, &cases[0].index), 0.0);
+  detail::keep(int(a), 2, 8.0);   // after a reset an item is made again
+  EXPECT_EQ(DMS_GTPRPS(&a, &idx2), 8.0);
+}
+
 // Methane at 308 K is supercritical: its pure liquid, the reference of its activity coefficient
 // in a lean oil at 27 bar, has no root of its own. Under the pseudo-root policy the reference
 // follows the second switch: on, the pseudo liquid; off, the cubic's own root, as without the
