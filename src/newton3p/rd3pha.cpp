@@ -94,7 +94,7 @@ void item_estimates(Run& r, Int i) {
 // liquid the old pair no longer makes up.
 bool faded_pair(const Run& r, Int i) {
   const Pha& a = r.a;
-  if (!KDXR_RDREA8.on(2)) return false;
+  if (!KDXR_RDREA8.on(rdrea8::RIGOROUS)) return false;
   if (!flag(a.pl1, i) || !flag(a.pl2, i) || !(r.entry == 0.0 || r.entry == 1.0)) return false;
   for (Int k = 1; k <= r.nc; ++k)
     if (r.x1(k, i) != r.x2(k, i)) return true;
