@@ -6,8 +6,7 @@
 // with its phases (floors, shares, component flows, the flow scale) and after the solve has its
 // floors taken back.
 // Loop: the sparse solver by reverse communication; between iterations the liquid-liquid phase
-// test when due, in Newton mode once more at the end; the engine's stop request. A start's
-// first-pass solve that ends singular is solved again from its start with the flows kept off zero.
+// test when due, in Newton mode once more at the end; the engine's stop request.
 // Outputs: the column state at the last point (unpacked, or put back to the start after a failed
 // inside-loop solve in the restore configuration), the iterations and E, the error measure at each
 // Jacobian; over the column the exit state, failure flag, singular count and block status of a
@@ -169,7 +168,7 @@ struct Arrays {
 };
 
 Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv, Arrays& a, Int nvar, Int nnz,
-              Int& it, Real& e, std::vector<Real>& norms, bool keep) {
+              Int& it, Real& e, std::vector<Real>& norms) {
   Loop lp;
   Int zero = 0, one = 1, two = 2, i41 = 0, reuse = 0, sparse = 1, i43 = 0, i45 = c.Z;
   Int K = c.K, B = c.B, A = c.A, M = c.M;
@@ -180,7 +179,10 @@ Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv,
   // and so do the start's of a reacting column (a stabiliser converting its n-butane, searched in
   // scaled rows, left the start with a condenser whose bubble point the final check failed).
   Int scal = UU_KDXRC2.i(uurc2::IALG) >= 6 && !c.newton && UU_RDREA2.i(8) == 0 && UU_RDREA2.i(3) == 0 ? 4 : 0;
-  if (keep) scal += 10;
+  // A Newton algorithm's solves keep a flow the step takes below zero off the bound (a hundredth
+  // of itself): a phase left with every component flow on zero has no composition, and the long
+  // water-hydrocarbon columns' solves ended there on a numerically singular Jacobian.
+  if (UU_KDXRC2.i(uurc2::IALG) >= 6) scal += 10;
   Int ph[8] = {};
   Real rph[3] = {}, zr = 0.0, big = 1.0e10, radius = 0.1;
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), unit = DMS_GLOBAL.i(dmsw::HISTORY);
@@ -281,25 +283,7 @@ SolveResult solve(const Layout& lay, const Control& c, Real tol, const Services&
   // The state the solve started from, which a failed inside-loop solve may be put back to.
   const std::vector<Real> saved = a.x;
   const Int J = it;
-  // A Newton algorithm's solves keep a flow the step takes below zero off the bound (a hundredth
-  // of itself): a phase left with every component flow on zero has no composition, and the long
-  // water-hydrocarbon columns' solves ended there on a numerically singular Jacobian. Not the
-  // start's first pass, from the initial profiles: its one step takes many flows below zero, and
-  // kept at a hundredth a dehydration column's water layer under the condenser outlived the phase
-  // test after it, so the rigorous solves crawled at the 5 K limit on the near-singular
-  // temperature steps that thin layer asked for. A first-pass solve that ends singular is solved
-  // again from its start with the flows kept (left singular, a 24-stage stabiliser's start handed
-  // on a column whose last solve ran out of iterations). The later passes start from refitted
-  // models and keep the flows as the rigorous solves do (letting them reach zero there lost the
-  // 84- and 90-stage stabilisers).
-  const bool newton_alg = UU_KDXRC2.i(uurc2::IALG) >= 6;
-  const bool first_pass = KDXR_RDRINI.i(1) <= 1;
-  Loop lp = run_loop(lay, c, tol, sv, a, nvar, nnz, it, e, out.norms, newton_alg && (c.newton || !first_pass));
-  if (newton_alg && !c.newton && first_pass && lp.R == -5 && lp.S == 0 && !lp.pattern_changed) {
-    a.x = saved;
-    if ((out.status = unpack(lay, *sv.values, a.x, nvar)) != 0) return out;
-    lp = run_loop(lay, c, tol, sv, a, nvar, nnz, it, e, out.norms, true);
-  }
+  const Loop lp = run_loop(lay, c, tol, sv, a, nvar, nnz, it, e, out.norms);
   out.iterations = it - J;
   out.error = e;
   out.ending = lp.R;
