@@ -504,7 +504,8 @@ void three_phase_dried_up_advice(const Run& r) {
 void status_ladder(Run& r) {
   Int t = r.blkctl(5);
   if (r.blkctl(6) == 2) {
-    if ((t >= -7 && t <= -1) || t == -12 || t == -97 || t == -98) r.blkctl(6) = 1;
+    if ((t >= kGasLiquidFraction && t <= kFeedFlashFailed) || t == kSingleComponentFeed || t == kEnergyBalanceSingular ||
+        t == kNoTimeToStart) r.blkctl(6) = 1;
     if (r.intv(intv::IALG) == intv::SUM_RATES && (KDXR_KDXERR.r(1) > 1.0 || KDXR_KDXERR.r(2) > 1.0)) r.blkctl(6) = 1;
   }
   r.intv(118) = TPSR_TPERR.i(tperr::HYDRAULICS);

@@ -438,7 +438,8 @@ Next feed_and_stage_checks(Run& r) {
   if (mode == 0) return Next::SegmentSizing;
   if (mode == 2) {
     Int t = r.blkctl(5);
-    if ((t >= -7 && t <= -1) || t == -10 || t == -12 || t == -46 || t == -97 || t == -98)
+    if ((t >= kGasLiquidFraction && t <= kFeedFlashFailed) || t == kComponentBalanceFailed || t == kSingleComponentFeed ||
+        t == kVantrelNotSquare || t == kEnergyBalanceSingular || t == kNoTimeToStart)
       return Next::SegmentSizing;
     if (!r.lnqreq) {
       r.s = UU_KDXRC1.i(uurc1::STATUS);

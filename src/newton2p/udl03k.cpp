@@ -1228,7 +1228,7 @@ void hold_traces(Driver& d) {
     m = trace_misses(d);
   }
   if (m.met()) return;
-  set_unless(d, -100);
+  set_unless(d, kNotConverged);
   KDXR_RFRCRY.r(7) = m.error, KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::INNER));
   // Message 9 of this name is the rated sections' end check.
   message(me(), 2, 13, UU_KDXRC1.i(uurc1::LEVEL),
@@ -1253,7 +1253,7 @@ void dried_report(Driver& d) {
     std::copy(stages.begin(), stages.end(), list);
   }
   if (stages.empty()) return;
-  set_unless(d, -8);
+  set_unless(d, kColumnDriesUp);
   std::vector<std::string> lines{"      THE FOLLOWING STAGES DRIED UP:"};
   const size_t shown = std::min<size_t>(stages.size(), 100);
   for (size_t k = 0; k < shown; k += 14) {
@@ -1272,7 +1272,7 @@ void condenser_report(Driver& d) {
   const Real tc = KDXR_KDXRC4.r(10);
   if (d.rbstart || !(tc < missing()) || std::fabs(tc - d.t(1)) <= 0.001) return;
   const bool below = tc < d.t(1);
-  set_unless(d, below ? (d.relaxed ? -66 : -24) : (d.relaxed ? -67 : -25));
+  set_unless(d, below ? (d.relaxed ? kCondenserSubcooledWarning : kCondenserSubcooled) : (d.relaxed ? kCondenserSuperheatedWarning : kCondenserSuperheated));
   const std::string tt = "(" + G(tc, 14, 7) + " K) ", t1 = "(" + G(d.t(1), 14, 7) + " K).";
   message(me(), d.relaxed ? 3 : 2, 6, UU_KDXRC1.i(uurc1::LEVEL),
           {"      SPECIFIED CONDENSER TEMPERATURE " + tt,
@@ -1325,7 +1325,7 @@ void design_report(Driver& d) {
   const Int h = ZMTH_KDXRC3.i(15);
   const bool simult = bit(KDXR_RDREA8(rdrea8::SIMULT));
   if (outside && !d.rbstart) {
-    set_unless(d, -9);
+    set_unless(d, kManipulatedOutOfBounds);
     std::vector<std::string> lines =
         simult ? std::vector<std::string>{"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE",
                                           "      USER-SPECIFIED BOUNDS.  BOUNDS FOR MANIPULATED VARIABLES ARE",
@@ -1374,7 +1374,7 @@ void end_of_run(Driver& d) {
   const bool unsolved = d.status() == colstate::kUtilityFailure;
   // 6. The last solve failed.
   if (d.restart != 0 && !unsolved) {
-    set_unless(d, -10);
+    set_unless(d, kComponentBalanceFailed);
     std::vector<std::string> lines{"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
                                    "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."};
     // A solve stopped by its iteration limit (a slow start, as on wide-boiling nonideal columns)
@@ -1402,7 +1402,7 @@ void end_of_run(Driver& d) {
   // 8. Subcooled reflux above the bubble point.
   const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
   if (!d.rbstart && tsc < missing() && tsc > d.t(1)) {
-    set_unless(d, -16);
+    set_unless(d, kSubcoolingAboveBubble);
     message(me(), 2, 5, UU_KDXRC1.i(uurc1::LEVEL),
             {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
              "      (" + G(tsc, 12, 5) + " K) IS GREATER THAN SATURATION TEMPERATURE FOR ",
@@ -1567,7 +1567,7 @@ void eo_variables_out(Driver& d) {
 void eo_bounds(Driver& d) {
   bool table = true;
   if (!outside_bounds(d, table)) return;
-  set_unless(d, -9);
+  set_unless(d, kManipulatedOutOfBounds);
   std::vector<std::string> lines{"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE",
                                  "      USER-SPECIFIED BOUNDS.  BOUNDS FOR MANIPULATED VARIABLES ARE",
                                  "      NOT USED FOR DSMETH=SIMULT."};
