@@ -38,6 +38,7 @@
 #include "engine/uu/words.h"
 #include "engine/sizing/words.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -193,7 +194,7 @@ void sizing_and_rating(Run& r) {
   if (r.blkctl(5) == 0 && status == 0 && section_failures(r.call.wkarea1, name8("UDL3II"), 7301, false) < 0)
     status = -1;
   if (DMS_GLOBAL.i(dmsw::HIERARCHY) == 1) call_hierwr(r);
-  if (r.blkctl(5) == 0 && status < 0) r.blkctl(5) = -22;
+  if (r.blkctl(5) == 0 && status < 0) r.blkctl(5) = kPackingSizingFailed;
 }
 
 // Step 6: the profiles stored in the simulation's component order.
@@ -340,7 +341,7 @@ void audit(Run& r) {
   const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
   if ((r.eo_mode() && !UU_STEXTR.on(10)) || (VT_VTMODE.i(words::VTCALC) != 0 && !rate_based)) return;
   // A driver that ended unconverged has said so; where its final profiles show why, the reason.
-  if (r.blkctl(5) == -100 && !rate_based) {
+  if (r.blkctl(5) == kNotConverged && !rate_based) {
     if (const auto lines = efficiency_conflict(r, 0); !lines.empty())
       message(name8("UDL3II"), 2, kEfficiencyConflict, block_level(), lines);
     return;
@@ -361,8 +362,8 @@ void audit(Run& r) {
     std::vector<std::string> lines{kIndent + "VANTREL CALCULATIONS FAILED TO CONVERGE"};
     for (const auto& l : report::audit_lines(a)) lines.push_back(l);
     message(name8("VTRD3SLV"), 2, 3, block_level(), lines);
-    r.blkctl(5) = -47;
-    UU_KDXRC1.i(uurc1::STATUS) = -47;
+    r.blkctl(5) = kVantrelFailed;
+    UU_KDXRC1.i(uurc1::STATUS) = kVantrelFailed;
     // Its profiles are no start for the next run, which begins afresh from an equilibrium solution.
     vtslv_keep_state(r.intv, false);
     return;
@@ -383,15 +384,15 @@ void audit(Run& r) {
     // Each driver's own number for it (the three-phase inside-out driver's stop at 15).
     const Int number = d == SolveDriver::UDL03K ? 8 : d == SolveDriver::UDL03Z ? 16 : d == SolveDriver::UDL3ZR ? 7 : 6;
     message(name8(name), 3, number, block_level(), lines);
-    r.blkctl(5) = -61;
-    UU_KDXRC1.i(uurc1::STATUS) = -61;
+    r.blkctl(5) = kDesignSpecTolerance;
+    UU_KDXRC1.i(uurc1::STATUS) = kDesignSpecTolerance;
     return;
   }
   // A converged column whose liquid should have dropped a salt: the lines say why it fails.
   if (a.failed == report::Relation::Saturation) {
     message(name8(name), 2, 2, block_level(), report::audit_lines(a));
-    r.blkctl(5) = -100;
-    UU_KDXRC1.i(uurc1::STATUS) = -100;
+    r.blkctl(5) = kNotConverged;
+    UU_KDXRC1.i(uurc1::STATUS) = kNotConverged;
     return;
   }
   const std::string n = fmt::I(UU_KDXRC1.i(uurc1::OUTER), 3);
@@ -406,8 +407,8 @@ void audit(Run& r) {
   for (const auto& l : trivial_stage_lines(a)) lines.push_back(l);
   for (const auto& l : three_phase_trace_lines(r, a)) lines.push_back(l);
   message(name8(name), 2, 2, block_level(), lines);
-  r.blkctl(5) = -100;
-  UU_KDXRC1.i(uurc1::STATUS) = -100;
+  r.blkctl(5) = kNotConverged;
+  UU_KDXRC1.i(uurc1::STATUS) = kNotConverged;
 }
 
 // A reboiled absorber on an equation of state (a deethaniser's: methane-rich vapour over a heavy
@@ -420,7 +421,7 @@ void audit(Run& r) {
 // whether or not the start ran hot.
 void reboiled_absorber_advice(const Run& r) {
   const Int s = r.blkctl(5), alg = r.intv(intv::IALG);
-  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10) ||
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == kCmbalFailed || s == kColumnDriesUp || s == kComponentBalanceFailed) ||
       !(alg == intv::STANDARD || alg == intv::NONIDEAL) || !reboiled_absorber(r))
     return;
   std::vector<std::string> lines{"A COLUMN WITH A REBOILER AND NO CONDENSER (A REBOILED ABSORBER) CAN",
@@ -447,7 +448,7 @@ bool hot_start_advice(const Run& r) {
   const Int s = r.blkctl(5);
   const bool hot = take_hot_start_note();
   reboiled_absorber_advice(r);
-  if (!hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10)) return false;
+  if (!hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == kCmbalFailed || s == kColumnDriesUp || s == kComponentBalanceFailed)) return false;
   // The methods named are those that converged such columns from an estimate, less the one that ran.
   const Int alg = r.intv(intv::IALG);
   std::vector<std::string> lines = {"THE START'S BOTTOM STAGES LIE ABOVE THE PSEUDO-CRITICAL TEMPERATURE OF",
@@ -470,7 +471,7 @@ bool hot_start_advice(const Run& r) {
 // flow messages before it speak of reflux, boil-up and design specifications, which such a
 // column may not have.
 void absorber_dried_up_advice(const Run& r) {
-  if (r.blkctl(5) != -8 || r.intv(intv::IALG) != intv::SUM_RATES || r.intv(intv::CONDENSER_CODE) != 0 || r.intv(intv::REBOILER_CODE) != 0) return;
+  if (r.blkctl(5) != kColumnDriesUp || r.intv(intv::IALG) != intv::SUM_RATES || r.intv(intv::CONDENSER_CODE) != 0 || r.intv(intv::REBOILER_CODE) != 0) return;
   driver_message(3, 7304, {"SUM-RATES DRIED UP THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY",
                            "ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."});
 }
@@ -482,7 +483,7 @@ void absorber_dried_up_advice(const Run& r) {
 // out; NEWTON and the absorber form of STANDARD converge such a column from the same start.
 void nonideal_absorber_advice(const Run& r) {
   const Int st = r.blkctl(5);
-  if ((st != -8 && st != -10) || r.intv(intv::IALG) != intv::NONIDEAL || r.intv(intv::CONDENSER_CODE) != 0 || r.intv(intv::REBOILER_CODE) != 0)
+  if ((st != kColumnDriesUp && st != kComponentBalanceFailed) || r.intv(intv::IALG) != intv::NONIDEAL || r.intv(intv::CONDENSER_CODE) != 0 || r.intv(intv::REBOILER_CODE) != 0)
     return;
   driver_message(3, 7307, {"NONIDEAL FAILED ON THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY",
                            "ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."});
@@ -495,7 +496,7 @@ void nonideal_absorber_advice(const Run& r) {
 // (water-butanol on a reboiler duty far below its distillate's needs fails under every method): no
 // advice there.
 void three_phase_dried_up_advice(const Run& r) {
-  if (r.blkctl(5) != -8 || r.intv(intv::IALG) != intv::THREE_PHASE || r.intv(intv::REBOILER_CODE) != 0) return;
+  if (r.blkctl(5) != kColumnDriesUp || r.intv(intv::IALG) != intv::THREE_PHASE || r.intv(intv::REBOILER_CODE) != 0) return;
   driver_message(3, 7306, {"3-PHASE DRIED UP THIS COLUMN: TRY ALGORITHM = \"3P-NEWTON\" OR", "\"3P-NONIDEAL\"."});
 }
 
@@ -503,7 +504,8 @@ void three_phase_dried_up_advice(const Run& r) {
 void status_ladder(Run& r) {
   Int t = r.blkctl(5);
   if (r.blkctl(6) == 2) {
-    if ((t >= -7 && t <= -1) || t == -12 || t == -97 || t == -98) r.blkctl(6) = 1;
+    if ((t >= kGasLiquidFraction && t <= kFeedFlashFailed) || t == kSingleComponentFeed || t == kEnergyBalanceSingular ||
+        t == kNoTimeToStart) r.blkctl(6) = 1;
     if (r.intv(intv::IALG) == intv::SUM_RATES && (KDXR_KDXERR.r(1) > 1.0 || KDXR_KDXERR.r(2) > 1.0)) r.blkctl(6) = 1;
   }
   r.intv(118) = TPSR_TPERR.i(tperr::HYDRAULICS);
@@ -547,7 +549,7 @@ void hand_over(Run& r) {
     DMS_MSTAS1(r.call.blkptr, &one, &a3, &r.blkctl(16), &three, values);
   }
   if (!r.eo_mode()) {
-    Int flag = (r.blkctl(5) == -2 || r.blkctl(5) == -12) ? -2 : 1;
+    Int flag = (r.blkctl(5) == kMissingInput || r.blkctl(5) == kSingleComponentFeed) ? -2 : 1;
     UU_BALMAS(r.call.blkptr, &r.nin, r.inlets, &r.nout, r.outlets, r.call.arg2, r.blkctl.data(), &flag);
   }
 }

@@ -29,6 +29,7 @@
 #include "engine/uu/words.h"
 #include "engine/sizing/words.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -50,9 +51,9 @@ bool preset(Run& r) {
   const bool preset_mode = mode != 0 && mode != 2;
   if (preset_mode) TPSR_TPERR.i(tperr::HYDRAULICS) = 0;
   if (!r.eo_mode()) {
-    if (preset_mode) r.blkctl(5) = -9999;
+    if (preset_mode) r.blkctl(5) = kPassPreset;
   } else if (preset_mode && (on(UU_STEXTR.i(6)) || on(UU_STEXTR.i(8)) || on(UU_STEXTR.i(9)))) {
-    r.blkctl(5) = -9999;
+    r.blkctl(5) = kPassPreset;
   }
   // A sizing-only or results-only pass works on the solution an earlier pass left: its heat
   // outlets keep their duties and the sizing vector what that pass wrote until sized again.
@@ -92,13 +93,13 @@ bool preset(Run& r) {
 bool stages_ok(Run& r) {
   const Int nstg = r.intv(intv::NSTG);
   if (nstg < 1) {
-    r.blkctl(5) = -3;
+    r.blkctl(5) = kInconsistentInput;
     driver_message(1, 7020,
                    {"NUMBER OF STAGES HAS BEEN RESET TO \"" + fmt::I(nstg, 12) + "\". BLOCK BYPASSED."});
     return false;
   }
   if (nstg > r.stage_limit) {
-    r.blkctl(5) = -3;
+    r.blkctl(5) = kInconsistentInput;
     driver_message(
         1, 7040,
         {"NUMBER OF STAGES HAS BEEN RESET TO (" + fmt::I(nstg, 12) + "), WHICH IS GREATER",
@@ -112,7 +113,7 @@ bool stages_ok(Run& r) {
     for (Int k = 1; k <= nfeed; ++k) {
       Int stage = r.intv(r.intv(intv::FEED_STAGES) + k - 1);
       if (stage != input::imiss() && stage > nstg + 1) {
-        r.blkctl(5) = -3;
+        r.blkctl(5) = kInconsistentInput;
         driver_message(1, 1450,
                        {"FEED STAGE NUMBER HAS BEEN RESET TO (" + fmt::I(stage, 12) + ") WHICH IS GREATER",
                         "THAN THE TOTAL NUMBER OF STAGES (" + fmt::I(nstg, 12) + "). BLOCK BYPASSED."});
@@ -417,13 +418,13 @@ Next feed_and_stage_checks(Run& r) {
   KDXR_RDCALS.set(3, KDXR_RDCALS.i(2) >= 1 && solid_phase);
   // Steps 20-21: a feed of one component or of none bypasses the block.
   if (ncol == 1) {
-    r.blkctl(5) = -12;
+    r.blkctl(5) = kSingleComponentFeed;
     SHS_SMISSO(&r.nout, r.outlets);
     driver_message(3, 7080, {"FEED(S) CONTAINS ONLY ONE COMPONENT - BLOCK BYPASSED."});
     return Next::FinalStatus;
   }
   if (ncol == 0) {
-    r.blkctl(5) = -5;
+    r.blkctl(5) = kZeroFeed;
     SHS_SMISSO(&r.nout, r.outlets);
     if (r.nphase_feed >= 2) DU_KOLSLD(&r.nin, r.inlets, &r.nout, r.outlets, r.call.arg2);
     driver_message(3, 7060, {"ZERO FEED - BLOCK BYPASSED."});
@@ -437,7 +438,8 @@ Next feed_and_stage_checks(Run& r) {
   if (mode == 0) return Next::SegmentSizing;
   if (mode == 2) {
     Int t = r.blkctl(5);
-    if ((t >= -7 && t <= -1) || t == -10 || t == -12 || t == -46 || t == -97 || t == -98)
+    if ((t >= kGasLiquidFraction && t <= kFeedFlashFailed) || t == kComponentBalanceFailed || t == kSingleComponentFeed ||
+        t == kVantrelNotSquare || t == kEnergyBalanceSingular || t == kNoTimeToStart)
       return Next::SegmentSizing;
     if (!r.lnqreq) {
       r.s = UU_KDXRC1.i(uurc1::STATUS);
@@ -446,7 +448,7 @@ Next feed_and_stage_checks(Run& r) {
   }
   // Step 26: solids need a bottom liquid product.
   if (r.nphase_feed >= 2 && KDXR_KDXC31.i(1) == 0) {
-    UU_KDXRC1.i(uurc1::STATUS) = -2;
+    UU_KDXRC1.i(uurc1::STATUS) = kMissingInput;
     SHS_SMISSO(&r.nout, r.outlets);
     driver_message(1, 7100,
                    {"A BOTTOM LIQUID PRODUCT IS REQUIRED FOR A COLUMN WITH SOLIDS IN THE FEED."});

@@ -64,8 +64,8 @@ void reshape(Run& r) {
 // The rate-based pass; false when the solids test ends it.
 void rate_based(Run& r) {
   if (TPSR_RD3X1.i(rd3x1::NC) != KDXR_RDNSLD.i(words::NCTOT)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -57;
-    r.s = -57;
+    UU_KDXRC1.i(uurc1::STATUS) = kVantrelSolids;
+    r.s = kVantrelSolids;
     driver_message(1, 7110,
                    {"STAGE-BY-STAGE SOLIDS ARE NOT ALLOWED IN RATE-BASED MODE.",
                     "VANTREL CALCULATIONS SKIPPED."});
@@ -80,12 +80,13 @@ void rate_based(Run& r) {
   KDXR_RDINDX.i(rdindx::L) = r.intv(109);
   KDXR_RDINDX.i(rdindx::V) = r.intv(112);
   r.s = UU_KDXRC1.i(uurc1::STATUS);
-  if (r.s == -46) VT_VTMODE.i(words::VTACTV) = 0;
+  if (r.s == kVantrelNotSquare) VT_VTMODE.i(words::VTACTV) = 0;
 }
 
 bool nq_allowed(Int s) {
-  if (s < -98) return false;
-  for (Int c : {-8, -10, -16, -26, -46, -47, -61})
+  if (s < kNoTimeToStart) return false;
+  for (Int c : {kColumnDriesUp, kComponentBalanceFailed, kSubcoolingAboveBubble, kDesignSpecOptimum, kVantrelNotSquare,
+                kVantrelFailed, kDesignSpecTolerance})
     if (s == c) return false;
   return true;
 }
@@ -148,7 +149,7 @@ void eo_pass(Run& r) {
     call_vtfinl(r);
     KDXR_RDINDX.i(rdindx::L) = r.intv(109);
     KDXR_RDINDX.i(rdindx::V) = r.intv(112);
-    if (UU_KDXRC1.i(uurc1::STATUS) == -46) VT_VTMODE.i(words::VTACTV) = 0;
+    if (UU_KDXRC1.i(uurc1::STATUS) == kVantrelNotSquare) VT_VTMODE.i(words::VTACTV) = 0;
   } else if (pressures_from_sections() && KDXR_RDR3X6.i(15) < 1) {
     // Sections whose drops are not rows of the open system: it would solve the column at the
     // input's pressure profile, not at the pressures its trays set.

@@ -25,6 +25,7 @@
 #include "engine/dms/words.h"
 #include "engine/uu/words.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -240,7 +241,7 @@ void run_path(Run& r) {
   r.lnwcan = ialg >= intv::NEWTON || r.intv(intv::IILM) == 3 || KDXR_RDREA1.on(words::LREACT) || npa >= 1 || s ||
              UU_KDXC17.i(kdxc17::BOTTOM) >= 2;
   const bool a = r.lnwcan;
-  const bool g = r.blkctl(5) != -46 && r.blkctl(5) != -57;
+  const bool g = r.blkctl(5) != kVantrelNotSquare && r.blkctl(5) != kVantrelSolids;
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
   if (vtcalc >= 1)
     LLEX_RDNBOP.i(1) = npa + TPSR_RD3X1.i(rd3x1::NSTGD) + 1 + (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);

@@ -19,22 +19,36 @@
 #include "src/records/records.h"
 #include "engine/uu/words.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
 bool tolerated(SolveDriver d, Int s) {
   switch (s) {
-    case -8: case -9: case -10: case -16: case -22: case -24: case -25: case -26: case -61: case -66:
-    case -67: case -68:
+    case kColumnDriesUp:
+    case kManipulatedOutOfBounds:
+    case kComponentBalanceFailed:
+    case kSubcoolingAboveBubble:
+    case kPackingSizingFailed:
+    case kCondenserSubcooled:
+    case kCondenserSuperheated:
+    case kDesignSpecOptimum:
+    case kDesignSpecTolerance:
+    case kCondenserSubcooledWarning:
+    case kCondenserSuperheatedWarning:
+    case kAqueousNotFirst:
       return true;
-    case -13: case -14: case -15: case -23:
+    case kLiquidSplitFailed:
+    case kMassBalanceInfeasible:
+    case kTopStageOneLiquid:
+    case kDecanterOneLiquid:
       return d == SolveDriver::UDL03Z;
     default:
       return false;
   }
 }
 
-bool severe(SolveDriver d, Int s) { return !tolerated(d, s) && s >= -98 && s <= -1; }
+bool severe(SolveDriver d, Int s) { return !tolerated(d, s) && s >= kNoTimeToStart && s <= kFeedFlashFailed; }
 
 SolveDriver choose_driver(bool lnewtn, bool lnew3p, bool three_phase, Int ialg) {
   if (lnewtn) return lnew3p ? SolveDriver::UDL3ZR : SolveDriver::UDL03K;

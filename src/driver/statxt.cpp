@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -111,8 +112,9 @@ const Word* statxt() {
 const Int* stamap() { return kMap.data(); }
 
 Int table_status(Int status) {
-  if (status == -1101) return -51;
-  if (status >= -100 && status <= -97) return status + 80;
+  if (status == kBottomHeatIgnored) return kBottomHeatUnused;
+  // The four further iteration ends keep their table order: -97 to -100 onto -17 to -20.
+  if (status >= kNotConverged && status <= kEnergyBalanceSingular) return status - kNotConverged + kMaxIterations;
   return status;
 }
 

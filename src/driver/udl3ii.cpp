@@ -17,6 +17,7 @@
 #include "src/shared/acid_gas.h"
 #include "src/driver/run.h"
 #include "src/records/records.h"
+#include "src/shared/block_status.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
@@ -32,11 +33,11 @@ constexpr Int kSizreqWords = 20;
 // The report pass re-issues the two warnings that the calculation pass left only as a status.
 void report_warning(Run& r) {
   Int status = r.blkctl(5);
-  if ((status != -27 && status != -54) || UU_KDXRC1.i(uurc1::LEVEL) < 3) return;
+  if ((status != kFeedPressureLow && status != kPackingEfficiencyIgnored) || UU_KDXRC1.i(uurc1::LEVEL) < 3) return;
   Int loc = DMS_LOCATI(r.call.blkptr);
   Int buffer = loc + 36 - 1;
   DMS_MBUFL(&buffer);
-  const char* text = status == -27
+  const char* text = status == kFeedPressureLow
                          ? "  WARNING: FEED PRESSURE IS LOWER THAN STAGE PRESSURE."
                          : "  WARNING: EFFICIENCY FOR PACKING SIZING/RATING WITH P-UPDATE=YES IGNORED.";
   std::memset(DMS_ERROUT.line, ' ', sizeof DMS_ERROUT.line);
@@ -50,7 +51,7 @@ void report_warning(Run& r) {
   DMS_ERRTWO(1) = name.w[0];
   DMS_ERRTWO(2) = name.w[1];
   DMS_ERRTWO.i(3) = 3;
-  DMS_ERRTWO.i(4) = status == -27 ? 7010 : 7011;
+  DMS_ERRTWO.i(4) = status == kFeedPressureLow ? 7010 : 7011;
   DMS_ERRTWO.i(5) = UU_KDXRC1.i(uurc1::LEVEL);
   DMS_ERRTWO.i(6) = 0;
   DMS_ERRTWO.i(7) = 2;

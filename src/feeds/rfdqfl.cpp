@@ -19,6 +19,7 @@
 #include "src/shared/chmloc.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -66,10 +67,10 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
   // Step 4: the status of this flash replaces the driver-status word.
   const Int k3 = 3, k0 = 0;
   if (FLSH_FLSTAT(&k3, &st) == 1) {
-    UU_KDXRC1.i(uurc1::STATUS) = -2;
+    UU_KDXRC1.i(uurc1::STATUS) = kMissingInput;
   } else {
     const Int a = FLSH_FLSTAT(&k0, &st);
-    UU_KDXRC1.i(uurc1::STATUS) = (a == 0 || a == 3) ? 0 : -1;
+    UU_KDXRC1.i(uurc1::STATUS) = (a == 0 || a == 3) ? 0 : kFeedFlashFailed;
   }
   if (chem) CHMLOC(stream, prop, 2, rfdqfl_kept().chem);
 

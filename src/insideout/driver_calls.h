@@ -19,6 +19,7 @@
 #include "src/insideout/outerloop.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::insideout {
 
@@ -99,7 +100,7 @@ struct WorkAreas {
 template <class Driver>
 bool stop_requested(Driver& d) {
   if (!engine_stop_requested(d.blockid)) return false;
-  d.status() = -9998;
+  d.status() = kNotBuilt;
   return true;
 }
 

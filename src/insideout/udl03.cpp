@@ -467,7 +467,7 @@ bool time_left_for_first(Driver& d) {
   if (!d.cold) return true;
   d.clock = insideout::elapsed_seconds();
   if (DMS_RGLOB.r(dmsw::TIME_LIMIT) - d.clock > 5.0) return true;
-  d.status() = -98;
+  d.status() = kNoTimeToStart;
   return false;
 }
 
@@ -475,7 +475,7 @@ bool time_left_for_next(Driver& d) {
   const Real now = insideout::elapsed_seconds(), iteration = now - d.clock;
   d.clock = now;
   if (!d.cold || 2.0 * iteration < DMS_RGLOB.r(dmsw::TIME_LIMIT) - now) return true;
-  d.status() = -99;
+  d.status() = kNoTimeToContinue;
   return false;
 }
 
@@ -508,7 +508,7 @@ void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
     else energy_balance(d);
     if (i == 0) list_profiles(d, "UDL03 - INITIAL PROFILES");
     if (d.floorflag < 0) {
-      d.status() = -6;
+      d.status() = kCmbalFailed;
       return;
     }
     if (!time_left_for_first(d)) return;
@@ -517,7 +517,7 @@ void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
     if (d.absorber && i >= pl) return;
     component_balance(d);
     if (d.outcome == 2 || d.failed()) {
-      if (!d.failed()) d.status() = -6;
+      if (!d.failed()) d.status() = kCmbalFailed;
       return;
     }
     basis_conversion(d);
@@ -869,7 +869,7 @@ void after_middle_loop(Driver& d) {
     const Int k = 0, mode = 1;
     TREBPR(d.n, d.nc, &d.ids(1), &d.opt(1), nullptr, d.realv, &d.t(1), &d.p(1), &d.x(1, 1), &d.q(1), d.xreb, d.yreb,
            nullptr, nullptr, d.blkctl, d.arg2, nullptr, k, mode, tol);
-    if (d.status() == -21) d.status() = 0;
+    if (d.status() == kThermosyphonFailed) d.status() = 0;
   }
   // Rated sections with P-UPDATE move the pressures the next outside iteration solves at.
   if (d.hydraulic) {
@@ -877,7 +877,7 @@ void after_middle_loop(Driver& d) {
     SectionCall between{d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false};
     between.errors_only = true;
     between.ld = d.wl.size() ? &d.wl(1) : nullptr;
-    if (rate_sections(between) < 0 && d.status() == 0) d.status() = -22;
+    if (rate_sections(between) < 0 && d.status() == 0) d.status() = kPackingSizingFailed;
   }
   if (d.acid) acid_gas_efficiencies(d, code);
 }
@@ -954,7 +954,7 @@ Next outside_iteration(Driver& d) {
       break;
     }
     if (d.half || it == 1 || UU_KDXRC1.i(uurc1::INNER) > 1) {
-      d.status() = -6;
+      d.status() = kCmbalFailed;
       return Next::Done;
     }
     half_step(d);
@@ -981,7 +981,7 @@ Next outside_iteration(Driver& d) {
   if (test_met && (last ? !only_traces_miss(d) : stages_meet_final_check(d))) return Next::Done;
   if (!time_left_for_next(d) || insideout::stop_requested(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
-    d.status() = -100;
+    d.status() = kNotConverged;
     return Next::Done;
   }
   if (!d.broyden) d.bry_start = it;
@@ -1125,10 +1125,10 @@ void flow_checks(Driver& d) {
   }
   const Int st = d.status();
   if (!listed.empty()) {
-    if (st == 0) d.status() = -8;
+    if (st == 0) d.status() = kColumnDriesUp;
     message(me(), 1, 3, block_level(), insideout::dried_stage_lines(listed, scan, fl));
   } else if (at_limit && st == 0) {
-    d.status() = -8;
+    d.status() = kColumnDriesUp;
     message(me(), 1, 3, block_level(),
             {"      THE LIQUID FLOW OF ONE OR MORE STAGES IS TENDING TO BLOW ",
              "      UP; A LIMIT OF" + G(fl > 0 ? 1.0 / fl : 0.0, 12, 5) + " * SUM OF FEEDS WAS IMPOSED ON ",
@@ -1155,7 +1155,7 @@ void design_report(Driver& d) {
           (std::abs(s.vrvalu[i] - s.lower[i]) < e0 || std::abs(s.vrvalu[i] - s.upper[i]) < e0))
         ++held;
     if (held >= 1) {
-      d.status() = -9;
+      d.status() = kManipulatedOutOfBounds;
       std::vector<std::string> lines = {"      DESIGN SPEC IS NOT SATISFIED BECAUSE ONE OR MORE MANIPULATED",
                                         "      VARIABLE IS AT ITS BOUND."};
       if (h < 4) {
@@ -1166,7 +1166,7 @@ void design_report(Driver& d) {
       message(me(), 2, 5, block_level(), lines);
     } else if (d.status() == 0 && d.m > s.tol) {
       const bool free = KDXR_KDXRC9.i(18) >= d.nva;
-      d.status() = free ? -61 : -26;
+      d.status() = free ? kDesignSpecTolerance : kDesignSpecOptimum;
       if (free)
         message(me(), 3, 6, block_level(),
                 {"      Outside loop tolerance was satisfied but DESIGN SPEC iteration",
@@ -1207,7 +1207,7 @@ void end_of_run(Driver& d) {
   if (d.status() == colstate::kUtilityFailure) return;
   // 1: component balance.
   if (d.outcome == 1) {
-    if (d.status() == 0) d.status() = -10;
+    if (d.status() == 0) d.status() = kComponentBalanceFailed;
     message(me(), 1, 2, block_level(), {"      COMPONENT BALANCE EQUATION FAILED TO CONVERGE."});
   }
   // 2: stage flows.
@@ -1215,7 +1215,7 @@ void end_of_run(Driver& d) {
   // 3: subcooled reflux.
   const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
   if (tsc < DMS_RGLOB.r(dmsw::RMISS) && tsc > d.t(1)) {
-    if (d.status() == 0) d.status() = -16;
+    if (d.status() == 0) d.status() = kSubcoolingAboveBubble;
     message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
   }
   // 4: design specifications.
@@ -1223,7 +1223,7 @@ void end_of_run(Driver& d) {
   // 5: rated sections whose design pressure drop failed, and the sizing library's findings.
   if (d.hydraulic && d.status() == 0 && VT_VTMODE.i(words::VTCALC) < 2 &&
       section_failures(d.iplex, me(), 7, false) < 0)
-    d.status() = -22;
+    d.status() = kPackingSizingFailed;
   // 6: reboiler duty.
   if (UU_KDXC16.r(kdxc16::DUTY) < 0.0)
     message(me(), 4, 8, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
@@ -1295,7 +1295,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
   }
   const Int nf = std::max<Int>(s.nfeed, 1), nv = std::max<Int>(d.nv, 1);
   if (!sc.fits(4 * nf + 4 * d.n + 4 * nv + 64)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return false;
   }
@@ -1326,7 +1326,7 @@ void run(Driver& d) {
   between_phases(d);
   while (!d.failed() && outside_iteration(d) == Next::Again) {
   }
-  if (d.status() == -100 || d.status() == -99) not_converged_report(d);
+  if (d.status() == kNotConverged || d.status() == kNoTimeToContinue) not_converged_report(d);
 }
 
 }  // namespace
@@ -1380,7 +1380,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   }
   insideout::Scratch sc(DMS_PLEX);
   if (!carve_scratch(d, sc)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return;
   }

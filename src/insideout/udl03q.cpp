@@ -486,7 +486,7 @@ void start(Driver& d, Int nq_pass) {
 bool time_left_for_first(Driver& d) {
   d.clock = insideout::elapsed_seconds();
   if (!d.cold || DMS_RGLOB.r(dmsw::TIME_LIMIT) - d.clock > 5.0) return true;
-  d.status() = -98;
+  d.status() = kNoTimeToStart;
   return false;
 }
 
@@ -496,7 +496,7 @@ bool time_left_for_next(Driver& d) {
   const Real now = insideout::elapsed_seconds(), iteration = now - d.clock;
   d.clock = now;
   if (!d.cold || 2.0 * iteration <= DMS_RGLOB.r(dmsw::TIME_LIMIT) - now) return true;
-  d.status() = -99;
+  d.status() = kNoTimeToContinue;
   KDXR_RFRCRY.r(7) = d.e;
   KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::OUTER));
   return false;
@@ -705,7 +705,7 @@ void prepare_outside_loop(Driver& d) {
 // ---- inside loop -------------------------------------------------------------------------------
 
 void singular(Driver& d) {
-  d.status() = -4;
+  d.status() = kInconsistentSetup;
   message(me(), 1, 1, block_level(),
           {"      SINGULAR MATRIX WAS ENCOUNTERED IN INSIDE LOOP CALCULATIONS. ",
            "      PLEASE REVIEW COLUMN AND/OR DESIGN SPECIFICATIONS."});
@@ -938,7 +938,7 @@ void thermosyphon_to_bottom(Driver& d) {
   Real* yo = d.reb_xout && d.reb_yout ? d.reb_yout : spare.data() + d.nc;
   TREBPR(d.n, d.nc, &d.ids(1), &d.opt(1), nullptr, &d.realv_all(1), &d.t(1), &d.p(1), &d.x(1, 1), &d.q(1), xo, yo,
          nullptr, nullptr, d.blkctl, nullptr, nullptr, k, mode, tol);
-  if (d.status() == -21) d.status() = 0;
+  if (d.status() == kThermosyphonFailed) d.status() = 0;
 }
 
 bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
@@ -998,7 +998,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     between.ld = d.wl.size() ? &d.wl(1) : nullptr;
     const PressureMove m = rate_and_move(between);
     if (m.status < 0) {
-      if (d.status() == 0) d.status() = -22;
+      if (d.status() == 0) d.status() = kPackingSizingFailed;
       return Next::Done;
     }
     d.pressures_settled = m.settled;
@@ -1029,7 +1029,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   }
   if (insideout::stop_requested(d) || !time_left_for_next(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
-    d.status() = -100;
+    d.status() = kNotConverged;
     KDXR_RFRCRY.r(7) = d.e;
     KDXR_RFRCRY.r(8) = static_cast<Real>(it);
     const Int level = d.rate_based ? 3 : 2;
@@ -1120,7 +1120,7 @@ void final_vary(Driver& d) {
     const bool below = s.lower[i] < miss && val < s.lower[i];
     const bool above = s.upper[i] < miss && val > s.upper[i];
     if (!below && !above) continue;
-    d.status() = -9;
+    d.status() = kManipulatedOutOfBounds;
     message(me(), 2, 3, block_level(),
             {"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE ",
              "      USER-SPECIFIED BOUNDS.  BOUNDS FOR MANIPULATED VARIABLES ARE",
@@ -1142,10 +1142,10 @@ void end_of_run(Driver& d) {
   if (!d.rate_based) {
     const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
     if (tsc < DMS_RGLOB.r(dmsw::RMISS) && tsc > d.t(1) && d.status() == 0) {
-      d.status() = -16;
+      d.status() = kSubcoolingAboveBubble;
       message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
     }
-    if (d.hydraulic && d.status() == 0 && section_failures(d.iplex, me(), 5, false) < 0) d.status() = -22;
+    if (d.hydraulic && d.status() == 0 && section_failures(d.iplex, me(), 5, false) < 0) d.status() = kPackingSizingFailed;
     if (UU_KDXC16.r(kdxc16::DUTY) < 0.0)
       message(me(), 4, 6, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
     if (UU_KDXEFF.on(2) && !UU_KDXEFF.on(5) && last_stage_partial(d))
@@ -1187,7 +1187,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real
     if (s.vactive[i] == 1 && s.vrtype[i] == 17 && !feeds) return refuse("FEED-FLOW VARIABLES WITHOUT FEED DATA");
   const Int n = d.n, nc = d.nc, nf = std::max<Int>(s.nfeed, 1), nv = std::max<Int>(s.nv, 1);
   if (!sc.fits(2 * nf + 3 * n + 2 * nc + 4 * nv + 64)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return false;
   }
@@ -1274,7 +1274,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   }
   insideout::Scratch sc(DMS_PLEX);
   if (!carve_scratch(d, sc)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return;
   }

@@ -22,6 +22,7 @@
 #include "src/insideout/outerloop.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -270,7 +271,7 @@ void UDLRIN(const Int& nstg, const Int&, const Int& pack, const Int& unpack, con
   const Real fl = UU_KDXRC7.r(27);
   const Real lam = fl > 0.0 ? std::abs(std::log(fl)) : 20.0;
   const Mode mode = on(pack) ? Mode::Pack : on(unpack) ? Mode::Unpack : Mode::Diff;
-  if (mode == Mode::Unpack && UU_KDXRC1.i(uurc1::STATUS) == -4) UU_KDXRC1.i(uurc1::STATUS) = 0;
+  if (mode == Mode::Unpack && UU_KDXRC1.i(uurc1::STATUS) == kInconsistentSetup) UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (!on(pack) && !on(unpack) && !on(diff)) return;
   Column col{n,
              x,

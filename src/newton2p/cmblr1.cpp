@@ -190,7 +190,7 @@ void not_square(Int nvar, Int neqn, Int& conv) {
         std::string("          NUMBER OF EQUATIONS DIFFERS FROM NUMBER OF VARIABLES."),
         "          NUMBER OF VARIABLES =" + fmt::I(nvar, 7), "          NUMBER OF EQUATIONS =" + fmt::I(neqn, 7)})
     history(l);
-  UU_KDXRC1.i(uurc1::STATUS) = -6;
+  UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
   conv = 1;
 }
 
@@ -199,7 +199,7 @@ void salt_states_failed(Int status) {
   message(name8("CMBLR1"), 1, 3, UU_KDXRC1.i(uurc1::LEVEL),
           {"      THE SALTS ON THE STAGES DID NOT SETTLE: A SALT KEPT CHANGING BETWEEN",
            "      PRECIPITATING AND DISSOLVED FROM ONE SOLVE TO THE NEXT."});
-  UU_KDXRC1.i(uurc1::STATUS) = status < 0 ? status : -6;
+  UU_KDXRC1.i(uurc1::STATUS) = status < 0 ? status : kCmbalFailed;
 }
 
 // The layout's unknowns and equations in order, as items.
@@ -448,7 +448,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
             {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",
              "      REDUCE THE NUMBER OF COMPONENTS, REACTIONS OR STAGES. ",
              "      CHECK FOR PROPERTY ERRORS AND TRY A DIFFERENT PROPERTY PACKAGE."});
-    UU_KDXRC1.i(uurc1::STATUS) = -6;
+    UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
     conv = 1;
     return;
   }
@@ -521,7 +521,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
       // Nothing was solved: the end stages keep their draw factors.
       p.fl(ns) = st.rln, p.fv(1) = st.rv1;
       // A service that stopped the run by name has set the block's status itself.
-      if (s != colstate::kUtilityStop) UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : -6;
+      if (s != colstate::kUtilityStop) UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : kCmbalFailed;
       conv = 1;
       return;
     }
@@ -559,7 +559,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     // Rows switched to their logarithmic form stay there: one more solve settles them.
     if (const Int logged = exponential_rows(col, xv, rxtype, stoich, iv, rv, iwork, rwork); logged != 0) {
       if (logged > 0 && pass <= most) continue;
-      UU_KDXRC1.i(uurc1::STATUS) = logged < 0 ? logged : -6;
+      UU_KDXRC1.i(uurc1::STATUS) = logged < 0 ? logged : kCmbalFailed;
       conv = 1;
       return;
     }

@@ -25,6 +25,7 @@
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -126,7 +127,7 @@ void cmblr2_report(Int number, Int stage, const char* what, const char* then) {
     lines[0] = "      " + std::string(what) + fmt::I(stage, 4) + "). FLOW IS SET TO ZERO.";
   else
     lines.push_back("      " + std::string(then));
-  if (message(name8("CMBLR2"), 1, number, UU_KDXRC1.i(uurc1::LEVEL), lines)) UU_KDXRC1.i(uurc1::STATUS) = -36;
+  if (message(name8("CMBLR2"), 1, number, UU_KDXRC1.i(uurc1::LEVEL), lines)) UU_KDXRC1.i(uurc1::STATUS) = kEquationOrientedErrors;
 }
 
 // 9.2: a stage's temperature, pressure, fractions and flows made physical again.

@@ -207,18 +207,18 @@ void solver_failure(Int ierr, Int& conv) {
   // No generation without the user's kinetics routine: missing information in the input. A
   // utility without a heat capacity has set that status, and said so, itself.
   if (ierr == kUserKineticsMissing || ierr == colstate::kUtilityStop) {
-    UU_KDXRC1.i(uurc1::STATUS) = -2;
+    UU_KDXRC1.i(uurc1::STATUS) = kMissingInput;
     return;
   }
   // A stage's properties that could not be evaluated were named there; the status is the solve's.
   if (ierr == colstate::kPropertyStop) {
-    UU_KDXRC1.i(uurc1::STATUS) = -6;
+    UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
     return;
   }
   history("");
   history(" CMBLR1: FAILURE IN LINEAR SOLVER, IERR =" + fmt::I(ierr, 4));
   conv = 1;
-  UU_KDXRC1.i(uurc1::STATUS) = -6;
+  UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
   if (ierr >= -6 && ierr <= -1) {
     lines({" IMPROPER STRUCTURE OF JACOBIAN ENCOUNTERED IN LINEAR SOLVER.", " POSSIBLE SYSTEM ERROR."});
   } else if (ierr == -8) {
@@ -492,7 +492,7 @@ bool newton_jacobian(SolveIo& io, const SolveArrays& a, NewtonLoop& l) {
     lines({"          SYSTEM ERROR IN CMBLR1:", "          INCONSISTENCY IN SPARCITY PATTERN AND JACOBIAN.",
            "          NUMBER OF SPARSE ELEMENTS =" + fmt::I(a.nnz, 7),
            "          NUMBER OF JACOBIAN ELEMENTS =" + fmt::I(KDXR_RDREA8.i(rdrea8::NNZ), 7)});
-    UU_KDXRC1.i(uurc1::STATUS) = -6;
+    UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
     l.count_failure = true;
     return false;
   }

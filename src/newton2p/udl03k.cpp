@@ -299,7 +299,7 @@ bool dried_up(const Driver& d) {
 
 void solver_failure(const Driver& d) {
   // Missing information has been named by the service that met it: no changes would mend it.
-  if (d.status() == -2) return;
+  if (d.status() == kMissingInput) return;
   message(me(), d.rbstart ? 2 : 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"      CMBAL CALCULATIONS FAILURE: RERUN WITH CHANGES SUGGESTED",
            "      IF THERE ARE ANY."});
@@ -398,7 +398,7 @@ bool refit_models(Driver& d, bool outer = false) {
     }
   insideout::Scratch sc(DMS_PLEX);
   if (!sc.fits(12 * ns + 5 * nc * n + 10 * (nc + 2) + 64)) {
-    d.status() = -9998;
+    d.status() = kNotBuilt;
     message(me(), 1, 12, UU_KDXRC1.i(uurc1::LEVEL), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return false;
   }
@@ -518,7 +518,7 @@ void one_phase_start(const Driver& d, Int liq, Int vap) {
                          " ON EVERY STAGE: NO COMPONENT CAN " + (vap == 0 ? "ENTER THE VAPOR" : "STAY IN THE LIQUID") +
                          ", SO THE COLUMN CANNOT BE SOLVED FROM THIS START. GIVE T-EST NEAR THE COLUMN'S "
                          "TEMPERATURES."));
-  d.status() = -6;
+  d.status() = kCmbalFailed;
 }
 
 // Step 2.4: the stage flows from the energy balances on the fitted enthalpy models, so that the
@@ -724,12 +724,12 @@ void unmet_report(Driver& d) {
   // Solved with the column (DSMETH=SIMULT), the middle loop never ran and its free-variable count
   // is not this run's: only a nested loop can have settled on an optimum.
   if (!KDXR_RDREA8.on(rdrea8::SIMULT) && KDXR_KDXRC9.i(18) < d.nva) {
-    d.status() = -26;
+    d.status() = kDesignSpecOptimum;
     message(me(), 3, 8, UU_KDXRC1.i(uurc1::LEVEL),
             {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
              "      (MIDDLE LOOP) FAILED TO CONVERGE. REACHED AN OPTIMUM VALUE."});
   } else {
-    d.status() = -61;
+    d.status() = kDesignSpecTolerance;
     message(me(), 3, 8, UU_KDXRC1.i(uurc1::LEVEL),
             {"      Outside loop tolerance was satisfied but DESIGN SPEC iteration",
              "      (Middle loop) did not converge to requested tolerance.",
@@ -992,7 +992,7 @@ bool model_outer(Driver& d) {
   if (d.tol > e && d.conv == 0 && d.pl_converged && (d.nva == 0 || d.specs_met)) return false;
   if (d.dried > 2) return false;
   if (it >= d.outside_limit) {
-    d.status() = -100;
+    d.status() = kNotConverged;
     return false;
   }
   // 4.4.8 The Broyden switch.
@@ -1064,7 +1064,7 @@ bool pressure_update(Driver& d) {
     between.ld = d.wl.size() ? &d.wl(1) : nullptr;
     const PressureMove m = rate_and_move(between);
     if (m.status < 0) {
-      if (d.status() == 0) d.status() = -22;
+      if (d.status() == 0) d.status() = kPackingSizingFailed;
       return false;
     }
     d.dp = m.dp;
@@ -1114,7 +1114,7 @@ bool outside_iteration(Driver& d) {
     if (d.pl_converged) break;
   }
   if (d.rigorous) {
-    d.status() = -100;
+    d.status() = kNotConverged;
     return false;
   }
   return model_outer(d);
@@ -1127,7 +1127,7 @@ void set_unless(const Driver& d, Int code) {
 }
 
 void not_converged_report(Driver& d) {
-  if (d.status() != -100 && d.status() != -99) return;
+  if (d.status() != kNotConverged && d.status() != kNoTimeToContinue) return;
   if (!d.rigorous) {
     KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(1), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::OUTER));
   } else if (d.pressure_loop || d.acid) {
@@ -1228,7 +1228,7 @@ void hold_traces(Driver& d) {
     m = trace_misses(d);
   }
   if (m.met()) return;
-  set_unless(d, -100);
+  set_unless(d, kNotConverged);
   KDXR_RFRCRY.r(7) = m.error, KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::INNER));
   // Message 9 of this name is the rated sections' end check.
   message(me(), 2, 13, UU_KDXRC1.i(uurc1::LEVEL),
@@ -1253,7 +1253,7 @@ void dried_report(Driver& d) {
     std::copy(stages.begin(), stages.end(), list);
   }
   if (stages.empty()) return;
-  set_unless(d, -8);
+  set_unless(d, kColumnDriesUp);
   std::vector<std::string> lines{"      THE FOLLOWING STAGES DRIED UP:"};
   const size_t shown = std::min<size_t>(stages.size(), 100);
   for (size_t k = 0; k < shown; k += 14) {
@@ -1272,7 +1272,7 @@ void condenser_report(Driver& d) {
   const Real tc = KDXR_KDXRC4.r(10);
   if (d.rbstart || !(tc < missing()) || std::fabs(tc - d.t(1)) <= 0.001) return;
   const bool below = tc < d.t(1);
-  set_unless(d, below ? (d.relaxed ? -66 : -24) : (d.relaxed ? -67 : -25));
+  set_unless(d, below ? (d.relaxed ? kCondenserSubcooledWarning : kCondenserSubcooled) : (d.relaxed ? kCondenserSuperheatedWarning : kCondenserSuperheated));
   const std::string tt = "(" + G(tc, 14, 7) + " K) ", t1 = "(" + G(d.t(1), 14, 7) + " K).";
   message(me(), d.relaxed ? 3 : 2, 6, UU_KDXRC1.i(uurc1::LEVEL),
           {"      SPECIFIED CONDENSER TEMPERATURE " + tt,
@@ -1325,7 +1325,7 @@ void design_report(Driver& d) {
   const Int h = ZMTH_KDXRC3.i(15);
   const bool simult = bit(KDXR_RDREA8(rdrea8::SIMULT));
   if (outside && !d.rbstart) {
-    set_unless(d, -9);
+    set_unless(d, kManipulatedOutOfBounds);
     std::vector<std::string> lines =
         simult ? std::vector<std::string>{"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE",
                                           "      USER-SPECIFIED BOUNDS.  BOUNDS FOR MANIPULATED VARIABLES ARE",
@@ -1374,7 +1374,7 @@ void end_of_run(Driver& d) {
   const bool unsolved = d.status() == colstate::kUtilityFailure;
   // 6. The last solve failed.
   if (d.restart != 0 && !unsolved) {
-    set_unless(d, -10);
+    set_unless(d, kComponentBalanceFailed);
     std::vector<std::string> lines{"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
                                    "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."};
     // A solve stopped by its iteration limit (a slow start, as on wide-boiling nonideal columns)
@@ -1402,7 +1402,7 @@ void end_of_run(Driver& d) {
   // 8. Subcooled reflux above the bubble point.
   const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
   if (!d.rbstart && tsc < missing() && tsc > d.t(1)) {
-    set_unless(d, -16);
+    set_unless(d, kSubcoolingAboveBubble);
     message(me(), 2, 5, UU_KDXRC1.i(uurc1::LEVEL),
             {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
              "      (" + G(tsc, 12, 5) + " K) IS GREATER THAN SATURATION TEMPERATURE FOR ",
@@ -1415,7 +1415,7 @@ void end_of_run(Driver& d) {
   // 11. Rated sections whose design pressure drop failed, and the sizing library's findings.
   if (d.pressure_loop && !d.rbstart && d.status() == 0 &&
       section_failures(reinterpret_cast<Word*>(d.iwork), me(), 9, false) < 0)
-    d.status() = -22;
+    d.status() = kPackingSizingFailed;
   // 12. Profiles as estimates.
   if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
   acid_gas_dump(d);
@@ -1567,7 +1567,7 @@ void eo_variables_out(Driver& d) {
 void eo_bounds(Driver& d) {
   bool table = true;
   if (!outside_bounds(d, table)) return;
-  set_unless(d, -9);
+  set_unless(d, kManipulatedOutOfBounds);
   std::vector<std::string> lines{"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE",
                                  "      USER-SPECIFIED BOUNDS.  BOUNDS FOR MANIPULATED VARIABLES ARE",
                                  "      NOT USED FOR DSMETH=SIMULT."};

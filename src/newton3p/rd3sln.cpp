@@ -655,7 +655,7 @@ void RD3SLN(Int* intv, Real* realv, Int* p77, Int* p78) {
     return;
   }
   if (!lay_out_work(a)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -6;
+    UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
     message(name8("RD3SLN"), 1, 11, block_level(),
             {"      THE WORK SPACE OF THE THREE-PHASE EQUATION-ORIENTED SYSTEM", "      DOES NOT FIT THE BLOCK'S REAL WORK AREA."});
     return;
@@ -666,7 +666,7 @@ void RD3SLN(Int* intv, Real* realv, Int* p77, Int* p78) {
   const auto want = [](int w) { return UU_STEXTR.on(w); };
   const auto serve = [&](Int code) {
     const Int s = rq.call(code);
-    if (s != 0 && UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? s : -6;
+    if (s != 0 && UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? s : kCmbalFailed;
     return s == 0;
   };
   if (want(4) && !serve(1)) return;
@@ -684,7 +684,7 @@ void RD3SLN(Int* intv, Real* realv, Int* p77, Int* p78) {
     message(name8("RD3SLN"), 1, 1, block_level(),
             {"      COLUMN HAS CONVERGED TO A SOLUTION THAT VIOLATES STABILITY CHECK.",
              "      THIS MAY INDICATE CONVERGENCE TO A TRIVIAL SOLUTION.", "      DO A SM RUN TO REINITIALIZE THE COLUMN."});
-    UU_KDXRC1.i(uurc1::STATUS) = -36;
+    UU_KDXRC1.i(uurc1::STATUS) = kEquationOrientedErrors;
   } else if (!serve(4)) {
     return;
   }

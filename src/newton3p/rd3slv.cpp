@@ -405,7 +405,7 @@ void singular_exits(Int ending) {
     return;
   }
   if (++count < 4) return;
-  if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -6;
+  if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
   message(name8("RD3SLV"), 1, 2, block_level(),
           {"      JACOBIAN IS NUMERICALLY SINGULAR. CHECK COLUMN/PUMPAROUND",
            "      SPECIFICATIONS. USE ALTERNATE SPECIFICATIONS IF NECESSARY."});
@@ -413,7 +413,7 @@ void singular_exits(Int ending) {
 
 void storage_exit(Int ending) {
   if (ending != -6) return;
-  if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -6;
+  if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
   const Real factor = ZMTH_SPOPT1.r(3);
   if (factor < 10.0)
     message(name8("RD3SLV"), 1, 1, block_level(),
@@ -448,9 +448,9 @@ void column_exit(const SolveResult& r, Real tol, Real scale) {
   KDXR_KDXAIL.i(1) = well ? 0 : 1;
   if (r.status < 0 && r.status != r.ending) {
     // A service's own failure (a dimension mismatch, a state the records do not place).
-    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = r.status == kNotBuilt ? r.status : -6;
+    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = r.status == kNotBuilt ? r.status : kCmbalFailed;
   } else if (r.ending == -4 || r.ending <= -6) {
-    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -6;
+    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
   }
   singular_exits(r.ending);
   storage_exit(r.ending);
@@ -636,7 +636,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Int lintv, Real* real
   if (!factors.fits()) {
     SolveResult r;
     r.status = r.ending = -6;
-    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -6;
+    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
     message(name8("RD3SLV"), 1, 11, block_level(),
             {"      THE FEED-FLOW FACTORS OF THE THREE-PHASE NEWTON SYSTEM", "      DO NOT FIT THE BLOCK'S REAL WORK AREA."});
     return r;

@@ -38,6 +38,7 @@
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "core/format.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -219,7 +220,7 @@ void take_status(Var& a, const Kpr& k) {
             {"      THE LIQUID-LIQUID K-VALUES OF ITEM " + fmt::I(k.item, 0) + " ARE TO COME FROM A USER ROUTINE,",
              k.status == kNoUserKll ? "      AND THE BLOCK LINKS NONE."
                                     : "      AND THE ROUTINE LEFT A VALUE THAT IS NO K-VALUE."});
-    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -4;
+    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = kInconsistentSetup;
   }
   if (k.status != 0 && a.status == 0) a.status = k.status, a.fault = k.fault, a.fault_item = k.item;
 }

@@ -31,6 +31,7 @@
 #include "src/report/audit.h"
 #include "src/shared/message.h"
 #include "src/shared/store.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -688,7 +689,8 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
     Int st = run_trial();
     // The first case is the generation's first run: once it has converged, a later trial of the
     // same point that fails is a failed trial like any other, not a failed base case.
-    if (ctx.first_curve && s.trials == 1 && (st <= -99 || st == -26 || st == -16 || st == -10 || st == -8)) {
+    if (ctx.first_curve && s.trials == 1 && (st <= kNoTimeToContinue || st == kDesignSpecOptimum || st == kSubcoolingAboveBubble ||
+                                              st == kComponentBalanceFailed || st == kColumnDriesUp)) {
       ctx.failed = true;
       const std::vector<std::string> l = {"", "      Base case column failed to converge at number of",
                                           "      stages =" + fmt::I(n, 3) + ". NQ curve generation stopped."};

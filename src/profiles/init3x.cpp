@@ -123,10 +123,10 @@ Int flash(Ctx& c, Real hmass, Int kind, Real spec1, Real spec2, Real& T) {
 void flash_status(Int st) {
   const Int three = 3, zero = 0;
   if (FLSH_FLSTAT(&three, &st) == 1) {
-    status() = -2;
+    status() = kMissingInput;
   } else {
     const Int answer = FLSH_FLSTAT(&zero, &st);
-    status() = answer != 0 && answer != 3 ? -1 : 0;
+    status() = answer != 0 && answer != 3 ? kFeedFlashFailed : 0;
   }
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
 }
@@ -199,7 +199,8 @@ bool bypass_test(Ctx& c, bool volatility) {
     history("");
     for (const auto& l : lines) history(l);
   }
-  status() = volatility ? -60 - c.msg : -62 - c.msg;
+  // A warning (severity 3) takes the warning twin, one code below the error.
+  status() = (volatility ? kVolatilityBypass : kCondensibilityBypass) + 2 - c.msg;
   return false;
 }
 

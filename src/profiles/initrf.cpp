@@ -105,7 +105,7 @@ void composite_flash(Ctx& c, Int code, Real* result) {
   c.vf = c.missing;
   xflash(c, c.z.data(), c.xo.data(), c.yo.data(), KDXR_KDXRC8.r(kdxrc8::TCOMP), c.vf, code, result);
   if (status() == -9994 || status() == -9993) status() = 0;
-  if (flash_failed()) status() = -1;
+  if (flash_failed()) status() = kFeedFlashFailed;
   c.phi = result[7];
 }
 
@@ -172,7 +172,8 @@ bool bypass_test(Ctx& c, bool volatility) {
     history("");
     for (const auto& l : lines) history(l);
   }
-  status() = volatility ? -60 - m : -62 - m;
+  // A warning (severity 3) takes the warning twin, one code below the error.
+  status() = (volatility ? kVolatilityBypass : kCondensibilityBypass) + 2 - m;
   return false;
 }
 
@@ -755,7 +756,7 @@ Real source_step(Ctx& c) {
     if (!again) return u;
     // Without reactions there is nothing to back off: the feeds alone give no positive total.
     if (c.r == 0 || round + 1 >= kMaxBackoff) {
-      status() = -1;
+      status() = kFeedFlashFailed;
       message(name8("INITRF"), 1, 3, UU_KDXRC1.i(uurc1::LEVEL),
               {"      The column's feeds and reactions give no positive total source;",
                "      the initial flows cannot be scaled."});

@@ -30,6 +30,7 @@
 #include "src/records/records.h"
 #include "src/shared/weights.h"
 #include "engine/dms/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -125,10 +126,10 @@ void flash(const Ctx& c, Int kind, Int k, Real spec1, Real spec2, Real& test) {
              &test, &c.print, &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &minus1, rw, iw, &st);
   const Int k3 = 3, k0 = 0;
   if (FLSH_FLSTAT(&k3, &st) == 1) {
-    UU_KDXRC1.i(uurc1::STATUS) = -2;
+    UU_KDXRC1.i(uurc1::STATUS) = kMissingInput;
   } else {
     const Int a = FLSH_FLSTAT(&k0, &st);
-    UU_KDXRC1.i(uurc1::STATUS) = (a == 0 || a == 3) ? 0 : -1;
+    UU_KDXRC1.i(uurc1::STATUS) = (a == 0 || a == 3) ? 0 : kFeedFlashFailed;
   }
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
 }

@@ -21,6 +21,7 @@
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "engine/dms/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -129,7 +130,7 @@ void fail() {
     KDXR_RDREIN.i(2) = -1;
     return;
   }
-  UU_KDXRC1.i(uurc1::STATUS) = -4;
+  UU_KDXRC1.i(uurc1::STATUS) = kInconsistentSetup;
   message(name8("REINIT"), 1, 1, block_level(),
           {"      COLUMN NOT IN MASS BALANCE.", "      CHECK FEEDS, PRODUCTS, COL-SPECS, AND VARY SKWS."});
 }

@@ -42,6 +42,7 @@
 #include "src/shared/work_areas.h"
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -416,7 +417,7 @@ void basis_flags(State& s, Int type, Int c) {
 // The molal basis needs water flowing through the column.
 void molal_check(State& s, Int c) {
   if (c != 3 || UU_KDXC13.i(uufw::WATER) != 0) return;
-  s.status() = -3;
+  s.status() = kInconsistentInput;
   message(name8("RXINIT"), 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"WATER FLOW THROUGH THE COLUMN IS ZERO. \"KBASIS=MOLAL\" OR",
            "OR \"CBASIS=MOLAL\" SPECIFICATION IN REACTION/CHEMISTRY ", "PARAGRAPH IS NOT VALID."});
@@ -1098,7 +1099,7 @@ void check(State& s) {
   if (UU_STEXTR.on(stextr::EO)) return;
   const Real limit = s.rv(48);
   if (!(static_cast<Real>(need) > limit)) return;
-  s.status() = -3;
+  s.status() = kInconsistentInput;
   const std::string six(6, ' ');
   const std::string n8 = fmt::I(need, 8);  // asterisks when it does not fit
   const std::string how = DMS_GLOBAL.i(55) == 1 ? "  USING THE KOLDRAX.CONVERGENCE FORM." : "  USING THE PARAM SENTENCE.";

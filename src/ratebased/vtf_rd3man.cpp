@@ -31,6 +31,7 @@
 #include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/weights.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -286,7 +287,7 @@ void final_values(const Column& c) {
   }
   if (outside == 0) return;
   // A failure already standing is the run's answer; the bounds add their warning only.
-  if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -50;
+  if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = kManipulatedOutOfBoundsWarning;
   const Name8 name = name8("VTF_RD3MAN");
   Int level = 3, number = 5, lw = block_level(), zero = 0, two = 2;
   if (DMS_IRRCHK(name.w, &level, &number, &lw, &DMS_GLOBAL.i(dmsw::IMISS), &zero, &zero, &two) == 0) return;

@@ -210,7 +210,7 @@ void Service::where(Int k, std::string& tail, bool stage_form) const {
 // A repair's message; the status says the engine's solution needed repairs only when it is said.
 void Service::repaired(Int number, const std::string& first, const std::string& second) {
   if (message(name8("RD3SLN"), 1, number, block_level(), {kIndent + first, kIndent + second}))
-    UU_KDXRC1.i(uurc1::STATUS) = -36;
+    UU_KDXRC1.i(uurc1::STATUS) = kEquationOrientedErrors;
 }
 
 // R4: the unknowns the engine handed back made physical at position k.
@@ -332,9 +332,9 @@ void Service::results() {
   for (Int k = 1; k <= ns; ++k) repair(k);
   // R5-R9: draws, component flows, passed-on flows, copies, production; unless the model was
   // given up, the reaction table and the net sump flow.
-  vtslv_results(d_, UU_KDXRC1.i(uurc1::STATUS) == -46);
+  vtslv_results(d_, UU_KDXRC1.i(uurc1::STATUS) == kVantrelNotSquare);
   final_print();
-  if (!(printed_ && UU_KDXRC1.i(uurc1::STATUS) == -46)) vtslv_reset_warnings(true);
+  if (!(printed_ && UU_KDXRC1.i(uurc1::STATUS) == kVantrelNotSquare)) vtslv_reset_warnings(true);
 }
 
 void Service::run() {

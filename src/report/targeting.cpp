@@ -23,6 +23,7 @@
 #include "src/shared/message.h"
 #include "src/sizing/sizing.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::report {
 
@@ -149,7 +150,7 @@ void hydraulic_data(Pass& p) {
     message(name8("UDL03R"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
             {"      DENSITY OF VAPOR IS FOUND TO BE GREATER THAN DENSITY OF LIQUID ",
              "      ON SOME STAGES. TPSAR CALCULATIONS WILL BE SKIPPED."});
-    if (p.blkctl[4] == 0) p.blkctl[4] = -29;
+    if (p.blkctl[4] == 0) p.blkctl[4] = kVapourDenser;
   }
 }
 
@@ -327,12 +328,12 @@ void targeting_reports(Pass& p) {
       message(name8("UDL03R"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
               {"      TRAY/PACK RATING SPECIFICATIONS ARE INCOMPLETE. HYDRAULIC ",
                "      MAXIMUM VAPOR FLOW IS NOT CALCULATED."});
-      if (p.blkctl[4] == 0) p.blkctl[4] = -41;
+      if (p.blkctl[4] == 0) p.blkctl[4] = kRatingSpecsIncomplete;
     } else {
       message(name8("UDL03R"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
               {"      TRAY/PACK RATING SPECIFICATIONS ARE INCOMPLETE OR INCONSISTENT. ",
                "      COLUMN TARGETING HYDRAULIC ANALYSIS IS SKIPPED."});
-      p.blkctl[4] = -42;
+      p.blkctl[4] = kKeyAndRatingSpecsIncomplete;
     }
   }
   // The actual liquid flows on the mass and standard-volume bases.

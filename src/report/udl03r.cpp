@@ -40,6 +40,7 @@
 #include "src/shared/input_lists.h"
 #include "src/shared/kllrf.h"
 #include "core/intv_words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -137,7 +138,7 @@ void flags(Pass& p) {
   auto positive = [&](Int w) { return input::given(p.iv(w)) && p.iv(w) > 0; };
   p.hydraulics = positive(493) || p.iv(34) == 1 || positive(525) || positive(613) || positive(659);
   p.rate_based = VT_VTMODE.i(words::VTCALC) != 0;
-  p.rb_results = p.rate_based && p.blkctl[4] != -46 && p.blkctl[4] != -57;
+  p.rb_results = p.rate_based && p.blkctl[4] != kVantrelNotSquare && p.blkctl[4] != kVantrelSolids;
   p.three_phase = (PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) & 1) != 0;
   p.nd = positive(64) ? p.iv(64) : 0;
   p.npa = positive(22) ? p.iv(22) : 0;
@@ -551,7 +552,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
                 arg2, blkctl, arg8, wkoffv, idx, wkarea1, wkarea2, wkarea3, wkarea4, &zero1, &zero2);
   }
   // The load streams of such a column are flashed on their own, not taken from its stages.
-  if (blkctl[4] == -31)
+  if (blkctl[4] == kLoadStreamInconsistent)
     message(name8("UDL03R"), 3, 3, UU_KDXRC1.i(uurc1::LEVEL),
             {"      COLUMN CALCULATIONS INVOLVE REACTIONS OR EFFICIENCY SPECIFICATIONS.",
              "      LOAD STREAM RESULTS MAY NOT BE CONSISTENT WITH COLUMN RESULTS."});

@@ -166,7 +166,7 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
   c.bottom = bc;
   c.nb = (bc == 3 || bc == 6 || bc <= 0) ? std::max<Int>(1, c.nstg - 1) : c.nstg;
   c.remap = TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) ||
-            (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57) || bc >= 2;
+            (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != kVantrelSolids) || bc >= 2;
   c.cp = c.remap ? KDXR_RDR3X6.i(1) : 1;
   c.rb = c.remap ? KDXR_RDR3X6.i(3) : c.nstg;
 }

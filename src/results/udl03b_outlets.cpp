@@ -28,6 +28,7 @@
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/weights.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::udl03b {
 
@@ -334,7 +335,7 @@ void material_outlets(Ctx& c) {
     if (s.pseudo) j = pseudo_solids_position(c, s), share = s.solids_share;
     if ((s.pseudo ? j > 0 : bottom || side || top) && sv[c.ncomp] >= c.floor) {
       if (const Int st = product_solids(c, sv, j, share); st != 0) {
-        UU_KDXRC1.i(uurc1::STATUS) = -28;
+        UU_KDXRC1.i(uurc1::STATUS) = kProductFlashFailed;
         results::flash_failure("UDL03B", "THE SOLIDS' ENTHALPY OF A LIQUID PRODUCT FAILED.", 2, 1,
                                UU_KDXRC1.i(uurc1::LEVEL));
       }
@@ -449,7 +450,7 @@ void product_flashes(Ctx& c) {
     Real* sv = c.outlet(k);
     if (!flash || !sv || sv[c.ncomp] < c.floor) continue;
     if (flash_product(c.outlets ? c.outlets[k - 1] : 0, sv, c.OPT(j), phases, c.P(j), c.T(j)) == 1) {
-      UU_KDXRC1.i(uurc1::STATUS) = -28;
+      UU_KDXRC1.i(uurc1::STATUS) = kProductFlashFailed;
       results::flash_failure("UDL03B", "FLASH CALCULATIONS FOR PRODUCT STREAM FAILED.", 2, 1, UU_KDXRC1.i(uurc1::LEVEL));
     }
   }

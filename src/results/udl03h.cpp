@@ -36,6 +36,7 @@
 #include "src/shared/input_lists.h"
 #include "src/shared/substreams.h"
 #include "core/intv_words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -109,8 +110,8 @@ bool flash(H& h, Int code, Real s1, Real s2, Real est, const Int* opt, Int phase
              &lv2, nullptr, nullptr, rwork, iwork, &status);
   DMS_PPEXT();
   const Int st0 = FLSH_FLSTAT(&zero, &status);
-  if (FLSH_FLSTAT(&three, &status) == 1) UU_KDXRC1.i(uurc1::STATUS) = -2;
-  else UU_KDXRC1.i(uurc1::STATUS) = (st0 == 0 || st0 == 3) ? 0 : -1;
+  if (FLSH_FLSTAT(&three, &status) == 1) UU_KDXRC1.i(uurc1::STATUS) = kMissingInput;
+  else UU_KDXRC1.i(uurc1::STATUS) = (st0 == 0 || st0 == 3) ? 0 : kFeedFlashFailed;
   if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
     KDXR_DL3ERR.i(dl3err::FLASH) = 1;
     DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;

@@ -22,12 +22,13 @@
 #include "src/records/records.h"
 #include "src/results/udl03w_ctx.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::udl03w {
 
 // After a run the driver ended with status -13, a block that was to be recalculated stays so.
 void block_control(Ctx& c) {
-  if (c.blkctl[5] == 2 && UU_KDXRC1.i(uurc1::STATUS) == -13) c.blkctl[5] = 1;
+  if (c.blkctl[5] == 2 && UU_KDXRC1.i(uurc1::STATUS) == kLiquidSplitFailed) c.blkctl[5] = 1;
 }
 
 namespace {

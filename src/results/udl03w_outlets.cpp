@@ -21,6 +21,7 @@
 #include "src/results/results.h"
 #include "src/results/udl03w_ctx.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::udl03w {
 
@@ -442,7 +443,7 @@ void material_outlets(Ctx& c) {
       // The crystals take the option record of the liquid that holds them.
       Int* opt = solids_with_first(c, q) ? c.OPT(q) : c.OPT2(q);
       if (const Int st = udl03b::product_solids(c, sv, q, share, opt); st != 0) {
-        UU_KDXRC1.i(uurc1::STATUS) = -28;
+        UU_KDXRC1.i(uurc1::STATUS) = kProductFlashFailed;
         results::flash_failure("UDL03W", "THE SOLIDS' ENTHALPY OF A LIQUID PRODUCT FAILED.", 2, 1,
                                UU_KDXRC1.i(uurc1::LEVEL));
       }
@@ -498,7 +499,7 @@ void product_flashes(Ctx& c) {
     const Int d = c.decanter_of(p);
     if (udl03b::flash_product(c.outlets ? c.outlets[k - 1] : 0, sv, c.OPT(d > 0 ? c.nstg + d : p), phases, c.P(p),
                               c.T(p)) != 0) {
-      UU_KDXRC1.i(uurc1::STATUS) = -28;
+      UU_KDXRC1.i(uurc1::STATUS) = kProductFlashFailed;
       results::flash_failure("UDL03W", "FLASH CALCULATIONS FOR PRODUCT STREAM FAAILED.", 2, 1,
                              UU_KDXRC1.i(uurc1::LEVEL));
     }

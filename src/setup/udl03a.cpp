@@ -267,7 +267,7 @@ void subcooled_reflux(Setup& s) {
   // the condenser, no water decanted), so such a column is refused rather than solved wrong.
   if (mode != 0 && !s.three && UU_KDXC12.on(uufw::FWON) &&
       (UU_KDXRC2.i(uurc2::IALG) != 4 || KDXR_RDREA1.on(words::LNEWTN))) {
-    s.status() = -4;
+    s.status() = kInconsistentSetup;
     block_message(s.routine, 1, 7030,
           {"SUBCOOLED REFLUX WITH FREE WATER IS CALCULATED ONLY BY", "ALGORITHM=SUM-RATES."});
     return;
@@ -285,7 +285,7 @@ void subcooled_reflux(Setup& s) {
 void pressure_profile(Setup& s) {
   const Int npairs = s.intv(intv::PRES_COUNT);
   if (npairs == s.imiss || npairs <= 0) {
-    s.status() = -2;
+    s.status() = kMissingInput;
     block_message(s.routine, 1, 7060, {"SKW=P-SPEC IS REQUIRED."});
     return;
   }
@@ -308,7 +308,7 @@ void pressure_profile(Setup& s) {
   Int st = 0;
   CHECKP(s.nstg, p.data(), UU_KDXRC1.i(uurc1::LEVEL), st);
   if (st < 0) {
-    s.status() = -2;
+    s.status() = kMissingInput;
     return;
   }
   bool unchanged = can_keep;
@@ -521,7 +521,7 @@ void free_water(Setup& s) {
     if (eo && !some) UU_KDXC12.set(2, false);
   }
   if (ialg == 2 && option) {
-    s.status() = -4;
+    s.status() = kInconsistentSetup;
     issue(1, 7020, {"NONIDEAL ALGORITHM OPTION NOT ALLOWED", "WHEN FREE WATER OPTION USED."});
   }
 }
@@ -650,7 +650,7 @@ bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& product
            lval, vcode, vrate, vval, c.rarr(KDXR_RDWORK.i(91), nctot).data(), idx, nullptr, pool.data(),
            keys.data(), cwork.data(), ldraw, vdraw, order.data(), ns, st);
     if (st != 0) {
-      s.status() = -4;
+      s.status() = kInconsistentSetup;
       issue(1, 7800, {"COLUMN NOT IN MASS BALANCE.", "CHECK FEEDS, PRODUCTS, AND COL-SPECS SKWS."});
       return false;
     }
@@ -794,7 +794,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
         "COMPOSITE FEED FLASH FAILED TO CONVERGE; COLUMN CALCULATIONS CONTINUE.  IF CALCULATIONS FAIL, SUPPLY" + tail, 4,
         48);
     if (st == -91) {
-      s.status() = -1;
+      s.status() = kFeedFlashFailed;
       return false;
     }
     s.status() = 0;

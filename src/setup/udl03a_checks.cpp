@@ -22,13 +22,14 @@
 #include "engine/dms/words.h"
 #include "src/records/words.h"
 #include "core/intv_words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::setup {
 
 namespace {
 
 void fail(Int number, const std::vector<std::string>& text, const char* routine = "UDL03A") {
-  UU_KDXRC1.i(uurc1::STATUS) = -3;  // the stop does not depend on the message level
+  UU_KDXRC1.i(uurc1::STATUS) = kInconsistentInput;  // the stop does not depend on the message level
   block_message(routine, 1, number, text);
 }
 
@@ -161,7 +162,7 @@ bool end_flows(const Column& c) {
       l(n - 1) = r;
     }
     if (r < e) {
-      UU_KDXRC1.i(uurc1::STATUS) = -4;
+      UU_KDXRC1.i(uurc1::STATUS) = kInconsistentSetup;
       block_message("UDL03A", 1, 7820,
                     {"COLUMN SPECS RESULT IN NEG. OR ZERO", "INTERNAL FLOW TO TOP OR BOTTOM STAGE."});
       return false;
@@ -253,11 +254,11 @@ void settle(const SpecState& spec, const FeedState& fs) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   if (UU_KDXRC1.i(uurc1::DEFERRED) == 0) {
     if (fs.flash_status == 59)
-      UU_KDXRC1.i(uurc1::DEFERRED) = -59;
+      UU_KDXRC1.i(uurc1::DEFERRED) = kFeedFlashUnconverged;
     else if (fs.low_pressure)
-      UU_KDXRC1.i(uurc1::DEFERRED) = -27;
+      UU_KDXRC1.i(uurc1::DEFERRED) = kFeedPressureLow;
     else if (fs.packing_efficiency)
-      UU_KDXRC1.i(uurc1::DEFERRED) = -54;
+      UU_KDXRC1.i(uurc1::DEFERRED) = kPackingEfficiencyIgnored;
     else if (fs.flash_status < 0)
       UU_KDXRC1.i(uurc1::DEFERRED) = fs.flash_status;
   }

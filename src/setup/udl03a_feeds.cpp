@@ -39,6 +39,7 @@
 #include "src/shared/weights.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::setup {
 
@@ -647,7 +648,7 @@ void feed_rates(const Column& c, const SpecState& s, const FeedState& fs) {
   if (!s.df && !s.bf) return;
   const Real total = KDXR_KDXRC5.r(9);
   if (!(total > e)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -3;
+    UU_KDXRC1.i(uurc1::STATUS) = kInconsistentInput;
     issue(1, 7620, {"SPECIFIED D:F OR B:F RESULTS IN DRY STAGE", " BECAUSE FLOW RATES FOR FEEDS OR SPECIFIED",
                     "FEED COMPONENTS ARE ZERO."});
     return;

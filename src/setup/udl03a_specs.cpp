@@ -19,6 +19,7 @@
 #include "engine/uu/words.h"
 #include "src/shared/input_lists.h"
 #include "core/intv_words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::setup {
 
@@ -27,7 +28,7 @@ namespace {
 constexpr BlockMessages issue{"UDL03A"};
 
 void fail(Int number, const std::string& text) {
-  UU_KDXRC1.i(uurc1::STATUS) = -3;
+  UU_KDXRC1.i(uurc1::STATUS) = kInconsistentInput;
   issue(1, number, {text});
 }
 
@@ -137,7 +138,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
       s.tq = true;
       ++count;
       if (s.bottom_heat && count >= 2) {
-        UU_KDXRC1.i(uurc1::DEFERRED) = -1101;
+        UU_KDXRC1.i(uurc1::DEFERRED) = kBottomHeatIgnored;
         q(nstg) = 0.0;
         issue(3, 7080,
               {"HEAT STREAM TO TOP STAGE TAKEN AS COL-SPEC Q1.", "HEAT STREAM TO BOTTOM STAGE IGNORED BECAUSE ",

@@ -355,7 +355,7 @@ bool Validator::previous_solutions() {
     if (x < miss && ((hi < miss && x > hi) || (lo < miss && x < lo)))
       fail(-2, 11, {"MANIPULATED VARIABLE INCORRECTLY BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
   }
-  return UU_KDXRC1.i(uurc1::STATUS) != -2;
+  return UU_KDXRC1.i(uurc1::STATUS) != kMissingInput;
 }
 
 

@@ -119,7 +119,7 @@ void second_liquid(Setup& s) {
   }
   const Int nkeys = s.intv(48);
   if (UU_KDXC12.on(uufw::FWON) || UU_KDXC12.on(4) || (nkeys != s.imiss && nkeys > 0)) return;
-  s.status() = -2;
+  s.status() = kMissingInput;
   if (code != 0)
     udl03y_issue(1, 7040,
                  {"LIQUID PHASE 2 IS NOT DEFINED BECAUSE WATER IS NOT PRESENT IN ",
@@ -369,14 +369,14 @@ bool key_checks(Setup& s) {
   Int set = 0;
   for (Int i = 1; i <= s.ncc; ++i) set += on(key(i)) ? 1 : 0;
   if (set == s.ncc) {
-    s.status() = -2;
+    s.status() = kMissingInput;
     udl03y_issue(
         1, 7700,
         {"LIQUID PHASE I IS NOT DEFINED BECAUSE ALL COMPONENTS HAVE BEEN ", "ENTERED IN THE \"L2-COMPS\" STATEMENT."});
     return false;
   }
   if (set == 0) {
-    s.status() = -2;
+    s.status() = kMissingInput;
     udl03y_issue(1, 7720,
                  {"LIQUID PHASE II IS NOT DEFINED BECAUSE ALL COMPONENTS ENTERED ",
                   "IN THE \"L2-COMPS\" STATEMENT ARE NOT PRESENT IN THE FEED STREAM(S)."});
@@ -387,7 +387,7 @@ bool key_checks(Setup& s) {
     udl03y_issue(2, 6,
                  {"AQUEOUS PHASE SHOULD BE THE 1ST LIQUID PHASE FOR 3-PHASE ELECTROLYTE",
                   "COLUMN WITH COMPUTED EQUILIBRIUM REACTION CONSTANT(S)."});
-    UU_KDXRC1.i(uurc1::DEFERRED) = -68;
+    UU_KDXRC1.i(uurc1::DEFERRED) = kAqueousNotFirst;
   }
   return true;
 }
@@ -428,7 +428,7 @@ bool decanters(Setup& s, Int& c1) {
       if (!g1 && !g2) {
         // A top decanter without either return fraction has no specification to solve with:
         // the set-up stops whether or not the message level lets the text through.
-        s.status() = -3;
+        s.status() = kInconsistentInput;
         udl03y_issue(2, 7740, {"L1 AND/OR L2 RETURN FRACTIONS FOR STAGE 1 DECANTERMUST BE SPECIFIED."});
         return false;
       } else if (g1 && g2) {

@@ -22,6 +22,7 @@
 #include "src/shared/message.h"
 #include "engine/uu/words.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::setup {
 
@@ -221,7 +222,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   }
   // Step 5.
   if (sums.solids && KDXR_RDCALS.on(3)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -3;
+    UU_KDXRC1.i(uurc1::STATUS) = kInconsistentInput;
     issue(1, 7660, {"LIQUID PRODUCT FLOW SPECS MUST BE IN MASS BASIS", "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
     return;
   }
@@ -269,7 +270,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
                     (sums.mass > eps && sums.mass > PPUTL_AVEMW(&nct, list, tot)) ||
                     (sums.vol > eps && sums.vol > PPUTL_AVEVL(&nct, list, tot));
   if (over && !UU_STEXTR.on(1)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -4;
+    UU_KDXRC1.i(uurc1::STATUS) = kInconsistentSetup;
     issue(1, 7680, {"SUM OF PRODUCT FLOW SPECIFICATIONS EXCEEDS FEED FLOW; ",
                     "PLEASE CHECK \"COL-SPECS\" AND \"PRODUCTS\" SPECIFICATIONS."});
   }

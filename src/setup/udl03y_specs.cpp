@@ -23,6 +23,7 @@
 #include "engine/uu/words.h"
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::setup {
 
@@ -31,7 +32,7 @@ namespace {
 constexpr BlockMessages issue{"UDL03Y"};
 
 void fail(Int number, const std::vector<std::string>& text) {
-  UU_KDXRC1.i(uurc1::STATUS) = -3;
+  UU_KDXRC1.i(uurc1::STATUS) = kInconsistentInput;
   issue(1, number, text);
 }
 
@@ -101,7 +102,7 @@ bool rates(Table& b) {
   KDXR_RD3X2.r(4) = row(b, 6, 6, 56, 76, 77, t.count, nullptr, 18, cstat);
   KDXR_RD3X2.r(10) = row(b, 7, 7, 57, 78, 79, t.count, nullptr, 18, cstat);
   if (cstat < 0) {
-    UU_KDXRC1.i(uurc1::STATUS) = -3;
+    UU_KDXRC1.i(uurc1::STATUS) = kInconsistentInput;
     return false;
   }
   if (input::given(b.rv()(56))) t.ident[1] = kD;
@@ -222,7 +223,7 @@ void duties(Table& b, RVec q) {
     take_duty(b, q(1), 7, kKindQ1, kQ1);
     if (bottom && t.count == 2) {
       TPSR_RD3X1.i(16) = b.kind;
-      UU_KDXRC1.i(uurc1::DEFERRED) = -1101;
+      UU_KDXRC1.i(uurc1::DEFERRED) = kBottomHeatIgnored;
       KDXR_RD3X2.r(12) = qn;
       q(n) = 0.0;
       issue(3, 7080,
@@ -358,7 +359,7 @@ void three_phase_ratios(Setup& s, const ThreeSpec& t) {
   if (!t.df && !t.bf) return;
   const Real total = KDXR_RD3X2.r(28);
   if (!(total > DMS_RGLOB.r(dmsw::FLOOR))) {
-    UU_KDXRC1.i(uurc1::STATUS) = -3;
+    UU_KDXRC1.i(uurc1::STATUS) = kInconsistentInput;
     issue(1, 7580, {"SPECIFIED D:F OR B:F RESULTS IN DRY STAGE", " BECAUSE FLOW RATES FOR FEEDS OR SPECIFIED",
                     "FEED COMPONENTS ARE ZERO."});
     return;

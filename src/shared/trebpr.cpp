@@ -33,6 +33,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 
@@ -81,7 +82,7 @@ void bypass(const Call& c, Int number) {
             {"      SPECIFIED THERMOSYPHON REBOILER VAPOR FRACTION RESULTS IN A TEMPERATURE",
              "      THAT IS LOWER THAN THE COLUMN BOTTOM TEMPERATURE.  THERMOSYPHON",
              "      REBOILER CALCULATIONS WILL BE BYPASSED."});
-  UU_KDXRC1.i(uurc1::STATUS) = -21;
+  UU_KDXRC1.i(uurc1::STATUS) = kThermosyphonFailed;
   UU_KDXC16.r(C16::FLOW) = 0.0;
   UU_KDXC16.r(C16::BETA1) = c.missing;
   if (c.code == 2) UU_KDXC16.r(C16::VF) = c.missing;
@@ -128,7 +129,7 @@ void sequential(const Call& c, Int k, const Real* t, const Real* p, const Real* 
   // Without its dummy stream there is nothing to flash in.
   if (KDXR_RDSDUM.i(1) < 1) {
     KDXR_DL3ERR.i(dl3err::FLASH) = 1;
-    UU_KDXRC1.i(uurc1::STATUS) = -21;
+    UU_KDXRC1.i(uurc1::STATUS) = kThermosyphonFailed;
     return;
   }
   // Step 3: one mole of bottom-stage liquid in the dummy stream.
@@ -179,7 +180,7 @@ void sequential(const Call& c, Int k, const Real* t, const Real* p, const Real* 
   }
   // A failed flash's numbers are no reboiler state: the record keeps its last good values.
   if (!ok) {
-    UU_KDXRC1.i(uurc1::STATUS) = -21;
+    UU_KDXRC1.i(uurc1::STATUS) = kThermosyphonFailed;
     return;
   }
   // Codes 2-4 find the circulation from the duty per mole, which must not vanish.

@@ -20,6 +20,7 @@
 #include "src/shared/message.h"
 #include "core/format.h"
 #include "src/sizing/sizing.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -185,7 +186,7 @@ Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl) {
   const Int status = rate_sections(call);
   // The report shows the column as it was solved; a pressure-updating rating moves nothing here.
   if (whole) std::copy(solved.begin(), solved.end(), p);
-  if (blkctl != nullptr && blkctl[4] == 0 && status < 0) blkctl[4] = -22;
+  if (blkctl != nullptr && blkctl[4] == 0 && status < 0) blkctl[4] = kPackingSizingFailed;
   return status;
 }
 

@@ -29,6 +29,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -356,7 +357,7 @@ void CB3SLV(CmbSystem& s, RMat lt, RMat x1, RMat x2, RMat xt, RMat y, RVec beta1
     Real err = 0.0;
     bool converged = true;
     if (!solve_component(s, c, tol, err, converged)) {
-      UU_KDXRC1.i(uurc1::STATUS) = -6;
+      UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
       return;
     }
     if (!converged)

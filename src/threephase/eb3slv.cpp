@@ -40,6 +40,7 @@
 #include "src/threephase/cmbsys.h"
 #include "src/threephase/ebsys.h"
 #include "src/threephase/threephase.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -278,7 +279,7 @@ void applied_specs(EbSystem& s, const PlainSpecs& p) {
 }
 
 void not_square(Int nvar, Int neqn) {
-  UU_KDXRC1.i(uurc1::STATUS) = -6;
+  UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
   history("");
   history("  ENERGY BALANCE (EB3SLV):  SYSTEM NOT SQUARE.");
   history("  NUMBER OF VARIABLES = " + fmt::I(nvar, 7) + "  NUMBER OF EQUATIONS = " + fmt::I(neqn, 7));
@@ -394,7 +395,7 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
   if (coolants != 0) {
     out.status = coolants;
   } else if (setup != 0) {
-    UU_KDXRC1.i(uurc1::STATUS) = -6;
+    UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
     out.status = -6;
     message(name8("EB3SLV"), 2, 2, block_level(),
             {"KOLDRAX divided sump: " + std::string(rvflow::rvf_failure(setup)) + ";",

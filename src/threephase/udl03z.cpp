@@ -323,7 +323,7 @@ void entry_settings(Driver& d) {
 
 // The singular energy balance, in an initial pass (message 1) or the inner loop (message 3).
 void singular(Driver& d, Int number) {
-  d.status() = -97;
+  d.status() = kEnergyBalanceSingular;
   message(me(), 1, number, block_level(),
           {X(6) + "SINGULAR MATRIX ENCOUNTERED IN ENTHALPY BALANCE CALCULATION. ",
            X(6) + "PLEASE CONTACT QUELMARIX FOR ASSISTANCE."});
@@ -445,7 +445,7 @@ Stop start_iteration(Driver& d) {
   profiles(d, 0);
   d.tlast = seconds_now(d);
   if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && time_limit() > 0.0 && time_limit() - d.tlast <= 5.0) {
-    d.status() = -98;
+    d.status() = kNoTimeToStart;
     message(me(), 2, 2, block_level(), {X(6) + "INSUFFICIENT TIME TO EXECUTE KOLDRAX BLOCK; BLOCK BYPASSED."});
     return Stop::Checks;
   }
@@ -520,7 +520,7 @@ InnerEnd inner_loop(Driver& d) {
       return InnerEnd::EnergyFailed;
     }
     if (KDXR_RD3X4.i(2) < 0) {
-      d.status() = -15;
+      d.status() = kTopStageOneLiquid;
       note_unconverged(d);
       return InnerEnd::EnergyFailed;
     }
@@ -670,7 +670,7 @@ Stop middle_loop(Driver& d) {
     d.far = 0;
     d.method = UU_KDXRC2.i(uurc2::IILM);
     const InnerEnd end = inner_loop(d);
-    if (end == InnerEnd::EnergyFailed) return d.status() == -97 ? Stop::Step6 : (d.nspec > 0 ? Stop::Design : Stop::Step4);
+    if (end == InnerEnd::EnergyFailed) return d.status() == kEnergyBalanceSingular ? Stop::Step6 : (d.nspec > 0 ? Stop::Design : Stop::Step4);
     if (d.bound >= 1) d.inner_failed = true;
     if (d.nva == 0 || d.kmid >= kMiddlePassGuard) return Stop::None;
     if (!middle_step(d)) return Stop::None;
@@ -688,7 +688,7 @@ Stop stop_tests(Driver& d) {
   if (UU_KDXRC2.i(uurc2::MAXOL) != 1 && it > 1 && time_limit() > 0.0) {
     const Real now = seconds_now(d);
     if (time_limit() - now <= 2.0 * (now - d.tlast)) {
-      d.status() = -99;
+      d.status() = kNoTimeToContinue;
       message(me(), 2, 4, block_level(),
               {X(6) + "INSUFFICIENT TIME TO CONTINUE BLOCK CALCULATIONS; RESULTS FOR", X(6) + "FINAL ITERATIONS RETURNED."});
       return Stop::Checks;
@@ -697,7 +697,7 @@ Stop stop_tests(Driver& d) {
   }
   const Int maxol = UU_KDXRC2.i(uurc2::MAXOL);
   if ((it > 1 || maxol == 1) && it >= maxol) {
-    d.status() = -100;
+    d.status() = kNotConverged;
     if (d.eout < tol && !d.design_converged && d.nva > 0)
       message(me(), 2, 5, block_level(),
               {X(6) + "OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
@@ -718,7 +718,7 @@ Stop stop_tests(Driver& d) {
     return Stop::Checks;
   }
   if (DMS_IAPCBR(&DMS_INITV.i(2)) == 1) {
-    d.status() = -9998;
+    d.status() = kNotBuilt;
     // The engine learns which block stopped.
     if (d.blockid) {
       DMS_MAXWRK(3) = d.blockid[0];
@@ -808,7 +808,7 @@ void thermosyphon(Driver& d) {
   TREBPR(d.n, d.nc, &d.ids(1), d.propopt, nullptr, d.realv_all.data(), &d.t(1), &d.p(1), &d.x(1, 1), &d.q(1),
          reboiler_run(d, kdxc17::XPOS), reboiler_run(d, kdxc17::YPOS), reboiler_run(d, 7), reboiler_run(d, 8), d.blkctl,
          d.arg2, reinterpret_cast<const Word*>(d.key.data()), d.ndec, mode, tol);
-  if (d.status() == -21) d.status() = 0;
+  if (d.status() == kThermosyphonFailed) d.status() = 0;
 }
 
 // Item 5: with rated sections whose pressure drops move the stage pressures, the hydraulics
@@ -892,7 +892,7 @@ void dried_up(Driver& d, bool at_bounds) {
   }
   for (size_t k = 0; k < stages.size() && static_cast<Int>(k) < d.wlist.size(); ++k) d.wlist(static_cast<Int>(k) + 1) = stages[k];
   if (stages.empty() && !at_bounds) return;
-  d.status() = -8;
+  d.status() = kColumnDriesUp;
   std::vector<std::string> lines = {X(6) + "THE FOLLOWING STAGES DRIED UP (VAPOR AND/OR LIQUID FLOW APPROACHES 0):"};
   // The message buffer holds ten lines: the header and at most 100 stage numbers.
   const size_t shown = std::min<size_t>(stages.size(), 100);
@@ -908,14 +908,14 @@ void dried_up(Driver& d, bool at_bounds) {
 // Check 2: the liquid-liquid split and the mass balance of the specifications.
 void split_check(Driver& d) {
   if (KDXR_RD3X3.i(1) != KDXR_RD3X3.i(2) || d.cmb_status < 0 || d.split_status == -2) {
-    d.status() = -13;
+    d.status() = kLiquidSplitFailed;
     message(me(), 2, 7, block_level(),
             {X(6) + "LIQUID-LIQUID PHASE SPLIT CALCULATIONS FAILED TO CONVERGE.",
              X(6) + "FINAL RESULTS MAY NOT SATISFY LIQUID-LIQUID PHASE EQUILIBRIUM."});
     return;
   }
   if (KDXR_RD3X4.i(5) >= 0) return;
-  d.status() = -14;
+  d.status() = kMassBalanceInfeasible;
   if (on(d.nodec(1)))
     message(me(), 2, 8, block_level(), {X(6) + "MASS BALANCE CANNOT BE SATISFIED.  PLEASE CHECK COLUMN SPECIFICATIONS."});
   else
@@ -975,13 +975,13 @@ void decanter_temperatures(Driver& d) {
     if (on(d.nodec(j))) continue;
     const Int e = d.n + ++dec;
     if (d.t(e) > d.t(j)) {
-      d.status() = -16;
+      d.status() = kSubcoolingAboveBubble;
       message(me(), 2, 9, block_level(),
               {X(6) + "ONLY ONE LIQUID PHASE IS PRESENT IN DECANTER ON STAGE" + X(1) + I(j, 3),
                X(6) + "COLUMN RESULTS MAY NOT BE IN MASS BALANCE.  PLEASE CHECK ", X(6) + "PHYSICAL PROPERTIES."});
     }
     if (d.t(j) > d.t(e) && udl03z_two_liquids(d, j) && !udl03z_two_liquids(d, e)) {
-      d.status() = -23;
+      d.status() = kDecanterOneLiquid;
       message(me(), 2, 9, block_level(),
               {X(6) + "SPECIFIED SUBCOOLED TEMPERATURE FOR DECANTER ON STAGE " + I(j, 3),
                X(6) + "IS GREATER THAN THE BUBBLE POINT TEMPERATURE. FINAL RESULTS",
@@ -1007,7 +1007,7 @@ void end_checks(Driver& d, bool flow_limit) {
 // with -22.
 void sections_check(Driver& d) {
   if (section_failures(d.iplex, me(), 14, true) < 0) d.sizing = -1;
-  if (d.sizing < 0) d.status() = -22;
+  if (d.sizing < 0) d.status() = kPackingSizingFailed;
 }
 
 std::string vary_row(const Driver& d, Int i) {
@@ -1021,7 +1021,7 @@ const std::string kVaryHead = X(6) + "VARIABLE" + X(5) + "FINAL VALUE" + X(4) + 
 // manipulated variables that ended at a bound. The message buffer holds ten lines: the table
 // keeps as many rows as fit.
 void final_design_check(Driver& d) {
-  if (d.status() != -97) evaluate_specs(d);
+  if (d.status() != kEnergyBalanceSingular) evaluate_specs(d);
   if (d.status() != 0 || d.nvary < 1) return;
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   const auto& s = d.ds;
@@ -1029,7 +1029,7 @@ void final_design_check(Driver& d) {
   for (Int i = 0; i < d.nvary; ++i)
     if (std::abs(s.vrvalu[i] - s.lower[i]) < floor || std::abs(s.vrvalu[i] - s.upper[i]) < floor) ++at_bound;
   if (at_bound < 1) return;
-  d.status() = -9;
+  d.status() = kManipulatedOutOfBounds;
   std::vector<std::string> lines = {X(6) + "DESIGN SPEC IS NOT SATIFIED BECAUSE ONE OR MORE MANIPULATED",
                                     X(6) + "VARIABLE IS AT ITS BOUND."};
   if (ZMTH_KDXRC3.i(37) < 4) {
@@ -1100,15 +1100,15 @@ void end_section(Driver& d, Stop from) {
     final_design_check(d);
     vary_table(d);
   }
-  if (step <= 3 && d.status() == 0 && d.cmb_status < -1) d.status() = -15;
-  if (step <= 4 && d.status() == -15) {
+  if (step <= 3 && d.status() == 0 && d.cmb_status < -1) d.status() = kTopStageOneLiquid;
+  if (step <= 4 && d.status() == kTopStageOneLiquid) {
     const bool diverged = diverged_inner_loop(d);
     report_one_liquid_on_stage1("UDL03Z", 12, d.cmb_status == -2 || KDXR_RD3X4.i(2) == -2, d.status());
     if (!diverged) lost_second_liquid(d);
   }
   if (step <= 5 && d.status() == 0 && d.split_status != -1 && d.hydraulic) sections_check(d);
   if (step <= 5 && d.status() == 0 && d.split_status == -1) {
-    d.status() = -13;
+    d.status() = kLiquidSplitFailed;
     message(me(), 1, 13, block_level(),
             {X(6) + "BLOCK CALCULATIONS CANNOT CONTINUE BECAUSE ORGANIC PHASE DISAPPEARS. ",
              X(6) + "ORGANIC PHASE MUST BE PRESENT FOR FREE WATER CALCULATIONS. "});
@@ -1238,7 +1238,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
     return false;
   }
   if (!sc.fits(d.n + d.nc + 16)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
     message(me(), 1, 11, block_level(), {X(6) + "THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return false;
   }
@@ -1299,7 +1299,7 @@ void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Real* p
   }
   insideout::Scratch sc(DMS_PLEX);
   if (!carve_scratch(d, sc)) {
-    UU_KDXRC1.i(uurc1::STATUS) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
     message(me(), 1, 11, block_level(), {X(6) + "THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return;
   }

@@ -351,7 +351,7 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   // 4. Results, from a column whose requests were answered (a repair reported, -36 or -37, still
   //    leaves a state): results of an unanswered one would replace given duties and specifications
   //    by the balances of an unsolved state.
-  const bool answered = prepared && (status() == 0 || status() == -36 || status() == -37);
+  const bool answered = prepared && (status() == 0 || status() == kEquationOrientedErrors || status() == kEquationOrientedWarnings);
   if (UU_STEXTR.on(10) && answered) results(s, A, D);
   // 5. Epilogue.
   DMS_PPEXT();

@@ -343,7 +343,7 @@ std::vector<std::string> second_liquid_cycle(const Run& r) {
 // nothing to add to the Newton solve's own report.
 // Efficiencies still moving when the loop ran out are named, with what lets them settle.
 void not_converged(Run& r) {
-  if (!failed()) status() = -100;
+  if (!failed()) status() = kNotConverged;
   if (r.cfg.newton() && r.pconv) return;
   std::vector<std::string> lines{r.cfg.newton() ? "      PRESSURE LOOP NOT CONVERGED IN " + fmt::I(r.pcount, 3) +
                                                       " ITERATIONS."
@@ -377,12 +377,12 @@ bool stopped(Run& r) {
   const Real t = now(), dt = t - r.clock;
   r.clock = t;
   if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && DMS_RGLOB.r(dmsw::TIME_LIMIT) - t <= 2.0 * dt) {
-    status() = -99;
+    status() = kNoTimeToContinue;
     not_converged(r);
     return true;
   }
   // The user's stop ends the call without a message.
-  if (const Int w = 0; DMS_IAPCBR(&w) == 1) return status() = -9998, true;
+  if (const Int w = 0; DMS_IAPCBR(&w) == 1) return status() = kNotBuilt, true;
   return false;
 }
 
@@ -514,7 +514,7 @@ void inner_tolerance(const Run& r, Real e, Real& control1) {
 // Step 8.7 for an outside-loop algorithm whose models settled while its design specifications
 // did not.
 void specs_not_converged(Run& r) {
-  if (!failed()) status() = -100;
+  if (!failed()) status() = kNotConverged;
   message(name8("UDL3ZR"), r.cfg.ratebased ? 3 : 2, 2, block_level(),
           {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION ",
            "      (MIDDLE LOOP) FAILED TO CONVERGE."});

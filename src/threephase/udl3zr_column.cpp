@@ -440,7 +440,7 @@ class ColumnCalls : public Calls {
     if (a.status != kNotBuilt)
       message(name8("RD3VAR"), 1, 1, block_level(),
               {"      THE LOCAL MODELS COULD NOT BE FITTED: PROPERTY STATUS" + fmt::I(a.status, 6)});
-    status() = a.status == kNotBuilt ? a.status : -8;
+    status() = a.status == kNotBuilt ? a.status : kColumnDriesUp;
   }
 
   ClassCounts classify() override {
@@ -571,7 +571,7 @@ class ColumnCalls : public Calls {
         if ((ls.s(u) & 1) == 0) continue;
         Real total = 0.0, flow = 0.0;
         if (rd3::solid_enthalpies(st, nc, c.sh.nsolid, u, h, dh) != 0) {
-          if (!failed()) status() = -6;
+          if (!failed()) status() = kCmbalFailed;
           message(name8("RD3MBT"), 1, 1, block_level(), {"      THE SOLIDS' ENTHALPIES OF THE UNITS COULD NOT BE EVALUATED."});
           return;
         }
@@ -659,7 +659,7 @@ class ColumnCalls : public Calls {
     const PressureMove m = rate_and_move({IVec(intv_, lintv_), RVec(realv_, lrealv_), iplex_, rplex_,
                                           UU_KDXC12.on(uufw::FWON) ? 1 : 0, false});
     // Sections that could not be rated leave the column without its pressures.
-    if (m.status < 0) status() = -22;
+    if (m.status < 0) status() = kPackingSizingFailed;
     if (item) duty_to_item();
     return {m.dp};
   }
@@ -1200,7 +1200,7 @@ class ColumnCalls : public Calls {
     const Real tol = std::max(0.01 * UU_KDXRC7.r(1), UU_KDXRC7.r(2));
     TREBPR(n, nc, &comps(1), &opt(1), nullptr, realv_, &T(1), &P(1), &X(1), &Q(1), run(kdxc17::XPOS),
            run(kdxc17::YPOS), run(7), run(8), blkctl_, nullptr, nullptr, zero, mode, tol);
-    if (status() == -21) status() = 0;
+    if (status() == kThermosyphonFailed) status() = 0;
   }
 
   Int* intv_;

@@ -49,6 +49,7 @@
 
 #include "engine/props/thermo.h"
 #include "tests/support/reactive_profiles.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -328,7 +329,7 @@ TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
   t["COLUMN"].as_table()->insert_or_assign("MAXOL", 25);
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
-  EXPECT_EQ(r.status, -100);
+  EXPECT_EQ(r.status, kdx::kNotConverged);
   EXPECT_NE(r.messages.find("TRY DAMPING = \"MILD\" OR \"NONE\""), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("OR ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
 }
@@ -344,7 +345,7 @@ TEST(ColumnRobustness, AzeotropicPinchUnderStandardNamesTheOtherMethods) {
     t["COLUMN"].as_table()->insert_or_assign("MAXOL", 25);
     kdx::test::HostRun r;
     kdx::test::run_column(t, r);
-    EXPECT_EQ(r.status, -100) << damping;
+    EXPECT_EQ(r.status, kdx::kNotConverged) << damping;
     if (std::string(damping) == "SEVERE") {
       EXPECT_EQ(r.messages.find("TRY DAMPING"), std::string::npos) << r.messages;
       EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
@@ -370,7 +371,7 @@ TEST(ColumnRobustness, SumRatesOutOfIterationsTellsACreepFromAStall) {
       EXPECT_EQ(r.status, 0) << r.messages;
       continue;
     }
-    EXPECT_EQ(r.status, -100);
+    EXPECT_EQ(r.status, kdx::kNotConverged);
     EXPECT_NE(r.messages.find("THE OUTSIDE LOOP'S ERROR STILL FALLS: GIVE A LARGER MAXOL."), std::string::npos)
         << r.messages;
   }
@@ -378,7 +379,7 @@ TEST(ColumnRobustness, SumRatesOutOfIterationsTellsACreepFromAStall) {
   t["COLUMN"].as_table()->insert_or_assign("MAXOL", 25);
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
-  EXPECT_EQ(r.status, -100);
+  EXPECT_EQ(r.status, kdx::kNotConverged);
   EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
   t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
   kdx::test::HostRun n;
@@ -394,7 +395,7 @@ TEST(ColumnRobustness, HeavilyDampedNonidealNamesTheDampingOnly) {
   t["COLUMN"].as_table()->insert_or_assign("MAXOL", 2);
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
-  EXPECT_EQ(r.status, -100);
+  EXPECT_EQ(r.status, kdx::kNotConverged);
   EXPECT_NE(r.messages.find("TRY DAMPING = \"MILD\" OR \"NONE\"."), std::string::npos) << r.messages;
   EXPECT_EQ(r.messages.find("ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
 }
@@ -414,7 +415,7 @@ TEST(ColumnRobustness, WanderingFreeWaterColumnNamesTheMethodsThatTakeFreeWater)
   toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/hexane-steam-stripper.toml").string());
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
-  EXPECT_EQ(r.status, -100);
+  EXPECT_EQ(r.status, kdx::kNotConverged);
   EXPECT_EQ(r.messages.find("NONIDEAL"), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("OR \"SUM-RATES\"."), std::string::npos) << r.messages;
@@ -432,7 +433,7 @@ TEST(ColumnRobustness, NewtonOutOfIterationsSaysWhatRescuesIt) {
   t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
-  EXPECT_EQ(r.status, -10);
+  EXPECT_EQ(r.status, kdx::kComponentBalanceFailed);
   EXPECT_NE(r.messages.find("ITERATIONS: TRY A LARGER MAXIL."), std::string::npos) << r.messages;
 }
 
@@ -445,7 +446,7 @@ TEST(ColumnRobustness, NewtonOutOfIterationsOnAcetoneWaterNamesWhatConvergesIt) 
   t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
-  EXPECT_EQ(r.status, -10);
+  EXPECT_EQ(r.status, kdx::kComponentBalanceFailed);
   EXPECT_NE(r.messages.find("TRY A LARGER MAXIL."), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("IF THAT DOES NOT CONVERGE IT, TRY ALGORITHM = \"STANDARD\"."), std::string::npos)
       << r.messages;

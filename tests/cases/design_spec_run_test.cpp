@@ -22,6 +22,7 @@
 #include "tests/support/host_run.h"
 #include "tests/support/messages.h"
 #include "tests/support/streams.h"
+#include "src/shared/block_status.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -240,7 +241,7 @@ TEST(PurityRoot, UnreachableTargetStopsAtTheBound) {
   (*(*col)["SPEC"].as_array()->get(0)->as_table()).insert_or_assign("VALUE", 0.99999);
   (*(*col)["VARY"].as_array()->get(0)->as_table()).insert_or_assign("UB", 3.0);
   DesignSolved s(t, 0.0, 3);
-  EXPECT_EQ(s.status, -9) << s.messages();
+  EXPECT_EQ(s.status, kdx::kManipulatedOutOfBounds) << s.messages();
   EXPECT_NEAR(s.list(2241, 1), 3.0, 1e-9);
   EXPECT_LT(s.fraction(0, 0), 0.99999);
   const kdx::dms::Message* bound = nullptr;
@@ -673,7 +674,7 @@ TEST(NestedNewtonRun, ALoopThatRunsOutOfSolvesSaysSoAndANearerStartMeetsTheTarge
   auto table = toml::parse_file(kSource + "/tests/cases/columns/isopropanol-water.toml");
   kdx::test::HostRun far;
   kdx::test::run_column(table, far);
-  EXPECT_EQ(far.status, -100);
+  EXPECT_EQ(far.status, kdx::kNotConverged);
   EXPECT_NE(far.messages.find("(MIDDLE LOOP)"), std::string::npos) << far.messages;
   EXPECT_NE(far.messages.find("VARIABLES NEARER THEIR ANSWER"), std::string::npos) << far.messages;
   auto& specs = *table["COLUMN"]["COL-SPECS"].as_table();
@@ -756,7 +757,7 @@ TEST(FeedFlowRun, AFailedFirstThreePhaseNewtonSolveLeavesTheVariedFeedWhereItWas
                                                        {"LB", "50 kmol/hr"}, {"UB", "200 kmol/hr"}}});
   kdx::test::HostRun run;
   kdx::test::run_column(table, run);
-  EXPECT_EQ(run.status, -100) << run.messages;
+  EXPECT_EQ(run.status, kdx::kNotConverged) << run.messages;
   EXPECT_EQ(run.messages.find("AT ITS BOUND"), std::string::npos) << run.messages;
   EXPECT_EQ(run.messages.find("DRIED UP"), std::string::npos) << run.messages;
   const Int nc = run.b.ncomp;

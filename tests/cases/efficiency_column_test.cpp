@@ -26,6 +26,7 @@
 #include "engine/streams/shs.h"
 #include "tests/support/host_run.h"
 #include "tests/support/param_name.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -375,7 +376,7 @@ TEST(EfficiencyColumns, VariedMurphreeSegmentNeedsOneEfficiency) {
     (*col["STAGE-EFF"].as_array()->get(4)->as_table()).insert_or_assign("EFF", 0.65);  // stage 6
     kdx::test::HostRun r;
     kdx::test::run_column(t, r);
-    EXPECT_EQ(r.status, -3) << algorithm << ": " << r.messages;
+    EXPECT_EQ(r.status, kdx::kInconsistentInput) << algorithm << ": " << r.messages;
     EXPECT_NE(r.messages.find("A CONSTANT MURPHREE EFFICIENCY PROFILE MUST BE GIVEN FOR THE"), std::string::npos)
         << algorithm << ": " << r.messages;
   }

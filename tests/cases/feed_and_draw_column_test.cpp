@@ -25,6 +25,7 @@
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/streams.h"
+#include "src/shared/block_status.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -184,7 +185,7 @@ TEST(SideDraws, NewtonAtTheEdgeOfADrawConvergesToStandardsColumn) {
     kdx::test::HostRun r;
     kdx::test::run_column(toml::parse(t), r);
     if (run == "NEWTON" && r.status != 0) {
-      EXPECT_EQ(r.status, -10);
+      EXPECT_EQ(r.status, kdx::kComponentBalanceFailed);
       EXPECT_NE(r.messages.find("TRY A LARGER MAXIL"), std::string::npos) << r.messages;
       continue;
     }
@@ -484,7 +485,7 @@ TEST(FeedConventions, AnOnStageFeedWhoseFlashFailsIsReportedAndFailsTheRun) {
     EXPECT_EQ(deferred, -33);
     // The flash library raises its fault word with every flash that fails, which the end of the
     // run turns into -34.
-    EXPECT_EQ(r.status, -34);
+    EXPECT_EQ(r.status, kdx::kStabilityCheckFailed);
     bool told = false;
     for (const std::string& line : report) told = told || line.find("COMPLETED WITH ERRORS (STATUS -34)") != std::string::npos;
     EXPECT_TRUE(told);

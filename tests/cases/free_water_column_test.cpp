@@ -22,6 +22,7 @@
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/streams.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -581,7 +582,7 @@ TEST(FreeWater, SubcooledRefluxIsRefusedOutsideSumRates) {
     col.insert_or_assign("SC-REFLUX", toml::table{{"DEGSUB", 10.0}});
     kdx::test::HostRun r;
     kdx::test::run_column(table, r);
-    EXPECT_EQ(r.status, -4) << r.messages;
+    EXPECT_EQ(r.status, kdx::kInconsistentSetup) << r.messages;
     const kdx::dms::Message* refusal = nullptr;
     for (const auto& m : kdx::dms::messages())
       if (m.routine == "UDL03A" && m.number == 7030) refusal = &m;

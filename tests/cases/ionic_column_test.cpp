@@ -24,6 +24,7 @@
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/reactive_profiles.h"
+#include "src/shared/block_status.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -760,7 +761,7 @@ TEST(IonicColumn, SaltCheckReportsALiquidPastItsSaturationLimit) {
       {{"D = \"860 kmol/hr\"", "D = \"800 kmol/hr\""},
        {"DP-COL = \"0.15 atm\"", "DP-COL = \"0.15 atm\"\nSALT-CHECK = \"SOLINDEX\"\nSAT-LIMIT = 0.3"}});
   const auto r = kdx::test::solve_reactive(toml::parse(text));
-  ASSERT_EQ(r.status, -58) << r.messages;
+  ASSERT_EQ(r.status, kdx::kSaltsMayPrecipitate) << r.messages;
   EXPECT_EQ(r.products[1].comp[4], 0.0);  // no crystals: the salt is the check's, not the column's
   Real t = 0;
   const Real molal = brine_bottom_ln_iap(r, t);
@@ -1313,7 +1314,7 @@ TEST(IonicColumn, IonsInAStageOfTwoLiquidsFailTheThreePhaseNewtonRunNamingTheSta
   std::string text = kdx::test::water_butanol_with_brine("3P-NEWTON");
   ASSERT_FALSE(text.empty());
   const auto r = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
-  EXPECT_EQ(r.status, -4) << r.messages;
+  EXPECT_EQ(r.status, kdx::kInconsistentSetup) << r.messages;
   EXPECT_NE(r.messages.find("STAGE 5 HOLDS IONS IN TWO LIQUID PHASES"), std::string::npos) << r.messages;
   // A decanter on stage 6 (both liquids drawn, part of each returned) splits the brine too, and is
   // named beside the stages.
@@ -1707,7 +1708,7 @@ TEST(IonicColumn, ACausticWashOnActivitiesUnderThreePhaseNewtonNeverEndsZeroWith
                                       "\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 2 }]");
     const auto r = kdx::test::solve_reactive(toml::parse(s), false, 0.0);
     if (std::string(key) == "WATER") {
-      EXPECT_EQ(r.status, -100) << r.messages;
+      EXPECT_EQ(r.status, kdx::kNotConverged) << r.messages;
       EXPECT_NE(r.messages.find("FINAL CHECK FAILED: REACTION EQUILIBRIUM ERROR"), std::string::npos) << r.messages;
       EXPECT_NE(r.messages.find("REACTION  1 IN LIQUID 2"), std::string::npos) << r.messages;
     } else if (r.status == 0) {

@@ -13,6 +13,7 @@
 #include "engine/props/thermo.h"
 #include "tests/support/json.h"
 #include "tests/support/reactive_profiles.h"
+#include "src/shared/block_status.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -100,7 +101,7 @@ TEST(IonicThreePhase, IonsInTwoLiquidsFailTheInsideOutRunNamingTheStages) {
   const std::string text = kdx::test::water_butanol_with_brine("3-PHASE");
   ASSERT_FALSE(text.empty());
   const auto r = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
-  EXPECT_EQ(r.status, -4) << r.messages;
+  EXPECT_EQ(r.status, kdx::kInconsistentSetup) << r.messages;
   EXPECT_NE(r.messages.find("UDL03Z 16"), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("STAGE 5 HOLDS IONS IN TWO LIQUID PHASES"), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("STAGES WITH IONS IN TWO LIQUIDS: 5 6 7 8 9 10"), std::string::npos) << r.messages;

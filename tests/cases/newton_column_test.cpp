@@ -25,6 +25,7 @@
 #include "engine/zini/zini.h"
 #include "tests/support/history.h"
 #include "tests/support/raoult.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -401,7 +402,7 @@ TEST(NewtonColumn, NestedPurityTargetOutOfReachEndsAtTheBoundAndSaysSo) {
   table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
   (*table["COLUMN"]["VARY"].as_array()->get(0)->as_table()).insert_or_assign("UB", 3.0);
   const NewtonColumnSolved s = run_table(table, "NEWTON", 0.0);
-  EXPECT_EQ(s.status, -9);
+  EXPECT_EQ(s.status, kdx::kManipulatedOutOfBounds);
   const auto* m = message_numbered(s, 7);
   ASSERT_NE(m, nullptr);
   ASSERT_FALSE(m->lines.empty());
@@ -441,7 +442,7 @@ TEST(NewtonColumn, NestedPurityShortOfATighterToleranceSaysSo) {
   table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
   table["COLUMN"].as_table()->insert_or_assign("TOL-DS", 1e-12);
   const NewtonColumnSolved s = run_table(table, "NEWTON", 1e-8);
-  EXPECT_EQ(s.status, -61);
+  EXPECT_EQ(s.status, kdx::kDesignSpecTolerance);
   const auto* m = message_numbered(s, 8);
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->lines.size(), 3u);

@@ -22,6 +22,7 @@
 #include "engine/rt/rt.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
+#include "src/shared/block_status.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -289,7 +290,7 @@ TEST(NqCurve, StopRuleEndsACurveAtItsChange) {
     (*col["NQ-OPTIONS"].as_table()).insert_or_assign("STOP-TOL", 0.05);
     if (k.max_points > 0) (*col["NQ-OPTIONS"].as_table()).insert_or_assign("MAX-POINTS", k.max_points);
     Curves c(t);
-    EXPECT_EQ(c.r.status, -45) << k.direction;
+    EXPECT_EQ(c.r.status, kdx::kNqNoChange) << k.direction;
     ASSERT_FALSE(c.points.empty());
     EXPECT_EQ(c.points.back().stages, k.last) << k.direction;
     EXPECT_EQ(c.optimum_stages, k.optimum) << k.direction;
@@ -339,7 +340,7 @@ TEST(NqCurve, ACurveWithoutPointsHasNoOptimum) {
   (*col["NQ-CURVE"].as_array()->get(0)->as_table()).insert_or_assign("UPPER", 13);
   (*col["NQ-OPTIONS"].as_table()).insert_or_assign("TOL", 1e-13);
   Curves c(t);
-  EXPECT_EQ(c.r.status, -43) << c.r.messages;
+  EXPECT_EQ(c.r.status, kdx::kNqFirstCaseFailed) << c.r.messages;
   EXPECT_TRUE(c.points.empty());
   EXPECT_EQ(c.optimum_slot, 0);
   kdx::host::Translation tr;

@@ -17,6 +17,7 @@
 #include "tests/support/partial_condenser.h"
 #include "tests/support/raoult.h"
 #include "tests/support/streams.h"
+#include "src/shared/block_status.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_P(PartialCondenserTemperature, KeptBetweenBubbleAndDewPointWithBothDistilla
 TEST_P(PartialCondenserTemperature, AboveEveryDewPointNamesTheSpecificationAndEndsAtTheDewPoint) {
   kdx::test::HostRun r;
   kdx::test::run_column(pc_splitter(GetParam().algorithm, 355.5), r);
-  EXPECT_EQ(r.status, -25) << r.messages;
+  EXPECT_EQ(r.status, kdx::kCondenserSuperheated) << r.messages;
   EXPECT_NE(r.messages.find("SPECIFIED CONDENSER TEMPERATURE"), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("IS GREATER THAN DEW POINT TEMPERATURE"), std::string::npos) << r.messages;
   EXPECT_EQ(r.messages.find("NOT CONVERGED"), std::string::npos) << r.messages;

@@ -24,6 +24,7 @@
 #include "engine/host/input.h"
 #include "tests/support/host_run.h"
 #include "tests/support/rate_based.h"
+#include "src/shared/block_status.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(RateBasedRestart, AStartTakenAsItStandsFailsTheAuditWithMinus47) {
   kdx::test::run_column(kdx::test::rate_based_example(KDX_SOURCE_DIR, false), r);
   ASSERT_EQ(r.status, 0) << r.messages;
   rbaudit_restart(r, 1.0);
-  EXPECT_EQ(r.status, -47);
+  EXPECT_EQ(r.status, kdx::kVantrelFailed);
   EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 4);  // the energy balance
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::STAGE), 1);
@@ -101,7 +102,7 @@ TEST(RateBasedRestart, ARerunAfterAFailedSolveConvergesToTheColumn) {
   const std::vector<Real> first = rbaudit_profiles(r);
   EXPECT_EQ(VTF_VTPRNT.i(16), 2);  // a converged solve's profiles are a start
   rbaudit_rerun(r, 1.0);
-  ASSERT_EQ(r.status, -47);
+  ASSERT_EQ(r.status, kdx::kVantrelFailed);
   EXPECT_EQ(VTF_VTPRNT.i(16), 1);  // a failed one's are not
   rbaudit_rerun(r, 1e-10);
   EXPECT_EQ(r.status, 0) << r.messages;

@@ -17,6 +17,7 @@
 #include "tests/support/partial_condenser.h"
 #include "tests/support/raoult.h"
 #include "tests/support/rate_based.h"
+#include "src/shared/block_status.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(RateBasedPartialCondenser, KeepsItsTemperatureWithBothDistillatesInEquilibr
 TEST(RateBasedPartialCondenser, ATemperatureAboveEveryDewPointIsReportedNotClaimed) {
   kdx::test::HostRun r;
   kdx::test::run_column(rb_partial_condenser(356.0, false), r);
-  EXPECT_EQ(r.status, -25) << r.messages;
+  EXPECT_EQ(r.status, kdx::kCondenserSuperheated) << r.messages;
   EXPECT_NE(r.messages.find("IS GREATER THAN DEW POINT TEMPERATURE"), std::string::npos) << r.messages;
   const RbTop top = rb_top(r);
   // The whole distillate is vapour, at its dew point below the temperature asked for.

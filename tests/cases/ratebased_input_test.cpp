@@ -22,6 +22,7 @@
 #include "tests/support/command_json.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -154,7 +155,7 @@ TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
   auto table = toml::parse_file(p.string());
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
-  EXPECT_EQ(r.status, -47);
+  EXPECT_EQ(r.status, kdx::kVantrelFailed);
   EXPECT_NE(r.messages.find("VTCORR 2901"), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("VANTREL CALCULATIONS FAILED TO CONVERGE"), std::string::npos) << r.messages;
   EXPECT_EQ(r.messages.find("NOT BUILT YET"), std::string::npos) << r.messages;

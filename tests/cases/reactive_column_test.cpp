@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/reactive_profiles.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -87,7 +88,7 @@ TEST(ReactiveColumn, AnUnsettledOutsideLoopNamesTheNewtonMethod) {
   table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-4);
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
-  EXPECT_EQ(r.status, -100);
+  EXPECT_EQ(r.status, kdx::kNotConverged);
   EXPECT_NE(r.messages.find("HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\","), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("OR ALGORITHM = \"NEWTON\"."), std::string::npos) << r.messages;
   table["COLUMN"].as_table()->insert_or_assign("DAMPING", "MILD");

@@ -17,6 +17,7 @@
 #include "engine/report/summary.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -178,7 +179,7 @@ TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
   ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err));
   ASSERT_NE(kdx::host::check(b), 0);
   kdx::host::calculate(b);
-  ASSERT_EQ(b.blkctl[4], -9998);
+  ASSERT_EQ(b.blkctl[4], kdx::kNotBuilt);
   report();
   // The first line after the heading that holds what (a page break may come between).
   auto after = [&](const std::string& heading, const std::string& what) {

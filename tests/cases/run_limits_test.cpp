@@ -13,6 +13,7 @@
 #include "engine/dms/words.h"
 #include "engine/uu/uu.h"
 #include "tests/support/host_run.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -50,7 +51,7 @@ struct Limits : ::testing::TestWithParam<LimitsCase> {
 
 TEST_P(Limits, TooNearALimitStopsBeforeTheOutsideLoop) {
   const auto r = run(4.0);
-  EXPECT_EQ(r.status, -98) << r.messages;
+  EXPECT_EQ(r.status, kdx::kNoTimeToStart) << r.messages;
   EXPECT_LT(UU_KDXRC1.i(kdx::uurc1::OUTER), 1);  // no outside iteration
   EXPECT_EQ(kdx::uu::last_block_message().text, "TIME-OUT EXPECTED BEFORE FIRST ITERATION");
 }
@@ -61,7 +62,7 @@ TEST_P(Limits, AnIterationThatWouldOutrunTheLimitIsNotStarted) {
   g_now = 0.0;
   kdx::dms::set_clock(thirty_seconds_a_reading);
   const auto r = run(100.0);
-  EXPECT_EQ(r.status, -99) << r.messages;
+  EXPECT_EQ(r.status, kdx::kNoTimeToContinue) << r.messages;
   EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::OUTER), 1);
   // The inside-out driver also reports the iterations it ran.
   if (std::string(GetParam().label) == "Standard") {
@@ -88,7 +89,7 @@ TEST_P(Limits, AStopRequestEndsTheRunAndNamesTheBlock) {
   ASSERT_EQ(kdx::host::check(r.b), 0);
   kdx::dms::request_stop(true);
   kdx::host::calculate(r.b);
-  EXPECT_EQ(r.b.blkctl[4], -9998);
+  EXPECT_EQ(r.b.blkctl[4], kdx::kNotBuilt);
   EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::OUTER), 1);
   EXPECT_EQ(DMS_MAXWRK.i(3), r.b.blockid[0].i);
   EXPECT_EQ(DMS_MAXWRK.i(4), r.b.blockid[1].i);

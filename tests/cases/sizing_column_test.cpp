@@ -22,6 +22,7 @@
 #include "engine/sizing/hydraulics.h"
 #include "tests/support/host_run.h"
 #include "tests/support/messages.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -1101,7 +1102,7 @@ TEST(SizedPackedColumn, DesignPressureDropNoDiameterMeetsEndsTheRun) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.method) + (k.pupdate ? " P-UPDATE" : ""));
     Column c(sizing_packing_column(1e-3, k.method, k.pupdate));
-    EXPECT_EQ(c.r.status, -22) << c.r.messages;
+    EXPECT_EQ(c.r.status, kdx::kPackingSizingFailed) << c.r.messages;
     const std::string head = std::string(k.routine) + " " + std::to_string(k.number) + "\n";
     const size_t at = c.r.messages.find(head);
     ASSERT_NE(at, std::string::npos) << c.r.messages;
@@ -1143,7 +1144,7 @@ TEST(SizedPackedColumn, ThreePhaseColumnEndsWithTheSizingErrorOfItsSection) {
       EXPECT_GT(c.list(527, 1), 0.3);
       continue;
     }
-    EXPECT_EQ(c.r.status, -22) << c.r.messages;
+    EXPECT_EQ(c.r.status, kdx::kPackingSizingFailed) << c.r.messages;
     EXPECT_NE(c.r.messages.find("UDL03Z 14\n      ITERATIONS TO MEET PRESSURE DROP SPECIFICATIONS FOR SECTION"),
               std::string::npos)
         << c.r.messages;

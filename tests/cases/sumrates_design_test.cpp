@@ -18,6 +18,7 @@
 #include "engine/host/input.h"
 #include "engine/streams/shs.h"
 #include "tests/support/messages.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -185,7 +186,7 @@ TEST(SumRatesBounds, FinalValuePastItsBoundEndsWithItsStatusAndMessage) {
   SumratesDesignSolved s;
   std::string why;
   ASSERT_TRUE(s.run(table, why)) << why;
-  EXPECT_EQ(s.status(), -9) << s.messages();
+  EXPECT_EQ(s.status(), kdx::kManipulatedOutOfBounds) << s.messages();
   bool said = false;
   for (const auto& m : kdx::dms::messages()) said = said || (m.routine == "UDL03Q" && m.number == 3);
   EXPECT_TRUE(said) << s.messages();

@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "tests/support/command_json.h"
 #include "tests/support/host_run.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -262,7 +263,7 @@ TEST(ColumnTargeting, RatedPackingWithoutMaximaAtCondenserAndReboilerWarnsAndSho
   ASSERT_EQ(r.status, 0) << r.messages;
   // The packed section covers stages 2 to 14: the condenser and the reboiler have no hydraulic
   // maximum, so the analysis shows the ideal minimum and actual flows and the block says why.
-  EXPECT_EQ(r.b.blkctl[4], -41);
+  EXPECT_EQ(r.b.blkctl[4], kdx::kRatingSpecsIncomplete);
   EXPECT_NE(kdx::test::message_text().find("TRAY/PACK RATING SPECIFICATIONS ARE INCOMPLETE. HYDRAULIC"),
             std::string::npos);
   const Int n = r.nstg();

@@ -37,6 +37,7 @@
 #include "tests/support/param_name.h"
 #include "tests/support/raoult.h"
 #include "tests/support/streams.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -883,7 +884,7 @@ TEST(ThermosyphonReturn, VapourEntersWhereItsConventionSays) {
 // while the column itself is solved.
 TEST(ThermosyphonBypass, OutletBelowTheBottomEndsWithTheReboilerStatus) {
   const Thermosyphon& c = thermosyphon_solved("TEMP", "370 K", "STANDARD");
-  EXPECT_EQ(c.b.blkctl[4], -21) << c.messages;
+  EXPECT_EQ(c.b.blkctl[4], kdx::kThermosyphonFailed) << c.messages;
   EXPECT_EQ(c.R(kCirc), 0.0);
   EXPECT_GT(c.section(kT, c.n), 370.0);
   const std::string& text = c.messages;

@@ -34,6 +34,7 @@
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/streams.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -841,7 +842,7 @@ TEST_P(ThreePhaseTarget, ABoundShortOfTheTargetEndsTheRunThere) {
   kdx::test::HostRun r;
   const Real ub = c.short_ub;
   kdx::test::run_column(target_table(c, ub), r, 1e-7);
-  EXPECT_EQ(r.status, -9) << r.messages;
+  EXPECT_EQ(r.status, kdx::kManipulatedOutOfBounds) << r.messages;
   EXPECT_NE(r.messages.find("DESIGN SPEC IS NOT SATIFIED BECAUSE ONE OR MORE MANIPULATED"), std::string::npos)
       << r.messages;
   const Real found = r.b.realv[size_t(r.I(2241) - 1)] * (*c.units == '\0' ? 1.0 : 3600.0);
@@ -1023,7 +1024,7 @@ TEST(EthanolBenzeneDecanter, ATrivialSplitOfTheDecanterLiquidFailsTheFinalCheck)
   table["COLUMN"].as_table()->insert_or_assign("COL-SPECS", qn);
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
-  EXPECT_EQ(r.status, -100);
+  EXPECT_EQ(r.status, kdx::kNotConverged);
   EXPECT_NE(r.messages.find("FINAL CHECK FAILED: DECANTER OF STAGE   1 HOLDS TWO EQUAL LIQUIDS"), std::string::npos)
       << r.messages;
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), static_cast<Int>(kdx::report::Relation::TrivialSplit));
@@ -1314,7 +1315,7 @@ TEST(EthanolBenzeneDehydrationInsideOut, FailsNamingTheLostSecondLiquidAndTheAlg
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3-PHASE");
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
-  EXPECT_EQ(r.status, -15);
+  EXPECT_EQ(r.status, kdx::kTopStageOneLiquid);
   EXPECT_NE(r.messages.find("ONLY ONE LIQUID PHASE IS PRESENT ON STAGE 1"), std::string::npos) << r.messages;
   const auto lost = r.messages.find("THE RIGOROUS LIQUID-LIQUID SPLIT GIVES STAGE 1 TWO LIQUIDS");
   ASSERT_NE(lost, std::string::npos) << r.messages;
@@ -1337,7 +1338,7 @@ TEST(EthanolBenzeneDehydration, ACondenserLiquidThatSplitsIsNoSolution) {
   }
   // Either failure tells the user what stood in the way: the condensate that splits, or a solve
   // that did not converge (the solve's flows kept off zero no longer bring it back to the split).
-  EXPECT_EQ(r.status, -100);
+  EXPECT_EQ(r.status, kdx::kNotConverged);
   const bool split =
       r.messages.find("STARTED AGAIN FROM THE LIQUID-LIQUID SPLIT OF STAGES\n         1\n") != std::string::npos;
   const bool unconverged = r.messages.find(
@@ -1454,7 +1455,7 @@ TEST(WaterButanolStarved, AReboilerTooSmallForTheDistillateEndsDriedUp) {
     specs->insert_or_assign("QN", duty);
     kdx::test::HostRun r;
     kdx::test::run_column(table, r);
-    EXPECT_EQ(r.status, -8) << duty << "\n" << r.messages;
+    EXPECT_EQ(r.status, kdx::kColumnDriesUp) << duty << "\n" << r.messages;
     EXPECT_EQ(r.messages.find("TRY ALGORITHM"), std::string::npos) << duty << "\n" << r.messages;
     const std::string head = "THE FOLLOWING STAGES DRIED UP (VAPOR AND/OR LIQUID FLOW APPROACHES 0):\n";
     const size_t at = r.messages.find(head);
@@ -1513,7 +1514,7 @@ TEST(ThreePhaseEfficiencies, LiquidsGivenDifferentEfficienciesOnAStageOfTwoLiqui
     SCOPED_TRACE(algorithm);
     kdx::test::HostRun r;
     kdx::test::run_column(column(algorithm, 0.5), r);
-    ASSERT_EQ(r.status, -100) << r.messages;
+    ASSERT_EQ(r.status, kdx::kNotConverged) << r.messages;
     // The stage named holds both liquids at the end.
     EXPECT_GT(r.stage(110, 4), 1e-6);
     EXPECT_GT(r.stage(111, 4), 1e-6);
@@ -1690,7 +1691,7 @@ TEST(HexaneSteamStripper, FreeWaterOfASaturatedStageIsKeptByTheNewtonColumn) {
     kdx::test::HostRun r;
     kdx::test::run_column(table, r, 1e-7);
     if (maxol == 25) {
-      EXPECT_EQ(r.status, -100) << r.messages;
+      EXPECT_EQ(r.status, kdx::kNotConverged) << r.messages;
       EXPECT_NE(r.messages.find("A LARGER MAXOL, OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."), std::string::npos)
           << r.messages;
       // The final iteration's decanter comes back with it (its row after the 8 stages was left

@@ -24,6 +24,7 @@
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/streams.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -486,7 +487,7 @@ TEST(ThreePhaseNewtonDecanter, AOneLiquidCondensateReturnedWholeLeavesNoDistilla
     table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", alg);
     kdx::test::HostRun r;
     kdx::test::run_column(table, r);
-    EXPECT_EQ(r.status, -15) << r.messages;
+    EXPECT_EQ(r.status, kdx::kTopStageOneLiquid) << r.messages;
     EXPECT_NE(r.messages.find("DOES NOT ALLOW A LIQUID"), std::string::npos) << r.messages;
     const kdx::flash::Thermo* th = kdx::flash::current_thermo();
     ASSERT_NE(th, nullptr);

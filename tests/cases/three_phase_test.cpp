@@ -17,6 +17,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 using namespace kdx;
@@ -223,8 +224,8 @@ TEST_P(TopDecanterWithoutFractions, StopsTheSetUpAtEveryMessageLevel) {
   b.blkctl[1] = level;
   dms::clear_messages();
   host::calculate(b);
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
-  EXPECT_EQ(b.blkctl[4], -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
+  EXPECT_EQ(b.blkctl[4], kInconsistentInput);
   bool written = false, solved = false;
   for (const auto& m : dms::messages()) {
     written = written || (m.routine == "UDL03Y" && m.number == 7740);

@@ -33,6 +33,7 @@
 #include "tests/support/rate_based.h"
 #include "tests/support/reactive_profiles.h"
 #include "tests/support/user_library.h"
+#include "src/shared/block_status.h"
 
 namespace {
 
@@ -432,7 +433,7 @@ TEST(UserRoutines, ARestartWhoseKineticsRoutineIsGoneStopsByName) {
   // The engine's restart word: the block's stored profiles start the next calculation.
   r.b.blkctl[5] = 2;
   kdx::host::calculate(r.b);
-  EXPECT_EQ(r.b.blkctl[4], -2) << kdx::test::message_text();
+  EXPECT_EQ(r.b.blkctl[4], kdx::kMissingInput) << kdx::test::message_text();
   EXPECT_NE(kdx::test::message_text().find("USER KINETICS ROUTINE ISOM IS NOT AVAILABLE"), std::string::npos);
 }
 
@@ -476,7 +477,7 @@ TEST(UserRoutines, ARoutineTheRateBasedPassLacksStopsTheColumnByName) {
   kdx::rxn::register_user_kinetics("GOING", userrt_vanishing_kinetics);
   kdx::host::calculate(b);
   const std::string said = kdx::test::message_text();
-  EXPECT_EQ(b.blkctl[4], -2) << said;
+  EXPECT_EQ(b.blkctl[4], kdx::kMissingInput) << said;
   EXPECT_NE(said.find("VTRXRT"), std::string::npos) << said;
   const std::string line = "THE USER KINETICS ROUTINE GOING IS NOT AVAILABLE TO THE ENGINE.";
   ASSERT_NE(said.find(line), std::string::npos) << said;

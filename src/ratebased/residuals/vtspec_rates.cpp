@@ -21,6 +21,7 @@
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -82,7 +83,7 @@ void user_kinetics(Int stage, Int nc, Int nr, Int nv, Real& tl, Real& tv, Real& 
     if (UU_KDXRC1.i(uurc1::STATUS) != 0) return;
     const std::string name = rtrim(unpack_words(&DMS_PLEX[b + DMS_PLEX[b + 4 - 1].i + rxn::kUserKinetics - 1], 2));
     block_message("VTRXRT", 1, 1, {"THE USER KINETICS ROUTINE " + name + " IS NOT AVAILABLE TO THE ENGINE."});
-    UU_KDXRC1.i(uurc1::STATUS) = -2;
+    UU_KDXRC1.i(uurc1::STATUS) = kMissingInput;
   };
   if (mode != 2) {
     c.run();

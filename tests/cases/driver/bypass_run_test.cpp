@@ -16,6 +16,7 @@
 #include "engine/host/input.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/block_status.h"
 
 namespace fs = std::filesystem;
 
@@ -111,7 +112,7 @@ TEST(BypassRun, FailedSetUpFillsTheProductsWithTheFeedsMass) {
   EXPECT_GE(kdx::host::check(b), 1);
   ASSERT_NE(find(7800, "UDL03A"), nullptr);
   kdx::host::calculate(b);
-  EXPECT_EQ(b.blkctl[4], -4);
+  EXPECT_EQ(b.blkctl[4], kdx::kInconsistentSetup);
   const kdx::uu::Balance& bal = kdx::uu::last_balance();
   ASSERT_TRUE(bal.checked);
   const double feed = 50.0 / 3600.0 * (78.11 + 92.14);  // kg/s of the equimolar feed

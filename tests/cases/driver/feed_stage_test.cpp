@@ -5,6 +5,7 @@
 #include "engine/utl/utl.h"
 #include "engine/uu/uu.h"
 #include "tests/cases/driver/column_fixture.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 using FeedStageColumn = kdx::test::Column;
@@ -14,7 +15,7 @@ namespace {
 TEST_F(FeedStageColumn, NoStagesIsRejected) {
   b.intv[0] = 0;
   host::calculate(b);
-  EXPECT_EQ(status(), -3);
+  EXPECT_EQ(status(), kInconsistentInput);
   const dms::Message* m = find(7020);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->level, 1);
@@ -24,7 +25,7 @@ TEST_F(FeedStageColumn, NoStagesIsRejected) {
 TEST_F(FeedStageColumn, MoreStagesThanSpecifiedIsRejected) {
   b.intv[412 - 1] = 2 * 10;  // 10 / 1 - 0 - 3 = 7 stages specified
   host::calculate(b);
-  EXPECT_EQ(status(), -3);
+  EXPECT_EQ(status(), kInconsistentInput);
   const dms::Message* m = find(7040);
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->lines.size(), 4u);
@@ -37,13 +38,13 @@ TEST_F(FeedStageColumn, FeedStageOneBelowTheColumnIsAccepted) {
   b.intv[2510 - 1] = kNstg + 1;
   host::calculate(b);
   EXPECT_FALSE(has_message(1450));
-  EXPECT_NE(status(), -3);
+  EXPECT_NE(status(), kInconsistentInput);
 }
 
 TEST_F(FeedStageColumn, FeedStageBeyondTheColumnIsRejected) {
   b.intv[2510 - 1] = kNstg + 2;
   host::calculate(b);
-  EXPECT_EQ(status(), -3);
+  EXPECT_EQ(status(), kInconsistentInput);
   const dms::Message* m = find(1450);
   ASSERT_NE(m, nullptr);
   EXPECT_NE(m->lines[0].find("(          12) WHICH IS GREATER"), std::string::npos);
@@ -53,7 +54,7 @@ TEST_F(FeedStageColumn, FeedStageBeyondTheColumnIsRejected) {
 TEST_F(FeedStageColumn, SingleComponentFeedBypassesTheBlock) {
   flows(feed, {0.0, 1.0, 0.0});
   host::calculate(b);
-  EXPECT_EQ(status(), -12);
+  EXPECT_EQ(status(), kSingleComponentFeed);
   const dms::Message* m = find(7080);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->level, 3);
@@ -67,7 +68,7 @@ TEST_F(FeedStageColumn, SingleComponentFeedBypassesTheBlock) {
 TEST_F(FeedStageColumn, ZeroFeedBypassesTheBlock) {
   flows(feed, {0.0, 0.0, 0.0});
   host::calculate(b);
-  EXPECT_EQ(status(), -5);
+  EXPECT_EQ(status(), kZeroFeed);
   const dms::Message* m = find(7060);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->level, 3);
@@ -83,7 +84,7 @@ TEST_F(FeedStageColumn, LevelTwoHidesTheBypassWarning) {
   b.blkctl[0] = 2;
   flows(feed, {0.0, 0.0, 0.0});
   host::calculate(b);
-  EXPECT_EQ(status(), -5);
+  EXPECT_EQ(status(), kZeroFeed);
   EXPECT_FALSE(has_message(7060));
 }
 
@@ -91,7 +92,7 @@ TEST_F(FeedStageColumn, LevelTwoHidesTheBypassWarning) {
 // status stands, the block says the rest is bypassed, and the status still reaches the engine.
 TEST_F(FeedStageColumn, FailedSetUpEndsTheRunWithItsStatus) {
   host::calculate(b);
-  EXPECT_EQ(status(), -2);
+  EXPECT_EQ(status(), kMissingInput);
   const dms::Message* why = find(7060);
   ASSERT_NE(why, nullptr);
   EXPECT_EQ(why->routine, "UDL03A");
@@ -111,7 +112,7 @@ TEST_F(FeedStageColumn, RunModeTwoWithABypassStatusSkipsTheSetUp) {
   host::calculate(b);
   EXPECT_FALSE(has_message(7200));
   EXPECT_FALSE(has_message(9998));
-  EXPECT_EQ(status(), -12);
+  EXPECT_EQ(status(), kSingleComponentFeed);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/dms/dms.h"
 #include "src/records/records.h"
 #include "tests/cases/driver/column_fixture.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 using kdx::test::Column;
@@ -53,7 +54,7 @@ TEST_F(Column, ReportPassWarnsOfLoadStreamsOfAReactingColumn) {
     EXPECT_EQ(m->level, 3);
     ASSERT_EQ(m->lines.size(), 2u);
     EXPECT_EQ(m->lines[1], "      LOAD STREAM RESULTS MAY NOT BE CONSISTENT WITH COLUMN RESULTS.");
-    EXPECT_EQ(status(), -31);
+    EXPECT_EQ(status(), kLoadStreamInconsistent);
   }
 }
 

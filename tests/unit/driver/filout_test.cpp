@@ -11,6 +11,7 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/driver/filout.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 
@@ -66,7 +67,7 @@ TEST(OutletFilling, SplitFractionsConserveEachComponent) {
   EXPECT_NEAR(v(top)[0], 0.7 * 1.5, 1e-12);
   EXPECT_DOUBLE_EQ(v(side)[3], 0.1 * 1.5 + 0.3 * 2.0);
   EXPECT_DOUBLE_EQ(v(side)[nc + shs::PRES - 1], p[3]);
-  EXPECT_EQ(blkctl[4], -13);  // the block status stays
+  EXPECT_EQ(blkctl[4], kLiquidSplitFailed);  // the block status stays
   const std::vector<std::string>& h = rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   for (const std::string line :
        {"      --FLASH OUTLET STREAM DIST     (DEW POINT):", "      --FLASH OUTLET STREAM SIDE     (BUBBLE POINT):",

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string_view>
+
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/driver/driver.h"
 #include "src/driver/statxt.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 
@@ -132,4 +137,45 @@ TEST(BlockStatus, WarningsAreTheTableNegativeEntries) {
   for (Int s : {-5, -12, -26, -27, -41, -61, -66, -67, -1101}) EXPECT_TRUE(warning_status(s)) << s;
   for (Int s : {0, 1, -1, -8, -9, -10, -16, -22, -68, -100, -9996}) EXPECT_FALSE(warning_status(s)) << s;
   EXPECT_EQ(table_status(-100), -20);
+}
+
+// Every block status has one name, the names follow the table: each code of the map is named,
+// a "Warning" name is the warning twin of the error of the same text, and the folded codes land
+// on the statuses their names say.
+TEST(BlockStatus, NamesFollowTheTable) {
+  dms::reset(1 << 12);
+  struct Named {
+    std::string_view name;
+    Int code;
+  };
+#define KDX_NAMED(name, code) Named{#name, code},
+  const Named named[] = {KDX_BLOCK_STATUSES(KDX_NAMED)};
+#undef KDX_NAMED
+  std::set<std::string_view> names;
+  std::set<Int> codes;
+  for (const Named& n : named) {
+    EXPECT_TRUE(names.insert(n.name).second) << n.name;
+    EXPECT_TRUE(codes.insert(n.code).second) << n.code;
+    EXPECT_EQ(block_status_name(n.code), n.name);
+  }
+  for (Int k = 1; k <= kStatMapLength; ++k) EXPECT_TRUE(codes.count(-k)) << -k;
+  for (const Named& n : named) {
+    constexpr std::string_view suffix = "Warning";
+    if (n.name.size() <= suffix.size() || !n.name.ends_with(suffix)) continue;
+    const std::string_view twin = n.name.substr(0, n.name.size() - suffix.size());
+    const auto it = std::find_if(std::begin(named), std::end(named), [&](const Named& m) { return m.name == twin; });
+    ASSERT_NE(it, std::end(named)) << n.name;
+    EXPECT_TRUE(warning_status(n.code)) << n.name;
+    EXPECT_FALSE(warning_status(it->code)) << twin;
+    EXPECT_EQ(text_for(n.code), text_for(it->code)) << n.name;
+  }
+  EXPECT_EQ(table_status(kEnergyBalanceSingular), kEnthalpyBalanceFailed);
+  EXPECT_EQ(table_status(kNoTimeToStart), kTimeOutFirst);
+  EXPECT_EQ(table_status(kNoTimeToContinue), kTimeOutNext);
+  EXPECT_EQ(table_status(kNotConverged), kMaxIterations);
+  EXPECT_EQ(table_status(kBottomHeatIgnored), kBottomHeatUnused);
+  EXPECT_EQ(kBlockMassBalance, uu::kMassBalanceStatus);
+  EXPECT_EQ(block_status_name(0), "0");
+  EXPECT_TRUE(block_status_name(-1100).empty());
+  EXPECT_TRUE(block_status_name(-69).empty());
 }

@@ -23,6 +23,7 @@
 #include "src/records/records.h"
 #include "tests/unit/profiles/flash_store.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -322,7 +323,7 @@ TEST_F(FeedSplit, FailedFlashStatusSurvivesLaterFlashes) {
   p[0] = 101325.0;
   UU_KDXRC1.i(uurc1::STATUS) = -5;
   run(0);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -5);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kZeroFeed);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   run(0);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);

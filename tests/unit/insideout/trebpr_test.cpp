@@ -20,6 +20,7 @@
 #include "src/records/words.h"
 #include "tests/support/raoult.h"
 #include "tests/unit/profiles/flash_store.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -182,7 +183,7 @@ TEST_F(ThermosyphonReboiler, TemperatureBelowOrAtTheBottomIsBypassedWithStatusAn
   UU_KDXC16.r(kdxc16::TOUT) = tb;
   dms::clear_messages();
   run(2, 1);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kThermosyphonFailed);
   EXPECT_TRUE(dms::messages().empty());
   EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 0.0);
   EXPECT_EQ(UU_KDXC16.r(kdxc16::VF), DMS_RGLOB.r(dmsw::RMISS));
@@ -193,7 +194,7 @@ TEST_F(ThermosyphonReboiler, TemperatureBelowOrAtTheBottomIsBypassedWithStatusAn
 
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   run(2, 2);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kThermosyphonFailed);
   ASSERT_EQ(dms::messages().size(), 1u);
   const auto& m = dms::messages().front();
   EXPECT_EQ(m.routine, "TREBPR");
@@ -222,7 +223,7 @@ TEST_F(ThermosyphonReboiler, VapourFractionBelowTheBottomTemperatureIsBypassedPa
   dms::clear_messages();
   tb = tbub + 0.02;
   run(4, 2);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kThermosyphonFailed);
   EXPECT_EQ(UU_KDXC16.r(kdxc16::TOUT), DMS_RGLOB.r(dmsw::RMISS));
   EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 0.0);
   EXPECT_EQ(rv(107), DMS_RGLOB.r(dmsw::RMISS));
@@ -275,7 +276,7 @@ TEST_F(ThermosyphonReboiler, ZeroCirculationOrZeroDutyPerMoleIsBypassed) {
   UU_KDXC17.i(kdxc17::BASIS) = 1;
   UU_KDXC16.r(kdxc16::FLOWSPEC) = 0.0;
   run(1);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kThermosyphonFailed);
   EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 0.0);
   for (int w = 106; w <= 111; ++w) EXPECT_TRUE(std::isfinite(rv(w)) || rv(w) == DMS_RGLOB.r(dmsw::RMISS)) << w;
 
@@ -284,7 +285,7 @@ TEST_F(ThermosyphonReboiler, ZeroCirculationOrZeroDutyPerMoleIsBypassed) {
   tb -= 10.0;
   UU_KDXC16.r(kdxc16::DT) = 0.0;
   run(3);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kThermosyphonFailed);
   EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 0.0);
   EXPECT_EQ(rv(109), 0.0);
   EXPECT_EQ(KDXR_DL3ERR.i(dl3err::FLASH), 0);
@@ -302,7 +303,7 @@ TEST_F(ThermosyphonReboiler, FailedFlashKeepsTheLastGoodState) {
   UU_KDXC16.r(kdxc16::TOUT) = tb + 5.0;
   run(2);
   EXPECT_EQ(KDXR_DL3ERR.i(dl3err::FLASH), 1);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kThermosyphonFailed);
   EXPECT_EQ(UU_KDXC16.r(kdxc16::VF), vf);
   EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), f);
   EXPECT_EQ(rv(108), vf);

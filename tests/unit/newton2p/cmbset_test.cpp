@@ -17,6 +17,7 @@
 #include "src/newton2p/newton2p.h"
 #include "src/records/words.h"
 #include "tests/unit/newton2p/column.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -753,7 +754,7 @@ TEST_F(EngineRequests, FinalStateIsMadePhysicalWithAMessageForEachRepair) {
   // The stage's component flows follow the repaired fractions.
   for (Int i = 1; i <= c.nc; ++i)
     EXPECT_NEAR(rr(KDXR_WUDL03.i(wudl03::LC), c.nc + i), rv(13, c.nc + i) * rv(10, 2), 1e-15);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -36);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kEquationOrientedErrors);
   const auto t = texts();
   auto has = [&](const std::string& s) { return std::find(t.begin(), t.end(), s) != t.end(); };
   EXPECT_TRUE(has("      PRESSURE IS NEGATIVE ON TRAY (   2)."));
@@ -770,7 +771,7 @@ TEST_F(EngineRequests, RepairBelowTheMessageLevelIsSilentAndKeepsTheStatus) {
   dms::clear_messages();
   serve({10});
   EXPECT_EQ(rv(8, 4), 350.0);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kInconsistentInput);
   EXPECT_TRUE(texts().empty());
 }
 

@@ -13,6 +13,7 @@
 #include "tests/unit/insideout/udl03_fixture.h"
 #include "tests/unit/newton2p/column.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -126,7 +127,7 @@ TEST_P(ResidualsAtInsideOut, StageRowsVanish) {
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   EXPECT_EQ(cmb::stage_properties(sh, IVec(opt.data(), Int(opt.size())), IVec(ids.data(), nc), st, nullptr),
             colstate::kPropertyStop);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   const std::string said = message_text();
   EXPECT_NE(said.find("CMBLR1 7191"), std::string::npos) << said;
   EXPECT_NE(said.find("LIQUID ON STAGE 3"), std::string::npos) << said;

@@ -28,6 +28,7 @@
 #include "src/records/records.h"
 #include "tests/support/param_name.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -321,7 +322,7 @@ TEST_F(Newton, NumericallySingularJacobianIsAFailureWithItsLines) {
   };
   EXPECT_EQ(solve(s), 1);
   EXPECT_EQ(status, -8);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_TRUE(said("CMBLR1: FAILURE IN LINEAR SOLVER, IERR =  -8"));
   EXPECT_TRUE(said("JACOBIAN MATRIX IS NUMERICALLY SINGULAR."));
 }
@@ -342,7 +343,7 @@ TEST_F(Newton, JacobianThatDoesNotMatchItsPatternIsNeverConverged) {
   System s = cubic_chain(4);
   s.count_offset = -1;
   EXPECT_EQ(solve(s), 1);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_TRUE(said("INCONSISTENCY IN SPARCITY PATTERN AND JACOBIAN."));
 }
 
@@ -350,7 +351,7 @@ TEST_F(Newton, WorkAreaTooSmallForTheSystemIsInsufficientStorage) {
   System s = cubic_chain(10);
   EXPECT_EQ(solve(s, 60), 1);
   EXPECT_EQ(status, -9);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   ASSERT_FALSE(dms::messages().empty());
   EXPECT_NE(dms::messages().back().lines.at(0).find("INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION."),
             std::string::npos);
@@ -366,7 +367,7 @@ TEST_F(Newton, SystemThatIsNotSquareIsRefusedBeforeAnythingRuns) {
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, conv, nullptr, nullptr, nullptr);
   EXPECT_EQ(conv, 1);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_TRUE(said("NUMBER OF EQUATIONS DIFFERS FROM NUMBER OF VARIABLES."));
 }
 

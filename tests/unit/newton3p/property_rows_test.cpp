@@ -37,6 +37,7 @@
 #include "tests/support/weights.h"
 #include "tests/unit/newton3p/state3.h"
 #include "tests/support/props_reset.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -1515,7 +1516,7 @@ TEST(EquilibriumRows, FailedPropertyEvaluationFailsTheRequest) {
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   EXPECT_EQ(eq.residuals(*fx.lay, RVec(fx.p.x.data(), n.nvar), RVec(f.data(), n.neqn)), colstate::kPropertyStop);
   EXPECT_EQ(f[0], 42.0);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   const std::string said = message_text();
   EXPECT_NE(said.find("RD3RES 7191"), std::string::npos) << said;
   ASSERT_EQ(fx.o->st.T(1), 360.0);
@@ -1535,7 +1536,7 @@ TEST_P(RigorousEquilibrium, AStageThePropertySystemRefusesIsNamed) {
   dms::clear_messages();
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   EXPECT_EQ(eq.jacobian(*fx.lay, RVec(fx.p.x.data(), n.nvar), RVec(jac.data(), n.nnz)), colstate::kPropertyStop);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   const std::string said = message_text();
   EXPECT_NE(said.find("RD3JAC 7191"), std::string::npos) << said;
   EXPECT_NE(said.find("ON STAGE 2 COULD NOT BE EVALUATED AT -1.00 K"), std::string::npos) << said;

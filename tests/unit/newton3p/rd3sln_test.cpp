@@ -15,6 +15,7 @@
 #include "src/records/records.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/column3.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(Rd3slnRepair, ALiquidShareBelowZeroLeavesTheOneLiquidItsKeyComponentNames
   EXPECT_EQ(f.b1[0], 0.0);
   EXPECT_EQ(f.L1[0], 0.0);
   EXPECT_EQ(f.L2[0], 2.0);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -37);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kEquationOrientedWarnings);
   EXPECT_NE(message_text().find("LIQUID PHASE 1 DISAPPEARS ON STAGE (   1). FLOW IS SET TO ZERO."), std::string::npos)
       << message_text();
 }
@@ -98,7 +99,7 @@ TEST_F(Rd3slnRepair, NegativeTemperaturesAndFractionsComeBackAsTheirMagnitudes) 
   EXPECT_GT(f.x1[2], 0.0);
   // The vapour's component flows follow the mended fractions.
   EXPECT_NEAR(f.v[2], f.V[1] * 0.2, 1e-15);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -36);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kEquationOrientedErrors);
   const std::string m = message_text();
   EXPECT_NE(m.find("TEMPERATURE IS NEGATIVE ( -300.0    ) FOR PUMPAROUND (   1)."), std::string::npos) << m;
   EXPECT_NE(m.find("VAPOR MOLEFRACTION IS NEGATIVE (-0.2000    ) ON TRAY (   2)."), std::string::npos) << m;
@@ -114,7 +115,7 @@ TEST_F(Rd3slnRepair, ANegativeLiquidFlowIsSetToZero) {
   EXPECT_EQ(f.L[1], 0.0);
   EXPECT_EQ(f.l1[2], 0.0);
   EXPECT_NE(message_text().find("FLOW (-0.5000    ) IS SET TO ZERO."), std::string::npos) << message_text();
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -36);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kEquationOrientedErrors);
 }
 
 // The reported flow takes the 1P general form of eleven columns and four digits, fixed or
@@ -142,7 +143,7 @@ TEST_F(Rd3slnRepair, TheStatusStandsWhereTheMessageLevelHidesTheMessage) {
     SlnFixture share;
     share.b1[0] = -0.2, share.b2[0] = 1.2;
     rd3::repair_state(share.a);
-    EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -37) << "level word " << shown;
+    EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kEquationOrientedWarnings) << "level word " << shown;
     EXPECT_EQ(message_text().find("LIQUID PHASE 1 DISAPPEARS"), std::string::npos) << message_text();
 
     Column3::clear_records();
@@ -151,7 +152,7 @@ TEST_F(Rd3slnRepair, TheStatusStandsWhereTheMessageLevelHidesTheMessage) {
     temp.T[1] = -300.0;
     rd3::repair_state(temp.a);
     EXPECT_EQ(temp.T[1], 300.0);
-    EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -36) << "level word " << shown;
+    EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kEquationOrientedErrors) << "level word " << shown;
     EXPECT_EQ(message_text().find("TEMPERATURE IS NEGATIVE") != std::string::npos, shown >= 1) << message_text();
   }
 }

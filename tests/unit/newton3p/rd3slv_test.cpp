@@ -213,7 +213,7 @@ TEST_F(SolveSplit, AStageThePropertySystemRefusesEndsTheSolveOnItsMessage) {
   EXPECT_EQ(r.status, colstate::kPropertyStop);
   EXPECT_EQ(r.exit, 0);
   EXPECT_EQ(sys.calls, 3);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   std::string h;
   for (const auto& line : kdx::rt::buffer(kdx::dms::kHistoryUnit)) h += line + "\n";
   EXPECT_EQ(h.find("SERVICE OF THE SYSTEM"), std::string::npos) << h;
@@ -252,7 +252,7 @@ TEST_F(SolveSplit, ANonSquareSystemFailsWithItsCountsAndNoStorageMessage) {
   ZMTH_SPOPT1.r(3) = 2.5;
   rd3::column_exit(r, 1e-6, 1.0);
   EXPECT_EQ(KDXR_KDXAIL.i(1), 1);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_EQ(message_text().find("STORAGE"), std::string::npos) << message_text();
 }
 
@@ -296,12 +296,12 @@ TEST_F(SolveSplit, TheFourthSingularEndingInARowFailsTheBlock) {
   for (int k = 1; k <= 3; ++k) rd3::singular_exits(-5);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << "the count starts again after another ending";
   rd3::singular_exits(-5);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_NE(message_text().find("JACOBIAN IS NUMERICALLY SINGULAR. CHECK COLUMN/PUMPAROUND"), std::string::npos)
       << message_text();
   UU_KDXRC1.i(uurc1::STATUS) = -8;
   rd3::singular_exits(-5);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -8);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kColumnDriesUp);
 }
 
 // A solve that ran out of room for its factors fails the block with -6 and says how to give it
@@ -315,14 +315,14 @@ TEST_F(SolveSplit, RunningOutOfStorageFailsTheBlockAndSaysHowToGiveMore) {
   EXPECT_EQ(message_text(), "");
   ZMTH_SPOPT1.r(3) = 2.5;
   rd3::storage_exit(-6);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_NE(message_text().find("USE **STOR-FACTOR** GREATER THAN   2.50      IN PARAM SENTENCE."), std::string::npos)
       << message_text();
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   dms::clear_messages();
   ZMTH_SPOPT1.r(3) = 10.0;
   rd3::storage_exit(-6);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_NE(message_text().find("REDUCE THE NUMBER OF COMPONENTS, REACTIONS OR STAGES."), std::string::npos)
       << message_text();
 }

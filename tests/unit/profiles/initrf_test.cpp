@@ -21,6 +21,7 @@
 #include "tests/support/records.h"
 #include "tests/unit/profiles/flash_store.h"
 #include "tests/unit/engine/flash/model.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 using namespace kdx::flash;
@@ -274,7 +275,7 @@ TEST_F(Initrf, FlowlessFeedStopsWithAStatus) {
   std::fill(c.feedcols.begin(), c.feedcols.end(), 0.0);
   KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
   INITRF(c.a);
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kFeedFlashFailed);
   EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::FTOT), 0.0);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 
@@ -158,7 +159,7 @@ TEST_P(ReinitFailures, OutOfBalanceStopsWithMinusFourOrTheQuietFlag) {
     EXPECT_EQ(KDXR_RDREIN.i(2), -1);
     EXPECT_TRUE(dms::messages().empty());
   } else {
-    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -4);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentSetup);
     ASSERT_EQ(dms::messages().size(), 1u);
     EXPECT_EQ(dms::messages()[0].routine, "REINIT");
     EXPECT_EQ(dms::messages()[0].lines[0], "      COLUMN NOT IN MASS BALANCE.");

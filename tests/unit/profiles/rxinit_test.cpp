@@ -20,6 +20,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "tests/support/records.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 
@@ -249,7 +250,7 @@ TEST_F(ChemistryColumn, StreamVariesRaiseOnlyTheCheckedIntegerTotal) {
   RXINIT(a);
   EXPECT_EQ(UU_RDREA2.i(1), 88);
   EXPECT_EQ(UU_RDREA2.i(2), 619);
-  EXPECT_EQ(status(), -3);
+  EXPECT_EQ(status(), kInconsistentInput);
   const dms::Message* m = find(2);
   ASSERT_NE(m, nullptr);
   EXPECT_NE(m->lines[2].find("    6500"), std::string::npos);
@@ -411,7 +412,7 @@ TEST_F(ReactionBlock, MolalBasisWithoutWaterFailsTheSetUp) {
   const Int b = dms::plex(DMS_LOCATI(&handle)).i;
   dms::plex(rxn::reaction_word(b, 1) + 2).i = 3;  // the equilibrium reaction's own basis: MOLAL
   RXINIT(a);
-  EXPECT_EQ(status(), -3);
+  EXPECT_EQ(status(), kInconsistentInput);
   ASSERT_NE(find(1), nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -179,19 +180,19 @@ TEST_F(VtManResults, OneWarningAndAFailedSolveKeepsItsStatus) {
   ManColumn c;
   c.vary(6, 0, 1.0, 2.0), c.vary(10, 0, 0.5, kManMiss);
   vtf_rd3man(c.arrays());
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -50);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kManipulatedOutOfBoundsWarning);
   EXPECT_EQ(dms::messages().size(), 1u);
   dms::clear_messages();
   UU_KDXRC1.i(uurc1::STATUS) = -47;
   vtf_rd3man(c.arrays());
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -47);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kVantrelFailed);
   dms::clear_messages();
   // The driver's entry leaves a failed pass alone: no array of it is even located.
   Int lintv = 0, lrealv = 0;
   VtDriverArgs none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv,
                     nullptr, lrealv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   VTF_RD3MAN(none);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -47);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kVantrelFailed);
   EXPECT_TRUE(dms::messages().empty());
 }
 

@@ -15,6 +15,7 @@
 #include "src/records/records.h"
 #include "tests/support/messages.h"
 #include "tests/unit/ratebased/props_fixture.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(RateDispatch, AnUnknownUserRoutineFailsByName) {
   c.run();
   EXPECT_FALSE(KDXR_RDPWLW.on(1));
   // Missing information in the input (-2), the status a Newton column gives the same routine.
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -2);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kMissingInput);
   const std::string said = test::message_text();
   EXPECT_NE(said.find("THE USER KINETICS ROUTINE MYRATE IS NOT AVAILABLE TO THE ENGINE."), std::string::npos) << said;
   EXPECT_EQ(c.r[0], 0.0);

@@ -20,6 +20,7 @@
 #include "src/shared/weights.h"
 #include "tests/support/records.h"
 #include "tests/unit/results/results_fixture.h"
+#include "src/shared/block_status.h"
 
 namespace kdx {
 namespace {
@@ -524,7 +525,7 @@ TEST_F(HandResults, ThermosyphonReboilerBelowTheBottomIsBypassedWithItsMessage) 
   UU_KDXC16.r(kdxc16::TOUT) = r.col.t[size_t(n - 1)] - 5.0;
   r.publish();
   r.run();
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kThermosyphonFailed);
   EXPECT_EQ(r.rv(109), 0.0);
   EXPECT_EQ(r.rv(110), r.sec(113, n));
   bool said = false;

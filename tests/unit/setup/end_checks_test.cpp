@@ -8,6 +8,7 @@
 #include "src/records/words.h"
 #include "src/setup/steps.h"
 #include "tests/unit/setup/fixture.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 
@@ -61,7 +62,7 @@ struct EndChecks : test::SetupBlock {
 
 TEST_F(EndChecks, ZeroCondenserDutyNeedsLiquidAtTheTop) {
   EXPECT_TRUE(setup::end_duty_checks(c, e));
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7640/1"});
 }
 
@@ -76,7 +77,7 @@ TEST_F(EndChecks, BothEndsDryGiveBothMessages) {
   KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
   UU_KDXRC1.i(kdx::uurc1::LEVEL) = 0;  // suppressed texts still stop the set-up
   EXPECT_TRUE(setup::end_duty_checks(c, e));
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
   UU_KDXRC1.i(kdx::uurc1::LEVEL) = 5;
   UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   setup::end_duty_checks(c, e);
@@ -93,7 +94,7 @@ TEST_F(EndChecks, MassBasisNeedsMolecularWeights) {
   KDXR_RDIBAS.i(10) = 1;
   setup::basis_checks(c);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7740/1"});
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
   // A total standard-volume side draw (code 12) needs the standard volumes too.
   dms::clear_messages();
   KDXR_RDIBAS.i(10) = 0;
@@ -183,7 +184,7 @@ TEST_F(EndFlows, TopBalanceAndProducts) {
 TEST_F(EndFlows, NoVapourIntoTheTopStage) {
   a2[61 - 1].r = 12.0;
   EXPECT_FALSE(setup::end_flows(c));
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -4);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentSetup);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7820/1"});
   UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   UU_STEXTR.set(2, true);

@@ -21,6 +21,7 @@
 #include "src/setup/steps.h"
 #include "src/shared/simple_flash.h"
 #include "tests/unit/setup/fixture.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 
@@ -351,7 +352,7 @@ TEST_F(FeedPass, MoleBottomsToFeedAndDryFeeds) {
   run();
   UU_KDXRC1.i(kdx::uurc1::LEVEL) = 0;  // the stop does not depend on the message level
   setup::feed_rates(c, spec, fs);
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
 }
 
 // The feed summary: title, the feed's head, stage and one line per component.

@@ -8,6 +8,7 @@
 #include "src/records/words.h"
 #include "src/setup/steps.h"
 #include "tests/unit/setup/fixture.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 
@@ -149,12 +150,12 @@ TEST_F(ProductPass, MoleLiquidDrawWithSolids) {
   KDXR_RDCALS.set(3, true);
   product(1, 3, 0, 2.0);
   setup::product_pass(c, p);
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7700/1"});
   UU_KDXRC1.i(kdx::uurc1::LEVEL) = 0;  // the stop does not hang on the message level
   UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   setup::product_pass(c, p);
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
 }
 
 TEST_F(ProductPass, OutletHeatStreamsOnTheEndStages) {
@@ -185,7 +186,7 @@ TEST_P(OverheadProducts, Table) {
   p.vapour_overhead = k.vapour;
   setup::overhead_checks(c, p);
   if (*k.msg) {
-    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
     EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{k.msg});
   } else {
     EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
@@ -233,7 +234,7 @@ TEST_F(ProductPass, ProductsBeyondTheFeedAreOutOfBalance) {
   UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;
   KDXR_KDXRC4.r(kdx::kdxrc4::D) = 120.0;
   setup::mass_balance(c);
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -4);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentSetup);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7800/1"});
 }
 

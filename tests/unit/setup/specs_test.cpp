@@ -11,6 +11,7 @@
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
 #include "tests/unit/setup/fixture.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 
@@ -52,7 +53,7 @@ TEST_P(SpecPairs, CodeAndType) {
   EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), c.pair);
   EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::CLASS), c.type);
   if (c.pair == 0) {
-    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
     EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7200/1"});
   } else {
     EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
@@ -78,7 +79,7 @@ TEST_F(ColSpecs, UnderAndOverSpecified) {
   rv[51 - 1] = 0.0;
   give("RR");
   run();
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7160/1"});
   dms::clear_messages();
   give("D");

@@ -131,7 +131,7 @@ TEST_F(DesignSpecs, MoreVariesThanSpecsStopsFirst) {
   vary(2, 3);
   spec(1, 5, 350.0);
   UDL03D(a);
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -4);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentSetup);
   EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"1/1"});
 }
 
@@ -160,7 +160,7 @@ TEST_F(DesignSpecs, NestedBoundsAndStep) {
   word(2211, 1) = 4;
   real(2208, 1) = 1.0;
   EXPECT_FALSE(setup::vary_check(a, 1));
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -2);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kMissingInput);
   real(2209, 1) = 0.5;
   UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   EXPECT_FALSE(setup::vary_check(a, 1));
@@ -466,7 +466,7 @@ TEST_F(DesignSpecs, ThreePhaseVaryRules) {
   KDXR_RD3X2.r(2) = 0.0;
   vary(1, 5);
   EXPECT_FALSE(setup::vary_check(a, 1, true));
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
   EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"3/1"});
   // Every VARY gets a step, from both bounds only.
   UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
@@ -495,7 +495,7 @@ TEST_F(DesignSpecs, ThreePhaseSpecRules) {
   spec(2, 60, 0.5);
   list(2186, 2, {3});
   EXPECT_FALSE(setup::spec_check(a, 2, solids, true));
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -2);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kMissingInput);
   // A PURITY of 1.2 is out of range even in equation-oriented evaluation.
   UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   UU_STEXTR.set(2, true);

@@ -16,6 +16,7 @@
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
 #include "tests/unit/setup/fixture.h"
+#include "src/shared/block_status.h"
 
 using namespace kdx;
 
@@ -120,7 +121,7 @@ TEST_P(ThreeSpecFailures, StopsWithItsMessage) {
   give("RDV", 0.0);
   for (const auto& [k, v] : GetParam().given) give(k, v);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
   EXPECT_EQ(issued("UDL03Y"), std::vector<std::string>{GetParam().message});
 }
 
@@ -162,7 +163,7 @@ TEST_F(ThreeSpecs, FeedRatioStandsForTheRate) {
   // A dry column: nothing in the basis of the ratio.
   KDXR_RD3X2.r(28) = 0.0;
   setup::three_phase_ratios(s, t);
-  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), kInconsistentInput);
   EXPECT_EQ(issued("UDL03Y"), std::vector<std::string>{"7580/1"});
 }
 

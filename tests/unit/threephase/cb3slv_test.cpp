@@ -18,6 +18,7 @@
 #include "src/threephase/cmbsys.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -198,7 +199,7 @@ TEST_F(Cb3, ASystemThatIsNotSquareStopsTheSubSolve) {
   Col c;
   c.f1[1] = 0;
   c.solve();
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   std::string hist;
   for (const auto& l : rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY))) hist += l + "\n";
   EXPECT_NE(hist.find("MATERIAL BALANCE (CB3SLV) :  SYSTEM NOT SQUARE."), std::string::npos) << hist;

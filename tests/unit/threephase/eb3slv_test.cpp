@@ -32,6 +32,7 @@
 #include "tests/support/records.h"
 #include "tests/support/weights.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -621,7 +622,7 @@ TEST_F(Eb3, ASystemThatIsNotSquareStopsTheSubSolve) {
   c.build();
   const EbOutcome out = EB3SLV(c.s, false);
   EXPECT_EQ(out.status, -6);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   const std::string h = history_text();
   EXPECT_NE(h.find("ENERGY BALANCE (EB3SLV):  SYSTEM NOT SQUARE."), std::string::npos) << h;
   EXPECT_NE(h.find("NUMBER OF VARIABLES =      24  NUMBER OF EQUATIONS =      23"), std::string::npos) << h;
@@ -659,7 +660,7 @@ TEST_F(Eb3, ADividedSumpWithoutADrawBetweenItsHalvesStops) {
   UU_KDXC17.i(kdxc17::BOTTOM) = 3;
   const EbOutcome out = EB3SLV(c.s, false);
   EXPECT_EQ(out.status, -6);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_NE(message_text().find("divided sump"), std::string::npos) << message_text();
 }
 

@@ -21,6 +21,7 @@
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 
 namespace kdx::test {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(Udl3zn, APassThatCannotAnswerTheRequestsSaysSo) {
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv, intv.data(), lrealv, realv.data(),
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_NE(message_text().find("RD3SLN"), std::string::npos) << message_text();
   EXPECT_NE(message_text().find("WORK SPACE"), std::string::npos) << message_text();
   EXPECT_EQ(message_text().find("REBOILER"), std::string::npos) << message_text();
