@@ -772,13 +772,13 @@ void outer_step(Driver& d) {
 // Items 12 and 13: the inner tolerance and the restart of the inner Broyden step.
 void next_tolerance(Driver& d) {
   const auto& c7 = UU_KDXRC7;
-  if (c7.r(4) != 0.0) {
-    if (d.nva == 0 || d.eout > c7.r(4)) {
-      d.tau = std::min(c7.r(3), std::max(c7.r(2), c7.r(23) * d.eout));
-    } else {
-      d.tau = c7.r(2);
-      d.phi = d.design_converged && d.eout < 0.1 ? c7.r(10) : 0.5;
-    }
+  // The stop test wants the inner error below the outer tolerance: the inner tolerance follows
+  // the outer error down whenever no design step holds it, whatever the design threshold.
+  if (d.nva == 0 || (c7.r(4) != 0.0 && d.eout > c7.r(4))) {
+    d.tau = std::min(c7.r(3), std::max(c7.r(2), c7.r(23) * d.eout));
+  } else if (c7.r(4) != 0.0) {
+    d.tau = c7.r(2);
+    d.phi = d.design_converged && d.eout < 0.1 ? c7.r(10) : 0.5;
   }
   if (d.inner_failed && UU_KDXRC2.i(12) == 1) d.bry_inner = -1;
 }
