@@ -706,10 +706,9 @@ Stop stop_tests(Driver& d) {
       std::vector<std::string> lines{X(6) + "KOLDRAX FAILED TO CONVERGE IN " + I(it, 3) + " ITERATIONS; RESULTS FOR FINAL",
                                      X(6) + "ITERATION ARE RETURNED."};
       // Under the heaviest damping level the loop of a decanter column swings slowly down to its
-      // answer (a butanol drying column: from 660 to 80 times the tolerance in 25 iterations); a
-      // lighter level converges it in a few, and so do the Newton methods. A free-water stripper
-      // creeps the other way: the heaviest level gets there first (37 iterations, against 62 to
-      // 91 at the lighter ones), so more iterations are named too.
+      // answer (a butanol drying column: from 300 to 3 times the tolerance in 25 iterations); a
+      // lighter level converges it in a few, and so do the Newton methods and more iterations
+      // (33 at the heaviest level).
       if (UU_KDXRC7.r(10) >= 0.7)
         lines.insert(lines.end(), {X(6) + "THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
                                    X(6) + "A LARGER MAXOL, OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."});
