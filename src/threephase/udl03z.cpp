@@ -706,10 +706,9 @@ Stop stop_tests(Driver& d) {
       std::vector<std::string> lines{X(6) + "KOLDRAX FAILED TO CONVERGE IN " + I(it, 3) + " ITERATIONS; RESULTS FOR FINAL",
                                      X(6) + "ITERATION ARE RETURNED."};
       // Under the heaviest damping level the loop of a decanter column swings slowly down to its
-      // answer (a butanol drying column: from 660 to 80 times the tolerance in 25 iterations); a
-      // lighter level converges it in a few, and so do the Newton methods. A free-water stripper
-      // creeps the other way: the heaviest level gets there first (37 iterations, against 62 to
-      // 91 at the lighter ones), so more iterations are named too.
+      // answer (a butanol drying column: from 300 to 3 times the tolerance in 25 iterations); a
+      // lighter level converges it in a few, and so do the Newton methods and more iterations
+      // (33 at the heaviest level).
       if (UU_KDXRC7.r(10) >= 0.7)
         lines.insert(lines.end(), {X(6) + "THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
                                    X(6) + "A LARGER MAXOL, OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."});
@@ -772,13 +771,13 @@ void outer_step(Driver& d) {
 // Items 12 and 13: the inner tolerance and the restart of the inner Broyden step.
 void next_tolerance(Driver& d) {
   const auto& c7 = UU_KDXRC7;
-  if (c7.r(4) != 0.0) {
-    if (d.nva == 0 || d.eout > c7.r(4)) {
-      d.tau = std::min(c7.r(3), std::max(c7.r(2), c7.r(23) * d.eout));
-    } else {
-      d.tau = c7.r(2);
-      d.phi = d.design_converged && d.eout < 0.1 ? c7.r(10) : 0.5;
-    }
+  // The stop test wants the inner error below the outer tolerance: the inner tolerance follows
+  // the outer error down whenever no design step holds it, whatever the design threshold.
+  if (d.nva == 0 || (c7.r(4) != 0.0 && d.eout > c7.r(4))) {
+    d.tau = std::min(c7.r(3), std::max(c7.r(2), c7.r(23) * d.eout));
+  } else if (c7.r(4) != 0.0) {
+    d.tau = c7.r(2);
+    d.phi = d.design_converged && d.eout < 0.1 ? c7.r(10) : 0.5;
   }
   if (d.inner_failed && UU_KDXRC2.i(12) == 1) d.bry_inner = -1;
 }

@@ -1675,13 +1675,16 @@ TEST(HexaneSteamStripper, FreeWaterOfASaturatedStageIsKeptByTheNewtonColumn) {
   constexpr Int saturated = 7;
   std::vector<std::vector<kdx::test::StreamFlow>> products;
   std::vector<Real> t7;
-  // 3-PHASE creeps there: it ends -100 at the default MAXOL, saying a larger one helps, and
-  // reaches the same column within 100 (at the heaviest damping level, its quickest).
+  // 3-PHASE reaches the same column within the default MAXOL: its inside loops are held to the
+  // outer error as that falls (left at the largest inside tolerance, each stopped after two
+  // iterations a hundred times above this tolerance, and the run crept to -100 at 25). Stopped
+  // at a MAXOL of 5 it ends -100, saying a larger one helps.
   struct Run {
     const char* algorithm;
     Int maxol;
   };
-  for (const auto [algorithm, maxol] : {Run{"3P-NONIDEAL", 0}, Run{"3P-NEWTON", 0}, Run{"3-PHASE", 25}, Run{"3-PHASE", 100}}) {
+  constexpr Int kShort = 5;
+  for (const auto [algorithm, maxol] : {Run{"3P-NONIDEAL", 0}, Run{"3P-NEWTON", 0}, Run{"3-PHASE", kShort}, Run{"3-PHASE", 0}}) {
     auto table = toml::parse_file(file);
     toml::table& col = *table["COLUMN"].as_table();
     col.erase("L2-COMPS"), col.erase("L2-STAGES");
@@ -1690,7 +1693,7 @@ TEST(HexaneSteamStripper, FreeWaterOfASaturatedStageIsKeptByTheNewtonColumn) {
     if (maxol > 0) col.insert_or_assign("MAXOL", maxol);
     kdx::test::HostRun r;
     kdx::test::run_column(table, r, 1e-7);
-    if (maxol == 25) {
+    if (maxol == kShort) {
       EXPECT_EQ(r.status, kdx::kNotConverged) << r.messages;
       EXPECT_NE(r.messages.find("A LARGER MAXOL, OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."), std::string::npos)
           << r.messages;
