@@ -141,6 +141,15 @@ Problem dissociation() {
   return p;
 }
 
+// The root mean square of the problem's own (unscaled) residuals at x.
+Real rms_at(const Problem& p, const std::vector<Real>& x) {
+  std::vector<Real> f(static_cast<size_t>(p.n));
+  p.f(x, f);
+  Real sum = 0;
+  for (const Real v : f) sum += v * v;
+  return std::sqrt(sum / static_cast<Real>(p.n));
+}
+
 }  // namespace
 
 class Nsolve : public ::testing::Test {
@@ -382,9 +391,7 @@ TEST_F(Nsolve, MeritScalingJudgesTheEndingOnTheUnscaledRows) {
     d.scaling = 4;
     d.tol = 1e-9;
     const Outcome o = d.run();
-    std::vector<Real> f(2);
-    p.f(d.x, f);
-    const Real rms = std::sqrt(0.5 * (f[0] * f[0] + f[1] * f[1]));
+    const Real rms = rms_at(p, d.x);
     EXPECT_EQ(o.code, 0) << k;
     EXPECT_LE(rms, d.tol) << k;
     EXPECT_NEAR(o.err, rms, 1e-15) << k;
@@ -448,9 +455,7 @@ TEST_F(Nsolve, MeritScalingDoglegTrialsDoNotTradeTheCallersErrorForTheScaledOne)
     d.maxtrials = 1;
     d.tol = 1e-10;
     const Outcome o = d.run();
-    std::vector<Real> f(2);
-    p.f(d.x, f);
-    const Real rms = std::sqrt(0.5 * (f[0] * f[0] + f[1] * f[1]));
+    const Real rms = rms_at(p, d.x);
     EXPECT_NEAR(o.err, rms, 1e-12 * std::max(1.0, rms)) << c.maxit;
     if (c.root) {
       EXPECT_EQ(o.code, 0);
@@ -459,7 +464,8 @@ TEST_F(Nsolve, MeritScalingDoglegTrialsDoNotTradeTheCallersErrorForTheScaledOne)
     } else {
       EXPECT_EQ(o.code, -1);
       EXPECT_LE(o.err, e_start);
-      EXPECT_LT(std::fabs(f[0]), 1e-3);
+      // The balance row kept: 1e4 (x0 - x1) within 1e-3.
+      EXPECT_LT(std::fabs(1e4 * (d.x[0] - d.x[1])), 1e-3);
     }
   }
 }
