@@ -36,7 +36,8 @@ constexpr int kWatchSteps = 4, kWatchWait = 3;
 constexpr Real kStallGain = 1e-3;
 // ... and so has any step that lowers it by less than kTradeGain while the unscaled error stands
 // above kTradeRise times where the solve began: the scaled rows are then trading the caller's
-// error for their own.
+// error for their own. A dogleg trial that takes that error above kTradeRise times where the
+// solve began fails, whatever it gains in scaled rows.
 constexpr Real kTradeGain = 0.1, kTradeRise = 2.0;
 // On request (kKeepFlows added to the scaling switch) an unknown bounded below by zero (a flow)
 // that a step would take below zero keeps this share of its value instead of landing on the
@@ -503,7 +504,12 @@ Int judge(Solve& s, const Args& a) {
   if (s.phase == NsolvePhase::dogleg_trial) {
     const Real actual = s.eb * s.eb * s.n - e * e * s.n;
     const Real step = norm(s.sdog);
-    if (std::isfinite(e) && s.pred > 0 && actual >= 1e-4 * s.pred) {
+    // Unlike Newton's direction, the dogleg's steepest-descent leg follows the row scales: a row
+    // with a large derivative (an energy balance in the temperatures) weighs little there, and a
+    // trial that breaks it lowers the scaled merit while the caller's error grows manyfold. Such a
+    // trial is no progress: it fails, and with it, in the end, the scaled rows.
+    const bool trades = s.merit_scaled && std::isfinite(e) && unscaled_error(s, a.f) > kTradeRise * s.eu0;
+    if (std::isfinite(e) && !trades && s.pred > 0 && actual >= 1e-4 * s.pred) {
       const Real rho = actual / s.pred;
       if (rho > 0.75 && step >= 0.99 * s.radius) s.radius *= 2.0;
       else if (rho < 0.25) s.radius = 0.5 * step;

@@ -141,6 +141,15 @@ Problem dissociation() {
   return p;
 }
 
+// The root mean square of the problem's own (unscaled) residuals at x.
+Real rms_at(const Problem& p, const std::vector<Real>& x) {
+  std::vector<Real> f(static_cast<size_t>(p.n));
+  p.f(x, f);
+  Real sum = 0;
+  for (const Real v : f) sum += v * v;
+  return std::sqrt(sum / static_cast<Real>(p.n));
+}
+
 }  // namespace
 
 class Nsolve : public ::testing::Test {
@@ -382,9 +391,7 @@ TEST_F(Nsolve, MeritScalingJudgesTheEndingOnTheUnscaledRows) {
     d.scaling = 4;
     d.tol = 1e-9;
     const Outcome o = d.run();
-    std::vector<Real> f(2);
-    p.f(d.x, f);
-    const Real rms = std::sqrt(0.5 * (f[0] * f[0] + f[1] * f[1]));
+    const Real rms = rms_at(p, d.x);
     EXPECT_EQ(o.code, 0) << k;
     EXPECT_LE(rms, d.tol) << k;
     EXPECT_NEAR(o.err, rms, 1e-15) << k;
@@ -415,6 +422,52 @@ TEST_F(Nsolve, MeritScalingGivesUpInUnscaledRowsWhereNoStepHelps) {
   std::vector<Real> f(2);
   p.f(d.x, f);
   EXPECT_NEAR(o.err, std::sqrt(0.5 * (f[0] * f[0] + f[1] * f[1])), 1e-9 * o.err);
+}
+
+// A satisfied balance with a steep derivative, 1e4 (x0 - x1) = 0, beside atan(x0 - 3) = 0, whose
+// full Newton step from 0 overshoots (|atan| 1.25 -> 1.47). In rows scaled by their largest
+// derivative the dogleg's steepest-descent leg moves x0 alone: the scaled merit falls, but the
+// balance breaks by 1e4 times the move and the unscaled error grows about 800-fold. Such a trial
+// fails; the solve searches again in unscaled rows, along Newton's direction, which keeps the
+// balance. One iteration (the three-phase Newton start's first pass) then leaves the error no
+// higher than it was; many reach the root (3, 3).
+TEST_F(Nsolve, MeritScalingDoglegTrialsDoNotTradeTheCallersErrorForTheScaledOne) {
+  Problem p;
+  p.n = 2;
+  p.rows = {1, 1, 2};
+  p.cols = {1, 2, 1};
+  p.f = [](const std::vector<Real>& x, std::vector<Real>& f) { f = {1e4 * (x[0] - x[1]), std::atan(x[0] - 3.0)}; };
+  p.jac = [](const std::vector<Real>& x, std::vector<Real>& j) {
+    const Real d = x[0] - 3.0;
+    j = {1e4, -1e4, 1.0 / (1.0 + d * d)};
+  };
+  const Real e_start = std::sqrt(0.5 * std::atan(3.0) * std::atan(3.0));
+  const struct {
+    Int maxit;
+    bool root;
+  } cases[] = {{1, false}, {50, true}};
+  for (const auto& c : cases) {
+    kdx::numerics::reset_nsolve();
+    Driver d(p, {0.0, 0.0});
+    d.scaling = 4;
+    d.mode = 5;
+    d.maxit = c.maxit;
+    d.maxtrials = 1;
+    d.tol = 1e-10;
+    const Outcome o = d.run();
+    const Real rms = rms_at(p, d.x);
+    EXPECT_NEAR(o.err, rms, 1e-12 * std::max(1.0, rms)) << c.maxit;
+    if (c.root) {
+      EXPECT_EQ(o.code, 0);
+      EXPECT_NEAR(d.x[0], 3.0, 1e-9);
+      EXPECT_NEAR(d.x[1], 3.0, 1e-9);
+    } else {
+      EXPECT_EQ(o.code, -1);
+      EXPECT_LE(o.err, e_start);
+      // The balance row kept: 1e4 (x0 - x1) within 1e-3.
+      EXPECT_LT(std::fabs(1e4 * (d.x[0] - d.x[1])), 1e-3);
+    }
+  }
 }
 
 TEST_F(Nsolve, GivingUpLeavesXAtAPointTheCallerEvaluatedLast) {
