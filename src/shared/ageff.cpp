@@ -109,26 +109,38 @@ void feeds_in(Stage& s, const AgeffColumn& c, Int j) {
   }
 }
 
+// The stage a pumparound's vapour part (or liquid part) returns to. A return without a
+// convention (a thermosyphon reboiler given none) puts its vapour on its stage, as the column's
+// equations do.
+Int return_stage(const AgeffColumn& c, Int i, bool vapour) {
+  const Int ret = c.listed(803, i);
+  if (!vapour) return ret;
+  const Int vret = c.listed(819, i), conv = c.listed(804, i);
+  return vret >= 1 && vret <= c.nstg                      ? vret
+         : conv == 1                                     ? ret - 1
+         : conv == 2 || conv == input::imiss()           ? ret
+                                                         : 0;
+}
+
+// Steps 7.3 and 7.5: the vapour (or liquid) parts of the pumparound returns to stage j, counted
+// when their flow is given.
+void returns_in(Stage& s, const AgeffColumn& c, Int j, bool vapour) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int w5 = TPSR_RD3X1.i(rd3x1::NSTGD);
+  const Int n = TPSR_RDR3X1.i(vapour ? rdr3x1::NPA : rdr3x1::PUMPAROUNDS);
+  for (Int i = 1; i <= n; ++i) {
+    const Int pos = w5 + i;
+    const Real flow = (vapour ? c.v : c.l)[pos - 1];
+    if (!(flow > 0.0 && flow < miss) || return_stage(c, i, vapour) != j) continue;
+    (vapour ? s.vin : s.lin) += flow;
+    s.add(c.nc, vapour, flow, vapour ? c.ys(pos) : c.xs(pos));
+  }
+}
+
 // Steps 7.3-7.4: the vapour parts of the pumparound returns to stage j and the vapour from below,
 // then the entering vapour's mole fractions.
 void vapour_in(Stage& s, const AgeffColumn& c, Int j) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int w5 = TPSR_RD3X1.i(rd3x1::NSTGD);
-  for (Int i = 1; i <= TPSR_RDR3X1.i(rdr3x1::NPA); ++i) {
-    const Int pos = w5 + i;
-    const Real flow = c.v[pos - 1];
-    if (!(flow > 0.0 && flow < miss)) continue;
-    const Int vret = c.listed(819, i), ret = c.listed(803, i), conv = c.listed(804, i);
-    // A return without a convention (a thermosyphon reboiler given none) puts its vapour on its
-    // stage, as the column's equations do.
-    const Int to = vret >= 1 && vret <= c.nstg                      ? vret
-                   : conv == 1                                     ? ret - 1
-                   : conv == 2 || conv == input::imiss()           ? ret
-                                                                   : 0;
-    if (to != j) continue;
-    s.vin += flow;
-    s.add(c.nc, true, flow, c.ys(pos));
-  }
+  returns_in(s, c, j, true);
   if (j < c.nstg) {
     Real flow = c.alternate ? c.valt[j] : c.v[j];
     if (j == c.nstg - 1 && KDXR_RDLTRB.on(1)) flow = c.v[c.nstg + c.ndec + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS)];
@@ -142,15 +154,7 @@ void vapour_in(Stage& s, const AgeffColumn& c, Int j) {
 // Steps 7.5-7.6: the liquid parts of the pumparound returns to stage j and the liquid from above,
 // then the entering liquid's mole fractions.
 void liquid_in(Stage& s, const AgeffColumn& c, Int j) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int w5 = TPSR_RD3X1.i(rd3x1::NSTGD);
-  for (Int i = 1; i <= TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS); ++i) {
-    const Int pos = w5 + i;
-    const Real flow = c.l[pos - 1];
-    if (!(flow > 0.0 && flow < miss) || c.listed(803, i) != j) continue;
-    s.lin += flow;
-    s.add(c.nc, false, flow, c.xs(pos));
-  }
+  returns_in(s, c, j, false);
   if (j > 1) {
     const Int src = c.from[size_t(j)];
     if (src >= 1) {
