@@ -5,7 +5,8 @@
 //      variables' values and bounds.
 // Out: the manipulated variables in the column's specification records; the side draws of the
 //      solved column; the specifications' function and calculated values.
-// Status: word 7 of UU_KDXRC1 (-26 when the nested middle loop leaves specifications unmet).
+// Status: word 7 of UU_KDXRC1: kDesignSpecOptimum or kDesignSpecTolerance for specifications the
+//         nested middle loop leaves unmet, not built without the loop's arrays.
 // Kept: the middle loop's first-call flag and cycle count, in the Driver for the run.
 #include <string>
 #include <vector>

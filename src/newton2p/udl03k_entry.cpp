@@ -3,7 +3,7 @@
 // reference scales of the unknowns the driver owns; the history's heading of the iterations.
 // In:  the Driver of the call (counts, arrays, the block's INTV/REALV) and the shared records.
 // Out: the Driver's limits, tolerances and modes; the driver's words of the shared records.
-// Status: none here (the run's status word stays as entry found it).
+// Status: word 7 of UU_KDXRC1 cleared for the run.
 // Kept: none.
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // In:  the Driver of the call; the request words of UU_STEXTR.
 // Out: the column state and reference scales the engine's unknowns are packed from; after the
 //      engine's solve, the results that depend on them.
-// Status: word 7 of UU_KDXRC1 when a utility duty or a balance fails.
+// Status: word 7 of UU_KDXRC1, cleared for the pass; a balance or a service that fails sets it.
 // Kept: none.
 #include <algorithm>
 #include <cmath>

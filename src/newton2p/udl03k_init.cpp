@@ -4,7 +4,8 @@
 // after a solve that did not converge, and the initialisation passes themselves.
 // In:  the Driver of the call; the column's profiles and the model arrays of the work records.
 // Out: the fitted models, the stage flows and compositions the Newton solve starts from.
-// Status: word 7 of UU_KDXRC1 when a fit, a balance or a solve fails.
+// Status: word 7 of UU_KDXRC1: kNotBuilt without the simple-model arrays or their scratch,
+//         kCmbalFailed for a start no component can leave one phase from, or a solve's code.
 // Kept: none (the fit's scratch lives in the data store for the call).
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,8 @@
 // outside iteration of rigorous mode with its pressure-loop passes.
 // In:  the Driver of the call; the rating results and the acid-gas work area.
 // Out: the updated model parameters, stage pressures and efficiencies; the iteration history.
-// Status: word 7 of UU_KDXRC1 when a pass fails.
+// Status: word 7 of UU_KDXRC1: kNotConverged when the outside or the pressure loop runs out,
+//         kPackingSizingFailed for a failed rating, not built for a thermosyphon in the pressure loop.
 // Kept: the outer update's Broyden state, in the Driver for the run.
 #include <algorithm>
 

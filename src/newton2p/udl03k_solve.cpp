@@ -3,7 +3,8 @@
 // solve whose flows sit on their lower limits has dried stages.
 // In:  the Driver of the call; the Newton system through the work records.
 // Out: the solved (or last) column state; the Driver's convergence flag and restart code.
-// Status: word 7 of UU_KDXRC1 (the solver's own code, or the cap's when the repeats run out).
+// Status: word 7 of UU_KDXRC1 as the solve leaves it; a failed solve is reported, unless a service
+//         has named the input it missed.
 // Kept: none.
 #include <algorithm>
 #include <cmath>
