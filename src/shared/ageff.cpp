@@ -60,13 +60,6 @@ struct Stage {
   }
 };
 
-// Step 2: the column's flows are read from the alternative profiles whenever they are not the
-// plain two-phase column's: with pumparounds, three phases, a decanter or the rate-based model.
-bool alternate_flows() {
-  return TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || KDXR_RDLTDR.on(1) ||
-         (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1);
-}
-
 // Step 3: the stage whose liquid enters each stage from above; a top loop brings the first
 // stage's liquid to the entry stage, or the entry stage's to stage 2.
 std::vector<Int> liquid_sources(Int nstg, const Int* intv, bool alternate) {
@@ -225,6 +218,29 @@ void trace_efficiencies(const Real* e, Int nstg, Int nc, Int pco2, Int ph2s) {
 
 }  // namespace
 
+bool acid_gas_rate_based() { return VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1; }
+
+bool acid_gas_alternate_flows() {
+  return TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || KDXR_RDLTDR.on(1) ||
+         acid_gas_rate_based();
+}
+
+AcidGasReading::AcidGasReading(Int nstg, Int nc, Int cond, Int exswitch, const Word& react, Real exreal, Real addl,
+                               Real* x, Real* exvec, Real* l)
+    : nstg_(nstg), nc_(nc), x_(x), exvec_(exvec), l_(l),
+      exchange_((((cond == 1 || cond == 4) && exswitch != 0) || on(react)) && exreal < DMS_RGLOB.r(dmsw::RMISS)),
+      lbottom_(0.0) {
+  if (exchange_) VSWAP(nc_, reinterpret_cast<Word*>(x_), reinterpret_cast<Word*>(exvec_));
+  lbottom_ = l_[nstg_ - 1];
+  if (!KDXR_RDREA1.on(words::LNEWTN) && addl > DMS_RGLOB.r(dmsw::FLOOR) && UU_KDXC17.i(10) == 0)
+    l_[nstg_ - 1] += addl;
+}
+
+AcidGasReading::~AcidGasReading() {
+  l_[nstg_ - 1] = lbottom_;
+  if (exchange_) VSWAP(nc_, reinterpret_cast<Word*>(x_), reinterpret_cast<Word*>(exvec_));
+}
+
 void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, const Int* idx, const Int* opt,
            const Int& cond, const Int& trace, const Word*, const Word*, const Real* t, const Word*, const Real* p,
            Real* l, const Real*, const Real*, const Real* v, const Real* wl, const Real*, const Real*, const Word*,
@@ -242,17 +258,14 @@ void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, co
   // Stage j's words are the j-th of each half (the area's offsets locate its first words).
   const Int* kinds = &plex(first).i;
   const Int* sections = &plex(second).i;
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
-  const bool alternate = alternate_flows();  // 2
+  const bool alternate = acid_gas_alternate_flows();  // 2
   const AgeffColumn c{.nstg = nstg, .ndec = ndec, .nc = nc, .nfeed = nfeed, .ldf = ldf, .l = l, .v = v, .wl = wl,
                       .lalt = lalt, .valt = valt, .x = x, .y = y, .fl = fl, .fv = fv, .ff = ff, .fvf = fvf,
                       .fx = fx, .fy = fy, .fconv = fconv, .fnom = fnom, .intv = intv, .alternate = alternate,
                       .from = liquid_sources(nstg, intv, alternate)};  // 3
-  // Steps 4 and 5: the stage-1 exchange and the bottom-liquid addition, undone in step 8.
-  const bool exchange = (((cond == 1 || cond == 4) && exswitch != 0) || on(react)) && exreal < miss;
-  if (exchange) VSWAP(nc, reinterpret_cast<Word*>(x), reinterpret_cast<Word*>(exvec));
-  const Real lbottom = l[nstg - 1];
-  if (!KDXR_RDREA1.on(words::LNEWTN) && addl > floor && UU_KDXC17.i(10) == 0) l[nstg - 1] += addl;
+  // Steps 4 and 5: the stage-1 exchange and the bottom-liquid addition, undone in step 8 (when the
+  // reading goes).
+  const AcidGasReading reading(nstg, nc, cond, exswitch, react, exreal, addl, x, exvec, l);
   const Real damp = efficiency_damping(intv);  // 6
   // Step 7.
   Real sum = 0.0;
@@ -269,9 +282,7 @@ void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, co
     library_answer(s, c, j, kinds[j - 1], sections[j - 1], idx, opt, t, p, realv, ej, ph2s, pco2, pair);
     move_efficiencies(ej, pco2, ph2s, pair, damp, sum, count);
   }
-  // Step 8.
-  l[nstg - 1] = lbottom;
-  if (exchange) VSWAP(nc, reinterpret_cast<Word*>(x), reinterpret_cast<Word*>(exvec));
+  // Step 8 (the exchange and the addition are undone with the reading).
   if (count > 0) rms = std::sqrt(sum / Real(count));
   if (trace > 4) trace_efficiencies(e, nstg, nc, pco2, ph2s);  // 9
 }
