@@ -494,14 +494,14 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
   if (sstart == nullptr || xkind == nullptr || xtype == nullptr || xfac == nullptr || nvar < 1) return;
   CmbtypOut o;
   o.nvar = nvar, o.kind = xkind, o.type = xtype, o.fac = xfac;
-  // Part A: kinds.
+  // The kinds (A1-A15).
   default_kinds(o, sstart, ffc, effn);
   specification_pair_kinds(o, sstart, duty, w96);
   fixed_quantity_kinds(o, duty, lsd, vsd, w96);
   design_spec_kinds(o, duty, dstype, dsvar, intv);
   manipulated_kinds(o, sstart, duty, lsd, vsd, ffc, effn, vrtype, vrstage, efftarget, intv);
   sizing_kinds(o, hycode, hyentry, intv);
-  // Part B: types and factors, position by position.
+  // The types and factors, position by position (B1-B5).
   const CmbtypScales k = cmbtyp_scales();
   const bool eo = bit(UU_STEXTR.i(stextr::EO));
   if (eo) port_attributes(o, k, fflash, fshort);
