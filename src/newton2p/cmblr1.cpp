@@ -419,27 +419,38 @@ void starting_profiles(const StartDump& d) {
   if (ZMTH_KDXRC3.i(1) > 8) reaction_tables_dump(nm, d.iwork, d.rwork, d.ns, d.nc, d.complist);
 }
 
-}  // namespace
+// The arrays of one call that its steps read, under the names of the call's arguments.
+struct Cmblr1Call {
+  Int* rxtype;
+  Real *stoich, *ff, *fmitot, *fslots, *fmi, *fhu, *fmicol;
+  Int* noslot;
+  Real *hfeed, *q;
+  Int* complist;
+  Real *alpha, *kval, *kvalv, *lt, *vt, *sprof;
+  Int* lsdbas;
+  Real *lsdval, *fl;
+  Int* vsdbas;
+  Real *vsdval, *fv, *l, *v, *s, *x, *y, *xs, *t, *tv, *tref, *ext, *prod, *powexp;
+  Int *compcode, *duty, *lsd, *vsd, *ffcode, *rxstat, *subcnt;
+  Real *xv, *xlo, *xhi, *xsc, *x0, *f;
+  Int *irow, *jcol;
+  Real *jac, *swr;
+  Int* swi;
+  Int* intv;
+  Real* realv;
+  Int* iwork;
+  Real *rwork, *fb;
+  Word *kin1, *kin2;
+};
 
-void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*,
-            Real*, Real* fhu, Real* fmicol, Int*, Int* noslot, Real* hfeed, Real* q, Int* complist, Real* alpha,
-            Real* kval, Real* kvalv, Real* lt, Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas,
-            Real* vsdval, Real* fv, Real* l, Real* v, Real* s, Real* x, Real* y, Real* xs, Real*, Real* t, Real* tv,
-            Real* tref, Real*, Real* ext, Real* prod, Real*, Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int* rxstat,
-            Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f, Int* irow, Int* jcol, Real* jac,
-            Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb, Word* kin1,
-            Word* kin2) {
-  using cmb::view;
-  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nvar = UU_RDREA2.i(1), nnz = UU_RDREA2.i(2);
-  const Int nsol = KDXR_RDNSLD.i(words::NSOLID), w14 = UU_KDXRC1.i(uurc1::OUTER);
-  const bool opt2 = bit(KDXR_KDXRC8(kdxrc8::NEWCOL));
-
-  // The system must be square, and its work space must fit the free real space.
+// Step 1: entry values. The system must be square and its work space must fit the free real
+// space; the sparse solver's options and the power-law exponents are set once, before the first
+// outside pass. False (conv 1, the status set) when the call ends here.
+bool cmblr1_entry(const Cmblr1Call& c, Int nvar, Int w14, Int& conv) {
   if (nvar != KDXR_RDEXT1.i(2) || nvar < 1) {
     not_square(nvar, KDXR_RDEXT1.i(2), conv);
-    return;
+    return false;
   }
-  // 1. Entry values.
   DU_RDREA4.r(13) = UU_KDXRC7.r(32);
   const Int end = layout_work_space(nvar);
   const Int room = DMS_WORK.i(dmsw::RAREA_LEN);
@@ -450,7 +461,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
              "      CHECK FOR PROPERTY ERRORS AND TRY A DIFFERENT PROPERTY PACKAGE."});
     UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
     conv = 1;
-    return;
+    return false;
   }
   if (w14 < 0) {
     ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4;
@@ -458,150 +469,227 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     ZMTH_SPOPT2.i(1) = 2, ZMTH_SPOPT2.i(2) = 1, ZMTH_SPOPT2.i(3) = 2;
     for (int k = 4; k <= 7; ++k) ZMTH_SPOPT2.i(k) = 1;
     ZMTH_SPOPT2.i(9) = 1, ZMTH_SPOPT2.i(10) = 0, ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
-    cmb::exponents(stoich, powexp);
+    cmb::exponents(c.stoich, c.powexp);
   }
+  return true;
+}
 
-  // 2. Profile preparation.
-  cmb::Profiles p;
-  p.nc = nc, p.ns = ns, p.nsol = nsol;
-  p.lt = view(lt, ns), p.vt = view(vt, ns), p.t = view(t, ns), p.fl = view(fl, ns), p.fv = view(fv, ns);
-  p.fmitot = view(fmitot, ns);
-  if (fmi && KDXR_RDNSLD.i(words::NCTOT) >= nc) p.fmi = RMat(fmi, KDXR_RDNSLD.i(words::NCTOT), ns);
-  p.x = RMat(x, nc, ns), p.y = RMat(y, nc, ns), p.l = RMat(l, nc, ns), p.v = RMat(v, nc, ns);
-  if (nsol > 0 && s) p.s = RMat(s, nsol, ns);
-  if (nsol > 0 && xs) p.xs = RMat(xs, nsol, ns);
-  if (nsol > 0 && sprof && KDXR_RDNSLD.i(words::NGROUPD) >= 1) p.sprof = RMat(sprof, KDXR_RDNSLD.i(words::NGROUPD), ns);
-  p.code = view(compcode, nc), p.subcnt = view(subcnt, KDXR_RDNSLD.i(words::NGROUP));
-  cmb::LocalK model = local_model(nc, ns, alpha, kval, tv, tref, rwork);
-  model.ids = view(complist, nc);
-  {
-    cmb::Reactions r;
-    const auto ilist = [&](Int pos, Int n) { return (pos >= 1 && n > 0) ? IVec(iwork + (pos - 1), n) : IVec(); };
-    r.set = ilist(KDXR_RDREAC.i(12), ns);
-    Int nsets = 0, nreac = 0, nstat = 0;
-    for (Int j = 1; j <= r.set.size(); ++j) nsets = std::max(nsets, r.set(j));
-    r.counts = ilist(KDXR_RDREAC.i(10), 7 * nsets), r.firsts = ilist(KDXR_RDREAC.i(11), 7 * nsets);
-    for (Int j = 1; j <= r.set.size(); ++j)
-      if (const Int k = r.set(j); k > 0 && r.counts.size() && r.firsts.size()) {
-        const Int n = r.counts(7 * (k - 1) + 1) + r.counts(7 * (k - 1) + 2);
-        nreac = std::max(nreac, r.firsts(7 * (k - 1) + 1) + n - 1), nstat += n;
-      }
-    if (nreac > 0) {
-      r.type = view(rxtype, nreac), r.status = view(rxstat, nstat), r.solid = ilist(KDXR_RDWRK2.i(15), nreac);
-      if (stoich) r.stoich = RMat(stoich, nc, nreac);
-      r.forced = (intv != nullptr && intv[937] != DMS_GLOBAL.i(dmsw::IMISS)) ? intv[937] : 0;
+// The stages' reaction lists for the profile preparation. Returns the number of reactions the
+// lists reach (0: the column does not react, r is left unbound).
+Int stage_reactions(const Cmblr1Call& c, Int nc, Int ns, cmb::Reactions& r) {
+  using cmb::view;
+  const auto ilist = [&](Int pos, Int n) { return (pos >= 1 && n > 0) ? IVec(c.iwork + (pos - 1), n) : IVec(); };
+  r.set = ilist(KDXR_RDREAC.i(12), ns);
+  Int nsets = 0, nreac = 0, nstat = 0;
+  for (Int j = 1; j <= r.set.size(); ++j) nsets = std::max(nsets, r.set(j));
+  r.counts = ilist(KDXR_RDREAC.i(10), 7 * nsets), r.firsts = ilist(KDXR_RDREAC.i(11), 7 * nsets);
+  for (Int j = 1; j <= r.set.size(); ++j)
+    if (const Int k = r.set(j); k > 0 && r.counts.size() && r.firsts.size()) {
+      const Int n = r.counts(7 * (k - 1) + 1) + r.counts(7 * (k - 1) + 2);
+      nreac = std::max(nreac, r.firsts(7 * (k - 1) + 1) + n - 1), nstat += n;
     }
-    cmb::prepare(p, w14, opt2, st.rv1, st.rln, &model, nreac > 0 ? &r : nullptr);
+  if (nreac > 0) {
+    r.type = view(c.rxtype, nreac), r.status = view(c.rxstat, nstat), r.solid = ilist(KDXR_RDWRK2.i(15), nreac);
+    if (c.stoich) r.stoich = RMat(c.stoich, nc, nreac);
+    r.forced = (c.intv != nullptr && c.intv[937] != DMS_GLOBAL.i(dmsw::IMISS)) ? c.intv[937] : 0;
   }
-  for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
-  for (Int j = 1; j <= ns && KDXR_RDSLV2.i(24) >= 1; ++j) rwork[KDXR_RDSLV2.i(24) + j - 2] = 1.0;
+  return nreac;
+}
 
-  // 3. Transformation class and step strategy.
-  Column col;
-  col.intv = intv, col.iwork = iwork, col.realv = realv, col.rwork = rwork, col.kin1 = kin1, col.kin2 = kin2;
-  col.x = xv, col.lo = xlo, col.hi = xhi, col.sc = xsc, col.f = f, col.jac = jac, col.rows = irow, col.cols = jcol;
-  col.t = p.t, col.xf = view(x, nc * ns), col.yf = view(y, nc * ns), col.code = p.code, col.nc = nc, col.ns = ns;
+// Step 2: the column profiles as the solve reads them, prepared (draw factors of the end stages
+// kept for the write-back), and the feed and stage factors of the solve's work space at 1.
+void prepare_solve_profiles(const Cmblr1Call& c, Int w14, bool opt2, cmb::Profiles& p, cmb::LocalK& model) {
+  using cmb::view;
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nsol = KDXR_RDNSLD.i(words::NSOLID);
+  p.nc = nc, p.ns = ns, p.nsol = nsol;
+  p.lt = view(c.lt, ns), p.vt = view(c.vt, ns), p.t = view(c.t, ns), p.fl = view(c.fl, ns), p.fv = view(c.fv, ns);
+  p.fmitot = view(c.fmitot, ns);
+  if (c.fmi && KDXR_RDNSLD.i(words::NCTOT) >= nc) p.fmi = RMat(c.fmi, KDXR_RDNSLD.i(words::NCTOT), ns);
+  p.x = RMat(c.x, nc, ns), p.y = RMat(c.y, nc, ns), p.l = RMat(c.l, nc, ns), p.v = RMat(c.v, nc, ns);
+  if (nsol > 0 && c.s) p.s = RMat(c.s, nsol, ns);
+  if (nsol > 0 && c.xs) p.xs = RMat(c.xs, nsol, ns);
+  if (nsol > 0 && c.sprof && KDXR_RDNSLD.i(words::NGROUPD) >= 1)
+    p.sprof = RMat(c.sprof, KDXR_RDNSLD.i(words::NGROUPD), ns);
+  p.code = view(c.compcode, nc), p.subcnt = view(c.subcnt, KDXR_RDNSLD.i(words::NGROUP));
+  model = local_model(nc, ns, c.alpha, c.kval, c.tv, c.tref, c.rwork);
+  model.ids = view(c.complist, nc);
+  cmb::Reactions r;
+  const Int nreac = stage_reactions(c, nc, ns, r);
+  cmb::prepare(p, w14, opt2, st.rv1, st.rln, &model, nreac > 0 ? &r : nullptr);
+  for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::NFEED) && KDXR_RDSLV2.i(23) >= 1; ++k)
+    c.rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
+  for (Int j = 1; j <= ns && KDXR_RDSLV2.i(24) >= 1; ++j) c.rwork[KDXR_RDSLV2.i(24) + j - 2] = 1.0;
+}
+
+// Step 3: the column on the solve's arrays, and the transformation class of its unknowns with the
+// step strategy that goes with it. A class that changes drops the factorisation analysis.
+void transformation_class(Column& col, const Cmblr1Call& c, const cmb::Profiles& p) {
+  using cmb::view;
+  col.intv = c.intv, col.iwork = c.iwork, col.realv = c.realv, col.rwork = c.rwork, col.kin1 = c.kin1,
+  col.kin2 = c.kin2;
+  col.x = c.xv, col.lo = c.xlo, col.hi = c.xhi, col.sc = c.xsc, col.f = c.f, col.jac = c.jac, col.rows = c.irow,
+  col.cols = c.jcol;
+  col.t = p.t, col.xf = view(c.x, p.nc * p.ns), col.yf = view(c.y, p.nc * p.ns), col.code = p.code, col.nc = p.nc,
+  col.ns = p.ns;
   const Int was = KDXR_RDREA6.i(rdrea6::XFORM);
   const Int cls = col.transform_class(false);
   KDXR_RDREA6.i(rdrea6::XFORM) = cls;
   if (cls != was) KDXR_RDREA3.i(2) = 0;
-  if (intv != nullptr && intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(rdrea6::TINY) = intv[932];
+  if (c.intv != nullptr && c.intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(rdrea6::TINY) = c.intv[932];
   DU_RDREA4.r(5) = cls == 2 ? 0.1 : cls == 1 ? 0.01 : 0.001;
+}
 
-  // 4. The starting profiles.
-  if (ZMTH_KDXRC3.i(1) > 4)
-    starting_profiles(
-        {nc, ns, nsol, t, tv, lt, vt, sprof, hfeed, q, x, l, y, v, xs, s, ext, alpha, kval, kvalv, complist, iwork, rwork});
+// Nothing of a failed solve is written back, but the end stages keep their draw factors.
+void keep_end_draw_factors(cmb::Profiles& p) { p.fl(p.ns) = st.rln, p.fv(1) = st.rv1; }
 
-  // 5. The column state into the unknowns; a salt that changes state after a solve brings the
-  // solve back here, a bounded number of times.
-  const Int most = 2 * nsol * ns + 2;
-  for (Int pass = 1;; ++pass) {
-    if (const Int s = col.pack(); s < 0) {
-      // Nothing was solved: the end stages keep their draw factors.
-      p.fl(ns) = st.rln, p.fv(1) = st.rv1;
-      // A service that stopped the run by name has set the block's status itself.
-      if (s != colstate::kUtilityStop) UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : kCmbalFailed;
-      conv = 1;
-      return;
-    }
-    if (ZMTH_KDXRC3.i(1) > 4) {
-      const Name8 nm = name8("CMBLR1");
-      const Int cx = 43, chi = 70, clo = 71;
-      Int n = nvar;
-      DU_VPRINT(&nm.w[0], xv, &n, &cx);
-      if (ZMTH_KDXRC3.i(1) > 5) DU_VPRINT(&nm.w[0], xhi, &n, &chi), DU_VPRINT(&nm.w[0], xlo, &n, &clo);
-    }
-    Real* best = rwork + (KDXR_RDSLV2.i(90) - 1);
-    std::copy(xv, xv + nvar, best);
-    if (x0 != nullptr) std::copy(xv, xv + nvar, x0);
-
-    // 6.-9. The Newton iteration.
-    cmb::SolveArrays a;
-    a.nvar = nvar, a.nnz = nnz, a.len = KDXR_RDREA3.i(3);
-    a.nofull = intv != nullptr ? intv[931] : DMS_GLOBAL.i(dmsw::IMISS);
-    a.s2 = intv != nullptr ? insideout::active_entries(IVec(intv, Int(1) << 24), 2192, 2205) : 0;
-    a.x = xv, a.lo = xlo, a.hi = xhi, a.x0 = x0, a.f = f, a.jac = jac, a.rows = irow, a.cols = jcol;
-    a.swr = swr, a.swi = swi;
-    a.best = best, a.prevbest = rwork + (KDXR_RDSLV2.i(19) - 1);
-    a.saved = rwork + (KDXR_RDSLV2.i(58) - 1), a.step = rwork + (KDXR_RDSLV2.i(36) - 1);
-    a.crossing = iwork + (UU_KDXRC1.i(uurc1::ISCRATCH) - 1);
-    if (cmb::newton(col, a, conv) < 0) {
-      // Nothing of the failed solve is written back, but the end stages keep their draw factors.
-      p.fl(ns) = st.rln, p.fv(1) = st.rv1;
-      return;
-    }
-    if (conv != 0) break;
-    // The input vectors as the request dispatcher views them (their lengths are the block's).
-    constexpr Int open = Int(1) << 24;
-    const IVec iv(intv, intv ? open : 0);
-    const RVec rv(realv, realv ? open : 0);
-    // Rows switched to their logarithmic form stay there: one more solve settles them.
-    if (const Int logged = exponential_rows(col, xv, rxtype, stoich, iv, rv, iwork, rwork); logged != 0) {
-      if (logged > 0 && pass <= most) continue;
-      UU_KDXRC1.i(uurc1::STATUS) = logged < 0 ? logged : kCmbalFailed;
-      conv = 1;
-      return;
-    }
-    if (nsol < 1) break;
-    const Int changed = salt_states(col, xv, iv, rv, iwork, rwork);
-    if (changed == 0) break;
-    if (changed < 0 || pass >= most) {
-      salt_states_failed(changed < 0 ? changed : 0);
-      conv = 1;
-      return;
-    }
+// Step 5: the column state into the unknowns, which are also the best point and the starting
+// point so far. False (conv 1) when the state cannot be packed: a service that stopped the run
+// by name has set the block's status itself.
+bool pack_unknowns(Column& col, const Cmblr1Call& c, cmb::Profiles& p, Int nvar, Int& conv) {
+  if (const Int s = col.pack(); s < 0) {
+    keep_end_draw_factors(p);
+    if (s != colstate::kUtilityStop) UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : kCmbalFailed;
+    conv = 1;
+    return false;
   }
+  if (ZMTH_KDXRC3.i(1) > 4) {
+    const Name8 nm = name8("CMBLR1");
+    const Int cx = 43, chi = 70, clo = 71;
+    Int n = nvar;
+    DU_VPRINT(&nm.w[0], c.xv, &n, &cx);
+    if (ZMTH_KDXRC3.i(1) > 5) DU_VPRINT(&nm.w[0], c.xhi, &n, &chi), DU_VPRINT(&nm.w[0], c.xlo, &n, &clo);
+  }
+  Real* best = c.rwork + (KDXR_RDSLV2.i(90) - 1);
+  std::copy(c.xv, c.xv + nvar, best);
+  if (c.x0 != nullptr) std::copy(c.xv, c.xv + nvar, c.x0);
+  return true;
+}
 
-  // 10. Write-back, from where the call began when a later pass of the design-specification loop
-  // failed to converge: the loop retreats from its move, and the column must be the one it moved.
-  if (back_to_start(intv, KDXR_RDREA7.r(5) > KDXR_RDREA7.r(3)) && x0 != nullptr) col.evaluate(x0);
+// Steps 6-9: the Newton iteration's arrays, on the solve's work space.
+cmb::SolveArrays newton_arrays(const Cmblr1Call& c, Int nvar, Int nnz) {
+  cmb::SolveArrays a;
+  a.nvar = nvar, a.nnz = nnz, a.len = KDXR_RDREA3.i(3);
+  a.nofull = c.intv != nullptr ? c.intv[931] : DMS_GLOBAL.i(dmsw::IMISS);
+  a.s2 = c.intv != nullptr ? insideout::active_entries(IVec(c.intv, Int(1) << 24), 2192, 2205) : 0;
+  a.x = c.xv, a.lo = c.xlo, a.hi = c.xhi, a.x0 = c.x0, a.f = c.f, a.jac = c.jac, a.rows = c.irow, a.cols = c.jcol;
+  a.swr = c.swr, a.swi = c.swi;
+  a.best = c.rwork + (KDXR_RDSLV2.i(90) - 1), a.prevbest = c.rwork + (KDXR_RDSLV2.i(19) - 1);
+  a.saved = c.rwork + (KDXR_RDSLV2.i(58) - 1), a.step = c.rwork + (KDXR_RDSLV2.i(36) - 1);
+  a.crossing = c.iwork + (UU_KDXRC1.i(uurc1::ISCRATCH) - 1);
+  return a;
+}
+
+// What a converged solve leaves: the column solved as its rows' forms stand, another solve for
+// rows whose form changed, or a failure (conv 1, the status set).
+enum class Cmblr1Forms { kSettled, kAgain, kFailed };
+
+// After a converged solve: rows switched to their logarithmic form stay there and one more solve
+// settles them; then a salt that changes state brings the solve back, a bounded number of times
+// (most passes).
+Cmblr1Forms settle_row_forms(Column& col, const Cmblr1Call& c, Int nsol, Int pass, Int most, Int& conv) {
+  // The input vectors as the request dispatcher views them (their lengths are the block's).
+  constexpr Int open = Int(1) << 24;
+  const IVec iv(c.intv, c.intv ? open : 0);
+  const RVec rv(c.realv, c.realv ? open : 0);
+  if (const Int logged = exponential_rows(col, c.xv, c.rxtype, c.stoich, iv, rv, c.iwork, c.rwork); logged != 0) {
+    if (logged > 0 && pass <= most) return Cmblr1Forms::kAgain;
+    UU_KDXRC1.i(uurc1::STATUS) = logged < 0 ? logged : kCmbalFailed;
+    conv = 1;
+    return Cmblr1Forms::kFailed;
+  }
+  if (nsol < 1) return Cmblr1Forms::kSettled;
+  const Int changed = salt_states(col, c.xv, iv, rv, c.iwork, c.rwork);
+  if (changed == 0) return Cmblr1Forms::kSettled;
+  if (changed < 0 || pass >= most) {
+    salt_states_failed(changed < 0 ? changed : 0);
+    conv = 1;
+    return Cmblr1Forms::kFailed;
+  }
+  return Cmblr1Forms::kAgain;
+}
+
+// Step 10: the solved state into the column profiles, from where the call began when a later
+// pass of the design-specification loop failed to converge: the loop retreats from its move, and
+// the column must be the one it moved.
+void write_back_profiles(Column& col, const Cmblr1Call& c, const cmb::Profiles& p, cmb::LocalK& model) {
+  using cmb::view;
+  const Int nc = p.nc, ns = p.ns, nsol = p.nsol;
+  if (back_to_start(c.intv, KDXR_RDREA7.r(5) > KDXR_RDREA7.r(3)) && c.x0 != nullptr) col.evaluate(c.x0);
   const Int nct = KDXR_RDNSLD.i(words::NCTOT), nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   auto area = [&](int w, Int rows, Int cols) {
     const Int at = KDXR_RDSLV2.i(w);
-    return (at >= 1 && rows > 0 && cols > 0) ? RMat(rwork + (at - 1), rows, cols) : RMat();
+    return (at >= 1 && rows > 0 && cols > 0) ? RMat(c.rwork + (at - 1), rows, cols) : RMat();
   };
   auto line = [&](int w, Int n) {
     const Int at = KDXR_RDSLV2.i(w);
-    return (at >= 1 && n > 0) ? RVec(rwork + (at - 1), n) : RVec();
+    return (at >= 1 && n > 0) ? RVec(c.rwork + (at - 1), n) : RVec();
   };
   cmb::Results r;
   r.ls = line(29, ns), r.vs = line(30, ns), r.hl = line(4, ns), r.hv = line(7, ns);
   if (nsol > 0) r.hs = line(10, ns);
-  r.q = view(q, ns), r.hfeed = view(hfeed, ns), r.lsdval = view(lsdval, ns), r.vsdval = view(vsdval, ns);
-  r.duty = view(duty, ns), r.lsd = view(lsd, ns), r.vsd = view(vsd, ns);
-  r.lsdbas = view(lsdbas, ns), r.vsdbas = view(vsdbas, ns), r.complist = view(complist, nc + nsol);
-  if (fmi) r.fmi = RMat(fmi, nct, ns);
-  if (prod) r.prod = RMat(prod, nct, ns);
+  r.q = view(c.q, ns), r.hfeed = view(c.hfeed, ns), r.lsdval = view(c.lsdval, ns), r.vsdval = view(c.vsdval, ns);
+  r.duty = view(c.duty, ns), r.lsd = view(c.lsd, ns), r.vsd = view(c.vsd, ns);
+  r.lsdbas = view(c.lsdbas, ns), r.vsdbas = view(c.vsdbas, ns), r.complist = view(c.complist, nc + nsol);
+  if (c.fmi) r.fmi = RMat(c.fmi, nct, ns);
+  if (c.prod) r.prod = RMat(c.prod, nct, ns);
   Int rows = 0;
-  for (Int j = 0; j < ns && noslot; ++j) rows += (noslot[j] & 1) == 0;
-  if (fslots && rows > 0) r.fslots = RMat(fslots, nct, rows);
-  r.fmitot = view(fmitot, ns), r.fmicol = view(fmicol, nct), r.noslot = view(noslot, ns);
+  for (Int j = 0; j < ns && c.noslot; ++j) rows += (c.noslot[j] & 1) == 0;
+  if (c.fslots && rows > 0) r.fslots = RMat(c.fslots, nct, rows);
+  r.fmitot = view(c.fmitot, ns), r.fmicol = view(c.fmicol, nct), r.noslot = view(c.noslot, ns);
   r.rk = area(17, nc, ns), r.rc = area(33, nc, ns), r.rp = area(34, nc, ns), r.rs = area(35, nsol, ns);
-  r.ff = view(ff, nf), r.fb = view(fb, nf), r.fh = view(fhu, nf), r.ffcode = view(ffcode, nf), r.ffac = line(23, nf);
-  if (KDXR_RDWORK.i(5) >= 1 && nf > 0) r.fz = RMat(rwork + (KDXR_RDWORK.i(5) - 1), nct, nf);
+  r.ff = view(c.ff, nf), r.fb = view(c.fb, nf), r.fh = view(c.fhu, nf), r.ffcode = view(c.ffcode, nf),
+  r.ffac = line(23, nf);
+  if (KDXR_RDWORK.i(5) >= 1 && nf > 0) r.fz = RMat(c.rwork + (KDXR_RDWORK.i(5) - 1), nct, nf);
   r.model = &model;
   cmb::write_back(p, r, KDXR_RDREA7.r(5) <= KDXR_RDREA7.r(3), st.rv1, st.rln);
+}
+
+}  // namespace
+
+void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*,
+            Real*, Real* fhu, Real* fmicol, Int*, Int* noslot, Real* hfeed, Real* q, Int* complist, Real* alpha,
+            Real* kval, Real* kvalv, Real* lt, Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas,
+            Real* vsdval, Real* fv, Real* l, Real* v, Real* s, Real* x, Real* y, Real* xs, Real*, Real* t, Real* tv,
+            Real* tref, Real*, Real* ext, Real* prod, Real*, Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int* rxstat,
+            Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f, Int* irow, Int* jcol, Real* jac,
+            Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb, Word* kin1,
+            Word* kin2) {
+  const Cmblr1Call c{.rxtype = rxtype, .stoich = stoich, .ff = ff, .fmitot = fmitot, .fslots = fslots, .fmi = fmi,
+                     .fhu = fhu, .fmicol = fmicol, .noslot = noslot, .hfeed = hfeed, .q = q, .complist = complist,
+                     .alpha = alpha, .kval = kval, .kvalv = kvalv, .lt = lt, .vt = vt, .sprof = sprof,
+                     .lsdbas = lsdbas, .lsdval = lsdval, .fl = fl, .vsdbas = vsdbas, .vsdval = vsdval, .fv = fv,
+                     .l = l, .v = v, .s = s, .x = x, .y = y, .xs = xs, .t = t, .tv = tv, .tref = tref, .ext = ext,
+                     .prod = prod, .powexp = powexp, .compcode = compcode, .duty = duty, .lsd = lsd, .vsd = vsd,
+                     .ffcode = ffcode, .rxstat = rxstat, .subcnt = subcnt, .xv = xv, .xlo = xlo, .xhi = xhi,
+                     .xsc = xsc, .x0 = x0, .f = f, .irow = irow, .jcol = jcol, .jac = jac, .swr = swr, .swi = swi,
+                     .intv = intv, .realv = realv, .iwork = iwork, .rwork = rwork, .fb = fb, .kin1 = kin1,
+                     .kin2 = kin2};
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nvar = UU_RDREA2.i(1), nnz = UU_RDREA2.i(2);
+  const Int nsol = KDXR_RDNSLD.i(words::NSOLID), w14 = UU_KDXRC1.i(uurc1::OUTER);
+  const bool opt2 = bit(KDXR_KDXRC8(kdxrc8::NEWCOL));
+
+  if (!cmblr1_entry(c, nvar, w14, conv)) return;  // 1
+  cmb::Profiles p;
+  cmb::LocalK model;
+  prepare_solve_profiles(c, w14, opt2, p, model);  // 2
+  Column col;
+  transformation_class(col, c, p);  // 3
+  if (ZMTH_KDXRC3.i(1) > 4)         // 4
+    starting_profiles(
+        {nc, ns, nsol, t, tv, lt, vt, sprof, hfeed, q, x, l, y, v, xs, s, ext, alpha, kval, kvalv, complist, iwork, rwork});
+  const Int most = 2 * nsol * ns + 2;
+  for (Int pass = 1;; ++pass) {
+    if (!pack_unknowns(col, c, p, nvar, conv)) return;  // 5
+    if (cmb::newton(col, newton_arrays(c, nvar, nnz), conv) < 0) {  // 6-9
+      keep_end_draw_factors(p);
+      return;
+    }
+    if (conv != 0) break;
+    const Cmblr1Forms forms = settle_row_forms(col, c, nsol, pass, most, conv);
+    if (forms == Cmblr1Forms::kFailed) return;
+    if (forms == Cmblr1Forms::kSettled) break;
+  }
+  write_back_profiles(col, c, p, model);  // 10
 }
 
 }  // namespace kdx

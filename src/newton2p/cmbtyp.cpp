@@ -83,17 +83,20 @@ Int efficiency_start(const Int* sstart, const Int* ffc, const Int* effn, Int s) 
   return at;
 }
 
-// Part A: kinds.
-void kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, const Int* vsd, const Int* ffc,
-           const Int* effn, const Int* dstype, const Int* dsvar, const Int* vrtype, const Int* vrstage,
-           const Int* efftarget, const Int* hycode, const Int* hyentry, const IVec& intv, const Int* w96) {
+// A switch of KDXR_RDREA9 that makes an unknown.
+bool cmbtyp_on(int w) { return flag(KDXR_RDREA9.i(w)); }
+bool cmbtyp_one_of(Int v, std::initializer_list<Int> l) { return std::find(l.begin(), l.end(), v) != l.end(); }
+// Stage s's energy code makes a duty unknown.
+bool energy_unknown(const Int* duty, Int s) { return duty != nullptr && flag(duty[s - 1]); }
+
+// Kinds A1-A4: stage unknowns, then the port and efficiency unknowns, then the free column-level
+// ones. The port unknowns exist in the stream mode alone; outside it these positions are the first
+// stage's and stay stage unknowns.
+void default_kinds(CmbtypOut& o, const Int* sstart, const Int* ffc, const Int* effn) {
   const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
-  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nqi = KDXR_RDQSTM.i(words::NQIN), w5 = KDXR_RDR3X6.i(5);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nqi = KDXR_RDQSTM.i(words::NQIN);
   const Int last = sstart[ns] - 1;
-  // A1-A4.
   for (Int p = 1; p <= last; ++p) o.k(p, 0);
-  // The port unknowns exist in the stream mode alone; outside it these positions are the first
-  // stage's and stay stage unknowns.
   const Int per = bit(KDXR_RDREA8.i(rdrea8::FRACTIONS)) ? nc + 5 : nct + 3;
   if (bit(UU_STEXTR.i(stextr::EO)))
     for (Int p = 1; p <= nqi + nf * per; ++p) o.k(p, 1);
@@ -104,32 +107,39 @@ void kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, con
     for (Int m = 0; m < e; ++m) o.k(at + m, 1);
   }
   for (Int p = last + 1; p <= o.nvar; ++p) o.k(p, 2);
-  // A5.
+}
+
+// Kinds A5-A6: the distillate vapour fraction and the column specification pair the user fixes.
+void specification_pair_kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* w96) {
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG);
   if (KDXR_RDREA9.i(7) == 2) o.k(sstart[1] - 1, 3);
-  // A6. The column specification pair.
   const Int pr = UU_KDXRC1.i(uurc1::PAIR);
-  auto in = [&](std::initializer_list<Int> l) { return std::find(l.begin(), l.end(), pr) != l.end(); };
-  auto set = [&](int w) { return flag(KDXR_RDREA9.i(w)); };
-  const bool energy1 = duty != nullptr && flag(duty[0]), energyn = duty != nullptr && flag(duty[ns - 1]);
+  const bool energy1 = energy_unknown(duty, 1), energyn = energy_unknown(duty, ns);
   if (pr <= 6) {
-    if (set(28)) mark_block(o, 23, 14, 12, 3);
-    else if (set(1)) mark_block(o, 1, 6, 1, 3);
+    if (cmbtyp_on(28)) mark_block(o, 23, 14, 12, 3);
+    else if (cmbtyp_on(1)) mark_block(o, 1, 6, 1, 3);
   }
   if (pr >= 7 && pr <= 12) {
-    if (set(29)) mark_block(o, 24, 14, 12, 3);
-    else if (set(2)) mark_block(o, 2, 7, 2, 3);
+    if (cmbtyp_on(29)) mark_block(o, 24, 14, 12, 3);
+    else if (cmbtyp_on(2)) mark_block(o, 2, 7, 2, 3);
   }
-  if (in({1, 7, 13, 14, 15, 16, 17}) && set(3)) mark_block(o, 3, 8, 10, 3);
-  if (in({2, 8, 13, 18}) && set(4)) mark_block(o, 4, 9, 3, 3);
-  if (in({3, 9, 14, 18, 19, 20, 21}) && set(5)) mark_block(o, 5, 10, 11, 3);
-  if (in({4, 10, 15, 19}) && set(6)) mark_block(o, 6, 11, 4, 3);
-  if (in({5, 11, 16, 20, 22}) && w96 != nullptr && bit(w96[0]) && energy1) o.k(E(12), 3);
-  if (in({6, 12, 17, 21, 22}) && w96 != nullptr && bit(w96[0]) && energyn) o.k(duty_position(duty, ns), 3);
-  // A7-A10.
-  if (set(10)) o.k(E(13), 3);
-  if (set(11)) o.k(E(14), 3);
-  if (set(12) || set(13)) o.k(E(15), 3);
-  if (set(16)) {
+  if (cmbtyp_one_of(pr, {1, 7, 13, 14, 15, 16, 17}) && cmbtyp_on(3)) mark_block(o, 3, 8, 10, 3);
+  if (cmbtyp_one_of(pr, {2, 8, 13, 18}) && cmbtyp_on(4)) mark_block(o, 4, 9, 3, 3);
+  if (cmbtyp_one_of(pr, {3, 9, 14, 18, 19, 20, 21}) && cmbtyp_on(5)) mark_block(o, 5, 10, 11, 3);
+  if (cmbtyp_one_of(pr, {4, 10, 15, 19}) && cmbtyp_on(6)) mark_block(o, 6, 11, 4, 3);
+  if (cmbtyp_one_of(pr, {5, 11, 16, 20, 22}) && w96 != nullptr && bit(w96[0]) && energy1) o.k(E(12), 3);
+  if (cmbtyp_one_of(pr, {6, 12, 17, 21, 22}) && w96 != nullptr && bit(w96[0]) && energyn)
+    o.k(duty_position(duty, ns), 3);
+}
+
+// Kinds A7-A12: the pressures, subcooling and column-level quantities the user fixes, and the
+// duties and side draws the user gives.
+void fixed_quantity_kinds(CmbtypOut& o, const Int* duty, const Int* lsd, const Int* vsd, const Int* w96) {
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), w5 = KDXR_RDR3X6.i(5);
+  if (cmbtyp_on(10)) o.k(E(13), 3);
+  if (cmbtyp_on(11)) o.k(E(14), 3);
+  if (cmbtyp_on(12) || cmbtyp_on(13)) o.k(E(15), 3);
+  if (cmbtyp_on(16)) {
     if (!bit(KDXR_RDIPKD.i(2))) {
       o.k(E(22), 3);
       for (Int m = 0; m < w5; ++m) o.k(E(15) + m, 3);
@@ -137,39 +147,49 @@ void kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, con
       for (Int m = 0; m <= w5; ++m) o.k(E(22) + m, 3);
     }
   }
-  if (set(15)) o.k(UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? E(17) : E(17) + 1, 3);
-  if (set(18) && KDXR_KDXRC4.r(10) < missing()) o.k(E(18), 3);
-  // A11-A12. Duties and side draws the user gives.
+  if (cmbtyp_on(15)) o.k(UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? E(17) : E(17) + 1, 3);
+  if (cmbtyp_on(18) && KDXR_KDXRC4.r(10) < missing()) o.k(E(18), 3);
   if (ns > 2)
     for (Int s = 2; s <= UU_KDXRC1.i(uurc1::NSTGM1); ++s)
-      if (duty != nullptr && flag(duty[s - 1]) && w96 != nullptr && bit(w96[s - 1])) o.k(duty_position(duty, s), 3);
+      if (energy_unknown(duty, s) && w96 != nullptr && bit(w96[s - 1])) o.k(duty_position(duty, s), 3);
   if (ns >= 2)
     for (Int s = 2; s <= ns; ++s) {
       if (lsd != nullptr && flag(lsd[s - 1])) o.k(draw_position(lsd, s, 10), 3);
       if (vsd != nullptr && flag(vsd[s - 1])) o.k(draw_position(vsd, s, 11), 3);
     }
-  // A13. Design specifications in the system.
-  if (bit(KDXR_RDREA8.i(rdrea8::SIMULT)) && dstype != nullptr) {
-    const Int at = intv(2192);
-    Int next = E(16);
-    for (Int i = 1; i <= KDXR_KDXC32.i(kdxc32::NSPEC); ++i) {
-      if (at < 1 || intv(at + i - 1) != 1) continue;
-      const Int t = dstype[i - 1];
-      if (dsvar != nullptr && design_unknown(t, dsvar[i - 1])) o.k(next++, 3);
-      if (t < 9 || t > 47) continue;
-      auto any = [&](std::initializer_list<Int> l) { return std::find(l.begin(), l.end(), t) != l.end(); };
-      if (any({10, 31, 37, 43})) { if (set(2)) mark_block(o, 2, 7, 2, 3); }
-      else if (any({11, 32, 38, 44})) { if (set(4)) mark_block(o, 4, 9, 3, 3); }
-      else if (any({12, 33, 39, 45})) { if (set(6)) mark_block(o, 6, 11, 4, 3); }
-      else if (any({13, 34, 40, 46})) { if (set(3)) mark_block(o, 3, 8, 10, 3); }
-      else if (any({14, 35, 41, 47})) { if (set(5)) mark_block(o, 5, 10, 11, 3); }
-      else if (t == 15) { if (energy1) o.k(E(12), 3); }
-      else if (t == 16) { if (energyn) o.k(duty_position(duty, ns), 3); }
-      else if (t >= 17 && t <= 29) { }
-      else if (set(1)) mark_block(o, 1, 6, 1, 3);
-    }
+}
+
+// Kinds A13: the design specifications in the system fix their own unknown and the column
+// quantity their type names.
+void design_spec_kinds(CmbtypOut& o, const Int* duty, const Int* dstype, const Int* dsvar, const IVec& intv) {
+  if (!bit(KDXR_RDREA8.i(rdrea8::SIMULT)) || dstype == nullptr) return;
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG);
+  const Int at = intv(2192);
+  Int next = E(16);
+  for (Int i = 1; i <= KDXR_KDXC32.i(kdxc32::NSPEC); ++i) {
+    if (at < 1 || intv(at + i - 1) != 1) continue;
+    const Int t = dstype[i - 1];
+    if (dsvar != nullptr && design_unknown(t, dsvar[i - 1])) o.k(next++, 3);
+    if (t < 9 || t > 47) continue;
+    if (cmbtyp_one_of(t, {10, 31, 37, 43})) { if (cmbtyp_on(2)) mark_block(o, 2, 7, 2, 3); }
+    else if (cmbtyp_one_of(t, {11, 32, 38, 44})) { if (cmbtyp_on(4)) mark_block(o, 4, 9, 3, 3); }
+    else if (cmbtyp_one_of(t, {12, 33, 39, 45})) { if (cmbtyp_on(6)) mark_block(o, 6, 11, 4, 3); }
+    else if (cmbtyp_one_of(t, {13, 34, 40, 46})) { if (cmbtyp_on(3)) mark_block(o, 3, 8, 10, 3); }
+    else if (cmbtyp_one_of(t, {14, 35, 41, 47})) { if (cmbtyp_on(5)) mark_block(o, 5, 10, 11, 3); }
+    else if (t == 15) { if (energy_unknown(duty, 1)) o.k(E(12), 3); }
+    else if (t == 16) { if (energy_unknown(duty, ns)) o.k(duty_position(duty, ns), 3); }
+    else if (t >= 17 && t <= 29) { }
+    else if (cmbtyp_on(1)) mark_block(o, 1, 6, 1, 3);
   }
-  // A14. Manipulated variables.
+}
+
+// Kinds A14: the unknown a manipulated variable varies is free again (a stage temperature a
+// stage unknown).
+void manipulated_kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, const Int* vsd,
+                       const Int* ffc, const Int* effn, const Int* vrtype, const Int* vrstage, const Int* efftarget,
+                       const IVec& intv) {
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC);
+  const bool energy1 = energy_unknown(duty, 1), energyn = energy_unknown(duty, ns);
   const Int vat = intv(2217);
   for (Int i = 1; i <= KDXR_KDXC32.i(kdxc32::NVARY) && vrtype != nullptr; ++i) {
     if (vat < 1 || intv(vat + i - 1) != 1) continue;
@@ -177,62 +197,68 @@ void kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, con
     if (u == 64 || u == 65) u = 15;
     if (u == 66 || u == 67) u = 16;
     const Int s = vrstage != nullptr ? vrstage[i - 1] : 0;
-    auto any = [&](std::initializer_list<Int> l) { return std::find(l.begin(), l.end(), u) != l.end(); };
     if (u < 1 || u > 53) continue;
-    if (any({1, 41, 43, 45})) { if (s >= 2 && s <= ns && lsd && flag(lsd[s - 1])) o.k(draw_position(lsd, s, 10), 2); }
-    else if (any({2, 42, 44, 46})) { if (s >= 2 && s <= ns && vsd && flag(vsd[s - 1])) o.k(draw_position(vsd, s, 11), 2); }
-    else if (any({3, 4})) { if (s >= 1 && s <= ns && duty && flag(duty[s - 1])) o.k(duty_position(duty, s), 2); }
-    else if (any({6, 21, 28, 35})) { if (set(3)) mark_block(o, 3, 8, 10, 2); }
-    else if (any({7, 22, 29, 36})) { if (set(5)) mark_block(o, 5, 10, 11, 2); }
-    else if (any({8, 23, 30, 37})) { if (set(4)) mark_block(o, 4, 9, 3, 2); }
-    else if (any({9, 24, 31, 38})) { if (set(6)) mark_block(o, 6, 11, 4, 2); }
-    else if (any({10, 15, 25, 32, 39})) {
-      if (set(28)) mark_block(o, 23, 14, 12, 2);
-      else if (set(1)) mark_block(o, 1, 6, 1, 2);
-    } else if (any({11, 16, 26, 33, 40})) {
-      if (set(29)) mark_block(o, 24, 14, 12, 2);
-      else if (set(2)) mark_block(o, 2, 7, 2, 2);
+    if (cmbtyp_one_of(u, {1, 41, 43, 45})) {
+      if (s >= 2 && s <= ns && lsd && flag(lsd[s - 1])) o.k(draw_position(lsd, s, 10), 2);
+    } else if (cmbtyp_one_of(u, {2, 42, 44, 46})) {
+      if (s >= 2 && s <= ns && vsd && flag(vsd[s - 1])) o.k(draw_position(vsd, s, 11), 2);
+    } else if (cmbtyp_one_of(u, {3, 4})) {
+      if (s >= 1 && s <= ns && duty && flag(duty[s - 1])) o.k(duty_position(duty, s), 2);
+    }
+    else if (cmbtyp_one_of(u, {6, 21, 28, 35})) { if (cmbtyp_on(3)) mark_block(o, 3, 8, 10, 2); }
+    else if (cmbtyp_one_of(u, {7, 22, 29, 36})) { if (cmbtyp_on(5)) mark_block(o, 5, 10, 11, 2); }
+    else if (cmbtyp_one_of(u, {8, 23, 30, 37})) { if (cmbtyp_on(4)) mark_block(o, 4, 9, 3, 2); }
+    else if (cmbtyp_one_of(u, {9, 24, 31, 38})) { if (cmbtyp_on(6)) mark_block(o, 6, 11, 4, 2); }
+    else if (cmbtyp_one_of(u, {10, 15, 25, 32, 39})) {
+      if (cmbtyp_on(28)) mark_block(o, 23, 14, 12, 2);
+      else if (cmbtyp_on(1)) mark_block(o, 1, 6, 1, 2);
+    } else if (cmbtyp_one_of(u, {11, 16, 26, 33, 40})) {
+      if (cmbtyp_on(29)) mark_block(o, 24, 14, 12, 2);
+      else if (cmbtyp_on(2)) mark_block(o, 2, 7, 2, 2);
     } else if (u == 12) { if (energy1) o.k(E(12), 2); }
     else if (u == 13) { if (energyn) o.k(duty_position(duty, ns), 2); }
-    else if (u == 14) { if (set(18)) o.k(E(18), 2); }
+    else if (u == 14) { if (cmbtyp_on(18)) o.k(E(18), 2); }
     else if (u == 17) { if (s >= 1) o.k((s - 1) * (nc + 5) + 1, 0); }
     else if (u == 53) {
       const Int st = efftarget != nullptr ? efftarget[i - 1] : 0;
       if (st >= 1 && st <= ns && effn != nullptr && effn[st - 1] > 0) o.k(efficiency_start(sstart, ffc, effn, st), 2);
     }
   }
-  // A15. Sizing and hydraulics.
-  if (KDXR_RDR3X6.i(15) > 0) {
-    const Int kk = bit(KDXR_RDIPKD.i(2)) ? 1 : 2;
-    for (Int s = 1; s <= ns && hycode != nullptr && hyentry != nullptr; ++s)
-      if (hycode[s - 1] > 1 && hyentry[s - 1] > 0) o.k(E(15) + hyentry[s - 1] - 1, kk);
-    const bool bset = bit(KDXR_RDIPKD.i(2));
-    const Int w36 = intv(36);
-    if (!bset && w36 == 2) {
-      o.k(E(22), 2), o.k(E(22) + w5, 3);
-    } else if (bset) {
-      bool on = false;
-      if (w36 == 2) {
-        for (Int i = w5; i >= 1; --i) {
-          on = on || o.kget(E(15) + i - 1) == 1;
-          if (on) o.k(E(22) + i - 1, 2), o.k(E(15) + i - 1, o.kget(E(15) + i - 1) + 1);
-        }
-      } else {
-        for (Int i = 1; i <= w5; ++i) {
-          on = on || o.kget(E(15) + i - 1) == 1;
-          if (on) o.k(E(22) + i, 0), o.k(E(15) + i - 1, o.kget(E(15) + i - 1) + 1);
-        }
+}
+
+// Kinds A15: the sizing and hydraulic unknowns, as the sizing mode fixes or frees them.
+void sizing_kinds(CmbtypOut& o, const Int* hycode, const Int* hyentry, const IVec& intv) {
+  if (KDXR_RDR3X6.i(15) <= 0) return;
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), w5 = KDXR_RDR3X6.i(5);
+  const Int kk = bit(KDXR_RDIPKD.i(2)) ? 1 : 2;
+  for (Int s = 1; s <= ns && hycode != nullptr && hyentry != nullptr; ++s)
+    if (hycode[s - 1] > 1 && hyentry[s - 1] > 0) o.k(E(15) + hyentry[s - 1] - 1, kk);
+  const bool bset = bit(KDXR_RDIPKD.i(2));
+  const Int w36 = intv(36);
+  if (!bset && w36 == 2) {
+    o.k(E(22), 2), o.k(E(22) + w5, 3);
+  } else if (bset) {
+    bool on = false;
+    if (w36 == 2) {
+      for (Int i = w5; i >= 1; --i) {
+        on = on || o.kget(E(15) + i - 1) == 1;
+        if (on) o.k(E(22) + i - 1, 2), o.k(E(15) + i - 1, o.kget(E(15) + i - 1) + 1);
+      }
+    } else {
+      for (Int i = 1; i <= w5; ++i) {
+        on = on || o.kget(E(15) + i - 1) == 1;
+        if (on) o.k(E(22) + i, 0), o.k(E(15) + i - 1, o.kget(E(15) + i - 1) + 1);
       }
     }
-    const struct { int cword, lword, start, per; } groups[] = {{17, 68, 26, 3}, {21, 64, 25, 7}, {16, 80, 29, 4},
-                                                               {20, 77, 28, 3}};
-    for (const auto& g : groups) {
-      const Int n = KDXR_RDTPSR.i(g.cword), at = KDXR_RDTPSR.i(g.lword);
-      Int p = E(g.start);
-      for (Int i = 1; i <= n; ++i) {
-        if (at < 1 || intv(at + i - 1) != 1) continue;
-        for (Int m = 0; m < g.per; ++m) o.k(p++, 3);
-      }
+  }
+  const struct { int cword, lword, start, per; } groups[] = {{17, 68, 26, 3}, {21, 64, 25, 7}, {16, 80, 29, 4},
+                                                             {20, 77, 28, 3}};
+  for (const auto& g : groups) {
+    const Int n = KDXR_RDTPSR.i(g.cword), at = KDXR_RDTPSR.i(g.lword);
+    Int p = E(g.start);
+    for (Int i = 1; i <= n; ++i) {
+      if (at < 1 || intv(at + i - 1) != 1) continue;
+      for (Int m = 0; m < g.per; ++m) o.k(p++, 3);
     }
   }
 }
@@ -265,6 +291,198 @@ Real ratio_scale(bool top, const Int* ids, const Real* x, const Real* y, const R
   return cache;
 }
 
+// The reference scales of DU_RDREA4 the factors are made of: flow, enthalpy, temperature (its
+// inverse), pressure and volume.
+struct CmbtypScales {
+  Real sf, sh, st, sp, sv;
+};
+CmbtypScales cmbtyp_scales() {
+  return {DU_RDREA4.r(3), DU_RDREA4.r(4), 1.0 / DU_RDREA4.r(5), DU_RDREA4.r(15), DU_RDREA4.r(18)};
+}
+
+// One stream's port unknowns: its flow (per component, or total and fractions), temperature,
+// pressure and enthalpy.
+void stream_port(CmbtypOut& o, const CmbtypScales& k) {
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
+  if (bit(KDXR_RDREA8.i(rdrea8::FRACTIONS))) {
+    o.put(1, 11, k.sf), o.put(1, 22, k.st), o.put(1, 20, k.sp), o.put(1, 39, k.sh), o.put(1, 43, k.sv),
+        o.put(nc, 85, 1.0);
+  } else {
+    o.put(nct + 1, 11, k.sf), o.put(1, 39, k.sh), o.put(1, 20, k.sp);
+  }
+}
+
+// B1 (equation-oriented mode): the ports of the feeds, the inlet heat streams, the products, the
+// outlet heat streams and the feed flashes.
+void port_attributes(CmbtypOut& o, const CmbtypScales& k, const Int* fflash, const Word* fshort) {
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), np = TPSR_RDR3X1.i(rdr3x1::NPROD);
+  const Int nqi = KDXR_RDQSTM.i(words::NQIN), nqo = KDXR_RDQSTM.i(words::NQOUT);
+  const bool fw = bit(UU_KDXC12.i(uufw::FWON));
+  for (Int m = 0; m < nf; ++m) stream_port(o, k);
+  o.put(nqi, 13, k.sf * k.sh);
+  for (Int m = 0; m < np; ++m) stream_port(o, k);
+  o.put(nqo, 13, k.sf * k.sh);
+  if (bit(KDXR_RDREA8.i(rdrea8::FEED_FLASH)))
+    for (Int f = 1; f <= nf; ++f) {
+      if (fflash == nullptr || !bit(fflash[f - 1])) continue;
+      Int m = (fshort != nullptr && bit(fshort[f - 1].i)) ? 3 : 2 * nc + 1;
+      if (fw) ++m;
+      o.put(m, 44, 1.0), o.put(2, 39, k.sh), o.put(1, 22, k.st), o.put(1, 20, k.sp);
+    }
+}
+
+// The stage lists B2 reads.
+struct CmbtypStageLists {
+  const Int *rxcnt, *rxset, *fs1, *fs2, *excl, *complist, *ffcode, *effn, *effflag, *effstage, *effcomp;
+};
+
+// B2: each stage's block from its start: flows, solids, reaction extents, temperatures, pressure,
+// the draw factors, efficiencies and varied feed fractions.
+void stage_attributes(CmbtypOut& o, const CmbtypScales& k, const Int* sstart, const CmbtypStageLists& a) {
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nsol = KDXR_RDNSLD.i(words::NSOLID);
+  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  const bool fw = bit(UU_KDXC12.i(uufw::FWON));
+  for (Int s = 1; s <= ns; ++s) {
+    o.pos = sstart[s - 1] - 1;
+    o.put(KDXR_RDRFRM.i(rdrfrm::NB1), 11, 1.0);
+    if (s == 1 && fw) o.put(1, 11, 1.0);
+    o.put(KDXR_RDRFRM.i(rdrfrm::NBV), 11, 1.0);
+    o.put(nsol, 11, 1.0);
+    if (a.rxset != nullptr && a.rxcnt != nullptr && a.rxset[s - 1] > 0) {
+      const Int r = a.rxset[s - 1];
+      o.put(a.rxcnt[7 * (r - 1)] + a.rxcnt[7 * (r - 1) + 1], 44, 1.0);
+    }
+    o.put(1, 22, k.st);
+    if (bit(UU_KDXEFF.i(4))) o.put(1, 22, k.st);
+    if (cmbtyp_on(16)) o.put(1, 20, k.sp);
+    if (s < ns) o.put(1, 44, 1.0);
+    if (s > 1) o.put(1, 44, 1.0);
+    if (a.effn != nullptr && a.effn[s - 1] > 0 && a.complist != nullptr)
+      for (Int i = 1; i <= nc; ++i) {
+        const Int c = a.complist[i - 1], at = (s - 1) * ncomp + c - 1;
+        if (c >= 1 && a.effflag && a.effstage && a.effcomp && a.effflag[at] != 0 && a.effstage[at] == s &&
+            a.effcomp[at] == c)
+          o.put(1, 44, 1.0);
+      }
+    if (bit(KDXR_RDREA8.i(rdrea8::FEED_VARY)) && a.excl != nullptr && !bit(a.excl[s - 1]))
+      for (Int f = 1; f <= nf; ++f) {
+        const Int stage = (a.fs1 != nullptr && a.fs1[f - 1] != 0) ? a.fs1[f - 1] : (a.fs2 != nullptr ? a.fs2[f - 1] : 0);
+        if (a.ffcode != nullptr && a.ffcode[f - 1] != 0 && stage == s) o.put(1, 44, 1.0);
+      }
+    if (s == 1 && flag(KDXR_RDREA9.i(7))) o.put(1, 44, 1.0);
+  }
+  o.pos = sstart[ns] - 1;
+}
+
+// The arrays B3 reads: draws, duties, the end stages' profiles (for the ratio scales) and the
+// design specifications.
+struct CmbtypColumnLists {
+  const Int *lsd, *lsdbas, *vsd, *vsdbas, *duty, *complist;
+  const Real *x, *y, *lt, *vt, *fl;
+  const Int *dstype, *dsbasis, *dsvar;
+  Real *dsvalue, *dsscale;
+};
+
+// B3, the design specifications' unknowns: a purity or recovery is a fraction, a flow takes its
+// basis, a temperature its scale, a property the working scale of its specification.
+void design_spec_attributes(CmbtypOut& o, const CmbtypScales& k, const CmbtypColumnLists& a, const IVec& intv) {
+  if (!bit(KDXR_RDREA8.i(rdrea8::SIMULT)) || a.dstype == nullptr) return;
+  const Int at = intv(2192), nspec = KDXR_KDXC32.i(kdxc32::NSPEC);
+  const auto vec = [nspec](Real* p) { return p != nullptr && nspec > 0 ? RVec(p, nspec) : RVec(); };
+  const RVec working_scales = property_scales(vec(a.dsscale), vec(a.dsvalue));
+  for (Int i = 1; i <= nspec; ++i) {
+    if (at < 1 || intv(at + i - 1) != 1) continue;
+    const Int t = a.dstype[i - 1], v = a.dsvar != nullptr ? a.dsvar[i - 1] : 0;
+    if (!design_unknown(t, v)) continue;
+    if (t == 1 || t == 18 || t == 19 || t == 26) o.put(1, 85, 1.0);
+    else if (t == 3 || t == 22 || t == 23 || t == 28) o.put(1, 9 + (a.dsbasis ? a.dsbasis[i - 1] : 0), k.sf);
+    else if (t == 5) o.put(1, 22, k.st);
+    else if (t >= 6 && t <= 8) {
+      o.put(1, 0, working_scales.size() >= i ? working_scales(i) : 1.0);
+    } else {
+      o.put(1, 44, 1.0);
+    }
+  }
+}
+
+// B3 (equation-oriented mode): the column-level unknowns, in the order of their groups.
+void column_attributes(CmbtypOut& o, const CmbtypScales& k, const CmbtypColumnLists& a, const IVec& intv) {
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nf = TPSR_RDR3X1.i(rdr3x1::NFEED), w5 = KDXR_RDR3X6.i(5);
+  const Real sf = k.sf, sh = k.sh, st = k.st, sp = k.sp;
+  if (cmbtyp_on(8)) o.put(ns, 11, sf);
+  if (cmbtyp_on(9)) o.put(ns, 11, sf);
+  for (Int s = 1; s <= ns; ++s)
+    if (a.lsd != nullptr && flag(a.lsd[s - 1])) o.put(1, basis_type(a.lsdbas ? a.lsdbas[s - 1] : 0), sf);
+  for (Int s = 1; s <= ns; ++s)
+    if (a.vsd != nullptr && flag(a.vsd[s - 1])) o.put(1, basis_type(a.vsdbas ? a.vsdbas[s - 1] : 0), sf);
+  for (Int s = 1; s <= ns; ++s)
+    if (a.duty != nullptr && flag(a.duty[s - 1])) o.put(1, 13, sf * sh);
+  auto flows = [&](int cw, int bw) {
+    const Int n = count(cw);
+    for (Int i = 1; i <= n; ++i) o.put(1, basis_type(n == 1 ? KDXR_RDIBAS.i(bw) : KDXR_RDREA9.i(24 + i)), sf);
+  };
+  if (cmbtyp_on(1)) flows(6, 1);
+  if (cmbtyp_on(2)) flows(7, 2);
+  if (cmbtyp_on(3)) o.put(count(8), 44, ratio_scale(true, a.complist, a.x, a.y, a.lt, a.vt, a.fl));
+  if (cmbtyp_on(4)) o.put(count(9), basis_type(KDXR_RDIBAS.i(3)), sf);
+  if (cmbtyp_on(5)) o.put(count(10), 44, ratio_scale(false, a.complist, a.x, a.y, a.lt, a.vt, a.fl));
+  if (cmbtyp_on(6)) o.put(count(11), basis_type(KDXR_RDIBAS.i(4)), sf);
+  if (cmbtyp_on(28)) o.put(count(14), 44, 1.0);
+  if (cmbtyp_on(29)) o.put(count(14), 44, 1.0);
+  if (cmbtyp_on(18)) o.put(1, 22, st);
+  if (cmbtyp_on(10)) o.put(1, 20, sp);
+  // One unknown holds the drop below stage 2, whichever of words 12 and 13 names it.
+  if (cmbtyp_on(11)) o.put(1, 75, sp);
+  if (cmbtyp_on(12) || cmbtyp_on(13)) o.put(1, 75, sp);
+  if (cmbtyp_on(16)) o.put(w5 + 1, 20, sp), o.put(w5, 75, sp);
+  if (cmbtyp_on(15)) {
+    o.put(1, 22, st), o.put(1, 31, st);
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) o.put(1, 13, sf * sh);
+  }
+  if (KDXR_RDREA9.i(30) != 0) o.put(1, 13, sf * sh);
+  if (cmbtyp_on(17)) o.put(nf, 75, sp);
+  design_spec_attributes(o, k, a, intv);
+}
+
+// B4 (both modes): the sizing groups' unknowns, then each hydraulic stage's.
+void sizing_attributes(CmbtypOut& o, const CmbtypScales& k, const Int* hycode, const Int* hycount, const Int* hyflag,
+                       const Real* hyreal, const IVec& intv) {
+  if (KDXR_RDR3X6.i(15) <= 0) return;
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG);
+  const Real sf = k.sf, sh = k.sh, st = k.st, sp = k.sp;
+  const Real s19 = DU_RDREA4.r(19), s20 = DU_RDREA4.r(20), s21 = DU_RDREA4.r(21), s22 = DU_RDREA4.r(22);
+  const struct { int cword, lword; } groups[] = {{17, 68}, {21, 64}, {16, 80}, {20, 77}};
+  for (int g = 0; g < 4; ++g) {
+    const Int n = KDXR_RDTPSR.i(groups[g].cword), at = KDXR_RDTPSR.i(groups[g].lword);
+    for (Int i = 1; i <= n; ++i) {
+      if (at < 1 || intv(at + i - 1) != 1) continue;
+      if (g == 0) o.put(1, 17, 1.0), o.put(1, 44, 1.0), o.put(1, 17, 1.0);
+      if (g == 1)
+        o.put(1, 17, 1.0), o.put(2, 44, 1.0), o.put(1, 17, 1.0), o.put(1, 78, 1.0), o.put(2, 44, 1.0);
+      if (g == 2) o.put(3, 44, 1.0), o.put(1, 17, 1.0);
+      if (g == 3) o.put(3, 44, 1.0);
+    }
+  }
+  for (Int s = 1; s <= ns && hycode != nullptr; ++s) {
+    const Int c = hycode[s - 1];
+    if (c <= 1) continue;
+    if (hyflag != nullptr && hyflag[s - 1] != 0) o.put(KDXR_RDREA6.i(rdrea6::NCVAP), 11, sf);
+    o.put(1, 10, sf), o.put(1, 12, sf), o.put(1, 22, st), o.put(1, 20, sp), o.put(1, 39, sh), o.put(1, 44, 1.0);
+    o.put(1, 3, s19), o.put(1, 26, s20), o.put(1, 10, sf), o.put(1, 12, sf), o.put(1, 44, 1.0);
+    o.put(1, 3, s19), o.put(1, 26, s20), o.put(1, 21, s21), o.put(2, 44, 1.0), o.put(1, 75, sp);
+    if (c == 4) o.put(1, 75, sp), o.put(1, 17, s22);
+    if ((c == 3 || c == 4) && hycount != nullptr)
+      for (Int m = 0; m < hycount[s - 1]; ++m)
+        o.put(1, 44, 1.0), o.put(1, 75, sp), o.put(2, 17, 1.0), o.put(1, 25, 1.0), o.put(1, 44, 1.0);
+    if (c == 2 || c == 5) {
+      // The held liquid is in kmol: the unit table's mole hold-up (27 is its volume).
+      if (hyreal != nullptr && hyreal[s - 1] < missing()) o.put(1, 51, 1.0);
+      o.put(1, 44, 1.0);
+    }
+    if (c == 6) o.put(1, 44, 1.0);
+  }
+}
+
 }  // namespace
 
 void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* excl, Int* complist, Real* fl, Real*,
@@ -273,159 +491,30 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
             Int* effstage, Int* effcomp, Int* dsvar, Real* dsvalue, Real* dsscale, Int* sstart, Int* w96,
             Int* fflash, Word* fshort, Int* hycode, Int* hycount, Int* hyflag, Int* hyentry, IVec intv, Int* xkind,
             Int* xtype, Real* xfac, Real* hyreal, Int* hold20, Real*, Real*, Int* hold23, Real*, Real*, RVec realv) {
-  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT), nsol = KDXR_RDNSLD.i(words::NSOLID);
-  const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), np = TPSR_RDR3X1.i(rdr3x1::NPROD), nqi = KDXR_RDQSTM.i(words::NQIN),
-            nqo = KDXR_RDQSTM.i(words::NQOUT);
-  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), w5 = KDXR_RDR3X6.i(5);
   if (sstart == nullptr || xkind == nullptr || xtype == nullptr || xfac == nullptr || nvar < 1) return;
-  const Real sf = DU_RDREA4.r(3), sh = DU_RDREA4.r(4), st = 1.0 / DU_RDREA4.r(5), sp = DU_RDREA4.r(15);
-  const Real sv = DU_RDREA4.r(18);
-  const bool eo = bit(UU_STEXTR.i(stextr::EO)), frac = bit(KDXR_RDREA8.i(rdrea8::FRACTIONS)), fw = bit(UU_KDXC12.i(uufw::FWON));
-  auto w9 = [](int w) { return KDXR_RDREA9.i(w); };
-  auto set = [&](int w) { return flag(w9(w)); };
   CmbtypOut o;
   o.nvar = nvar, o.kind = xkind, o.type = xtype, o.fac = xfac;
-
-  kinds(o, sstart, duty, lsd, vsd, ffc, effn, dstype, dsvar, vrtype, vrstage, efftarget, hycode, hyentry, intv, w96);
-
-  // B1. Ports of the streams.
-  auto stream = [&] {
-    if (frac) {
-      o.put(1, 11, sf), o.put(1, 22, st), o.put(1, 20, sp), o.put(1, 39, sh), o.put(1, 43, sv), o.put(nc, 85, 1.0);
-    } else {
-      o.put(nct + 1, 11, sf), o.put(1, 39, sh), o.put(1, 20, sp);
-    }
-  };
-  if (eo) {
-    for (Int k = 0; k < nf; ++k) stream();
-    o.put(nqi, 13, sf * sh);
-    for (Int k = 0; k < np; ++k) stream();
-    o.put(nqo, 13, sf * sh);
-    if (bit(KDXR_RDREA8.i(rdrea8::FEED_FLASH)))
-      for (Int k = 1; k <= nf; ++k) {
-        if (fflash == nullptr || !bit(fflash[k - 1])) continue;
-        Int m = (fshort != nullptr && bit(fshort[k - 1].i)) ? 3 : 2 * nc + 1;
-        if (fw) ++m;
-        o.put(m, 44, 1.0), o.put(2, 39, sh), o.put(1, 22, st), o.put(1, 20, sp);
-      }
-  }
-  // B2. The stage blocks.
-  for (Int s = 1; s <= ns; ++s) {
-    o.pos = sstart[s - 1] - 1;
-    o.put(KDXR_RDRFRM.i(rdrfrm::NB1), 11, 1.0);
-    if (s == 1 && fw) o.put(1, 11, 1.0);
-    o.put(KDXR_RDRFRM.i(rdrfrm::NBV), 11, 1.0);
-    o.put(nsol, 11, 1.0);
-    if (rxset != nullptr && rxcnt != nullptr && rxset[s - 1] > 0) {
-      const Int r = rxset[s - 1];
-      o.put(rxcnt[7 * (r - 1)] + rxcnt[7 * (r - 1) + 1], 44, 1.0);
-    }
-    o.put(1, 22, st);
-    if (bit(UU_KDXEFF.i(4))) o.put(1, 22, st);
-    if (set(16)) o.put(1, 20, sp);
-    if (s < ns) o.put(1, 44, 1.0);
-    if (s > 1) o.put(1, 44, 1.0);
-    if (effn != nullptr && effn[s - 1] > 0 && complist != nullptr)
-      for (Int i = 1; i <= nc; ++i) {
-        const Int c = complist[i - 1], at = (s - 1) * ncomp + c - 1;
-        if (c >= 1 && effflag && effstage && effcomp && effflag[at] != 0 && effstage[at] == s && effcomp[at] == c)
-          o.put(1, 44, 1.0);
-      }
-    if (bit(KDXR_RDREA8.i(rdrea8::FEED_VARY)) && excl != nullptr && !bit(excl[s - 1]))
-      for (Int k = 1; k <= nf; ++k) {
-        const Int stage = (fs1 != nullptr && fs1[k - 1] != 0) ? fs1[k - 1] : (fs2 != nullptr ? fs2[k - 1] : 0);
-        if (ffcode != nullptr && ffcode[k - 1] != 0 && stage == s) o.put(1, 44, 1.0);
-      }
-    if (s == 1 && flag(w9(7))) o.put(1, 44, 1.0);
-  }
-  o.pos = sstart[ns] - 1;
-  // B3. The column-level unknowns.
-  if (eo) {
-    if (set(8)) o.put(ns, 11, sf);
-    if (set(9)) o.put(ns, 11, sf);
-    for (Int s = 1; s <= ns; ++s)
-      if (lsd != nullptr && flag(lsd[s - 1])) o.put(1, basis_type(lsdbas ? lsdbas[s - 1] : 0), sf);
-    for (Int s = 1; s <= ns; ++s)
-      if (vsd != nullptr && flag(vsd[s - 1])) o.put(1, basis_type(vsdbas ? vsdbas[s - 1] : 0), sf);
-    for (Int s = 1; s <= ns; ++s)
-      if (duty != nullptr && flag(duty[s - 1])) o.put(1, 13, sf * sh);
-    auto flows = [&](int cw, int bw) {
-      const Int n = count(cw);
-      for (Int i = 1; i <= n; ++i) o.put(1, basis_type(n == 1 ? KDXR_RDIBAS.i(bw) : w9(24 + i)), sf);
-    };
-    if (set(1)) flows(6, 1);
-    if (set(2)) flows(7, 2);
-    if (set(3)) o.put(count(8), 44, ratio_scale(true, complist, x, y, lt, vt, fl));
-    if (set(4)) o.put(count(9), basis_type(KDXR_RDIBAS.i(3)), sf);
-    if (set(5)) o.put(count(10), 44, ratio_scale(false, complist, x, y, lt, vt, fl));
-    if (set(6)) o.put(count(11), basis_type(KDXR_RDIBAS.i(4)), sf);
-    if (set(28)) o.put(count(14), 44, 1.0);
-    if (set(29)) o.put(count(14), 44, 1.0);
-    if (set(18)) o.put(1, 22, st);
-    if (set(10)) o.put(1, 20, sp);
-    // One unknown holds the drop below stage 2, whichever of words 12 and 13 names it.
-    if (set(11)) o.put(1, 75, sp);
-    if (set(12) || set(13)) o.put(1, 75, sp);
-    if (set(16)) o.put(w5 + 1, 20, sp), o.put(w5, 75, sp);
-    if (set(15)) {
-      o.put(1, 22, st), o.put(1, 31, st);
-      if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) o.put(1, 13, sf * sh);
-    }
-    if (w9(30) != 0) o.put(1, 13, sf * sh);
-    if (set(17)) o.put(nf, 75, sp);
-    if (bit(KDXR_RDREA8.i(rdrea8::SIMULT)) && dstype != nullptr) {
-      const Int at = intv(2192), nspec = KDXR_KDXC32.i(kdxc32::NSPEC);
-      const auto vec = [nspec](Real* p) { return p != nullptr && nspec > 0 ? RVec(p, nspec) : RVec(); };
-      const RVec working_scales = property_scales(vec(dsscale), vec(dsvalue));
-      for (Int i = 1; i <= nspec; ++i) {
-        if (at < 1 || intv(at + i - 1) != 1) continue;
-        const Int t = dstype[i - 1], v = dsvar != nullptr ? dsvar[i - 1] : 0;
-        if (!design_unknown(t, v)) continue;
-        if (t == 1 || t == 18 || t == 19 || t == 26) o.put(1, 85, 1.0);
-        else if (t == 3 || t == 22 || t == 23 || t == 28) o.put(1, 9 + (dsbasis ? dsbasis[i - 1] : 0), sf);
-        else if (t == 5) o.put(1, 22, st);
-        else if (t >= 6 && t <= 8) {
-          o.put(1, 0, working_scales.size() >= i ? working_scales(i) : 1.0);
-        } else {
-          o.put(1, 44, 1.0);
-        }
-      }
-    }
-  }
-  // B4. Sizing and hydraulics.
-  if (KDXR_RDR3X6.i(15) > 0) {
-    const Real s19 = DU_RDREA4.r(19), s20 = DU_RDREA4.r(20), s21 = DU_RDREA4.r(21), s22 = DU_RDREA4.r(22);
-    const struct { int cword, lword; } groups[] = {{17, 68}, {21, 64}, {16, 80}, {20, 77}};
-    for (int g = 0; g < 4; ++g) {
-      const Int n = KDXR_RDTPSR.i(groups[g].cword), at = KDXR_RDTPSR.i(groups[g].lword);
-      for (Int i = 1; i <= n; ++i) {
-        if (at < 1 || intv(at + i - 1) != 1) continue;
-        if (g == 0) o.put(1, 17, 1.0), o.put(1, 44, 1.0), o.put(1, 17, 1.0);
-        if (g == 1)
-          o.put(1, 17, 1.0), o.put(2, 44, 1.0), o.put(1, 17, 1.0), o.put(1, 78, 1.0), o.put(2, 44, 1.0);
-        if (g == 2) o.put(3, 44, 1.0), o.put(1, 17, 1.0);
-        if (g == 3) o.put(3, 44, 1.0);
-      }
-    }
-    for (Int s = 1; s <= ns && hycode != nullptr; ++s) {
-      const Int c = hycode[s - 1];
-      if (c <= 1) continue;
-      if (hyflag != nullptr && hyflag[s - 1] != 0) o.put(KDXR_RDREA6.i(rdrea6::NCVAP), 11, sf);
-      o.put(1, 10, sf), o.put(1, 12, sf), o.put(1, 22, st), o.put(1, 20, sp), o.put(1, 39, sh), o.put(1, 44, 1.0);
-      o.put(1, 3, s19), o.put(1, 26, s20), o.put(1, 10, sf), o.put(1, 12, sf), o.put(1, 44, 1.0);
-      o.put(1, 3, s19), o.put(1, 26, s20), o.put(1, 21, s21), o.put(2, 44, 1.0), o.put(1, 75, sp);
-      if (c == 4) o.put(1, 75, sp), o.put(1, 17, s22);
-      if ((c == 3 || c == 4) && hycount != nullptr)
-        for (Int m = 0; m < hycount[s - 1]; ++m)
-          o.put(1, 44, 1.0), o.put(1, 75, sp), o.put(2, 17, 1.0), o.put(1, 25, 1.0), o.put(1, 44, 1.0);
-      if (c == 2 || c == 5) {
-        // The held liquid is in kmol: the unit table's mole hold-up (27 is its volume).
-        if (hyreal != nullptr && hyreal[s - 1] < missing()) o.put(1, 51, 1.0);
-        o.put(1, 44, 1.0);
-      }
-      if (c == 6) o.put(1, 44, 1.0);
-    }
-  }
+  // The kinds (A1-A15).
+  default_kinds(o, sstart, ffc, effn);
+  specification_pair_kinds(o, sstart, duty, w96);
+  fixed_quantity_kinds(o, duty, lsd, vsd, w96);
+  design_spec_kinds(o, duty, dstype, dsvar, intv);
+  manipulated_kinds(o, sstart, duty, lsd, vsd, ffc, effn, vrtype, vrstage, efftarget, intv);
+  sizing_kinds(o, hycode, hyentry, intv);
+  // The types and factors, position by position (B1-B5).
+  const CmbtypScales k = cmbtyp_scales();
+  const bool eo = bit(UU_STEXTR.i(stextr::EO));
+  if (eo) port_attributes(o, k, fflash, fshort);
+  stage_attributes(o, k, sstart,
+                   {.rxcnt = rxcnt, .rxset = rxset, .fs1 = fs1, .fs2 = fs2, .excl = excl, .complist = complist,
+                    .ffcode = ffcode, .effn = effn, .effflag = effflag, .effstage = effstage, .effcomp = effcomp});
+  if (eo)
+    column_attributes(o, k,
+                      {.lsd = lsd, .lsdbas = lsdbas, .vsd = vsd, .vsdbas = vsdbas, .duty = duty, .complist = complist,
+                       .x = x, .y = y, .lt = lt, .vt = vt, .fl = fl, .dstype = dstype, .dsbasis = dsbasis,
+                       .dsvar = dsvar, .dsvalue = dsvalue, .dsscale = dsscale},
+                      intv);
+  sizing_attributes(o, k, hycode, hycount, hyflag, hyreal, intv);
   // B5. The hold-up unknowns.
   HLDVR1(o.pos, intv, hold20, nullptr, nullptr, hold23, nullptr, nullptr, xkind, xtype, xfac, realv);
 }

@@ -48,6 +48,31 @@ void AGDUMP(const Int& nstg, const Int& nc, const Int& nfeed, const Int* idx, co
             const Int* fv, const Real* ff, const Real* fvf, const Real* fy, const Real& exreal, const Real& addl,
             const Int& exswitch, Real* exvec, const Word& react, const Int& acid, const Real* e);
 
+// Whether the rate-based model is active for the column.
+bool acid_gas_rate_based();
+// Whether AGEFF and AGDUMP read the stage flows from the alternative profiles: with pumparounds,
+// three phases, a decanter or the rate-based model (the column is not the plain two-phase one).
+bool acid_gas_alternate_flows();
+
+// The column as AGEFF and AGDUMP read it, for as long as the object lives: the stage-1 liquid
+// fractions exchanged with the exchange vector (a condenser that gives them, or a reacting
+// column, with the exchange real given), and off the Newton path the bottom-liquid addition on
+// the bottom stage's liquid. Both are undone when the object goes.
+class AcidGasReading {
+ public:
+  AcidGasReading(Int nstg, Int nc, Int cond, Int exswitch, const Word& react, Real exreal, Real addl, Real* x,
+                 Real* exvec, Real* l);
+  ~AcidGasReading();
+  AcidGasReading(const AcidGasReading&) = delete;
+  AcidGasReading& operator=(const AcidGasReading&) = delete;
+
+ private:
+  Int nstg_, nc_;
+  Real *x_, *exvec_, *l_;
+  bool exchange_;
+  Real lbottom_;
+};
+
 // What the acid-gas efficiencies and their dump receive of a two-phase column beyond its
 // profiles: the sizing message level, the free-water flag, the condenser code, the subcooled
 // reflux temperature, the thermosyphon circulation (it counts with the bottom liquid), the feeds'

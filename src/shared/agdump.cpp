@@ -11,14 +11,9 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
-#include "engine/pxdn/records.h"
-#include "engine/sizing/records.h"
 #include "engine/upp/upp.h"
-#include "engine/uu/uu.h"
 #include "src/shared/acid_gas_rating.h"
-#include "src/records/records.h"
 #include "src/shared/message.h"
-#include "src/shared/vectors.h"
 
 namespace kdx {
 
@@ -31,12 +26,8 @@ void AGDUMP(const Int& nstg, const Int& nc, const Int& nfeed, const Int* idx, co
   const Int ph2s = AGCOMP("H2S", idx, nc), pco2 = AGCOMP("CO2", idx, nc);
   if (ph2s == 0 && pco2 == 0) return;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
-  const bool rate = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
-  const bool f = TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || KDXR_RDLTDR.on(1) || rate;
-  const bool exchange = (((cond == 1 || cond == 4) && exswitch != 0) || on(react)) && exreal < miss;
-  if (exchange) VSWAP(nc, reinterpret_cast<Word*>(x), reinterpret_cast<Word*>(exvec));
-  const Real lbottom = l[nstg - 1];
-  if (!KDXR_RDREA1.on(words::LNEWTN) && addl > floor && UU_KDXC17.i(10) == 0) l[nstg - 1] += addl;
+  const bool rate = acid_gas_rate_based(), f = acid_gas_alternate_flows();
+  const AcidGasReading reading(nstg, nc, cond, exswitch, react, exreal, addl, x, exvec, l);
   // Step 2.
   const std::string id = unpack_words(blockid, 2);
   history("");
@@ -92,8 +83,6 @@ void AGDUMP(const Int& nstg, const Int& nc, const Int& nfeed, const Int* idx, co
     if (rate) line += fmt::ES(tv[j - 1], 13, 6);
     history(line);
   }
-  l[nstg - 1] = lbottom;
-  if (exchange) VSWAP(nc, reinterpret_cast<Word*>(x), reinterpret_cast<Word*>(exvec));
 }
 
 }  // namespace kdx

@@ -150,12 +150,10 @@ class Packer {
     return p;
   }
 
-  Packed pack(const Item& e, Real v) const {
-    bool liq;
-    int sk;
-    const Form f = form(e, liq, sk);
-    const Real Q = sc_.F * sc_.H;
-    Packed p;
+  // The stage's bulk compositions and flows, its hold-ups and its reaction extents: fractions in
+  // their phase's transform above its floor, flows and hold-ups scaled positive, extents within the
+  // extent scales.
+  void pack_bulk(Form f, const Item& e, Real v, bool liq, int sk, Packed& p) const {
     switch (f) {
       case Form::Frac: {
         const Real x = (e.kind == K::LF_MFRAC || e.kind == K::VF_MFRAC || e.kind == K::LAVG_MFRAC ||
@@ -173,7 +171,6 @@ class Packer {
         p = {x, 0, 1000 * std::max(x, 1e-5), 0.5 * std::max(x, 1e-5)};
         break;
       }
-      case Form::FeedRatio: p = {v, 0, 1000 * std::max(v, 1e-5), 0.5 * std::max(v, 1e-5)}; break;
       case Form::Hold: {
         const Real x = v / sc_.S[sk];
         p = {x, 0.001 * x, std::max(1000 * x, 0.001), 0.25 * x};
@@ -181,16 +178,15 @@ class Packer {
       }
       case Form::Ext: p = {v, -sc_.ex, sc_.ex, 0.02 * sc_.ex}; break;
       case Form::Kin: p = {v, -sc_.kx, sc_.kx, 0.1 * std::max(2 * sc_.ex, std::fabs(v))}; break;
-      case Form::Temp: {
-        const Real x = std::min(std::max(v, sc_.tmin), sc_.tmax) * sc_.RT;
-        p = {x, std::max(0.5 * x, sc_.tmin * sc_.RT), std::min(1.8 * x, sc_.tmax * sc_.RT), sc_.DT * sc_.RT};
-        break;
-      }
-      case Form::TempFree: {
-        const Real x = v * sc_.RT;
-        p = {x, std::max(0.5 * x, sc_.tmin * sc_.RT), std::min(1.8 * x, sc_.tmax * sc_.RT), sc_.DT * sc_.RT};
-        break;
-      }
+      default: break;
+    }
+  }
+
+  // A transfer stage's fluxes, and the plug-flow models' mixed and average flows, within the
+  // stage's flux limit; its interface area, transfer factors, film hold-ups and electric potentials.
+  void pack_transfer(Form f, const Item& e, Real v, bool, int sk, Packed& p) const {
+    const Real Q = sc_.F * sc_.H;
+    switch (f) {
       case Form::Flux: {
         const Real c = cs(e.j);
         Real x = v / sc_.F;
@@ -210,6 +206,24 @@ class Packer {
       case Form::Potential: {
         const Real b = std::max(1e5, 10 * std::fabs(v));
         p = {v, -b, b, 0.1 * b};
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // Every stage's temperatures, pressures and pressure drops, approach to flooding, vapour
+  // fraction and the fractions bounded by 0 and 1 (side draws, the distillate's vapour share).
+  void pack_stage(Form f, const Item& e, Real v, bool, int, Packed& p) const {
+    switch (f) {
+      case Form::Temp: {
+        const Real x = std::min(std::max(v, sc_.tmin), sc_.tmax) * sc_.RT;
+        p = {x, std::max(0.5 * x, sc_.tmin * sc_.RT), std::min(1.8 * x, sc_.tmax * sc_.RT), sc_.DT * sc_.RT};
+        break;
+      }
+      case Form::TempFree: {
+        const Real x = v * sc_.RT;
+        p = {x, std::max(0.5 * x, sc_.tmin * sc_.RT), std::min(1.8 * x, sc_.tmax * sc_.RT), sc_.DT * sc_.RT};
         break;
       }
       case Form::Pres: {
@@ -236,19 +250,14 @@ class Packer {
       case Form::FldApp: p = {v, 0.01, 100, 0.2}; break;
       case Form::Unit: p = {v, -100, 100, 0.25}; break;
       case Form::Fixed01: p = {v, 0, 1, e.kind == K::DEC_CONN ? 1.0 : 0.1}; break;
-      case Form::Duty: {
-        const Real x = v / Q;
-        const Real b = 1000 * std::max(0.001, std::fabs(x));
-        p = {x, -b, b, 0.1};
-        break;
-      }
-      case Form::Ratio: {
-        const Real s = e.a == 3 ? sc_.RR : sc_.BR;
-        const Real x = v / s;
-        p = {x, 0.1 * x, 1000 * std::max(x, 1e-5), 0.1 * std::max(x, 1e-5)};
-        break;
-      }
-      case Form::Section: p = {v, 0.01 * v, 100 * v, 0.25 * v}; break;
+      default: break;
+    }
+  }
+
+  // The equation-oriented streams' and the feed flashes' unknowns.
+  void pack_stream(Form f, const Item& e, Real v, bool, int, Packed& p) const {
+    const Real Q = sc_.F * sc_.H;
+    switch (f) {
       // Stream unknowns: the inlets' flows may go slightly negative, the outlets' not.
       case Form::InFlow: {
         const Real m = sc_.fmax / sc_.F;
@@ -280,6 +289,29 @@ class Packer {
       case Form::StreamFrac: p = {v, 0, 1, 0.2}; break;
       case Form::FlashFrac: p = {v, 0, 1, 0.5}; break;
       case Form::FlashVf: p = {v, -1000, 1000, 0.2}; break;
+      default: break;
+    }
+  }
+
+  // The column-wide unknowns: feed ratios, duties, the reflux and boil-up ratios, section sizes,
+  // utilities, hold-up specifications and design-specification targets.
+  void pack_column(Form f, const Item& e, Real v, bool, int, Packed& p) const {
+    const Real Q = sc_.F * sc_.H;
+    switch (f) {
+      case Form::FeedRatio: p = {v, 0, 1000 * std::max(v, 1e-5), 0.5 * std::max(v, 1e-5)}; break;
+      case Form::Duty: {
+        const Real x = v / Q;
+        const Real b = 1000 * std::max(0.001, std::fabs(x));
+        p = {x, -b, b, 0.1};
+        break;
+      }
+      case Form::Ratio: {
+        const Real s = e.a == 3 ? sc_.RR : sc_.BR;
+        const Real x = v / s;
+        p = {x, 0.1 * x, 1000 * std::max(x, 1e-5), 0.1 * std::max(x, 1e-5)};
+        break;
+      }
+      case Form::Section: p = {v, 0.01 * v, 100 * v, 0.25 * v}; break;
       case Form::UtilFlow: {
         const Real x = v / sc_.F;
         p = {x, 1e-20, 1000 * std::max(x, 1e-5), 0.5 * x};
@@ -301,7 +333,22 @@ class Packer {
         p = {x, 0, 1000 * std::fabs(x), 0.1 * x};
         break;
       }
+      default: break;
     }
+  }
+
+  // The unknown's packed value, bounds and step bound, by its form: each form belongs to one of
+  // the groups.
+  Packed pack(const Item& e, Real v) const {
+    bool liq;
+    int sk;
+    const Form f = form(e, liq, sk);
+    Packed p;
+    pack_bulk(f, e, v, liq, sk, p);
+    pack_transfer(f, e, v, liq, sk, p);
+    pack_stage(f, e, v, liq, sk, p);
+    pack_stream(f, e, v, liq, sk, p);
+    pack_column(f, e, v, liq, sk, p);
     return sound(p);
   }
 

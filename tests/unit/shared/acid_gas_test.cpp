@@ -193,6 +193,31 @@ TEST_F(AcidGasEfficiency, EnteringStreamsAreTheMixedInflows) {
   }
 }
 
+// A pumparound's vapour part joins the vapour entering the stage its vapour-return list names,
+// its liquid part the liquid entering its return stage; both sit in the profiles after the stages.
+// With pumparounds the stage flows come from the alternative profiles (here the same arrays).
+TEST_F(AcidGasEfficiency, PumparoundReturnsJoinTheirStagesInflows) {
+  TPSR_RDR3X1.i(rdr3x1::NPA) = 1;
+  TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1;
+  const Real vpa = 0.003, lpa = 0.004;
+  const std::vector<Real> ypa{0.7, 0.2, 0.1}, xpa{0.002, 0.001, 0.997};
+  l.push_back(lpa), v.push_back(vpa), wl.push_back(0.0);
+  x.insert(x.end(), xpa.begin(), xpa.end()), y.insert(y.end(), ypa.begin(), ypa.end());
+  // One entry each in the return-stage (803) and vapour-return-stage (819) lists.
+  intv[803 - 1] = 2001, intv[2001 - 1] = 3;
+  intv[819 - 1] = 2002, intv[2002 - 1] = 3;
+  mark(3);
+  run();
+  const Real fvap = ff[0] * fvf[0], fliq = ff[0] * (1 - fvf[0]);
+  for (Int i = 1; i <= nc; ++i) {
+    const size_t u = size_t(i - 1);
+    const Real yin = (v[3] * y[size_t(3 * nc) + u] + fvap * fy[u] + vpa * ypa[u]) / (v[3] + fvap + vpa);
+    const Real xin = (l[1] * x[size_t(nc) + u] + fliq * fx[u] + lpa * xpa[u]) / (l[1] + fliq + lpa);
+    EXPECT_NEAR(work[u], yin, 1e-14) << "component " << i;
+    EXPECT_NEAR(work[size_t(nc) + u], xin, 1e-14) << "component " << i;
+  }
+}
+
 // The bottom-liquid addition counts with the bottom stage's liquid while the loop runs and is
 // taken back afterwards; the stage-1 exchange is made and undone.
 TEST_F(AcidGasEfficiency, AdditionAndExchangeAreUndone) {
