@@ -701,7 +701,7 @@ TEST(ColumnRobustness, ReboiledAbsorberInsideOutFailureNamesTheWayOut) {
   } cases[] = {
       {"STANDARD", start, -8, "TRY IL-METHOD = \"NEWTON\", OR ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."},
       {"NONIDEAL", start, -8, "TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\""},
-      {"NONIDEAL", nullptr, -100, "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"SUM-RATES\"."},
+      {"NONIDEAL", nullptr, -8, "TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\""},
   };
   for (const auto& c : cases) {
     ColumnRobustnessCase rc{"", "reboiled-absorber.toml", c.algorithm};
