@@ -3,8 +3,8 @@
 //   Wilson pair:  ln g(x) = -ln(x + d L12) + d (L12/(x + d L12) - L21/(d + x L21)),  d = 1 - x
 //   Margules:     ln g(x) = A d^2, stored as CGAM = A, DGAM = 0
 // CLAFIT(mode, x1, g1, a1, x2, g2, a2, CGAM, DGAM, code): mode 2 two points, 3 a one-point update
-// of the stored pair, any other a one-point fit. code: -1 pure component, 0 fitted, 1 g1 replaced
-// by the model's value, 2 Margules accepted from the first point.
+// of the stored model in its own form, any other a one-point fit. code: -1 pure component, 0
+// fitted, 1 g1 replaced by the model's value, 2 Margules accepted from the first point.
 // CLAMRG accepts the Margules form, CLAWL1 fits a pair from one point and an assumed ln g2inf,
 // CLAWL2 from two points, CLAWL3 from both infinite-dilution values.
 // Status: the codes and flags above. Kept state: none between calls (the intermediates travel
@@ -19,6 +19,8 @@ namespace kdx {
 namespace {
 
 constexpr Real kTiny = 1e-10;
+// The largest one-parameter Margules coefficient of a liquid that does not split.
+constexpr Real kClafitMargulesOnePhase = 2.0;
 
 Real model_value(Real x, Real c, Real dg) {
   const Real d = 1.0 - x;
@@ -95,6 +97,12 @@ Int two_point(Real x1, Real& g1, Real& a1, Real x2, Real g2, Real& a2, Real& c, 
   return 1;
 }
 
+// Between full fits the update keeps the form of the stored model: a Margules coefficient moves
+// as one while the liquid it describes stays one phase, a Wilson pair keeps its ln g2inf. Choosing
+// the form afresh from the one point would swap the model, and its composition slope with it (by
+// a quarter or more), whenever the coefficient crosses the Margules acceptance threshold; a
+// component sitting there (ethane above its critical temperature in an oil, A 1.45 to 1.51) then
+// changes form every outside iteration, and the outside loop does not settle.
 Int update(Real x1, Real& g1, Real& a1, Real& c, Real& dg) {
   a1 = g1 * x1;
   const Real d1 = 1.0 - x1;
@@ -106,8 +114,13 @@ Int update(Real x1, Real& g1, Real& a1, Real& c, Real& dg) {
     g1 = model_value(x1, c, dg);
     return 1;
   }
+  const Real margules = std::log(g1) / (d1 * d1);
+  if (dg == 0.0 && margules <= kClafitMargulesOnePhase) {
+    c = margules;
+    return 0;
+  }
   Int acc = 0;
-  CLAMRG(x1, d1, std::log(g1), c, dg, acc);
+  if (!(dg > 0.0)) CLAMRG(x1, d1, std::log(g1), c, dg, acc);
   if (acc) return 0;
   const Real cc = assumed_second(c, dg);
   Real u1 = 0, u2 = 0;
@@ -132,7 +145,8 @@ void CLAMRG(const Real& x, const Real& d, const Real& lng, Real& cgam, Real& dga
   bool acc = false;
   if (a < 1.5) acc = true;
   else if (dgam < 0) acc = false;
-  else if (a <= 2.0) acc = x < 0.1 || x > 0.9;
+  else if (a <= kClafitMargulesOnePhase)
+    acc = x < 0.1 || x > 0.9;
   else {
     const Real b = 0.5 * std::sqrt(1.0 - 2.0 / a);
     acc = x < 0.1 - b || x > 0.9 + b;

@@ -78,6 +78,9 @@ struct Driver : insideout::WorkAreas {
   // condenser and reboiler), and the state of the first inside loop it would start again from.
   bool subst_ok = false;
   std::vector<std::vector<Real>> first_state;
+  // The end balances' flow bounds at the first loop's start.
+  decltype(KDXR_KDXC14) first_ends{};
+  decltype(KDXR_KDXMIN) first_mins{};
   Real first_tlo = 0, first_thi = 0;  // the first profile's coldest and hottest stages
   Real clock = 0;  // elapsed run time at the last time check, seconds
   // Stage arrays and lists of the call.
@@ -554,6 +557,10 @@ std::vector<Real*> first_arrays(Driver& d, std::vector<Int>& sizes) {
        {d.t, d.l, d.v, d.s, d.q, d.rl, d.rv, d.tref, d.kb, d.srel, d.lnsrel, d.lns, d.xi, d.ci, d.ri, d.riold, d.bi})
     vec(v);
   for (RMat m : {d.x, d.y, d.alphag, d.lc, d.vc}) mat(m);
+  // The flow bounds each energy balance sets for the next pass: those of a loop that ran off
+  // would hold the new one to half its runaway flows.
+  for (RVec v : {d.lmin, d.vmin, d.lmax})
+    if (v.size() > 0) vec(v);
   return a;
 }
 
@@ -567,6 +574,8 @@ void keep_first_state(Driver& d) {
   d.first_state.back() = std::vector<Real>{
       r6.r(kdxrc6::SB),          r6.r(kdxrc6::SBSAVE), r6.r(kdxrc6::SBMIN), r6.r(kdxrc6::SBMAX), d.eps,
       d.first_inside ? 1.0 : 0.0};
+  d.first_ends = KDXR_KDXC14;
+  d.first_mins = KDXR_KDXMIN;
   d.first_tlo = d.first_thi = d.t(1);
   for (Int j = 1; j <= d.n; ++j)
     d.first_tlo = std::min(d.first_tlo, d.t(j)), d.first_thi = std::max(d.first_thi, d.t(j));
@@ -582,6 +591,8 @@ void restore_first_state(Driver& d) {
   const std::vector<Real>& w = d.first_state.back();
   r6.r(kdxrc6::SB) = w[0], r6.r(kdxrc6::SBSAVE) = w[1], r6.r(kdxrc6::SBMIN) = w[2], r6.r(kdxrc6::SBMAX) = w[3];
   d.eps = w[4];
+  KDXR_KDXC14 = d.first_ends;
+  KDXR_KDXMIN = d.first_mins;
   d.refresh = 0;
   d.first_inside = w[5] != 0.0;
   d.bry_state = -1;

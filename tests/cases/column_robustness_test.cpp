@@ -181,15 +181,19 @@ INSTANTIATE_TEST_SUITE_P(LeanOilAbsorber, ColumnRobustness,
 // off, so they go on by substitution, stepping the logarithmic stripping factors as STANDARD's
 // loop does; stepping the liquid flows, the 27-bar one swung stage by stage to thousands of
 // kelvin, -100), the acetone absorber in water (NRTL; it wandered to -150 C, -100) and the
-// rich-oil absorber (whose continuation converges): stage temperatures and the products, within
-// the outside tolerances.
+// rich-oil absorber (whose continuation converges) and the heavy-oil absorber at 400 psia (ethane,
+// above its critical temperature, sits at the local model's Margules threshold on two stages; when
+// the refit between full fits re-chose the form, the model swapped every outside iteration and the
+// loop stalled at 40 times its tolerance, -100): stage temperatures and the products, within the
+// outside tolerances.
 TEST(ColumnRobustness, NonidealAbsorbersLandOnStandardsColumn) {
   struct Row {
     const char* file;
     const char* oil = nullptr;  // the lean oil's n-decane flow when not the file's
   };
-  for (const Row& row : {Row{"lean-oil-absorber.toml"}, Row{"lean-oil-absorber.toml", "200 kmol/hr"},
-                         Row{"lean-oil-27-bar.toml"}, Row{"acetone-absorber.toml"}, Row{"rich-oil-absorber.toml"}}) {
+  for (const Row& row :
+       {Row{"lean-oil-absorber.toml"}, Row{"lean-oil-absorber.toml", "200 kmol/hr"}, Row{"lean-oil-27-bar.toml"},
+        Row{"acetone-absorber.toml"}, Row{"rich-oil-absorber.toml"}, Row{"heavy-oil-absorber-400-psia.toml"}}) {
     const auto solved = [&](const char* algorithm) {
       toml::table t = column(ColumnRobustnessCase{"", row.file, algorithm});
       if (row.oil) t["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", toml::table{{"N-DECANE", row.oil}});
@@ -697,7 +701,7 @@ TEST(ColumnRobustness, ReboiledAbsorberInsideOutFailureNamesTheWayOut) {
   } cases[] = {
       {"STANDARD", start, -8, "TRY IL-METHOD = \"NEWTON\", OR ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."},
       {"NONIDEAL", start, -8, "TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\""},
-      {"NONIDEAL", nullptr, -100, "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"SUM-RATES\"."},
+      {"NONIDEAL", nullptr, -8, "TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\""},
   };
   for (const auto& c : cases) {
     ColumnRobustnessCase rc{"", "reboiled-absorber.toml", c.algorithm};

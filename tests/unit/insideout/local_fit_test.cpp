@@ -155,6 +155,40 @@ TEST(LocalFit, UpdateModeKeepsThePairWhenThePointAgrees) {
   EXPECT_NEAR(std::log(gp), wilson_ln_gamma1(0.995, l12, l21), 1e-12);
 }
 
+// The update between full fits keeps the stored form on either side of the Margules acceptance
+// threshold (1.5): a Margules coefficient moves to the point's own A = ln g / (1 - x)^2 while the
+// liquid stays one phase (A <= 2); a Wilson pair keeps its ln g2inf and passes through the point.
+// Past 2 the Margules form would split the liquid and a pair takes over.
+TEST(LocalFit, UpdateModeKeepsTheStoredForm) {
+  struct Row {
+    const char* label;
+    Real x, lng;    // the point
+    Real c0, d0;    // the stored model
+    bool margules;  // the form expected after the update
+  };
+  const Real pair_lng = wilson_ln_gamma1(0.3, 0.2, 0.5);
+  const Real margules_a = pair_lng / (0.7 * 0.7);
+  ASSERT_LT(1.005 * margules_a, 1.5);  // the point alone would take the Margules form
+  for (const Row& row : {Row{"margules above the threshold", 0.3, 1.52 * 0.49, 1.45, 0.0, true},
+                         Row{"margules below it", 0.3, 1.40 * 0.49, 1.52, 0.0, true},
+                         Row{"pair whose point reads as margules", 0.3, pair_lng * 1.005, 0.2, 0.5, false},
+                         Row{"margules past one phase", 0.05, 2.4 * 0.95 * 0.95, 1.9, 0.0, false}}) {
+    Real g = std::exp(row.lng), a = 0, c = row.c0, d = row.d0, u = 0, a2 = 0;
+    Int code = 9;
+    CLAFIT(3, row.x, g, a, u, u, a2, c, d, code);
+    EXPECT_EQ(code, 0) << row.label;
+    EXPECT_EQ(d == 0.0, row.margules) << row.label << ": " << c << " " << d;
+    const Real d1 = 1 - row.x;
+    if (row.margules) {
+      EXPECT_NEAR(c, row.lng / (d1 * d1), 1e-12) << row.label;
+    } else if (row.d0 > 0) {
+      // The pair's ln g2inf is the stored one.
+      EXPECT_NEAR(1 - c - std::log(d), 1 - row.c0 - std::log(row.d0), 1e-9) << row.label;
+    }
+    EXPECT_NEAR(std::log(insideout::local_liquid(row.x, c, d, false).gamma), row.lng, 1e-9) << row.label;
+  }
+}
+
 class BoundedMargules : public ::testing::Test {
  protected:
   void SetUp() override {
