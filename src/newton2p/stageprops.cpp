@@ -382,9 +382,10 @@ static Int held_water_at(const Shape& sh, Real t, Real p, const Int* o, IVec ids
     const Real xs = 1.0 / kw, next = (xs * ls - lw) / (1.0 - xs);
     const bool settled = std::abs(next - e) <= 1e-14 * std::max(ls, DMS_RGLOB.r(dmsw::FLOOR));
     e = next;
-    if (settled) break;
+    if (settled) return 0;
   }
-  return 0;
+  // (a liquid whose water the substitution cannot settle fails as its evaluation would)
+  return -1;
 }
 
 // The held water's slopes from Kw's at T(1) (the stage liquid's, whose flows are l + e):
