@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
@@ -279,7 +280,7 @@ void held_water_results(const cmb::Profiles& p, const Int* intv, Real* realv) {
   if (!(e != 0.0) || !cmb::water_held(cmb::Shape::read()) || !UU_KDXC12.on(2) || iw < 1 || iw > p.nc ||
       !(p.lt(1) > 0.0))
     return;
-  if (const Int at = intv ? intv[557 - 1] : 0; at >= 1 && realv)
+  if (const Int at = intv ? intv[intv::SUBCOOLED_X - 1] : 0; at >= 1 && realv)
     for (Int i = 1; i <= p.nc; ++i) realv[at + i - 2] = p.x(i, 1);
   const Real decanted = UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR);
   UU_KDXC11.r(13) = p.lt(1);
