@@ -1485,7 +1485,7 @@ class Rows : public Sink {
     if (form >= 2)
       put(pLt(j), [&] {
         const Real gl = rig_ ? 0.0 : s->K(i, j) * xi() * d->glt(i, j);
-        return me * (gl - s->K(i, j) * xi() / s->Lt(j)) * chain(pLt(j), s->Lt(j));
+        return me * (gl - s->K(i, j) * xi() / (s->Lt(j) + eh)) * chain(pLt(j), s->Lt(j));
       });
     for (Int m = 1; m <= sh_.nc; ++m) {
       if (code(m) < 0 || (diag && m != i)) continue;
