@@ -493,18 +493,24 @@ static bool pressures_at_stages_without_a_drop(const Block& b) {
   return b.intv[size_t(kdx::intv::PRES_COUNT - 1)] > 1 && !given(kdx::realv::DP_STAGE) && !given(kdx::realv::DP_COL);
 }
 
-// Whether the condenser subcools the reflux (SC-REFLUX) while its duty leaves as a heat stream
-// (HEAT-OUTLETS on stage 1), with the subcooling's unknowns not asked for (flag 20): the heat
-// stream's row then needs a subcooling duty the open system does not hold.
 static bool eo_three_phase_algorithm(const Block& b) {
   const Int a = b.intv[size_t(kdx::intv::IALG - 1)];
   return a == kdx::intv::THREE_PHASE || a == kdx::intv::THREE_P_NONIDEAL || a == kdx::intv::THREE_P_NEWTON;
+}
+// The Newton systems' balance form given other than total flows (NEWTON-FORM, INTV 5: 1 FLOWS,
+// 2 TOTAL-FLOWS, 3 DIAGONAL; left out, the open system takes total flows).
+static bool eo_newton_form_not_total(const Block& b) {
+  const Int f = b.intv[5 - 1];
+  return f != DMS_GLOBAL.i(dmsw::IMISS) && f != 2;
 }
 static bool eo_subcooled_reflux(const Block& b) {
   return b.realv[86 - 1] < 1.0e35 || b.realv[87 - 1] < 1.0e35;
 }
 // (the flag words the block's flags set: INTV 1157 for flag 20)
 static bool eo_subcooling_unknowns(const Block& b) { return b.intv[1157 - 1] == 2; }
+// Whether the condenser subcools the reflux (SC-REFLUX) while its duty leaves as a heat stream
+// (HEAT-OUTLETS on stage 1), with the subcooling's unknowns not asked for (flag 20): the heat
+// stream's row then needs a subcooling duty the open system does not hold.
 static bool subcooled_heat_outlet_without_its_unknowns(const Block& b) {
   if (!eo_subcooled_reflux(b) || eo_subcooling_unknowns(b)) return false;
   const Int nout = Int(b.outlets.size()) - b.nqout, at = b.intv[size_t(kdx::intv::PRODUCT_STAGES - 1)];
@@ -672,10 +678,12 @@ int eo_command(const std::vector<std::string>& args) {
           b.id + ".KOLDRAX.SPC to TRUE";
     status = -1;
   }
-  // Free water beside a subcooled reflux has no rows on the two-phase Newton system's open form.
-  if (why.empty() && eo_subcooled_reflux(b) && b.blkctl[15 - 1] == 1 && !eo_three_phase_algorithm(b)) {
-    why = "the open system of a two-phase algorithm does not hold free water (FREE-WATER) beside a subcooled reflux "
-          "(SC-REFLUX)";
+  // The condenser's liquid beside free water and a subcooled reflux holds its own water in the
+  // two-phase open system's total-flow form alone.
+  if (why.empty() && eo_subcooled_reflux(b) && b.blkctl[15 - 1] == 1 && !eo_three_phase_algorithm(b) &&
+      eo_newton_form_not_total(b)) {
+    why = "the open system of a two-phase algorithm holds free water (FREE-WATER) beside a subcooled reflux "
+          "(SC-REFLUX) in its total-flow form alone: set NEWTON-FORM = \"TOTAL-FLOWS\" or leave it out";
     status = -1;
   }
   if (why.empty() && subcooled_heat_outlet_without_its_unknowns(b)) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
@@ -234,9 +235,13 @@ void stage_duties(const cmb::Profiles& p, const cmb::Results& b, const Int* dfla
   if (dflag == nullptr || b.q.size() == 0 || b.hl.size() == 0 || b.hv.size() == 0) return;
   const Int ns = p.ns;
   auto sol = [&](Int j) { return p.sprof.rows() ? p.sprof(p.sprof.rows(), j) : 0.0; };
+  const bool held = cmb::water_held(cmb::Shape::read());
   for (Int j = 1; j <= ns; ++j) {
     if (dflag[j - 1] >= 0) continue;
-    Real q = p.fv(j) * b.hv(j) * p.vt(j) - (b.hfeed.size() ? b.hfeed(j) : 0.0) + b.hl(j) * p.lt(j) * p.fl(j);
+    // (stage 1's liquid holds the held water, which leaves with the free water)
+    const Real e = j == 1 && held ? cmb::held_water() : 0.0;
+    const Real liquid = e != 0.0 ? (p.lt(1) + e) * b.hl(1) - e * DU_RDREA4.r(12) : b.hl(j) * p.lt(j);
+    Real q = p.fv(j) * b.hv(j) * p.vt(j) - (b.hfeed.size() ? b.hfeed(j) : 0.0) + liquid * p.fl(j);
     if (j > 1) q -= p.lt(j - 1) * b.hl(j - 1);
     if (j < ns) q -= p.vt(j + 1) * b.hv(j + 1);
     if (j == 1 && bit(UU_KDXC12(uufw::FWON))) q += (UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR)) * DU_RDREA4.r(12);
@@ -263,6 +268,25 @@ void draw_units(const cmb::Results& b, Real* rwork) {
   };
   scale(b.lsd, b.lsdval, 49, 50, ns - 1);
   scale(b.vsd, b.vsdval, 51, 52, ns);
+}
+
+// 9.8: beside held water the column is left as the closed columns leave it: the stage's liquid
+// composition (the reflux's with the held water), the reflux's own in its section (INTV 557),
+// and the condenser's split at its temperature: the reflux, the water decanted there and the
+// liquid that holds the rest (UU_KDXC11 words 13 to 15), which the results read.
+void held_water_results(const cmb::Profiles& p, const Int* intv, Real* realv) {
+  const Real e = cmb::held_water();
+  const Int iw = UU_KDXC13.i(uufw::WATER);
+  if (!(e != 0.0) || !cmb::water_held(cmb::Shape::read()) || !UU_KDXC12.on(2) || iw < 1 || iw > p.nc ||
+      !(p.lt(1) > 0.0))
+    return;
+  if (const Int at = intv ? intv[intv::SUBCOOLED_X - 1] : 0; at >= 1 && realv)
+    for (Int i = 1; i <= p.nc; ++i) realv[at + i - 2] = p.x(i, 1);
+  const Real decanted = UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR);
+  UU_KDXC11.r(13) = p.lt(1);
+  UU_KDXC11.r(14) = decanted - p.fl(1) * e;
+  UU_KDXC11.r(15) = p.fl(1) * (p.lt(1) + e);
+  for (Int i = 1; i <= p.nc; ++i) p.x(i, 1) = (p.l(i, 1) + (i == iw ? e : 0.0)) / (p.lt(1) + e);
 }
 
 }  // namespace
@@ -339,6 +363,9 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
     draw_units(b, rwork);
     if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && b.hl.size()) {
       Real qsub = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
+      // Held water: the stage's liquid is the reflux's with it, and it leaves with the free water.
+      if (const Real e = cmb::held_water(); e != 0.0 && cmb::water_held(cmb::Shape::read()))
+        qsub = UU_KDXC10.r(6) * p.lt(1) - ((p.lt(1) + e) * b.hl(1) - e * DU_RDREA4.r(12));
       // Beside free water the duty is the whole condenser's subcooling, as the closed columns
       // leave it: the distillate's with the reflux's and the decanted water's.
       if (bit(UU_KDXC12(uufw::FWON))) {
@@ -347,6 +374,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
       }
       UU_KDXC10.r(uufw::QSUB) = qsub;
       UU_KDXC10.r(uufw::TSUB) = UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : p.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
+      held_water_results(p, intv, realv);
     }
   }
   // 10. The end stages' draw factors back.

@@ -140,6 +140,10 @@ struct EqState {
   // The free water's molar enthalpy at the subcooled reflux's temperature (free water beside a
   // subcooled reflux only).
   Real hWsub = 0.0;
+  // Beside a subcooled reflux the stage-1 liquid at the condenser's temperature holds more water
+  // than the reflux decanted at its own: the water it holds beyond the reflux's, per reflux flow.
+  // The reflux's flows are the unknowns; the stage's liquid is those with this water added.
+  Real wheld = 0.0;
   // The unknown vector, for the chain factor of square-root flows (may be empty).
   RVec X;
   // Feeds: total flows, flow factors (empty: 1) and mole fractions (NCTOT rows, one column a
@@ -254,6 +258,9 @@ struct StageDerivs {
   // The free water beside a subcooled reflux leaves the decanter at the reflux's temperature:
   // its enthalpy's slope in that temperature (0 where it is given) and in P(1).
   Real dhWsdT = 0, dhWsdP = 0;
+  // The held water's slopes (EqState::wheld) in the reflux's flows (nc), T(1) and P(1).
+  std::vector<Real> dwhdl;
+  Real dwhdT = 0, dwhdP = 0;
   // Of the activity pass: d gamma(i)/d l(m), d phiL(i)/d l(m), d phiV(i)/d v(m) laid out as dKdl;
   // the temperature derivatives of gamma, phiL, phiV and d gamma/d Lt (local model) nc x nstg.
   std::vector<Real> dgdl, dpLdl, dpVdv, dgdT, dpLdT, dpVdT, dgdLt;
@@ -351,6 +358,12 @@ Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v);
 // The decanted water's molar enthalpy at the subcooled reflux's temperature, of the last stage
 // property pass that took it.
 Real subcooled_water_enthalpy();
+// Whether stage 1's liquid holds water of its own beside the subcooled reflux's (EqState::wheld):
+// free water beside a subcooled reflux in the total-flow form, without vapour temperatures of
+// their own (the rigorous properties take it; the local model's decant holds none).
+bool water_held(const Shape& sh);
+// The held water of the last stage property pass, for the results' subcooling duty.
+Real held_water();
 
 // Parameters of the local property model of every stage, as the outside loop fits them: base K
 // ln Kb = A + B (1/T - 1/Tref) (and A', B' at the vapour temperature), relative volatilities,

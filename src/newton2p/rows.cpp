@@ -51,20 +51,21 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   hsubp.assign(size_t(nc), 0.0);
   KDXR_RDHDIR.clear();
   dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0, dhWsdT = 0.0, dhWsdP = 0.0;
+  dwhdl.assign(size_t(nc), 0.0), dwhdT = 0.0, dwhdP = 0.0;
   dcudt.clear();
 }
 
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
   static_assert(sizeof(StageDerivs) ==
-                35 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 6 * sizeof(Real) + sizeof(FeedSplitDerivs));
-  for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
-                  &dKdP, &dKVdP, &dhLdP, &dhVdP,
-                  &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &dgdP, &dpLdP, &dpVdP, &vbarV, &vbarL, &dVmdT, &dVmdP,
-                  &dVldT, &dVldP})
+                36 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 8 * sizeof(Real) + sizeof(FeedSplitDerivs));
+  for (auto* a : {&dKdl,  &dKdv,  &dKdT,  &dKVdl, &dKVdv, &dKVdT, &hLp,   &hVp,   &dlngdLt, &dhLdT, &dhVdT, &dhSdT,
+                  &hsubp, &dKdP,  &dKVdP, &dhLdP, &dhVdP, &dcudt, &dKwdl, &dwhdl, &dgdl,    &dpLdl, &dpVdv, &dgdT,
+                  &dpLdT, &dpVdT, &dgdLt, &dgdP,  &dpLdP, &dpVdP, &vbarV, &vbarL, &dVmdT,   &dVmdP, &dVldT, &dVldP})
     a->clear();
   KDXR_RDHDIR.clear();
   nc = 0, nstg = 0, dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0, dhWsdT = 0.0, dhWsdP = 0.0;
+  dwhdT = 0.0, dwhdP = 0.0;
   feed.nct = feed.nf = 0;
   for (auto* a : {&feed.lcdf, &feed.lcdh, &feed.lcdp, &feed.vcdf, &feed.vcdh, &feed.vcdp, &feed.lqdf, &feed.lqdh,
                   &feed.lqdp, &feed.vqdf, &feed.vqdh, &feed.vqdp})
@@ -257,6 +258,8 @@ class Rows : public Sink {
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
     if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 16, false;
+    // The held water of stage 1's liquid is built in the total-flow form alone.
+    if (j == 1 && sh_.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && !water_held(sh_)) return why_ = 6, false;
     return true;
   }
 
@@ -968,6 +971,21 @@ class Rows : public Sink {
   Real dhw_out_dt1() const { return water_subcooled() ? (pSub() ? 0.0 : d->dhWsdT) : d->dhWdT; }
   Real dhw_out_dp() const { return water_subcooled() ? d->dhWsdP : d->dhWdP; }
   Real tw_out() const { return water_subcooled() ? UU_KDXC10.r(uufw::TSUB) : st->T(1); }
+  // Stage 1's liquid holds the held water beside the reflux's flows; that water joins the free
+  // water decanted at the reflux's temperature, so the stage's liquid and free water leave it
+  // per reflux flow as G = (Ls + e) hL - e hW: the liquid's enthalpy less the held water's at
+  // the free water's (the decanted water W leaves at hW whole). Its slopes in the reflux's flow
+  // m, T(1) and P(1) follow e's.
+  bool held(Int j) const { return j == 1 && water_held(sh_); }
+  Real liquid_out() const { return (st->Ls(1) + st->wheld) * st->hL(1) - st->wheld * DU_RDREA4.r(12); }
+  Real held_enthalpy_gap() const { return d->hlp(UU_KDXC13.i(uufw::WATER), 1) - DU_RDREA4.r(12); }
+  Real dliquid_out_dl(Int m) const { return d->hlp(m, 1) + held_enthalpy_gap() * d->dwhdl[size_t(m - 1)]; }
+  Real dliquid_out_dt() const {
+    return (st->Ls(1) + st->wheld) * d->dhLdT[0] + held_enthalpy_gap() * d->dwhdT - st->wheld * d->dhWdT;
+  }
+  Real dliquid_out_dp() const {
+    return (st->Ls(1) + st->wheld) * d->dhLdP[0] + held_enthalpy_gap() * d->dwhdP - st->wheld * d->dhWdP;
+  }
   // With free water present the condenser liquid holds water at its saturation, Kw x(water) = 1;
   // without it the decanted flow is held at zero.
   bool free_water_row() {
@@ -1434,27 +1452,40 @@ class Rows : public Sink {
     }
     const Real me = values() && (ev() || enters) ? s->E(i, j) : 1.0;
     const Real w = values() && enters ? 1.0 - s->E(i, j) : 0.0;
-    if (values()) res(me * s->K(i, j) * s->l(i, j) / s->Lt(j) - s->v(i, j) / s->Vt(j) + w * ye);
+    // Held water: stage 1's liquid is the reflux's flows with it (its K-values were taken there).
+    const bool hw = held(j);
+    const Int iw = UU_KDXC13.i(uufw::WATER);
+    const Real eh = hw && values() ? s->wheld : 0.0;
+    if (values()) {
+      const Real lij = s->l(i, j) + (i == iw ? eh : 0.0);
+      res(me * s->K(i, j) * lij / (s->Lt(j) + eh) - s->v(i, j) / s->Vt(j) + w * ye);
+    }
     // What follows writes entries alone, which the residuals do not count.
     if (mode_ == Mode::Residual) return true;
     // The row's own quantities, read once for its twice-NC entries.
     Real lij = 0, kij = 0, ltj = 0, vij = 0, vtj = 0;
-    if (values()) lij = s->l(i, j), kij = s->K(i, j), ltj = s->Lt(j), vij = s->v(i, j), vtj = s->Vt(j);
+    if (values())
+      lij = s->l(i, j) + (i == iw ? eh : 0.0), kij = s->K(i, j), ltj = s->Lt(j) + eh, vij = s->v(i, j), vtj = s->Vt(j);
     const Real xij = values() ? lij / ltj : 0.0;
     auto xi = [&] { return xij; };
+    // Along the liquid's flow m; with held water the reflux's flow m moves the water as well.
+    auto along = [&](Int m) {
+      const Real dk = d->dkl(i, m, j);
+      return me * (lij * dk - (form == 1 ? kij * xij : 0.0) + (m == i ? kij : 0.0)) / ltj;
+    };
+    // (the held water adds to the liquid's total as well as to its water, whatever the form)
+    auto held_slope = [&] {
+      return hw ? me * (lij * d->dkl(i, iw, j) - kij * xij + (i == iw ? kij : 0.0)) / ltj : 0.0;
+    };
     for (Int m = 1; m <= sh_.nc; ++m) {
       if (code(m) > 0 || (diag && m != i)) continue;
-      put(pl(m, j), [&] {
-        const Real dk = d->dkl(i, m, j);
-        const Real v = (lij * dk - (form == 1 ? kij * xij : 0.0) + (m == i ? kij : 0.0)) / ltj;
-        return me * v * chain_l(m, j);
-      });
+      put(pl(m, j), [&] { return (along(m) + (hw ? held_slope() * d->dwhdl[size_t(m - 1)] : 0.0)) * chain_l(m, j); });
     }
     // The local model's activity coefficients move with the total liquid flow as well.
     if (form >= 2)
       put(pLt(j), [&] {
         const Real gl = rig_ ? 0.0 : s->K(i, j) * xi() * d->glt(i, j);
-        return me * (gl - s->K(i, j) * xi() / s->Lt(j)) * chain(pLt(j), s->Lt(j));
+        return me * (gl - s->K(i, j) * xi() / (s->Lt(j) + eh)) * chain(pLt(j), s->Lt(j));
       });
     for (Int m = 1; m <= sh_.nc; ++m) {
       if (code(m) < 0 || (diag && m != i)) continue;
@@ -1465,8 +1496,8 @@ class Rows : public Sink {
       });
     }
     if (form >= 2) put(pVt(j), [&] { return s->v(i, j) / s->Vt(j) / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
-    put(pT(j), [&] { return me * xi() * d->dkt(i, j) / st_; });
-    if (sh_.pv[6]) pslope(j, [&] { return me * xi() * d->dkp(i, j) * sp(); });
+    put(pT(j), [&] { return (me * xi() * d->dkt(i, j) + (hw ? held_slope() * d->dwhdT : 0.0)) / st_; });
+    if (sh_.pv[6]) pslope(j, [&] { return (me * xi() * d->dkp(i, j) + (hw ? held_slope() * d->dwhdP : 0.0)) * sp(); });
     if (ev() || (em() && (j < n || fed))) efficiency_unknown_entries(j, i, xij, enters, ye);
     if (em()) entering_vapour_entries(j, i, D, ye, w, fed);
     return true;
@@ -1603,9 +1634,10 @@ class Rows : public Sink {
     const bool outl = !no_bottom_liquid(j), outv = !no_vapour_product(j);
     // The reflux enters stage 2 below its bubble point, at the enthalpy of the property pass.
     const bool sub = j == 2 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0;
+    const bool hw = held(j);
     if (values()) {
       Real r = s->Hf(j) + s->Q(j);
-      if (outl) r -= s->fL(j) * (s->Ls(j) * s->hL(j) + (ns >= 1 ? s->S(j) * s->hS(j) : 0.0));
+      if (outl) r -= s->fL(j) * ((hw ? liquid_out() : s->Ls(j) * s->hL(j)) + (ns >= 1 ? s->S(j) * s->hS(j) : 0.0));
       if (outv) r -= s->fV(j) * s->Vs(j) * s->hV(j);
       if (j > 1) r += s->Ls(j - 1) * (sub ? UU_KDXC10.r(6) : s->hL(j - 1)) + (ns >= 1 ? s->S(j - 1) * s->hS(j - 1) : 0.0);
       if (j < n) r += s->Vs(j + 1) * s->hV(j + 1);
@@ -1644,7 +1676,8 @@ class Rows : public Sink {
     }
     if (outl)
       for (Int m = 1; m <= nc; ++m)
-        if (code(m) <= 0) put(pl(m, j), [&] { return -s->fL(j) * d->hlp(m, j) * chain_l(m, j) / sc; });
+        if (code(m) <= 0)
+          put(pl(m, j), [&] { return -s->fL(j) * (hw ? dliquid_out_dl(m) : d->hlp(m, j)) * chain_l(m, j) / sc; });
     if (outv)
       for (Int m = 1; m <= nc; ++m)
         if (code(m) >= 0) put(pv(m, j), [&] { return -s->fV(j) * d->hvp(m, j) * chain_v(m, j) / sc; });
@@ -1653,14 +1686,15 @@ class Rows : public Sink {
     put(pT(j), [&] {
       Real v = 0;
       if (outl)
-        v -= s->fL(j) * (s->Ls(j) * d->dhLdT[size_t(j - 1)] + (ns > 0 ? s->S(j) * d->dhSdT[size_t(j - 1)] : 0.0));
+        v -= s->fL(j) * ((hw ? dliquid_out_dt() : s->Ls(j) * d->dhLdT[size_t(j - 1)]) +
+                         (ns > 0 ? s->S(j) * d->dhSdT[size_t(j - 1)] : 0.0));
       if (!sh_.tv && outv) v -= s->fV(j) * s->Vs(j) * d->dhVdT[size_t(j - 1)];
       if (j == 1 && fw_stage(j)) v += fw_flow(j) * d->dhWdT;
       return (v + utility_slope(j)) / (sc * st_);
     });
     auto own_slope = [&] {
       Real v = 0;
-      if (outl) v -= s->fL(j) * s->Ls(j) * d->dhLdP[size_t(j - 1)];
+      if (outl) v -= s->fL(j) * (hw ? dliquid_out_dp() : s->Ls(j) * d->dhLdP[size_t(j - 1)]);
       if (outv) v -= s->fV(j) * s->Vs(j) * d->dhVdP[size_t(j - 1)];
       if (j == 1 && fw_stage(j)) v += fw_flow(j) * d->dhWdP;
       return v * sp() / sc;
@@ -1671,7 +1705,9 @@ class Rows : public Sink {
       paccum(pacc, j, own_slope);
     if (fw_stage(j)) put(pW(), [&] { return fw_slope(j) * (j == 2 ? hw_out() : DU_RDREA4.r(12)) / sc; });
     if (sh_.tv && outv) put(pTV(j), [&] { return -d->dhVdT[size_t(j - 1)] * s->fV(j) * s->Vs(j) / (sc * st_); });
-    if (j < n) put(pfL(j), [&] { return -(s->Ls(j) * s->hL(j) + (ns > 0 ? s->S(j) * s->hS(j) : 0.0)) / sc; });
+    if (j < n)
+      put(pfL(j),
+          [&] { return -((hw ? liquid_out() : s->Ls(j) * s->hL(j)) + (ns > 0 ? s->S(j) * s->hS(j) : 0.0)) / sc; });
     if (j > 1) put(pfV(j), [&] { return -s->Vs(j) * s->hV(j) / sc; });
     if (j < n) {
       for (Int m = 1; m <= nc; ++m)
@@ -3213,22 +3249,32 @@ class Rows : public Sink {
     const bool both = UU_KDXRC1.i(24) == 0;
     auto g = [&] { return both ? st->fL(1) : 1.0; };
     auto dh = [&] { return UU_KDXC10.r(6) - st->hL(1); };
-    const bool ws = water_subcooled() && pW() > 0;
+    const bool ws = water_subcooled() && pW() > 0, hw = held(1);
     const Real fw = ws ? -fw_flow(1) : 0.0;
     auto dw = [&] { return ws ? st->hWsub - DU_RDREA4.r(12) : 0.0; };
-    if (mode_ == Mode::Residual) res((KDXR_KDXRC5.r(12) - dh() * st->Ls(1) * g() - fw * dw()) / sc);
+    // The reflux's enthalpy at its temperature less the stage's liquid's at its own (with held
+    // water, the liquid less that water at the free water's).
+    auto cooled = [&] { return hw ? st->Ls(1) * UU_KDXC10.r(6) - liquid_out() : dh() * st->Ls(1); };
+    if (mode_ == Mode::Residual) res((KDXR_KDXRC5.r(12) - cooled() * g() - fw * dw()) / sc);
     put(pq, [] { return 1.0; });
     if (ws) put(pW(), [&] { return fw_slope(1) * dw() / sc; });
     for (Int m = 1; m <= sh_.nc; ++m)
       if (code(m) <= 0)
-        put(pl(m, 1), [&] { return -(d->hsubp[size_t(m - 1)] - d->hlp(m, 1)) * g() * chain_l(m, 1) / sc; });
-    if (both) put(pfL(1), [&] { return -dh() * st->Ls(1) / sc; });
+        put(pl(m, 1), [&] {
+          return -(d->hsubp[size_t(m - 1)] - (hw ? dliquid_out_dl(m) : d->hlp(m, 1))) * g() * chain_l(m, 1) / sc;
+        });
+    if (both) put(pfL(1), [&] { return -cooled() / sc; });
     put(pts, [&] { return -(KDXR_RDHDIR.r(rdhdir::DHDT) * st->Ls(1) * g() + fw * (ws ? d->dhWsdT : 0.0)) / (sc * st_); });
-    put(pT(1), [&] { return (d->dhLdT[0] * st->Ls(1) * g() + fw * (ws ? d->dhWdT : 0.0)) / (sc * st_); });
+    put(pT(1), [&] {
+      const Real liquid = hw ? dliquid_out_dt() : d->dhLdT[0] * st->Ls(1);
+      return (liquid * g() + fw * (ws ? d->dhWdT : 0.0)) / (sc * st_);
+    });
     if (sh_.pv[6])
       pslope(1, [&] {
         const Real w = ws ? fw * (d->dhWdP - d->dhWsdP) : 0.0;
-        return ((d->dhLdP[0] - KDXR_RDHDIR.r(rdhdir::DHDP)) * st->Ls(1) * g() + w) * sp() / sc;
+        const Real liquid = hw ? dliquid_out_dp() - KDXR_RDHDIR.r(rdhdir::DHDP) * st->Ls(1)
+                               : (d->dhLdP[0] - KDXR_RDHDIR.r(rdhdir::DHDP)) * st->Ls(1);
+        return (liquid * g() + w) * sp() / sc;
       });
     return true;
   }

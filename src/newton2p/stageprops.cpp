@@ -157,6 +157,20 @@ Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls,
 // The least steps of the difference route: the temperatures' (K) and the pressure's (N/m2).
 constexpr Real kStageTempStep = 1e-3, kStagePresStep = 1e-2;
 
+// The subcooled reflux's molar enthalpy's slope in its temperature, by a forward step from SC,
+// where that temperature moves (degrees below the condenser's, or its own unknown).
+Int reflux_temperature_slope(Real tsc, Real p, const std::vector<Real>& x, Int nc, IVec ids, const Int* o,
+                             const PhaseSet& SC) {
+  KDXR_RDHDIR.r(rdhdir::DHDT) = 0.0;
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) != 2 && !variable(15)) return 0;
+  const Real ds = std::max(DU_RDREA4.r(14) * tsc, kStageTempStep);
+  PhaseSet A;
+  const Int s = evaluate(tsc + ds, p, x, nc, ids.data(), o, true, false, A);
+  if (s != 0) return s < 0 ? colstate::property_failure("CMBLR1", 1, true, tsc + ds, p, s, -6) : s;
+  KDXR_RDHDIR.r(rdhdir::DHDT) = (A.h - SC.h) / ds;
+  return 0;
+}
+
 // The values of a stage that its differences start from: the phases at T (and at TV), the
 // subcooled reflux and the free water of stage 1.
 struct StageBase {
@@ -167,13 +181,14 @@ struct StageBase {
 // each liquid flow, each vapour flow, the temperatures and, where the stage pressures are
 // unknowns, the pressure. Before each perturbed liquid the saved chemistry state follows the added
 // moles, and gets its base back after the loop. Returns 0 or the first failed evaluation's stop.
+// (reflux false: the subcooled reflux's slopes are the caller's, its liquid not the stage's)
 Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqState& st, const std::vector<Real>& x,
-                      const std::vector<Real>& y, const StageBase& b, StageDerivs& d) {
+                      const std::vector<Real>& y, const StageBase& b, StageDerivs& d, bool reflux = true) {
   const Int nc = sh.nc;
   const Real t = st.T(j), tv = sh.tv ? st.TV(j) : t, p = st.P(j), ls = st.Ls(j), vs = st.Vs(j);
   const Real r = DU_RDREA4.r(14);
   const bool pres = sh.pv[6], comp = sh.kform < 3;
-  const bool sub = j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0, fw = j == 1 && sh.fw;
+  const bool sub = reflux && j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0, fw = j == 1 && sh.fw;
   const Int iw = UU_KDXC13.i(uufw::WATER);
   const Real tsc = sub ? UU_KDXC10.r(uufw::TSUB) : t, kw = fw ? DU_RDREA4.r(11) : 0.0;
   Int status = 0;
@@ -246,12 +261,7 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
   }
   // A reflux temperature given as degrees below the condenser's moves with it, and one that is an
   // unknown of its own with that unknown.
-  if (sub) {
-    KDXR_RDHDIR.r(rdhdir::DHDT) = 0.0;
-    const Real ds = std::max(r * tsc, kStageTempStep);
-    if ((UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15)) && at(tsc + ds, p, x, true, A))
-      KDXR_RDHDIR.r(rdhdir::DHDT) = (A.h - b.SC.h) / ds;
-  }
+  if (sub && status == 0) status = reflux_temperature_slope(tsc, p, x, nc, ids, o, b.SC);
   if (!pres) {
     if (sub) KDXR_RDHDIR.r(rdhdir::DHDP) = 0.0;
     return status;
@@ -349,6 +359,83 @@ static Int subcooled_free_water(const Shape& sh, Real tsc, Real p, const Int* o,
 
 Real subcooled_water_enthalpy() { return last_hwsub; }
 
+// The held water: the reflux's flows l are decanted at the reflux's temperature, and stage 1's
+// liquid at its own, l with e more water, is saturated there: Kw(T1, l + e) (lw + e) = Ls + e.
+// Kw moves little with e, so substituting the saturation fraction settles e in a few steps.
+static Real last_held = 0.0;
+constexpr int kHeldSteps = 50;
+static Int held_water_at(const Shape& sh, Real t, Real p, const Int* o, IVec ids, const EqState& st, Real& e) {
+  const Int nc = sh.nc, iw = UU_KDXC13.i(uufw::WATER);
+  e = 0.0;
+  // (no free water: the reflux holds all of it, below its saturation at either temperature)
+  if (!UU_KDXC12.on(2) || iw < 1 || iw > nc) return 0;
+  PhaseSet W, L;
+  if (Int s = free_water_at(t, p, o, false, false, W); s != 0) return s;
+  const Real lw = st.l(iw, 1), ls = st.Ls(1);
+  std::vector<Real> z(static_cast<size_t>(nc));
+  for (int step = 0; step < kHeldSteps; ++step) {
+    for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.l(k, 1) + (k == iw ? e : 0.0)) / (ls + e);
+    if (Int s = evaluate(t, p, z, nc, ids.data(), o, true, false, L); s != 0) return s;
+    const Real kw = L.phi[size_t(iw - 1)] / W.phi[0];
+    // Water no more volatile than the liquid: no saturation to hold it to.
+    if (!(kw > 1.0)) return e = 0.0, 0;
+    const Real xs = 1.0 / kw, next = (xs * ls - lw) / (1.0 - xs);
+    const bool settled = std::abs(next - e) <= 1e-14 * std::max(ls, DMS_RGLOB.r(dmsw::FLOOR));
+    e = next;
+    if (settled) return 0;
+  }
+  // (a liquid whose water the substitution cannot settle fails as its evaluation would)
+  return -1;
+}
+
+// The held water's slopes from Kw's at T(1) (the stage liquid's, whose flows are l + e):
+// implicit in F = Kw (lw + e) - (Ls + e) = 0, de = -dF/F_e.
+static void held_water_slopes(const Shape& sh, const EqState& st, StageDerivs& d) {
+  const Int nc = sh.nc, iw = UU_KDXC13.i(uufw::WATER);
+  std::fill(d.dwhdl.begin(), d.dwhdl.end(), 0.0);
+  d.dwhdT = d.dwhdP = 0.0;
+  if (!UU_KDXC12.on(2) || st.wheld == 0.0) return;
+  const Real kw = DU_RDREA4.r(11), lw = st.l(iw, 1) + st.wheld;
+  const Real fe = d.dKwdl[size_t(iw - 1)] * lw + kw - 1.0;
+  if (!(std::abs(fe) > 0.0)) return;
+  for (Int m = 1; m <= nc; ++m)
+    d.dwhdl[size_t(m - 1)] = -(d.dKwdl[size_t(m - 1)] * lw + (m == iw ? kw : 0.0) - 1.0) / fe;
+  d.dwhdT = -d.dKwdT * lw / fe;
+  d.dwhdP = sh.pv[6] ? -d.dKwdP * lw / fe : 0.0;
+}
+
+// The subcooled reflux's slopes by differences beside held water: its partial enthalpies along
+// the reflux's flows, its molar enthalpy's in its temperature and in P(1), from SC at the
+// reflux's composition x.
+static Int reflux_differences(const Shape& sh, const Int* o, IVec ids, const EqState& st, const std::vector<Real>& x,
+                              const PhaseSet& SC, StageDerivs& d) {
+  const Int nc = sh.nc;
+  const Real tsc = UU_KDXC10.r(uufw::TSUB), p = st.P(1), ls = st.Ls(1), r = DU_RDREA4.r(14);
+  PhaseSet A;
+  std::vector<Real> z(static_cast<size_t>(nc));
+  const auto fail = [&](Real tp, Real pp, Int s) {
+    return s < 0 ? colstate::property_failure("CMBLR1", 1, true, tp, pp, s, -6) : s;
+  };
+  for (Int m = 1; m <= nc; ++m) {
+    if (!in_liquid(st, m)) continue;
+    const Real dm = difference_flow_step(r, st.l(m, 1), ls), lp = ls + dm;
+    for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.l(k, 1) + (k == m ? dm : 0.0)) / lp;
+    if (Int s = evaluate(tsc, p, z, nc, ids.data(), o, true, false, A); s != 0) return fail(tsc, p, s);
+    d.hsubp[size_t(m - 1)] = (A.h * lp - SC.h * ls) / dm;
+  }
+  if (Int s = reflux_temperature_slope(tsc, p, x, nc, ids, o, SC); s != 0) return s;
+  KDXR_RDHDIR.r(rdhdir::DHDP) = 0.0;
+  if (!sh.pv[6]) return 0;
+  const Real dp = std::max(r * p, kStagePresStep);
+  if (Int s = evaluate(tsc, p + dp, x, nc, ids.data(), o, true, false, A); s != 0) return fail(tsc, p + dp, s);
+  KDXR_RDHDIR.r(rdhdir::DHDP) = (A.h - SC.h) / dp;
+  return 0;
+}
+
+bool water_held(const Shape& sh) { return sh.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && sh.kform == 2 && !sh.tv; }
+
+Real held_water() { return last_held; }
+
 Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d) {
   const Int nc = sh.nc;
   if (d) d->size(nc, sh.nstg);
@@ -369,6 +456,22 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
     const Real t = st.T(j), p = st.P(j);
     const bool pres = sh.pv[6];
+    // Beside held water the stage's liquid is the reflux's with that water: its properties are
+    // taken there (the reflux's own at its temperature, from xr), on the liquid's flows.
+    const bool held = j == 1 && water_held(sh);
+    std::vector<Real> xr;
+    if (held) {
+      xr = x;
+      if (Int s0 = held_water_at(sh, t, p, o, ids, st, st.wheld); s0 != 0)
+        return s0 < 0 ? colstate::property_failure("CMBLR1", 1, true, t, p, s0, -6) : s0;
+      last_held = st.wheld;
+      const Int iw = UU_KDXC13.i(uufw::WATER);
+      for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = (st.l(i, 1) + (i == iw ? st.wheld : 0.0)) / (ls + st.wheld);
+      ls += st.wheld;
+    } else if (j == 1) {
+      st.wheld = last_held = 0.0;
+    }
+    const std::vector<Real>& xsc = held ? xr : x;
     // A phase the property system cannot evaluate stops the solve by name: the cause is the
     // property (an electrolyte liquid's speciation), not the linear solver that would report it.
     const auto phase = [&](Real tp, const std::vector<Real>& c, bool liquid, PhaseSet& out) {
@@ -394,16 +497,32 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       const Real tsc = subcooled_temperature(t);
       UU_KDXC10.r(uufw::TSUB) = tsc;
-      if (Int s2 = evaluate(tsc, p, x, nc, ids.data(), o, true, sets, SC, pres); s2 != 0) return s2;
+      if (Int s2 = evaluate(tsc, p, xsc, nc, ids.data(), o, true, sets, SC, pres); s2 != 0) return s2;
       UU_KDXC10.r(6) = SC.h;
     }
     if (j == 1 && sh.fw) {
       if (Int s3 = free_water(t, p, nc, o, L, ls, sets ? d : nullptr, pres, W); s3 != 0) return s3;
-      if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
+      // (held: the reflux's decant at its temperature after the held water's slopes, which read
+      // the stage's at T(1))
+      if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && !held)
         if (Int s5 = subcooled_free_water(sh, UU_KDXC10.r(uufw::TSUB), p, o, ids, x, sets, st, d); s5 != 0) return s5;
     }
+    if (held && !d)
+      if (Int s7 = subcooled_free_water(sh, UU_KDXC10.r(uufw::TSUB), p, o, ids, xr, false, st, d); s7 != 0) return s7;
     if (!d) continue;
     if (!sets) {
+      if (held) {
+        // The differences step the stage's liquid, the reflux's flows with the held water.
+        const Int iw = UU_KDXC13.i(uufw::WATER);
+        st.l(iw, 1) += st.wheld, st.Ls(1) += st.wheld;
+        const Int s4 = stage_differences(sh, j, o, ids, st, x, y, {L, V, LV, VV, SC, W}, *d, false);
+        st.l(iw, 1) -= st.wheld, st.Ls(1) = ls - st.wheld;
+        if (s4 != 0) return s4;
+        held_water_slopes(sh, st, *d);
+        if (Int s8 = reflux_differences(sh, o, ids, st, xr, SC, *d); s8 != 0) return s8;
+        if (Int s6 = subcooled_free_water(sh, UU_KDXC10.r(uufw::TSUB), p, o, ids, xr, false, st, d); s6 != 0) return s6;
+        continue;
+      }
       if (Int s4 = stage_differences(sh, j, o, ids, st, x, y, {L, V, LV, VV, SC, W}, *d); s4 != 0) return s4;
       // (the differences took the free water at the condenser's temperature)
       if (j == 1 && sh.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
@@ -459,6 +578,10 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
                                          VV.dphidp[size_t(i - 1)] / VV.phi[size_t(i - 1)]);
       d->dhLdP[size_t(j - 1)] = L.dhdp;
       d->dhVdP[size_t(j - 1)] = vap.dhdp;
+    }
+    if (held) {
+      held_water_slopes(sh, st, *d);
+      if (Int s9 = subcooled_free_water(sh, UU_KDXC10.r(uufw::TSUB), p, o, ids, xr, true, st, d); s9 != 0) return s9;
     }
   }
   return d ? utility_slopes(sh, st, *d) : 0;

@@ -242,9 +242,9 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
 
   // A column whose open form is not built: exit 1, refused by the command before the system is
   // opened, saying what is missing.
-  const auto named_stop = [](const std::string& file, const char* missing) {
+  const auto named_stop = [](const std::string& file, const char* option, const char* missing) {
     int code = 0;
-    const std::string said = eo_pass_command({"eo", "--json", file}, code);
+    const std::string said = eo_pass_command({"eo", "--json", option, file}, code);
     EXPECT_EQ(code, 1) << file;
     EXPECT_NE(said.find("\"status\":-1"), std::string::npos) << said.substr(0, 400);
     EXPECT_NE(said.find(missing), std::string::npos) << said.substr(0, 400);
@@ -266,13 +266,21 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
     EXPECT_NE(said.find("\"status\":0"), std::string::npos) << said.substr(0, 400);
     EXPECT_NE(said.find("T-RATE_L_1_MASS"), std::string::npos);
   }
-  // A decanter that works at a subcooled reflux's temperature (SUM-RATES alone solves it).
+  // A decanter that works at a subcooled reflux's temperature (SUM-RATES alone solves it closed):
+  // the open system decants the reflux there and holds the condenser's liquid at its own.
   toml::table cold = toml::parse_file((kEoPassSource / "examples/stabiliser-free-water.toml").string());
   cold["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "SUM-RATES");
   cold["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::table{{"DEGSUB", 10.0}});
   const fs::path cold_file = fs::path(dir ? dir : "/tmp") / "eo-pass-free-water-subcooled.toml";
   std::ofstream(cold_file) << cold;
-  named_stop(cold_file.string(), "free water (FREE-WATER) beside a subcooled reflux (SC-REFLUX)");
+  {
+    int code = 0;
+    const std::string said = eo_pass_command({"eo", "--json", cold_file.string()}, code);
+    EXPECT_EQ(code, 0) << said.substr(0, 400);
+    EXPECT_NE(said.find("\"status\":0"), std::string::npos) << said.substr(0, 400);
+  }
+  // Its total condenser duty needs the subcooling duty among the unknowns (flag 20).
+  named_stop(cold_file.string(), "--condenser-duty", "--condenser-duty with a subcooled reflux (SC-REFLUX)");
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 

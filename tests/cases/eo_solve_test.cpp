@@ -204,6 +204,9 @@ struct EoSolveColumn {
   // the boil-up, and with it the split, goes with the reboiler's values.
   const char* thermosyphon_value = nullptr;
   bool distillate_target = false;
+  // The block's Jacobian option (`JACOBIAN-OPTION`) in place of the default: any but ANALYTIC
+  // takes the stage properties' slopes by differences of their values.
+  const char* jacobian_option = nullptr;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -464,6 +467,7 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.algorithm != nullptr) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.algorithm);
+  if (c.jacobian_option != nullptr) t["COLUMN"].as_table()->insert_or_assign("JACOBIAN-OPTION", c.jacobian_option);
   // A two-phase example on the three-phase path: its heaviest component may form the second liquid.
   if (c.algorithm != nullptr && std::string(c.algorithm) == "3P-NEWTON" && !t["COLUMN"]["L2-COMPS"]) {
     toml::table& col = *t["COLUMN"].as_table();
@@ -967,6 +971,13 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "StabiliserWholeCondenserLiquidAndCopies",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .tight = 1e-10, .whole_top_liquid = true, .copies = true},
+                                           // The water decanted beside a reflux and distillate subcooled
+                                           // by 5 K: the condenser's liquid saturated at its temperature,
+                                           // the reflux and distillate decanted again at theirs, the
+                                           // water that gives up joining the free water.
+                                           EoSolveColumn{.label = "StabiliserFreeWaterSubcooledSumRates",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .subcool = 2, .tight = 1e-10, .algorithm = "SUM-RATES"},
                                            // Its feed flashed by the open system on its stage: the feed
                                            // holds its water, its free water beyond its bound.
                                            EoSolveColumn{.label = "StabiliserOpenFeed",
@@ -1556,6 +1567,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/stabiliser-free-water.toml", .subcool = 2,
                                                          .jac_rel = 2e-3, .algorithm = "SUM-RATES",
                                                          .subcool_unknowns = true, .condenser_duty = true},
+                                           // The same with the stage properties' slopes by differences:
+                                           // the condenser liquid's water held at its temperature and the
+                                           // reflux's decant at its own, each from its own evaluations.
+                                           EoSolveColumn{.label = "StabiliserFreeWaterSubcooledByDifferences",
+                                                         .example = "examples/stabiliser-free-water.toml", .subcool = 2,
+                                                         .jac_rel = 2e-3, .algorithm = "SUM-RATES",
+                                                         .subcool_unknowns = true, .condenser_duty = true,
+                                                         .jacobian_option = "ANALYTIC-NUMPROP"},
                                            // A reflux and distillate subcooled by 5 K under an equation of
                                            // state: the reflux's and the distillate's enthalpy slopes in P(1).
                                            // The subcooling among the unknowns: the reflux's own temperature
