@@ -15,6 +15,47 @@
 
 namespace kdx {
 
+namespace {
+
+// The column loops of the update. The arrays never overlap (B, the scratch vectors and the
+// accumulator lie apart), and four entries a pass let the compiler put them on its vector unit;
+// each entry's arithmetic, and the sum's order of terms, as one at a time.
+Real dot(Int n, const Real* __restrict x, const Real* __restrict col, Real sum) {
+  Int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    sum += x[j] * col[j];
+    sum += x[j + 1] * col[j + 1];
+    sum += x[j + 2] * col[j + 2];
+    sum += x[j + 3] * col[j + 3];
+  }
+  for (; j < n; ++j) sum += x[j] * col[j];
+  return sum;
+}
+
+void axpy(Int n, const Real* __restrict col, Real s, Real* __restrict y) {
+  Int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    y[j] += col[j] * s;
+    y[j + 1] += col[j + 1] * s;
+    y[j + 2] += col[j + 2] * s;
+    y[j + 3] += col[j + 3] * s;
+  }
+  for (; j < n; ++j) y[j] += col[j] * s;
+}
+
+void rank_one_column(Int n, Real c, const Real* __restrict w, Real wk, Real* __restrict col) {
+  Int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    col[j] -= c * w[j] * wk;
+    col[j + 1] -= c * w[j + 1] * wk;
+    col[j + 2] -= c * w[j + 2] * wk;
+    col[j + 3] -= c * w[j + 3] * wk;
+  }
+  for (; j < n; ++j) col[j] -= c * w[j] * wk;
+}
+
+}  // namespace
+
 void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& n, RVec x, RVec d, RVec g,
             RVec gold, RVec bmat, Real& rms) {
   RMat b(bmat.data(), n, n);
@@ -56,13 +97,9 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
     for (Int k = 0; k < n; ++k) {
       const Real* col = bp + k * n;
       const Real dg = gp[k] - gop[k], gk = gp[k];
-      Real wk = w0p[k];
-      for (Int j = 0; j < n; ++j) {
-        wk += dp[j] * col[j];
-        w1p[j] += col[j] * dg;
-        ap[j] += col[j] * gk;
-      }
-      w0p[k] = wk;
+      w0p[k] = dot(n, dp, col, w0p[k]);
+      axpy(n, col, dg, w1p);
+      axpy(n, col, gk, ap);
     }
     Real s = 0, q = 0, p = 0;
     for (Int j = 0; j < n; ++j) {
@@ -88,9 +125,8 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
   for (Int k = 0; k < n; ++k) {
     Real* col = bp + k * n;
     const Real gk = gp[k], wk = w0p[k];
-    if (rank_one)
-      for (Int j = 0; j < n; ++j) col[j] -= c * w1p[j] * wk;
-    for (Int j = 0; j < n; ++j) ap[j] += col[j] * gk;
+    if (rank_one) rank_one_column(n, c, w1p, wk, col);
+    axpy(n, col, gk, ap);
   }
   for (Int j = 0; j < n; ++j) {
     dp[j] = -ap[j];

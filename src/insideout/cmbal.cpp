@@ -58,22 +58,26 @@ struct Acc {
 void accumulate(Int n, Int nc, bool key, IVec split, IVec ldraw, IVec vdraw, RMat l, RMat v, Acc& acc) {
   const Int nh = n / 2;
   const Real top = KDXR_KDXRC6.r(kdxrc6::TOPSHARE), bot = KDXR_KDXRC6.r(kdxrc6::BOTSHARE);
-  for (Int i = 1; i <= nc; ++i) {
-    Real wl = 1.0, wu = 0.0;  // shares of the lower and upper halves
-    if (key) {
-      if (split(i) == -1) {
-        wl = 1.0;
-        wu = 0.0;
-      } else if (split(i) == 1) {
-        wl = 0.0;
-        wu = 1.0;
-      } else {
-        wl = top;
-        wu = bot;
+  // Only the stages with a draw take anything: those are found first, and each takes its
+  // components in their order, so every sum adds the same terms in the same order as a walk of
+  // every stage for every component would.
+  for (Int j = 1; j <= n; ++j) {
+    const bool lflag = on(ldraw(j)), vflag = on(vdraw(j));
+    if (!lflag && !vflag) continue;
+    for (Int i = 1; i <= nc; ++i) {
+      Real wl = 1.0, wu = 0.0;  // shares of the lower and upper halves
+      if (key) {
+        if (split(i) == -1) {
+          wl = 1.0;
+          wu = 0.0;
+        } else if (split(i) == 1) {
+          wl = 0.0;
+          wu = 1.0;
+        } else {
+          wl = top;
+          wu = bot;
+        }
       }
-    }
-    for (Int j = 1; j <= n; ++j) {
-      const bool lflag = on(ldraw(j)), vflag = on(vdraw(j));
       if (j > nh && wl != 0.0) {
         if (lflag) acc.lb(j) += wl * l(i, j);
         if (vflag) acc.vb(j) += wl * v(i, j);

@@ -84,13 +84,16 @@ void substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RM
   const Real *const capp = cap.data(), *const gp = g.data(), *const cp = c.data();
   const Int lm = l.rows();
   Real* const lp = l.data() + (i - 1);
+  const Real* const scp = sc.data();
+  const Int vm = v.rows();
+  Real* const vp = kVapour ? v.data() + (i - 1) : nullptr;
   Real below = std::min(capp[n - 1], gp[n - 1]);
   lp[(n - 1) * lm] = below;
-  if constexpr (kVapour) v(i, n) = sc(n) * below;
+  if constexpr (kVapour) vp[(n - 1) * vm] = scp[n - 1] * below;
   for (Int j = n - 1; j >= jtop; --j) {
     below = std::min(capp[j - 1], gp[j - 1] + cp[j - 1] * below);
     lp[(j - 1) * lm] = below;
-    if constexpr (kVapour) v(i, j) = sc(j) * below;
+    if constexpr (kVapour) vp[(j - 1) * vm] = scp[j - 1] * below;
   }
 }
 
