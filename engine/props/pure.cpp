@@ -155,6 +155,9 @@ struct PieceTable {
   int k0 = 0;              // index of the first piece (relative to the reference temperature)
   int iref = 0;            // the piece the reference temperature lies in
   std::vector<Piece> pieces;
+  // Entry k: the integrals over the k whole pieces from iref up, added in that order; as many
+  // entries as pieces from iref up have been needed and found usable.
+  std::vector<double> hsum{0.0}, ssum{0.0};
 };
 
 double raw_cp(const Correlation& k, double t, bool* ok) {
@@ -204,7 +207,7 @@ struct PureOwned {
 };
 struct PureKept {
   PureOwned* owned;
-  PieceTable* by_compound[64];
+  PieceTable* by_compound[256];
   Memo* memo[3];
 };
 __attribute__((tls_model("initial-exec"))) thread_local PureKept t_pure_kept;
@@ -221,7 +224,7 @@ PureOwned& pure_owned(PureKept& k) {
 
 PieceTable& piece_table(PureKept& k, const Compound& c) {
   const auto a = reinterpret_cast<std::uintptr_t>(&c);
-  PieceTable*& slot = k.by_compound[((a >> 3) * 0x9E3779B97F4A7C15ull) >> 58];
+  PieceTable*& slot = k.by_compound[((a >> 3) * 0x9E3779B97F4A7C15ull) >> 56];
   if (slot && slot->c == &c) return *slot;
   PureOwned& owned = pure_owned(k);
   for (auto& t : owned.tables)
@@ -265,10 +268,21 @@ bool piecewise_integral(const Compound& c, PieceTable& t, double u, double v, bo
   // The reference temperature starts the integrals of h and s: its piece found once a table.
   const int iu = u == kTref ? t.iref : index(u), iv = index(v);
   double total = 0;
-  for (int i = iu; i < iv; ++i) {
-    const Piece* p = piece(i);
-    if (!p) return false;
-    total += over_t ? p->sfull : p->hfull;
+  if (iu == t.iref && iv > iu) {
+    // The whole pieces above the reference: their running sums, extended when first needed.
+    while (static_cast<int>(t.hsum.size()) <= iv - iu) {
+      const Piece* p = piece(iu + static_cast<int>(t.hsum.size()) - 1);
+      if (!p) return false;
+      t.hsum.push_back(t.hsum.back() + p->hfull);
+      t.ssum.push_back(t.ssum.back() + p->sfull);
+    }
+    total = (over_t ? t.ssum : t.hsum)[static_cast<size_t>(iv - iu)];
+  } else {
+    for (int i = iu; i < iv; ++i) {
+      const Piece* p = piece(i);
+      if (!p) return false;
+      total += over_t ? p->sfull : p->hfull;
+    }
   }
   const Piece* pu = piece(iu);
   const Piece* pv = piece(iv);

@@ -43,9 +43,18 @@ namespace {
 
 constexpr Real kGas = 8314.462618;  // J/kmol-K
 
+// Four terms a pass, still added one after another in their order: the loop's own count and
+// test were a third of the work of every stage's sums at every evaluation.
 Real dot(Int nc, const Real* a, const Real* b) {
   Real s = 0;
-  for (Int i = 0; i < nc; ++i) s += a[i] * b[i];
+  Int i = 0;
+  for (; i + 4 <= nc; i += 4) {
+    s += a[i] * b[i];
+    s += a[i + 1] * b[i + 1];
+    s += a[i + 2] * b[i + 2];
+    s += a[i + 3] * b[i + 3];
+  }
+  for (; i < nc; ++i) s += a[i] * b[i];
   return s;
 }
 
@@ -146,7 +155,10 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     stage_enthalpies(j);
     if (j >= 2) {
       const RVec hj = h0.col(j), above = h0.col(j - 1), dj = dh0.col(j);
-      for (Int i = 1; i <= nc; ++i) dj(i) = hj(i) - above(i);
+      if (nc > 0) (void)hj(nc), (void)above(nc), (void)dj(nc);
+      const Real *const hp = hj.data(), *const ap = above.data();
+      Real* const dp = dj.data();
+      for (Int i = 0; i < nc; ++i) dp[i] = hp[i] - ap[i];
     }
   }
   const Int w = UU_KDXC13.i(uufw::WATER);
