@@ -11,38 +11,15 @@
 #include <vector>
 
 #include "src/insideout/insideout.h"
+#include "src/insideout/lanes.h"
 #include "src/insideout/simple.h"
 
 namespace kdx {
 
 namespace {
 
-// The column loops of the update. The arrays never overlap (B, the scratch vectors and the
-// accumulator lie apart), and four entries a pass let the compiler put them on its vector unit;
-// each entry's arithmetic, and the sum's order of terms, as one at a time.
-Real dot(Int n, const Real* __restrict x, const Real* __restrict col, Real sum) {
-  Int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    sum += x[j] * col[j];
-    sum += x[j + 1] * col[j + 1];
-    sum += x[j + 2] * col[j + 2];
-    sum += x[j + 3] * col[j + 3];
-  }
-  for (; j < n; ++j) sum += x[j] * col[j];
-  return sum;
-}
-
-void axpy(Int n, const Real* __restrict col, Real s, Real* __restrict y) {
-  Int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    y[j] += col[j] * s;
-    y[j + 1] += col[j + 1] * s;
-    y[j + 2] += col[j + 2] * s;
-    y[j + 3] += col[j + 3] * s;
-  }
-  for (; j < n; ++j) y[j] += col[j] * s;
-}
-
+// The rank-one correction of one column: col[j] -= (c w[j]) wk, four entries a pass on arrays
+// apart (see lanes.h).
 void rank_one_column(Int n, Real c, const Real* __restrict w, Real wk, Real* __restrict col) {
   Int j = 0;
   for (; j + 4 <= n; j += 4) {
@@ -97,9 +74,9 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
     for (Int k = 0; k < n; ++k) {
       const Real* col = bp + k * n;
       const Real dg = gp[k] - gop[k], gk = gp[k];
-      w0p[k] = dot(n, dp, col, w0p[k]);
-      axpy(n, col, dg, w1p);
-      axpy(n, col, gk, ap);
+      w0p[k] = insideout::dot_in_order(n, dp, col, w0p[k]);
+      insideout::add_multiple(n, col, dg, w1p);
+      insideout::add_multiple(n, col, gk, ap);
     }
     Real s = 0, q = 0, p = 0;
     for (Int j = 0; j < n; ++j) {
@@ -126,7 +103,7 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
     Real* col = bp + k * n;
     const Real gk = gp[k], wk = w0p[k];
     if (rank_one) rank_one_column(n, c, w1p, wk, col);
-    axpy(n, col, gk, ap);
+    insideout::add_multiple(n, col, gk, ap);
   }
   for (Int j = 0; j < n; ++j) {
     dp[j] = -ap[j];

@@ -29,6 +29,7 @@
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
+#include "src/insideout/lanes.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -131,10 +132,10 @@ void fractions_and_draws(Ctx& c) {
     const Real *const lp = lj.data(), *const vp = vj.data();
     Real *const xp = xj.data(), *const yp = yj.data();
     const Real ltj = c.lt(j), vtj = c.vt(j);
-    for (Int i = 0; i < c.nc; ++i) xp[i] = lp[i] / ltj;
+    insideout::divide_into(c.nc, lp, ltj, xp);
     // Without vapour the stage keeps the vapour fractions it had.
     if (vtj > 0.0)
-      for (Int i = 0; i < c.nc; ++i) yp[i] = vp[i] / vtj;
+      insideout::divide_into(c.nc, vp, vtj, yp);
   }
   if (c.liquid_top) {
     c.vt(1) = 0.0;

@@ -33,6 +33,7 @@
 #include "engine/props/ppbase.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
+#include "src/insideout/lanes.h"
 #include "src/insideout/sumrates.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
@@ -43,20 +44,7 @@ namespace {
 
 constexpr Real kGas = 8314.462618;  // J/kmol-K
 
-// Four terms a pass, still added one after another in their order: the loop's own count and
-// test were a third of the work of every stage's sums at every evaluation.
-Real dot(Int nc, const Real* a, const Real* b) {
-  Real s = 0;
-  Int i = 0;
-  for (; i + 4 <= nc; i += 4) {
-    s += a[i] * b[i];
-    s += a[i + 1] * b[i + 1];
-    s += a[i + 2] * b[i + 2];
-    s += a[i + 3] * b[i + 3];
-  }
-  for (; i < nc; ++i) s += a[i] * b[i];
-  return s;
-}
+Real dot(Int nc, const Real* a, const Real* b) { return insideout::dot_in_order(nc, a, b); }
 
 Real ux(RVec u, RMat m, Int j, Int nc) { return dot(nc, &u(1), &m(1, j)); }
 
@@ -132,7 +120,7 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     const size_t at = size_t(j - 1) * size_t(nc);
     if (by_slopes) {
       const Real dt = t(j) - kept.t[size_t(j - 1)];
-      for (Int i = 0; i < nc; ++i) h[i] = kept.h[at + size_t(i)] + kept.cp[at + size_t(i)] * dt;
+      insideout::along(nc, kept.h.data() + at, kept.cp.data() + at, dt, h);
       return;
     }
     if (nc < 1) return;
@@ -158,7 +146,7 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
       if (nc > 0) (void)hj(nc), (void)above(nc), (void)dj(nc);
       const Real *const hp = hj.data(), *const ap = above.data();
       Real* const dp = dj.data();
-      for (Int i = 0; i < nc; ++i) dp[i] = hp[i] - ap[i];
+      insideout::difference_into(nc, hp, ap, dp);
     }
   }
   const Int w = UU_KDXC13.i(uufw::WATER);
