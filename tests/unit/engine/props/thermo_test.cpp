@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -401,4 +402,47 @@ TEST(PropsPure, IdealGasEnthalpyAndEntropyAreTheHeatCapacityIntegrals) {
     }
   }
   EXPECT_EQ(forms, (std::set<int>{1, 16, 100}));   // every ideal-gas heat-capacity form of the file
+}
+
+// The integrals keep per-thread state (fitted pieces, running sums over whole pieces, remembered
+// results): what a thread asked before must not move an answer by a bit. A fresh thread per
+// temperature asks that temperature alone of every compound; another thread walks every
+// compound up through the temperatures, this one every temperature down through the compounds.
+TEST(PropsPure, IdealGasIntegralsDoNotDependOnWhatWasAskedBefore) {
+  namespace pd = kdx::props::detail;
+  const auto* bank = pd::databank();
+  ASSERT_NE(bank, nullptr);
+  std::vector<const pd::Compound*> cs;
+  for (const auto& c : *bank)
+    if (c.cpig.present()) cs.push_back(&c);
+  ASSERT_FALSE(cs.empty());
+  // Across the pieces of 50 K from 298.15 K, on both sides of it, on piece boundaries and beyond
+  // the correlations' ranges.
+  const std::vector<double> ts = {120.0, 248.15, 280.0, 298.15, 310.5, 348.15, 348.16, 400.0, 447.3,
+                                  498.15, 612.0, 799.9, 1250.0, 2400.0, 4100.0};
+  using Table = std::vector<std::vector<double>>;   // [temperature][2 compound + h/s]
+  auto ask = [&](size_t k, size_t i, Table& out) {
+    out[k][2 * i] = pd::h_ig(*cs[i], ts[k]);
+    out[k][2 * i + 1] = pd::s_ig(*cs[i], ts[k]);
+  };
+  const Table empty(ts.size(), std::vector<double>(2 * cs.size(), 0.0));
+  Table alone = empty, up = empty, down = empty;
+  for (size_t k = 0; k < ts.size(); ++k)
+    std::thread([&, k] {
+      for (size_t i = 0; i < cs.size(); ++i) ask(k, i, alone);
+    }).join();
+  std::thread([&] {
+    for (size_t i = 0; i < cs.size(); ++i)
+      for (size_t k = 0; k < ts.size(); ++k) ask(k, i, up);
+  }).join();
+  for (size_t k = ts.size(); k-- > 0;)
+    for (size_t i = cs.size(); i-- > 0;) ask(k, i, down);
+  for (size_t k = 0; k < ts.size(); ++k)
+    for (size_t i = 0; i < cs.size(); ++i)
+      for (int q = 0; q < 2; ++q) {
+        const double a = alone[k][2 * i + q];
+        EXPECT_TRUE(std::isfinite(a)) << cs[i]->name << " " << ts[k];
+        EXPECT_EQ(up[k][2 * i + q], a) << cs[i]->name << " " << ts[k] << (q ? " s" : " h");
+        EXPECT_EQ(down[k][2 * i + q], a) << cs[i]->name << " " << ts[k] << (q ? " s" : " h");
+      }
 }
