@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -412,10 +413,12 @@ TEST(PropsPure, IdealGasIntegralsDoNotDependOnWhatWasAskedBefore) {
   namespace pd = kdx::props::detail;
   const auto* bank = pd::databank();
   ASSERT_NE(bank, nullptr);
+  // Three compounds of each heat-capacity form (a fresh thread fits its pieces again).
   std::vector<const pd::Compound*> cs;
+  std::map<int, int> of_form;
   for (const auto& c : *bank)
-    if (c.cpig.present()) cs.push_back(&c);
-  ASSERT_FALSE(cs.empty());
+    if (c.cpig.present() && ++of_form[c.cpig.eq] <= 3) cs.push_back(&c);
+  ASSERT_EQ(of_form.size(), 3u);   // every form of the file
   // Across the pieces of 50 K from 298.15 K, on both sides of it, on piece boundaries and beyond
   // the correlations' ranges.
   const std::vector<double> ts = {120.0, 248.15, 280.0, 298.15, 310.5, 348.15, 348.16, 400.0, 447.3,
