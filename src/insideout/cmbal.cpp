@@ -241,11 +241,15 @@ void solve_components(Call& c) {
 
 // Pass 2: a stage without liquid, or without vapour below the top.
 bool empty_stage(const Call& c) {
+  // Every pass of every balance: each stage's column checked at its ends, then walked raw.
   for (Int j = 1; j <= c.n; ++j) {
+    const RVec lj = c.l.col(j), vj = c.v.col(j);
+    if (c.nc > 0) (void)lj(c.nc), (void)vj(c.nc);
+    const Real *const lp = lj.data(), *const vp = vj.data();
     Real ls = 0, vs = 0;
-    for (Int i = 1; i <= c.nc; ++i) {
-      ls += c.l(i, j);
-      vs += c.v(i, j);
+    for (Int i = 0; i < c.nc; ++i) {
+      ls += lp[i];
+      vs += vp[i];
     }
     if (ls < 1e-35 || (j >= 2 && vs < 1e-35)) return true;
   }
