@@ -222,10 +222,8 @@ PureOwned& pure_owned(PureKept& k) {
   return *k.owned;
 }
 
-PieceTable& piece_table(PureKept& k, const Compound& c) {
-  const auto a = reinterpret_cast<std::uintptr_t>(&c);
-  PieceTable*& slot = k.by_compound[((a >> 3) * 0x9E3779B97F4A7C15ull) >> 56];
-  if (slot && slot->c == &c) return *slot;
+// A compound's table not in its index slot: found among the tables, or laid out.
+PieceTable& piece_table_found(PureKept& k, const Compound& c, PieceTable*& slot) {
   PureOwned& owned = pure_owned(k);
   for (auto& t : owned.tables)
     if (t->c == &c) return *(slot = t.get());
@@ -244,6 +242,12 @@ PieceTable& piece_table(PureKept& k, const Compound& c) {
   }
   owned.tables.push_back(std::move(t));
   return *(slot = owned.tables.back().get());
+}
+
+inline PieceTable& piece_table(PureKept& k, const Compound& c) {
+  const auto a = reinterpret_cast<std::uintptr_t>(&c);
+  PieceTable*& slot = k.by_compound[((a >> 3) * 0x9E3779B97F4A7C15ull) >> 56];
+  return slot && slot->c == &c ? *slot : piece_table_found(k, c, slot);
 }
 
 // Integral of cp (over_t false) or cp/T over [u, v] inside the correlation's range, u < v, from
@@ -299,23 +303,17 @@ constexpr double kCpFallback = 4.0 * kR;
 // is a polynomial in T (the polynomial forms of the databank, and outside the correlation's
 // range its linear continuation and the floor that continuation stops at), by quadrature over
 // the range of any other form.
-double cp_integral(PureKept& kept, const Compound& c, double a, double b, bool over_t) {
+bool polynomial_form(const Correlation& k) {
+  return k.eq == 1 || k.eq == 2 || k.eq == 3 || k.eq == 4 || k.eq == 5 || k.eq == 100;
+}
+
+double cp_integral_general(PureKept& kept, const Compound& c, double a, double b, bool over_t) {
   if (a == b) return 0.0;
   const Correlation& k = c.cpig;
   auto f = [&c, over_t](double t) { return over_t ? cp_ig(c, t) / t : cp_ig(c, t); };
   const double sign = b > a ? 1.0 : -1.0;
   const double lo = std::min(a, b), hi = std::max(a, b);
-  const bool poly = k.eq == 1 || k.eq == 2 || k.eq == 3 || k.eq == 4 || k.eq == 5 || k.eq == 100;
-  if (!poly) {
-    // Nearly every call: a form without an elementary integral, both ends within its range, so
-    // no continuation below; the sum as the general path forms it.
-    PieceTable& t = piece_table(kept, c);
-    if (lo >= t.r0 && hi <= t.r1) {
-      double part = 0;
-      const double total = 0.0 + (piecewise_integral(c, t, lo, hi, over_t, part) ? part : integrate(k, f, lo, hi));
-      return sign * total;
-    }
-  }
+  const bool poly = polynomial_form(k);
   const double r0 = k.lo(), r1 = k.hi();
   double total = 0;
   // Within the range.
@@ -366,6 +364,19 @@ double cp_integral(PureKept& kept, const Compound& c, double a, double b, bool o
   continued(lo, std::min(hi, r0), r0);
   continued(std::max(lo, r1), hi, r1);
   return sign * total;
+}
+
+// Nearly every call: a form without an elementary integral, both ends within its range, so no
+// continuation; the general path's sum (0 + the pieces' integral) without its set-up.
+inline double cp_integral(PureKept& kept, const Compound& c, double a, double b, bool over_t) {
+  if (a != b && !polynomial_form(c.cpig)) {
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    PieceTable& t = piece_table(kept, c);
+    double part = 0;
+    if (lo >= t.r0 && hi <= t.r1 && piecewise_integral(c, t, lo, hi, over_t, part))
+      return (b > a ? 1.0 : -1.0) * (0.0 + part);
+  }
+  return cp_integral_general(kept, c, a, b, over_t);
 }
 
 // The integrals are the cost of an enthalpy or entropy call; the same component is asked at the
