@@ -120,7 +120,7 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     const size_t at = size_t(j - 1) * size_t(nc);
     if (by_slopes) {
       const Real dt = t(j) - kept.t[size_t(j - 1)];
-      insideout::along(nc, kept.h.data() + at, kept.cp.data() + at, dt, h);
+      insideout::along_slope(nc, kept.h.data() + at, kept.cp.data() + at, dt, h);
       return;
     }
     if (nc < 1) return;

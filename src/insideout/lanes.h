@@ -45,7 +45,7 @@ inline void divide_into(Int n, const Real* __restrict x, Real d, Real* __restric
 }
 
 // out[i] = a[i] + b[i] s.
-inline void along(Int n, const Real* __restrict a, const Real* __restrict b, Real s, Real* __restrict out) {
+inline void along_slope(Int n, const Real* __restrict a, const Real* __restrict b, Real s, Real* __restrict out) {
   Int i = 0;
   for (; i + 4 <= n; i += 4) {
     out[i] = a[i] + b[i] * s;

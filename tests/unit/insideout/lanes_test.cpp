@@ -45,7 +45,7 @@ TEST(InsideLanes, EveryLoopMatchesTheEntryByEntryLoopToTheBit) {
     EXPECT_EQ(got, want);
 
     got.assign(size_t(n) + 1, -7.0), want = got;
-    io::along(n, a.data(), b.data(), s, got.data());
+    io::along_slope(n, a.data(), b.data(), s, got.data());
     for (Int i = 0; i < n; ++i) want[size_t(i)] = a[size_t(i)] + b[size_t(i)] * s;
     EXPECT_EQ(got, want);
 
