@@ -191,7 +191,7 @@ void fit_piece(const Correlation& k, Piece& p) {
 // The results remembered per (compound, temperature), one table per kind (h_ig, s_ig, cp_ig).
 struct Memo {
   const Compound* c = nullptr;
-  double T = 0, v = 0;
+  double T = 0, v = 0, d = 0;   // d: the slope where the kind keeps one (the vapour pressure)
 };
 constexpr std::size_t kMemoSlots = 16384;
 
@@ -203,12 +203,12 @@ constexpr std::size_t kMemoSlots = 16384;
 // only when something is created.
 struct PureOwned {
   std::vector<std::unique_ptr<PieceTable>> tables;
-  std::vector<Memo> memo[3];
+  std::vector<Memo> memo[4];
 };
 struct PureKept {
   PureOwned* owned;
   PieceTable* by_compound[256];
-  Memo* memo[3];
+  Memo* memo[4];
 };
 __attribute__((tls_model("initial-exec"))) thread_local PureKept t_pure_kept;
 
@@ -457,7 +457,8 @@ double s_liq(const Compound& c, double T, double* dT) {
   return s_ig(c, T) - hv / T - kR * std::log(ps / kPref);
 }
 
-double psat(const Compound& c, double T, double* dT) {
+namespace {
+double psat_formed(const Compound& c, double T, double* dT) {
   if (c.psat.present()) {
     double d = 0;
     const double p = c.psat.eval(T, &d);
@@ -475,6 +476,21 @@ double psat(const Compound& c, double T, double* dT) {
   const double p = c.pc * std::exp(f0 + c.omega * f1);
   if (dT) *dT = p * (d0 + c.omega * d1);
   return p;
+}
+}  // namespace
+
+// A stage's K-values and its pure-liquid references ask at one T (the slope is formed either way,
+// so the value is the same whether or not it was asked for).
+double psat(const Compound& c, double T, double* dT) {
+  PureKept& kept = pure_kept();
+  Memo& m = memo_slot<3>(kept, c, T);
+  if (!(m.c == &c && m.T == T)) {
+    double d = 0;
+    const double p = psat_formed(c, T, &d);
+    m = {&c, T, p, d};
+  }
+  if (dT) *dT = m.d;
+  return m.v;
 }
 
 double hvap(const Compound& c, double T, double* dT) {

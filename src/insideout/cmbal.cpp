@@ -524,15 +524,20 @@ Step pass(Call& c) {
 // End 1: mole fractions and base K-values of every stage.
 void compositions(Call& c) {
   for (Int j = 1; j <= c.n; ++j) {
+    // The stage's columns checked at their ends, then walked raw.
+    const RVec lj = c.l.col(j), aj = c.alpha.col(j), xj = c.x.col(j), yj = c.y.col(j);
+    if (c.nc > 0) (void)lj(c.nc), (void)aj(c.nc), (void)xj(c.nc), (void)yj(c.nc);
+    const Real *const lp = lj.data(), *const ap = aj.data();
+    Real *const xp = xj.data(), *const yp = yj.data();
     Real ls = 0, pa = 0;
-    for (Int i = 1; i <= c.nc; ++i) {
-      ls += c.l(i, j);
-      pa += c.alpha(i, j) * c.l(i, j);
+    for (Int i = 0; i < c.nc; ++i) {
+      ls += lp[i];
+      pa += ap[i] * lp[i];
     }
     if (ls > 0.0 && pa > 0.0) {
-      for (Int i = 1; i <= c.nc; ++i) {
-        c.x(i, j) = c.l(i, j) / ls;
-        c.y(i, j) = c.alpha(i, j) * c.l(i, j) / pa;
+      for (Int i = 0; i < c.nc; ++i) {
+        xp[i] = lp[i] / ls;
+        yp[i] = ap[i] * lp[i] / pa;
       }
       c.kb(j) = ls / pa;
     } else {
