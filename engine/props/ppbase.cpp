@@ -95,6 +95,23 @@ void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, c
   double H = 0, S = 0, CP = 0, DS = 0;
   const bool mix_s = value(ms) || any(mg);
   const kdx::props::Mixture* mixture = kdx::props::has_current() ? &kdx::props::current() : nullptr;
+  if (mixture && !need.cp && !need.s) {
+    // The inside loops' request at every stage of every pass: a loaded mixture's pure-component
+    // enthalpies (and their sum) alone. The same values in the same order as the walk below,
+    // without its turn through every other output a component.
+    const Int nc = mixture->nc();
+    for (int k = 0; k < nn; ++k) {
+      double h = 0;
+      if (st == kdx::props::kOk) {
+        if (idx[k] < 1 || idx[k] > nc) st = kdx::props::kUnknownComponent;
+        else if (need.h) h = mixture->h_ig(static_cast<int>(idx[k] - 1), *t);
+      }
+      if (value(ch) && hpure) hpure[k] = h;
+      const double yk = y ? y[k] : 0.0;
+      H += yk * h;
+      CP += yk * 0.0;
+    }
+  } else {
   for (int k = 0; k < nn; ++k) {
     double h = 0, cp = 0, s = 0;
     if (st == kdx::props::kOk) {
@@ -117,6 +134,7 @@ void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, c
     // The mixture's entropy costs a logarithm a component: only when asked for.
     if (mix_s) S += yk * s - (yk > 0 ? kdx::props::kR * yk * std::log(yk) : 0.0);
     if (deriv(ms)) DS += T > 0 ? yk * cp / T : 0.0;
+  }
   }
   if (st != kdx::props::kOk) H = S = CP = DS = 0;
   const double T = st == kdx::props::kOk ? *t : 0.0;

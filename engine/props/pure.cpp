@@ -129,8 +129,12 @@ void antiderivative_series(const double* f, double a, double b, double* out) {
 // sum' c_k T_k(x) (first term halved), Clenshaw.
 double chebyshev_sum(const double* c, double x) {
   double b1 = 0, b2 = 0;
+  const double x2 = 2.0 * x;   // (2 x) b1 is what 2.0 * x * b1 forms
+  // Unrolled: the sum of every stage's enthalpy at every inside iteration, its loop control a
+  // third of its work.
+#pragma GCC unroll 17
   for (int k = kDegree + 1; k >= 1; --k) {
-    const double t = 2.0 * x * b1 - b2 + c[k];
+    const double t = x2 * b1 - b2 + c[k];
     b2 = b1;
     b1 = t;
   }
@@ -149,7 +153,11 @@ struct PieceTable {
   const Compound* c = nullptr;
   double r0 = 0, r1 = 0;   // the correlation's range, over which the pieces lie
   int k0 = 0;              // index of the first piece (relative to the reference temperature)
+  int iref = 0;            // the piece the reference temperature lies in
   std::vector<Piece> pieces;
+  // Entry k: the integrals over the k whole pieces from iref up, added in that order; as many
+  // entries as pieces from iref up have been needed and found usable.
+  std::vector<double> hsum{0.0}, ssum{0.0};
 };
 
 double raw_cp(const Correlation& k, double t, bool* ok) {
@@ -180,32 +188,72 @@ void fit_piece(const Correlation& k, Piece& p) {
   p.usable = true;
 }
 
-PieceTable& piece_table(const Compound& c) {
-  thread_local std::vector<std::unique_ptr<PieceTable>> tables;
-  thread_local PieceTable* last = nullptr;
-  if (last && last->c == &c) return *last;
-  for (auto& t : tables)
-    if (t->c == &c) return *(last = t.get());
+// The results remembered per (compound, temperature), one table per kind (h_ig, s_ig, cp_ig).
+struct Memo {
+  const Compound* c = nullptr;
+  double T = 0, v = 0, d = 0;   // d: the slope where the kind keeps one (the vapour pressure)
+};
+constexpr std::size_t kMemoSlots = 16384;
+
+// What this file keeps per thread: the piece tables, a direct-mapped index of them by compound
+// (twenty components asked in turn would miss a one-entry shortcut every time), and the
+// remembered results. The object every call reads is plain words, zero at the thread's start
+// (no initialisation guard) and at a fixed place in the thread's block (no lookup call: the
+// library is loaded with the program); what it points to is owned by a second object, reached
+// only when something is created.
+struct PureOwned {
+  std::vector<std::unique_ptr<PieceTable>> tables;
+  std::vector<Memo> memo[4];
+};
+struct PureKept {
+  PureOwned* owned;
+  PieceTable* by_compound[256];
+  Memo* memo[4];
+};
+__attribute__((tls_model("initial-exec"))) thread_local PureKept t_pure_kept;
+
+PureKept& pure_kept() { return t_pure_kept; }
+
+PureOwned& pure_owned(PureKept& k) {
+  if (!k.owned) {
+    thread_local PureOwned owned;
+    k.owned = &owned;
+  }
+  return *k.owned;
+}
+
+// A compound's table not in its index slot: found among the tables, or laid out.
+PieceTable& piece_table_found(PureKept& k, const Compound& c, PieceTable*& slot) {
+  PureOwned& owned = pure_owned(k);
+  for (auto& t : owned.tables)
+    if (t->c == &c) return *(slot = t.get());
   auto t = std::make_unique<PieceTable>();
   t->c = &c;
   t->r0 = c.cpig.lo(), t->r1 = c.cpig.hi();
   t->k0 = static_cast<int>(std::floor((t->r0 - kTref) / kPieceWidth));
   const int k1 = static_cast<int>(std::ceil((t->r1 - kTref) / kPieceWidth));
   t->pieces.resize(static_cast<size_t>(std::max(k1 - t->k0, 1)));
+  t->iref = std::clamp(static_cast<int>(std::floor((kTref - kTref) / kPieceWidth)) - t->k0, 0,
+                       static_cast<int>(t->pieces.size()) - 1);
   for (size_t i = 0; i < t->pieces.size(); ++i) {
     Piece& p = t->pieces[i];
     p.a = std::max(t->r0, kTref + kPieceWidth * (t->k0 + static_cast<int>(i)));
     p.b = std::min(t->r1, kTref + kPieceWidth * (t->k0 + static_cast<int>(i) + 1));
   }
-  tables.push_back(std::move(t));
-  return *(last = tables.back().get());
+  owned.tables.push_back(std::move(t));
+  return *(slot = owned.tables.back().get());
+}
+
+inline PieceTable& piece_table(PureKept& k, const Compound& c) {
+  const auto a = reinterpret_cast<std::uintptr_t>(&c);
+  PieceTable*& slot = k.by_compound[((a >> 3) * 0x9E3779B97F4A7C15ull) >> 56];
+  return slot && slot->c == &c ? *slot : piece_table_found(k, c, slot);
 }
 
 // Integral of cp (over_t false) or cp/T over [u, v] inside the correlation's range, u < v, from
 // the pieces: those wholly between u and v, then the parts of the two end pieces. False when a
 // piece it needs could not be fitted.
-bool piecewise_integral(const Compound& c, double u, double v, bool over_t, double& out) {
-  PieceTable& t = piece_table(c);
+bool piecewise_integral(const Compound& c, PieceTable& t, double u, double v, bool over_t, double& out) {
   if (u < t.r0 || v > t.r1) return false;
   const int top = static_cast<int>(t.pieces.size()) - 1;
   auto index = [&](double at) {   // a boundary belongs to the piece above; the range's top to the last
@@ -221,12 +269,24 @@ bool piecewise_integral(const Compound& c, double u, double v, bool over_t, doub
     const double x = std::clamp((2.0 * at - p.a - p.b) / (p.b - p.a), -1.0, 1.0);
     return chebyshev_sum(over_t ? p.s : p.h, x);
   };
-  const int iu = index(u), iv = index(v);
+  // The reference temperature starts the integrals of h and s: its piece found once a table.
+  const int iu = u == kTref ? t.iref : index(u), iv = index(v);
   double total = 0;
-  for (int i = iu; i < iv; ++i) {
-    const Piece* p = piece(i);
-    if (!p) return false;
-    total += over_t ? p->sfull : p->hfull;
+  if (iu == t.iref && iv > iu) {
+    // The whole pieces above the reference: their running sums, extended when first needed.
+    while (static_cast<int>(t.hsum.size()) <= iv - iu) {
+      const Piece* p = piece(iu + static_cast<int>(t.hsum.size()) - 1);
+      if (!p) return false;
+      t.hsum.push_back(t.hsum.back() + p->hfull);
+      t.ssum.push_back(t.ssum.back() + p->sfull);
+    }
+    total = (over_t ? t.ssum : t.hsum)[static_cast<size_t>(iv - iu)];
+  } else {
+    for (int i = iu; i < iv; ++i) {
+      const Piece* p = piece(i);
+      if (!p) return false;
+      total += over_t ? p->sfull : p->hfull;
+    }
   }
   const Piece* pu = piece(iu);
   const Piece* pv = piece(iv);
@@ -243,14 +303,18 @@ constexpr double kCpFallback = 4.0 * kR;
 // is a polynomial in T (the polynomial forms of the databank, and outside the correlation's
 // range its linear continuation and the floor that continuation stops at), by quadrature over
 // the range of any other form.
-double cp_integral(const Compound& c, double a, double b, bool over_t) {
+bool polynomial_form(const Correlation& k) {
+  return k.eq == 1 || k.eq == 2 || k.eq == 3 || k.eq == 4 || k.eq == 5 || k.eq == 100;
+}
+
+double cp_integral_general(PureKept& kept, const Compound& c, double a, double b, bool over_t) {
   if (a == b) return 0.0;
   const Correlation& k = c.cpig;
   auto f = [&c, over_t](double t) { return over_t ? cp_ig(c, t) / t : cp_ig(c, t); };
   const double sign = b > a ? 1.0 : -1.0;
   const double lo = std::min(a, b), hi = std::max(a, b);
+  const bool poly = polynomial_form(k);
   const double r0 = k.lo(), r1 = k.hi();
-  const bool poly = k.eq == 1 || k.eq == 2 || k.eq == 3 || k.eq == 4 || k.eq == 5 || k.eq == 100;
   double total = 0;
   // Within the range.
   const double u = std::max(lo, r0), v = std::min(hi, r1);
@@ -265,7 +329,7 @@ double cp_integral(const Compound& c, double a, double b, bool over_t) {
       const int terms = k.eq <= 5 && k.eq != 1 ? k.eq - 1 : k.eq == 1 ? 0 : 4;
       for (int j = 1; j <= terms; ++j) p[j] = k.c[j];
       total += poly_integral(p, u, v, over_t);
-    } else if (double part = 0; piecewise_integral(c, u, v, over_t, part)) {
+    } else if (double part = 0; piecewise_integral(c, piece_table(kept, c), u, v, over_t, part)) {
       total += part;
     } else {
       total += integrate(k, f, u, v);
@@ -302,25 +366,39 @@ double cp_integral(const Compound& c, double a, double b, bool over_t) {
   return sign * total;
 }
 
+// Nearly every call: a form without an elementary integral, both ends within its range, so no
+// continuation; the general path's sum (0 + the pieces' integral) without its set-up.
+inline double cp_integral(PureKept& kept, const Compound& c, double a, double b, bool over_t) {
+  if (a != b && !polynomial_form(c.cpig)) {
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    PieceTable& t = piece_table(kept, c);
+    double part = 0;
+    if (lo >= t.r0 && hi <= t.r1 && piecewise_integral(c, t, lo, hi, over_t, part))
+      return (b > a ? 1.0 : -1.0) * (0.0 + part);
+  }
+  return cp_integral_general(kept, c, a, b, over_t);
+}
+
 // The integrals are the cost of an enthalpy or entropy call; the same component is asked at the
 // same temperature many times over (both phases of a stage, then its K-values), so the last
-// results are remembered per thread in a direct-mapped table, large enough to hold every stage of a
-// hundred-stage, twenty-component column between its residuals and its Jacobian at one point.
-struct Memo {
-  const Compound* c = nullptr;
-  double T = 0, v = 0;
-};
+// results are remembered per thread in a direct-mapped table, four times the entries of a
+// two-hundred-stage, twenty-component column (at one entry a key, collisions evicted a third).
 template <int Kind>
-Memo& memo_slot(const Compound& c, double T) {
-  thread_local Memo table[4096];
+Memo& memo_slot(PureKept& kept, const Compound& c, double T) {
+  Memo*& table = kept.memo[Kind];
+  if (!table) {
+    std::vector<Memo>& room = pure_owned(kept).memo[Kind];
+    room.resize(kMemoSlots);
+    table = room.data();
+  }
   std::uint64_t bits;
   std::memcpy(&bits, &T, sizeof bits);
   const auto h = (reinterpret_cast<std::uintptr_t>(&c) >> 4) ^ bits ^ (bits >> 29);
-  return table[h & 4095];
+  return table[h & (kMemoSlots - 1)];
 }
 template <int Kind, class F>
-double remembered(const Compound& c, double T, F f) {
-  Memo& m = memo_slot<Kind>(c, T);
+double remembered(PureKept& kept, const Compound& c, double T, F f) {
+  Memo& m = memo_slot<Kind>(kept, c, T);
   if (m.c == &c && m.T == T) return m.v;
   const double v = f();
   m = {&c, T, v};
@@ -329,31 +407,37 @@ double remembered(const Compound& c, double T, F f) {
 
 }  // namespace
 
-double cp_ig(const Compound& c, double T) {
+namespace {
+double cp_ig_kept(PureKept& kept, const Compound& c, double T) {
   // An ion or a solid keeps its standard heat capacity (an ion's is often negative).
   if (!c.molecule()) return c.cp0;
   if (!c.cpig.present()) return kCpFallback;
   // A stage's enthalpy, its slope and the ideal-gas part of its departure each ask at one T.
-  return remembered<2>(c, T, [&] {
+  return remembered<2>(kept, c, T, [&] {
     const double cp = c.cpig.eval(T);
     return cp > 0 ? cp : kCpFallback;
   });
 }
+}  // namespace
+
+double cp_ig(const Compound& c, double T) { return cp_ig_kept(pure_kept(), c, T); }
 
 double h_ig(const Compound& c, double T, double* cp) {
-  if (cp) *cp = cp_ig(c, T);
+  PureKept& kept = pure_kept();
+  if (cp) *cp = cp_ig_kept(kept, c, T);
   if (!c.molecule()) return c.hform + c.cp0 * (T - kTref);
   if (!c.cpig.present()) return c.hform + kCpFallback * (T - kTref);
-  return remembered<0>(c, T, [&] {
-    return c.hform + cp_integral(c, kTref, T, false);
+  return remembered<0>(kept, c, T, [&] {
+    return c.hform + cp_integral(kept, c, kTref, T, false);
   });
 }
 
 double s_ig(const Compound& c, double T) {
   if (!c.molecule()) return c.sabs + c.cp0 * std::log(T / kTref);
   if (!c.cpig.present()) return c.sabs + kCpFallback * std::log(T / kTref);
-  return remembered<1>(c, T, [&] {
-    return c.sabs + cp_integral(c, kTref, T, true);
+  PureKept& kept = pure_kept();
+  return remembered<1>(kept, c, T, [&] {
+    return c.sabs + cp_integral(kept, c, kTref, T, true);
   });
 }
 
@@ -373,7 +457,8 @@ double s_liq(const Compound& c, double T, double* dT) {
   return s_ig(c, T) - hv / T - kR * std::log(ps / kPref);
 }
 
-double psat(const Compound& c, double T, double* dT) {
+namespace {
+double psat_formed(const Compound& c, double T, double* dT) {
   if (c.psat.present()) {
     double d = 0;
     const double p = c.psat.eval(T, &d);
@@ -391,6 +476,21 @@ double psat(const Compound& c, double T, double* dT) {
   const double p = c.pc * std::exp(f0 + c.omega * f1);
   if (dT) *dT = p * (d0 + c.omega * d1);
   return p;
+}
+}  // namespace
+
+// A stage's K-values and its pure-liquid references ask at one T (the slope is formed either way,
+// so the value is the same whether or not it was asked for).
+double psat(const Compound& c, double T, double* dT) {
+  PureKept& kept = pure_kept();
+  Memo& m = memo_slot<3>(kept, c, T);
+  if (!(m.c == &c && m.T == T)) {
+    double d = 0;
+    const double p = psat_formed(c, T, &d);
+    m = {&c, T, p, d};
+  }
+  if (dT) *dT = m.d;
+  return m.v;
 }
 
 double hvap(const Compound& c, double T, double* dT) {

@@ -11,9 +11,27 @@
 #include <vector>
 
 #include "src/insideout/insideout.h"
+#include "src/insideout/lanes.h"
 #include "src/insideout/simple.h"
 
 namespace kdx {
+
+namespace {
+
+// The rank-one correction of one column: col[j] -= (c w[j]) wk, four entries a pass on arrays
+// apart (see lanes.h).
+void rank_one_column(Int n, Real c, const Real* __restrict w, Real wk, Real* __restrict col) {
+  Int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    col[j] -= c * w[j] * wk;
+    col[j + 1] -= c * w[j + 1] * wk;
+    col[j + 2] -= c * w[j + 2] * wk;
+    col[j + 3] -= c * w[j + 3] * wk;
+  }
+  for (; j < n; ++j) col[j] -= c * w[j] * wk;
+}
+
+}  // namespace
 
 void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& n, RVec x, RVec d, RVec g,
             RVec gold, RVec bmat, Real& rms) {
@@ -56,13 +74,9 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
     for (Int k = 0; k < n; ++k) {
       const Real* col = bp + k * n;
       const Real dg = gp[k] - gop[k], gk = gp[k];
-      Real wk = w0p[k];
-      for (Int j = 0; j < n; ++j) {
-        wk += dp[j] * col[j];
-        w1p[j] += col[j] * dg;
-        ap[j] += col[j] * gk;
-      }
-      w0p[k] = wk;
+      w0p[k] = insideout::dot_in_order(n, dp, col, w0p[k]);
+      insideout::add_multiple(n, col, dg, w1p);
+      insideout::add_multiple(n, col, gk, ap);
     }
     Real s = 0, q = 0, p = 0;
     for (Int j = 0; j < n; ++j) {
@@ -88,9 +102,8 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
   for (Int k = 0; k < n; ++k) {
     Real* col = bp + k * n;
     const Real gk = gp[k], wk = w0p[k];
-    if (rank_one)
-      for (Int j = 0; j < n; ++j) col[j] -= c * w1p[j] * wk;
-    for (Int j = 0; j < n; ++j) ap[j] += col[j] * gk;
+    if (rank_one) rank_one_column(n, c, w1p, wk, col);
+    insideout::add_multiple(n, col, gk, ap);
   }
   for (Int j = 0; j < n; ++j) {
     dp[j] = -ap[j];

@@ -58,22 +58,26 @@ struct Acc {
 void accumulate(Int n, Int nc, bool key, IVec split, IVec ldraw, IVec vdraw, RMat l, RMat v, Acc& acc) {
   const Int nh = n / 2;
   const Real top = KDXR_KDXRC6.r(kdxrc6::TOPSHARE), bot = KDXR_KDXRC6.r(kdxrc6::BOTSHARE);
-  for (Int i = 1; i <= nc; ++i) {
-    Real wl = 1.0, wu = 0.0;  // shares of the lower and upper halves
-    if (key) {
-      if (split(i) == -1) {
-        wl = 1.0;
-        wu = 0.0;
-      } else if (split(i) == 1) {
-        wl = 0.0;
-        wu = 1.0;
-      } else {
-        wl = top;
-        wu = bot;
+  // Only the stages with a draw take anything: those are found first, and each takes its
+  // components in their order, so every sum adds the same terms in the same order as a walk of
+  // every stage for every component would.
+  for (Int j = 1; j <= n; ++j) {
+    const bool lflag = on(ldraw(j)), vflag = on(vdraw(j));
+    if (!lflag && !vflag) continue;
+    for (Int i = 1; i <= nc; ++i) {
+      Real wl = 1.0, wu = 0.0;  // shares of the lower and upper halves
+      if (key) {
+        if (split(i) == -1) {
+          wl = 1.0;
+          wu = 0.0;
+        } else if (split(i) == 1) {
+          wl = 0.0;
+          wu = 1.0;
+        } else {
+          wl = top;
+          wu = bot;
+        }
       }
-    }
-    for (Int j = 1; j <= n; ++j) {
-      const bool lflag = on(ldraw(j)), vflag = on(vdraw(j));
       if (j > nh && wl != 0.0) {
         if (lflag) acc.lb(j) += wl * l(i, j);
         if (vflag) acc.vb(j) += wl * v(i, j);
@@ -237,11 +241,15 @@ void solve_components(Call& c) {
 
 // Pass 2: a stage without liquid, or without vapour below the top.
 bool empty_stage(const Call& c) {
+  // Every pass of every balance: each stage's column checked at its ends, then walked raw.
   for (Int j = 1; j <= c.n; ++j) {
+    const RVec lj = c.l.col(j), vj = c.v.col(j);
+    if (c.nc > 0) (void)lj(c.nc), (void)vj(c.nc);
+    const Real *const lp = lj.data(), *const vp = vj.data();
     Real ls = 0, vs = 0;
-    for (Int i = 1; i <= c.nc; ++i) {
-      ls += c.l(i, j);
-      vs += c.v(i, j);
+    for (Int i = 0; i < c.nc; ++i) {
+      ls += lp[i];
+      vs += vp[i];
     }
     if (ls < 1e-35 || (j >= 2 && vs < 1e-35)) return true;
   }
@@ -516,15 +524,20 @@ Step pass(Call& c) {
 // End 1: mole fractions and base K-values of every stage.
 void compositions(Call& c) {
   for (Int j = 1; j <= c.n; ++j) {
+    // The stage's columns checked at their ends, then walked raw.
+    const RVec lj = c.l.col(j), aj = c.alpha.col(j), xj = c.x.col(j), yj = c.y.col(j);
+    if (c.nc > 0) (void)lj(c.nc), (void)aj(c.nc), (void)xj(c.nc), (void)yj(c.nc);
+    const Real *const lp = lj.data(), *const ap = aj.data();
+    Real *const xp = xj.data(), *const yp = yj.data();
     Real ls = 0, pa = 0;
-    for (Int i = 1; i <= c.nc; ++i) {
-      ls += c.l(i, j);
-      pa += c.alpha(i, j) * c.l(i, j);
+    for (Int i = 0; i < c.nc; ++i) {
+      ls += lp[i];
+      pa += ap[i] * lp[i];
     }
     if (ls > 0.0 && pa > 0.0) {
-      for (Int i = 1; i <= c.nc; ++i) {
-        c.x(i, j) = c.l(i, j) / ls;
-        c.y(i, j) = c.alpha(i, j) * c.l(i, j) / pa;
+      for (Int i = 0; i < c.nc; ++i) {
+        xp[i] = lp[i] / ls;
+        yp[i] = ap[i] * lp[i] / pa;
       }
       c.kb(j) = ls / pa;
     } else {

@@ -29,6 +29,7 @@
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
+#include "src/insideout/lanes.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -95,19 +96,22 @@ bool totals(Ctx& c) {
   bool ok = true;
   for (Int j = 1; j <= c.n; ++j) {
     // Only the basis the base K-value is taken on is summed beside the totals.
+    // Every evaluation of the inside loop's model: the columns' ends checked, then walked raw.
     const RVec lj = c.l.col(j), vj = c.v.col(j), aj = c.alpha.col(j);
+    if (c.nc > 0) (void)lj(c.nc), (void)vj(c.nc), (void)aj(c.nc);
+    const Real *const lp = lj.data(), *const vp = vj.data(), *const ap = aj.data();
     Real sl = 0, sv = 0, sbase = 0;
     if (from_liquid) {
-      for (Int i = 1; i <= c.nc; ++i) {
-        sl += lj(i);
-        sv += vj(i);
-        sbase += aj(i) * lj(i);
+      for (Int i = 0; i < c.nc; ++i) {
+        sl += lp[i];
+        sv += vp[i];
+        sbase += ap[i] * lp[i];
       }
     } else {
-      for (Int i = 1; i <= c.nc; ++i) {
-        sl += lj(i);
-        sv += vj(i);
-        sbase += vj(i) / aj(i);
+      for (Int i = 0; i < c.nc; ++i) {
+        sl += lp[i];
+        sv += vp[i];
+        sbase += vp[i] / ap[i];
       }
     }
     c.lt(j) = sl;
@@ -124,11 +128,14 @@ bool totals(Ctx& c) {
 void fractions_and_draws(Ctx& c) {
   for (Int j = 1; j <= c.n; ++j) {
     const RVec lj = c.l.col(j), vj = c.v.col(j), xj = c.x.col(j), yj = c.y.col(j);
+    if (c.nc > 0) (void)lj(c.nc), (void)vj(c.nc), (void)xj(c.nc), (void)yj(c.nc);
+    const Real *const lp = lj.data(), *const vp = vj.data();
+    Real *const xp = xj.data(), *const yp = yj.data();
     const Real ltj = c.lt(j), vtj = c.vt(j);
-    for (Int i = 1; i <= c.nc; ++i) xj(i) = lj(i) / ltj;
+    insideout::divide_into(c.nc, lp, ltj, xp);
     // Without vapour the stage keeps the vapour fractions it had.
     if (vtj > 0.0)
-      for (Int i = 1; i <= c.nc; ++i) yj(i) = vj(i) / vtj;
+      insideout::divide_into(c.nc, vp, vtj, yp);
   }
   if (c.liquid_top) {
     c.vt(1) = 0.0;

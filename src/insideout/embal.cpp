@@ -19,6 +19,7 @@
 #include "core/format.h"
 #include "src/shared/message.h"
 #include "src/insideout/insideout.h"
+#include "src/insideout/lanes.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
 
@@ -37,9 +38,10 @@ void no_temperature(const char* routine, Int j) {
 }
 
 Real sum_ux(RVec u, RMat x, Int j, Int ncomp) {
-  Real s = 0;
-  for (Int i = 1; i <= ncomp; ++i) s += u(i) * x(i, j);
-  return s;
+  if (ncomp < 1) return 0.0;
+  // Every stage of every pass: the ends checked, the sum's terms in their order.
+  (void)u(ncomp), (void)x(ncomp, j);
+  return insideout::dot_in_order(ncomp, u.data(), &x(1, j));
 }
 
 // Ideal-gas enthalpies of every component at T(j) into column j of h0.
@@ -203,7 +205,10 @@ bool stage_terms(Pass& p, Int j, RVec kb, RVec a, RVec b, RVec kbv, RVec av, RVe
     for (Int i = 1; i <= nc; ++i) p.dvp(j) += p.y(i, j) * (p.hv(i) - p.h0(i, j));
   }
   if (j >= 2) {
-    for (Int i = 1; i <= nc; ++i) p.dh0(i, j) = p.h0(i, j) - p.h0(i, j - 1);
+    if (nc > 0) {
+      (void)p.h0(nc, j), (void)p.dh0(nc, j);
+      insideout::difference_into(nc, &p.h0(1, j), &p.h0(1, j - 1), &p.dh0(1, j));
+    }
   } else if (p.sub) {
     subcooled(nc, p.ids, p.x, u, p.t, tstar, p.h0, p.dh0, p.hv.data());
   }

@@ -33,6 +33,7 @@
 #include "engine/props/ppbase.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
+#include "src/insideout/lanes.h"
 #include "src/insideout/sumrates.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
@@ -43,11 +44,7 @@ namespace {
 
 constexpr Real kGas = 8314.462618;  // J/kmol-K
 
-Real dot(Int nc, const Real* a, const Real* b) {
-  Real s = 0;
-  for (Int i = 0; i < nc; ++i) s += a[i] * b[i];
-  return s;
-}
+Real dot(Int nc, const Real* a, const Real* b) { return insideout::dot_in_order(nc, a, b); }
 
 Real ux(RVec u, RMat m, Int j, Int nc) { return dot(nc, &u(1), &m(1, j)); }
 
@@ -123,7 +120,7 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     const size_t at = size_t(j - 1) * size_t(nc);
     if (by_slopes) {
       const Real dt = t(j) - kept.t[size_t(j - 1)];
-      for (Int i = 0; i < nc; ++i) h[i] = kept.h[at + size_t(i)] + kept.cp[at + size_t(i)] * dt;
+      insideout::along_slope(nc, kept.h.data() + at, kept.cp.data() + at, dt, h);
       return;
     }
     if (nc < 1) return;
@@ -146,7 +143,10 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     stage_enthalpies(j);
     if (j >= 2) {
       const RVec hj = h0.col(j), above = h0.col(j - 1), dj = dh0.col(j);
-      for (Int i = 1; i <= nc; ++i) dj(i) = hj(i) - above(i);
+      if (nc > 0) (void)hj(nc), (void)above(nc), (void)dj(nc);
+      const Real *const hp = hj.data(), *const ap = above.data();
+      Real* const dp = dj.data();
+      insideout::difference_into(nc, hp, ap, dp);
     }
   }
   const Int w = UU_KDXC13.i(uufw::WATER);

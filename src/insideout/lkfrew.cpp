@@ -27,7 +27,14 @@ using insideout::FeedWalk;
 
 // Component stripping factors sc(j) = alpha(i,j) S(j) of the stages from `first` down.
 void strip_factors(Int nstg, Int i, Int first, RMat alpha, RVec s, RVec sc) {
-  for (Int j = first; j <= nstg; ++j) sc(j) = alpha(i, j) * s(j);
+  if (first > nstg) return;
+  // Every component of every balance: the ends checked once, the arrays walked raw (0-based).
+  (void)alpha(i, first), (void)alpha(i, nstg), (void)s(first), (void)s(nstg), (void)sc(first), (void)sc(nstg);
+  const Int m = alpha.rows();
+  const Real* const ap = alpha.data() + (i - 1);
+  const Real* const sp = s.data();
+  Real* const scp = sc.data();
+  for (Int j = first; j <= nstg; ++j) scp[j - 1] = ap[(j - 1) * m] * sp[j - 1];
 }
 
 // The eliminations of the last call made while recording, with the inputs they came from. A

@@ -2,6 +2,7 @@
 #include "src/insideout/strip.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace kdx::insideout {
 
@@ -45,16 +46,32 @@ void eliminate_in_excess_from(Int n, Int i, Int first, Real dprev, Real e, RVec 
   // 0-based below: entry j of a view at [j - 1].
   const Real *const ap = a.data(), *const rvp = rv.data(), *const rlp = rl.data();
   Real *const cp = c.data(), *const gp = g.data(), *const kd = kept.d.data(), *const ke = kept.e.data();
-  for (Int j = first; j <= n; ++j) {
+  // One stage; the bottom one (no liquid draw ratio: its liquid is the product) apart, and the
+  // feeds and the kept pivots chosen once for the walk rather than tested at every stage.
+  auto stage = [&](Int j, bool bottom, auto with_feeds, auto keeping) __attribute__((always_inline)) {
     const Real cj = ap[j - 1] / dprev;
     cp[j - 2] = cj;
-    e = (e * rvp[j - 1] + (rvp[j - 1] - 1.0)) * cj + (j < n ? rlp[j - 1] - 1.0 : 0.0);
-    Real dj = (dprev * rvp[j - 1] - 1.0) * cj + (j < n ? rlp[j - 1] : 1.0);
+    e = (e * rvp[j - 1] + (rvp[j - 1] - 1.0)) * cj + (bottom ? 0.0 : rlp[j - 1] - 1.0);
+    Real dj = (dprev * rvp[j - 1] - 1.0) * cj + (bottom ? 1.0 : rlp[j - 1]);
     if (e < kExcessTakesOver) dj = 1.0 + e;
-    if (feeds) gp[j - 1] = (gp[j - 2] + feeds->next(i, j)) / dj;
-    if (j <= nd) kd[j - 1] = dj;
-    if (j <= ne) ke[j - 1] = e;
+    if constexpr (decltype(with_feeds)::value) gp[j - 1] = (gp[j - 2] + feeds->next(i, j)) / dj;
+    if constexpr (decltype(keeping)::value) {
+      if (j <= nd) kd[j - 1] = dj;
+      if (j <= ne) ke[j - 1] = e;
+    }
     dprev = dj;
+  };
+  auto walk = [&](auto with_feeds, auto keeping) __attribute__((always_inline)) {
+    for (Int j = first; j < n; ++j) stage(j, false, with_feeds, keeping);
+    stage(n, true, with_feeds, keeping);
+  };
+  const bool keeping = nd >= first || ne >= first;
+  if (feeds) {
+    if (keeping) walk(std::true_type{}, std::true_type{});
+    else walk(std::true_type{}, std::false_type{});
+  } else {
+    if (keeping) walk(std::false_type{}, std::true_type{});
+    else walk(std::false_type{}, std::false_type{});
   }
 }
 
@@ -84,13 +101,16 @@ void substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RM
   const Real *const capp = cap.data(), *const gp = g.data(), *const cp = c.data();
   const Int lm = l.rows();
   Real* const lp = l.data() + (i - 1);
+  const Real* const scp = sc.data();
+  const Int vm = v.rows();
+  Real* const vp = kVapour ? v.data() + (i - 1) : nullptr;
   Real below = std::min(capp[n - 1], gp[n - 1]);
   lp[(n - 1) * lm] = below;
-  if constexpr (kVapour) v(i, n) = sc(n) * below;
+  if constexpr (kVapour) vp[(n - 1) * vm] = scp[n - 1] * below;
   for (Int j = n - 1; j >= jtop; --j) {
     below = std::min(capp[j - 1], gp[j - 1] + cp[j - 1] * below);
     lp[(j - 1) * lm] = below;
-    if constexpr (kVapour) v(i, j) = sc(j) * below;
+    if constexpr (kVapour) vp[(j - 1) * vm] = scp[j - 1] * below;
   }
 }
 

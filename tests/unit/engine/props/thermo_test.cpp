@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -401,4 +403,59 @@ TEST(PropsPure, IdealGasEnthalpyAndEntropyAreTheHeatCapacityIntegrals) {
     }
   }
   EXPECT_EQ(forms, (std::set<int>{1, 16, 100}));   // every ideal-gas heat-capacity form of the file
+}
+
+// The integrals and the vapour pressures keep per-thread state (fitted pieces, running sums over
+// whole pieces, remembered results): what a thread asked before must not move an answer by a bit,
+// nor whether the vapour pressure's slope was asked for with it. A fresh thread per
+// temperature asks that temperature alone of every compound; another thread walks every
+// compound up through the temperatures, this one every temperature down through the compounds.
+TEST(PropsPure, IntegralsAndVapourPressuresDoNotDependOnWhatWasAskedBefore) {
+  namespace pd = kdx::props::detail;
+  const auto* bank = pd::databank();
+  ASSERT_NE(bank, nullptr);
+  // Three compounds of each heat-capacity form (a fresh thread fits its pieces again).
+  std::vector<const pd::Compound*> cs;
+  std::map<int, int> of_form;
+  for (const auto& c : *bank)
+    if (c.cpig.present() && ++of_form[c.cpig.eq] <= 3) cs.push_back(&c);
+  ASSERT_EQ(of_form.size(), 3u);   // every form of the file
+  // Across the pieces of 50 K from 298.15 K, on both sides of it, on piece boundaries and beyond
+  // the correlations' ranges.
+  const std::vector<double> ts = {120.0, 248.15, 280.0, 298.15, 310.5, 348.15, 348.16, 400.0, 447.3,
+                                  498.15, 612.0, 799.9, 1250.0, 2400.0, 4100.0};
+  constexpr size_t kAsked = 4;   // h, s, the vapour pressure and its slope
+  using Table = std::vector<std::vector<double>>;   // [temperature][kAsked compound + item]
+  auto ask = [&](size_t k, size_t i, Table& out, bool slope_first) {
+    double* o = &out[k][kAsked * i];
+    o[0] = pd::h_ig(*cs[i], ts[k]);
+    o[1] = pd::s_ig(*cs[i], ts[k]);
+    if (slope_first) {
+      o[2] = pd::psat(*cs[i], ts[k], &o[3]);
+      EXPECT_EQ(pd::psat(*cs[i], ts[k]), o[2]);
+    } else {
+      o[2] = pd::psat(*cs[i], ts[k]);
+      EXPECT_EQ(pd::psat(*cs[i], ts[k], &o[3]), o[2]);
+    }
+  };
+  const Table empty(ts.size(), std::vector<double>(kAsked * cs.size(), 0.0));
+  Table alone = empty, up = empty, down = empty;
+  for (size_t k = 0; k < ts.size(); ++k)
+    std::thread([&, k] {
+      for (size_t i = 0; i < cs.size(); ++i) ask(k, i, alone, false);
+    }).join();
+  std::thread([&] {
+    for (size_t i = 0; i < cs.size(); ++i)
+      for (size_t k = 0; k < ts.size(); ++k) ask(k, i, up, true);
+  }).join();
+  for (size_t k = ts.size(); k-- > 0;)
+    for (size_t i = cs.size(); i-- > 0;) ask(k, i, down, k % 2 == 0);
+  for (size_t k = 0; k < ts.size(); ++k)
+    for (size_t i = 0; i < cs.size(); ++i)
+      for (size_t q = 0; q < kAsked; ++q) {
+        const double a = alone[k][kAsked * i + q];
+        EXPECT_TRUE(std::isfinite(a)) << cs[i]->name << " " << ts[k];
+        EXPECT_EQ(up[k][kAsked * i + q], a) << cs[i]->name << " " << ts[k] << " item " << q;
+        EXPECT_EQ(down[k][kAsked * i + q], a) << cs[i]->name << " " << ts[k] << " item " << q;
+      }
 }
