@@ -55,7 +55,7 @@ IVec Arrays::ires(int w, Int n) const {
   return ivec(iwork + (at - 1), n);
 }
 bool Arrays::rate_based(Int j) const {
-  const Int at = VT_VTIDX1.i(37);
+  const Int at = VT_VTIDX1.i(vtidx1::RB_STAGE);
   return at >= 1 && at + j - 1 <= lintv && j >= 1 && j <= nstg && intv[at + j - 2] != 0;
 }
 Int Arrays::film_code(bool liquid, Int j) const {

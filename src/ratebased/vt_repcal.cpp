@@ -160,7 +160,7 @@ void step3_bubble_dew(Call& c) {
 // K-values at the stage's liquid temperature.
 void step4_murphree(Call& c) {
   Arrays& a = c.a;
-  VT_VTIDXR.i(36) = a.iv(1927);
+  VT_VTIDXR.i(vtidxr::WANT_MURPHREE) = a.iv(1927);
   if (a.iv(1927) == 0) return;
   // 4.1: the components of the table.
   const Int nlist = a.iv(1930);
@@ -175,8 +175,8 @@ void step4_murphree(Call& c) {
       if (DMS_KIDVEC(&id, c.clist, &one, &one, &one, &one, &a.nc) > 0) out(++n) = id;
     }
   }
-  VT_VTIDXR.i(39) = n;
-  VT_VTIDXR.i(40) = a.iv(1931);
+  VT_VTIDXR.i(vtidxr::NMURPHREE) = n;
+  VT_VTIDXR.i(vtidxr::MURPHREE_IN) = a.iv(1931);
   // 4.2-4.4.
   const RMat x = a.comps(20), y = a.comps(21), k = a.res(3, a.nc, a.nstg), e = a.res(33, a.nc, a.nstg);
   const RVec t = a.stage(1);
@@ -202,8 +202,8 @@ void step4_murphree(Call& c) {
 // The column position of the k-th component of the efficiency and HETP list (0: not on the
 // column list).
 Int listed_component(const Call& c, Int k) {
-  if (VT_VTIDXR.i(42) < 1) return k;
-  const Int id = c.a.iv(VT_VTIDXR.i(42) + k - 1), one = 1;
+  if (VT_VTIDXR.i(vtidxr::EFF_COMPS) < 1) return k;
+  const Int id = c.a.iv(VT_VTIDXR.i(vtidxr::EFF_COMPS) + k - 1), one = 1;
   return id == c.a.imiss ? 0 : DMS_KIDVEC(&id, c.clist, &one, &one, &one, &one, &c.a.nc);
 }
 
@@ -228,11 +228,11 @@ Real resistance(const Arrays& a, Int j, Real slope) {
 // Step 5: component and stage efficiencies of the rate-based tray stages.
 void step5_tray_efficiencies(Call& c) {
   Arrays& a = c.a;
-  VT_VTIDXR.i(37) = a.iv(1928);
-  VT_VTIDXR.i(41) = a.iv(1932) == a.imiss ? 0 : a.iv(1932);
-  VT_VTIDXR.i(42) = a.iv(1933) == a.imiss ? 0 : a.iv(1933);
+  VT_VTIDXR.i(vtidxr::WANT_EFF) = a.iv(1928);
+  VT_VTIDXR.i(vtidxr::NEFF_COMPS) = a.iv(1932) == a.imiss ? 0 : a.iv(1932);
+  VT_VTIDXR.i(vtidxr::EFF_COMPS) = a.iv(1933) == a.imiss ? 0 : a.iv(1933);
   if (a.iv(1928) == 0) return;
-  if (VT_VTIDXR.i(41) == 0) VT_VTIDXR.i(41) = a.nc;
+  if (VT_VTIDXR.i(vtidxr::NEFF_COMPS) == 0) VT_VTIDXR.i(vtidxr::NEFF_COMPS) = a.nc;
   const RMat ntu = a.res(32, a.nc, a.nstg), kv = a.comps(80);
   const RVec eff = a.res(34, a.nstg);
   if (ntu.cols() < a.nstg || eff.size() < a.nstg || kv.cols() < a.nstg) return;
@@ -251,7 +251,7 @@ void step5_tray_efficiencies(Call& c) {
       met = true;
       Int n = 0;
       Real p = 1.0;
-      for (Int k = 1; k <= VT_VTIDXR.i(41); ++k) {
+      for (Int k = 1; k <= VT_VTIDXR.i(vtidxr::NEFF_COMPS); ++k) {
         const Int i = listed_component(c, k);
         if (i < 1 || i > a.nc) continue;
         const Real r = resistance(a, j, kv(i, j));
@@ -263,7 +263,7 @@ void step5_tray_efficiencies(Call& c) {
       if (p != 1.0 && n > 0) eff(j) = std::pow(p, 1.0 / Real(n));
     }
   }
-  if (!met) VT_VTIDXR.i(37) = 0;
+  if (!met) VT_VTIDXR.i(vtidxr::WANT_EFF) = 0;
 }
 
 // Step 6.3: the HETP of rate-based stage j of a packed section ending at stage last, of
@@ -273,7 +273,7 @@ Real step6_stage_hetp(const Call& c, Int j, Int last, Real h) {
   const RMat kv = a.comps(80), xi = a.comps(18), yi = a.comps(19), ntu = a.res(32, a.nc, a.nstg);
   Real sum = 0.0, f = 1.0;
   Int n = 0;
-  for (Int k = 1; k <= VT_VTIDXR.i(41); ++k) {
+  for (Int k = 1; k <= VT_VTIDXR.i(vtidxr::NEFF_COMPS); ++k) {
     const Int i = listed_component(c, k);
     if (i < 1 || i > a.nc || resistance(a, j, 0.0) == 0.0) continue;
     Real slope = kv(i, j);
@@ -301,8 +301,8 @@ Real step6_stage_hetp(const Call& c, Int j, Int last, Real h) {
 // Step 6: the HETP of the rate-based packed stages.
 void step6_hetp(Call& c) {
   Arrays& a = c.a;
-  VT_VTIDXR.i(38) = 0;
-  if (VT_VTIDXR.i(41) == 0) VT_VTIDXR.i(41) = a.nc;
+  VT_VTIDXR.i(vtidxr::HAS_HETP) = 0;
+  if (VT_VTIDXR.i(vtidxr::NEFF_COMPS) == 0) VT_VTIDXR.i(vtidxr::NEFF_COMPS) = a.nc;
   const RMat ntu = a.res(32, a.nc, a.nstg), kv = a.comps(80);
   const RVec hetp = a.res(35, a.nstg);
   if (ntu.cols() < a.nstg || hetp.size() < a.nstg || kv.cols() < a.nstg || a.comps(18).cols() < a.nstg ||
@@ -321,7 +321,7 @@ void step6_hetp(Call& c) {
     if (!input::given(h)) h = a.rlist(506, s) / Real(std::max<Int>(last - first + 1, 1));
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, a.nstg); ++j) {
       if (!a.rate_based(j)) continue;
-      VT_VTIDXR.i(38) = 1;
+      VT_VTIDXR.i(vtidxr::HAS_HETP) = 1;
       hetp(j) = step6_stage_hetp(c, j, last, h);
     }
   }
@@ -342,7 +342,7 @@ void VT_REPCAL(Int&, Int* outlets, Int& lintv, Int* intv, Int& lrealv, Real* rea
   step4_murphree(c);
   step5_tray_efficiencies(c);
   step6_hetp(c);
-  VT_VTIDXR.i(43) = VT_VTIDXR.i(36) + VT_VTIDXR.i(37);
+  VT_VTIDXR.i(vtidxr::NTABLES) = VT_VTIDXR.i(vtidxr::WANT_MURPHREE) + VT_VTIDXR.i(vtidxr::WANT_EFF);
   rbrep::dimensionless_numbers(a, rptopt);
 }
 

@@ -89,7 +89,7 @@ void engine_status(const VtArrays& a, const Sizes& s) {
   FinhArrays f;
   f.feedcount = a.iwk(KDXR_RDREAC.i(31), s.m), f.feedflag = a.iwk(KDXR_RDREAC.i(32), s.nfeed);
   f.dstype = a.in(ix(1), s.nspec), f.dsstat = a.in(ix(55), s.nspec), f.dsact = a.in(ix(109), s.nspec);
-  f.lflag = a.in(VT_VTIDX1.i(38), s.m);
+  f.lflag = a.in(VT_VTIDX1.i(vtidx1::LIQ_ON), s.m);
   f.lptr = a.iwk(KDXR_RDWORK.i(39), s.m + 1), f.ldest = a.iwk(KDXR_RDWORK.i(40), routed_count(f.lptr));
   f.vptr = a.iwk(KDXR_RDWORK.i(47), s.m + 1), f.vdest = a.iwk(KDXR_RDWORK.i(48), routed_count(f.vptr));
   f.duty = a.in(ix(48), s.m), f.log95 = a.iwk(KDXR_RDWORK.i(95), s.m), f.log96 = a.iwk(KDXR_RDWORK.i(96), s.m);

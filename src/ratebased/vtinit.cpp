@@ -144,7 +144,7 @@ CsinSizes step9_sections(Column& c) {
   a.pacode = c.ilist(0, 0);
   if (npr > 0 && KDXR_RDINDX.i(37) >= 1) a.pacode = c.intv.sub(KDXR_RDINDX.i(37), npr);
   if (npr > 0 && KDXR_RDINDX.i(90) >= 1) a.parec = c.intv.sub(KDXR_RDINDX.i(90), npr * TPSR_RDR3X1.i(rdr3x1::PAWORDS));
-  a.hyd = c.iw(VT_VTIDX1.i(49), c.m), a.rb = c.iw(VT_VTIDX1.i(50), c.m);
+  a.hyd = c.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), c.m), a.rb = c.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), c.m);
   auto lst = [&](int w) { return c.intv.sub(VT_VTIDX1.i(w), c.m); };
   a.f37 = lst(37), a.f38 = lst(38), a.f39 = lst(39), a.f40 = lst(40), a.f41 = lst(41);
   a.lfc = lst(42), a.vfc = lst(43), a.lpts = lst(44), a.vpts = lst(45);
@@ -164,7 +164,7 @@ Int draws(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) - 1 : 0; }
 
 // Step 10: the retained arrays, by their pointer words after VT_VTIDX1 word 58.
 void step10_retained(Column& c, const CsinSizes& z) {
-  const Int base = VT_VTIDX1.i(58), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  const Int base = VT_VTIDX1.i(vtidx1::RETAINED), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int nld = draws(c.iw(KDXR_RDWORK.i(39), c.m + 1)), nvd = draws(c.iw(KDXR_RDWORK.i(47), c.m + 1));
   const Int len[10] = {0, z.rx, z.filmrx, z.extra, z.extra * ncomp, z.extra * ncomp, z.elec, nld, 0, nvd};
   const Int one = 1, zero = 0;
@@ -174,7 +174,7 @@ void step10_retained(Column& c, const CsinSizes& z) {
     if (k == 8) continue;
     Int loc = 0, ch = 0;
     WKLENR(len[k], c.intv(base + k), loc, ch);
-    VT_VTIDX1.i(58 + k) = loc;
+    VT_VTIDX1.i(vtidx1::RETAINED + k) = loc;
     c.changed = c.changed || ch != 0;
   }
   DMS_SIMBEAD(&zero);
@@ -571,8 +571,8 @@ void VTINIT(VtDriverArgs& a) {
     if (!KDXR_RDREA6.on(rdrea6::NQ_PASS)) {
       const IVec lp = c.iw(KDXR_RDWORK.i(39), c.m + 1), vp = c.iw(KDXR_RDWORK.i(47), c.m + 1);
       const RVec lf = c.rw(KDXR_RDWORK.i(41), draws(lp)), vf = c.rw(KDXR_RDWORK.i(49), draws(vp));
-      copy_from_store(VT_VTIDX1.i(65), lf);
-      copy_from_store(VT_VTIDX1.i(67), vf);
+      copy_from_store(VT_VTIDX1.i(vtidx1::DRAW_L), lf);
+      copy_from_store(VT_VTIDX1.i(vtidx1::DRAW_V), vf);
     }
   } else {
     step14_fresh(c);

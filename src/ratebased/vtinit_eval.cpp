@@ -200,7 +200,7 @@ void start_block(const Column& c, Int i, BlockWords b, int flow, int temp, int c
 void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at, bool keep_rates) {
   const Int first = c.eq_cursor;
   c.eq_cursor += r.block;
-  if (r.block < 1 || VT_VTIDX1.i(59) < 1) return;
+  if (r.block < 1 || VT_VTIDX1.i(vtidx1::RXN_ENTRIES) < 1) return;
   std::vector<Real> lnk, dlnk;
   if (vt::position_equilibrium_constants(c.iwork, c.rwork, c.comps(), c.nc, i, c.p(1, i), c.p(2, i), false, lnk,
                                          dlnk)) {
@@ -215,7 +215,7 @@ void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at, bool kee
   const bool liquid = c.on(38, i) || c.on(39, i);
   for (Int e = 1; e <= r.block; ++e) {
     const Real v = taken ? c.rwork[eqext + first + e - 2] : 0.0;
-    plex(VT_VTIDX1.i(59) + at + e - 1).r = v;
+    plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + at + e - 1).r = v;
     const Int t = types.size() ? types(r.e1 + e - 1) : 0;
     if (keep_rates || v == 0.0 || (t >= 10 && t <= 19) || !liquid || !stoich.size()) continue;
     for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= stoich((r.e1 + e - 2) * c.nc + n) * v;
@@ -234,13 +234,13 @@ void step2f_kinetics(Column& c, Int i, const ReactionLook& r, bool keep_rates = 
   const Int eqrates = c.lnew3p ? KDXR_RDSOLV.i(16) : KDXR_RDSLV2.i(18);
   const Int first = c.kin_cursor;
   c.kin_cursor += r.nk;
-  if (r.nk < 1 || VT_VTIDX1.i(59) < 1) return;
+  if (r.nk < 1 || VT_VTIDX1.i(vtidx1::RXN_ENTRIES) < 1) return;
   const RVec stoich = c.rw(KDXR_RDREAC.i(15), c.nc * (r.e3 + r.nk - 1));
   const bool liquid = c.on(38, i) || c.on(39, i);
   if (!keep_rates && VT_VTGPAR.i(vtgpar::EQ_START) == 1 && eqrates >= 1 && c.rwork) {
     for (Int k = 1; k <= r.nk; ++k) {
       const Real v = c.rwork[eqrates + first + k - 2];
-      plex(VT_VTIDX1.i(59) + at + k - 1).r = v;
+      plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + at + k - 1).r = v;
       if (k <= r.kv || !liquid || !stoich.size()) continue;
       for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= stoich((r.e3 + k - 2) * c.nc + n) * v;
     }
@@ -251,7 +251,7 @@ void step2f_kinetics(Column& c, Int i, const ReactionLook& r, bool keep_rates = 
   s.lflow = c.L(i), s.vflow = c.V(i), s.hl = c.p(31, i), s.hv = c.p(32, i);
   s.x = &c.c(20, i, 1), s.y = &c.c(21, i, 1), s.kopset = const_cast<Int*>(c.propopt(s.stage));
   const vt::KineticRates k = vt::position_kinetics(c.iwork, c.rwork, c.comps(), c.nc, r.e3, r.kv, r.kl, s, false);
-  for (Int q = 1; q <= r.nk; ++q) plex(VT_VTIDX1.i(59) + at + q - 1).r = k.r[size_t(q - 1)];
+  for (Int q = 1; q <= r.nk; ++q) plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + at + q - 1).r = k.r[size_t(q - 1)];
   if (keep_rates) return;
   for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= k.gv[size_t(n - 1)] + k.gl[size_t(n - 1)];
 }
@@ -290,7 +290,9 @@ Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int 
 void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r, Int at, bool rl, bool rv,
                   bool restart = false) {
   const IVec types = c.iw(KDXR_RDREAC.i(14), std::max<Int>(r.e1 + r.block - 1, r.e3 + r.nk - 1));
-  const auto value = [&](Int k) { return VT_VTIDX1.i(59) >= 1 ? plex(VT_VTIDX1.i(59) + at + k - 1).r : 0.0; };
+  const auto value = [&](Int k) {
+    return VT_VTIDX1.i(vtidx1::RXN_ENTRIES) >= 1 ? plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + at + k - 1).r : 0.0;
+  };
   for (int side = 0; side < 2; ++side) {
     const bool liquid = side == 0;
     const Int code = c.f(liquid ? 42 : 43, i), np = std::max<Int>(c.f(liquid ? 44 : 45, i), 1);
@@ -304,7 +306,7 @@ void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r,
     for (Int p = 1; p <= np; ++p) {
       const Real share = held && bulk > 0 ? 0.8 * phi[size_t(p - 1)] * film / bulk : 0.05 * phi[size_t(p - 1)];
       const auto put = [&](Real v) {
-        if (VT_VTIDX1.i(60) >= 1) plex(VT_VTIDX1.i(60) + c.film_cursor).r = share * v;
+        if (VT_VTIDX1.i(vtidx1::FILM_RXN) >= 1) plex(VT_VTIDX1.i(vtidx1::FILM_RXN) + c.film_cursor).r = share * v;
         ++c.film_cursor;
       };
       for (Int e = 1; e <= r.block; ++e) {
@@ -316,11 +318,13 @@ void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r,
     if (code < 3) continue;
     for (Int p = 1; p < np; ++p) {
       ++c.point_cursor;
-      if (VT_VTIDX1.i(61) >= 1) plex(VT_VTIDX1.i(61) + c.point_cursor - 1).r = c.p(liquid ? 1 : 2, i);
+      if (VT_VTIDX1.i(vtidx1::FILM_POINTS) >= 1)
+        plex(VT_VTIDX1.i(vtidx1::FILM_POINTS) + c.point_cursor - 1).r = c.p(liquid ? 1 : 2, i);
       for (Int k = 1; k <= c.nc; ++k) {
         const Int w = (c.point_cursor - 1) * c.nc + k;
-        if (VT_VTIDX1.i(62) >= 1) plex(VT_VTIDX1.i(62) + w - 1).r = c.c(liquid ? 20 : 21, i, k);
-        if (VT_VTIDX1.i(63) >= 1) plex(VT_VTIDX1.i(63) + w - 1).r = c.c(26, i, k);
+        if (VT_VTIDX1.i(vtidx1::FILM_COMP1) >= 1)
+          plex(VT_VTIDX1.i(vtidx1::FILM_COMP1) + w - 1).r = c.c(liquid ? 20 : 21, i, k);
+        if (VT_VTIDX1.i(vtidx1::FILM_COMP2) >= 1) plex(VT_VTIDX1.i(vtidx1::FILM_COMP2) + w - 1).r = c.c(26, i, k);
       }
     }
   }
@@ -328,13 +332,13 @@ void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r,
 
 // Steps 2b-2i for position i.
 void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) {
-  const IVec hyd = c.iw(VT_VTIDX1.i(49), c.m), rb = c.iw(VT_VTIDX1.i(50), c.m);
+  const IVec hyd = c.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), c.m), rb = c.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), c.m);
   const SectionLook s = VTCSLK(hyd(i), rb(i), i);
   const IVec htype = c.iw(KDXR_RDWRK2.i(80), c.m);
   if (htype.size()) htype(i) = s.htype;
   bool m1 = false, m2 = false, m3 = false, st1 = false, st2 = false;
   vt::VTFLMD(c.on(37, i) ? s.flow : 1, m1, m2, m3);
-  VTSTFL(i, c.iw(KDXR_RDWORK.i(6), c.m), c.intv.sub(VT_VTIDX1.i(37), c.m), c.iw(UU_KDXC15.i(1), c.nfeed),
+  VTSTFL(i, c.iw(KDXR_RDWORK.i(6), c.m), c.intv.sub(VT_VTIDX1.i(vtidx1::RB_STAGE), c.m), c.iw(UU_KDXC15.i(1), c.nfeed),
          c.iw(UU_KDXC15.i(2), c.nfeed), c.iw(KDXR_RDWORK.i(30), c.m + 1), c.iw(KDXR_RDWORK.i(36), c.m + 1), st1, st2);
   const ReactionLook r = VTLOCB(i, c.iwork);
   const bool fresh = VT_VTGPAR.i(vtgpar::RESTART) != 2;

@@ -19,6 +19,7 @@
 #include "engine/streams/shs.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/input_lists.h"
 
 namespace kdx {
@@ -259,8 +260,8 @@ void reactions(const Rept& r) {
 // 7. Murphree vapour efficiencies of the rate-based stages above the last.
 void murphree(const Rept& r) {
   const Arrays& a = r.a;
-  if (VT_VTIDXR.i(43) == 0 || VT_VTIDXR.i(36) == 0) return;
-  const Int n = VT_VTIDXR.i(39);
+  if (VT_VTIDXR.i(vtidxr::NTABLES) == 0 || VT_VTIDXR.i(vtidxr::WANT_MURPHREE) == 0) return;
+  const Int n = VT_VTIDXR.i(vtidxr::NMURPHREE);
   const IVec comps = a.ires(46, std::max<Int>(n, 1)), stages = a.ires(47, a.nstg);
   const RMat e = a.res(33, a.nc, a.nstg);
   if (e.cols() < a.nstg || stages.size() < a.nstg) return;
@@ -324,9 +325,9 @@ void stage_tables(const Rept& r) {
       return fmt::X(4) + fmt::I(keep(k), 3) + "   " + fmt::G(out[size_t(k - 1)], 12, 5);
     });
   };
-  if (VT_VTIDXR.i(43) != 0 && VT_VTIDXR.i(37) != 0 && a.iv(1800) > 0)
+  if (VT_VTIDXR.i(vtidxr::NTABLES) != 0 && VT_VTIDXR.i(vtidxr::WANT_EFF) != 0 && a.iv(1800) > 0)
     table(section_stages(a, 659, 614, 615, 616, 1746, 1800, 1747), 44, 34, "****   STAGE EFFICIENCY   ****", 0);
-  if (VT_VTIDXR.i(38) != 0 && a.iv(1745) > 0)
+  if (VT_VTIDXR.i(vtidxr::HAS_HETP) != 0 && a.iv(1745) > 0)
     table(section_stages(a, 525, 494, 495, 496, 1684, 1745, 1685), 45, 35,
           "****   PACKING HETP, " + fmt::A(unit_label(17), 8) + "   ****", 17);
 }

@@ -20,6 +20,7 @@
 #include "engine/report/summary.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/results/sumitems.h"
 #include "src/shared/input_lists.h"
 #include "src/shared/store.h"
@@ -316,9 +317,9 @@ void steps15_19(Writer& w) {
   const Arrays& a = w.a;
   const Int nc = a.nc;
   if (w.on(17)) comps_record(w, "TR_I_B_K", 40, 0, {w.comp, w.vtray}, a.comps(80), false);
-  if (VT_VTIDXR.i(43) != 0) {
-    if (VT_VTIDXR.i(36) != 0) {
-      const Int n = VT_VTIDXR.i(39);
+  if (VT_VTIDXR.i(vtidxr::NTABLES) != 0) {
+    if (VT_VTIDXR.i(vtidxr::WANT_MURPHREE) != 0) {
+      const Int n = VT_VTIDXR.i(vtidxr::NMURPHREE);
       const IVec ids = a.ires(46, std::max<Int>(n, 1));
       const Int effc = w.set(0, "EFF_COMP", [&] {
         w.o.text(1, " ");
@@ -338,7 +339,7 @@ void steps15_19(Writer& w) {
         }
       w.close();
     }
-    if (VT_VTIDXR.i(37) != 0) {
+    if (VT_VTIDXR.i(vtidxr::WANT_EFF) != 0) {
       w.record("STAGE_EF", 212, 0, {w.tray});
       w.o.text(1, " ");
       const RVec e = a.res(34, a.nstg);
@@ -346,7 +347,7 @@ void steps15_19(Writer& w) {
       w.close();
     }
   }
-  if (VT_VTIDXR.i(38) != 0) {
+  if (VT_VTIDXR.i(vtidxr::HAS_HETP) != 0) {
     w.record("PAC_HETP", 324, 17, {w.tray});
     w.o.text(1, " ");
     const RVec h = a.res(35, a.nstg);

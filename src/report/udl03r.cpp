@@ -7,6 +7,7 @@
 //   Status: none (the pass never stops the block). Kept state: none beyond the call.
 #include "engine/dms/words.h"
 #include "engine/sizing/words.h"
+#include "src/records/words.h"
 #include "src/report/report.h"
 #include "src/records/nq_lists.h"
 #include "src/report/nqcurves.h"
@@ -425,7 +426,7 @@ void sizing_pages(report::Pass& p) {
     if (DMS_RPTGLB.i(12) == 2) {
       Int one = 1, nstg = n;
       // A rigorous rate-based column's packed heights, where its result area keeps them.
-      const Int at = VT_VTIDXR.i(35);
+      const Int at = VT_VTIDXR.i(vtidxr::HETP);
       const Real* heights = at >= 1 && p.wkarea2 != nullptr ? &p.wkarea2[at - 1].r : nullptr;
       DU_TPSSUM(&one, p.blkptr, &p.lintv, &p.lrealv, p.intv, p.realv, &nstg, v, v + n, v + 2 * n, heights);
     }

@@ -18,6 +18,7 @@
 #include "engine/sizing/vt.h"
 #include "src/records/records.h"
 #include "engine/uu/uu.h"
+#include "src/records/words.h"
 #include "src/sizing/tszaux.h"
 #include "src/shared/id_text.h"
 #include "src/shared/input_lists.h"
@@ -773,7 +774,7 @@ void PCKWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv
     packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i),
                     velocity_code(l));
     // A rate-based section shows the packed height of each stage its rate-based model found.
-    const Int at = VT_VTIDXR.i(35);
+    const Int at = VT_VTIDXR.i(vtidxr::HETP);
     const Real* rb = ps.rate_based_height && at > 0 && rbwork != nullptr ? reinterpret_cast<const Real*>(rbwork + (at - 1))
                                                                           : nullptr;
     packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i), rb);

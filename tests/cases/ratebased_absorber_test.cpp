@@ -280,7 +280,7 @@ TEST_F(RateBasedReactingFilm, AReactingFilmEnhancesTheAbsorptionAsFilmTheorySays
 std::vector<Real> rxabs_stored_state(const kdx::test::HostRun& r) {
   std::vector<Real> p;
   for (Int j = 1; j <= kAbsNstg; ++j) {
-    p.push_back(r.b.realv[size_t(VT_VTIDX1.i(33) + j - 2)]);
+    p.push_back(r.b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::HOLD_LF) + j - 2)]);
     for (int w : {18, 26, 27})
       for (Int i = 1; i <= kRxAbsNc; ++i) p.push_back(r.b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * kRxAbsNc + i - 2)]);
   }
@@ -303,7 +303,7 @@ TEST(RateBasedReactingFilmRestart, FromItsStoredProfilesTheColumnConvergesToItse
     // The engine's restart word: the block's stored profiles start the next calculation.
     r.b.blkctl[5] = 2;
     if (anew)
-      for (Int k = 1; k <= 9; ++k) r.b.intv[size_t(VT_VTIDX1.i(58) + k - 1)] = 0;
+      for (Int k = 1; k <= 9; ++k) r.b.intv[size_t(VT_VTIDX1.i(kdx::vtidx1::RETAINED) + k - 1)] = 0;
     kdx::host::calculate(r.b);
     EXPECT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
     EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);

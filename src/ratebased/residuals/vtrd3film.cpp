@@ -21,6 +21,7 @@
 #include "src/ratebased/residuals/film.h"
 #include "src/ratebased/residuals/rd3eval.h"
 #include "src/ratebased/residuals/residuals.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 #include "src/shared/weights.h"
 
@@ -219,7 +220,7 @@ Int Residuals::film_row_room(const FilmCall& a) const {
 // What the film's reactions make joins the position's generation profile of the film's phase
 // (the report's and the end-of-run audit's), from the film's extents in X.
 void Residuals::film_generation(const FilmCall& a, bool liquid) {
-  if (jac_ || VT_VTIDX1.i(68) < 1 || VT_VTIDX1.i(69) < 1 || !a.x) return;
+  if (jac_ || VT_VTIDX1.i(vtidx1::RXN_L) < 1 || VT_VTIDX1.i(vtidx1::RXN_V) < 1 || !a.x) return;
   const int w = liquid ? 68 : 69;
   const Int regions = a.ifilm >= 3 ? std::max<Int>(a.nrgn, 1) : 1;
   Int k = a.kpext;

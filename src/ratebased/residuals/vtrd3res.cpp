@@ -111,7 +111,7 @@ void Residuals::enthalpies() {
       if (KDXR_RDWORK.i(25) >= 1) A.rw(KDXR_RDWORK.i(25), j) = hv_[size_t(j)];
     }
     // The reactions of each position add their generation when the position is evaluated.
-    if (VT_VTIDX1.i(68) >= 1 && VT_VTIDX1.i(69) >= 1)
+    if (VT_VTIDX1.i(vtidx1::RXN_L) >= 1 && VT_VTIDX1.i(vtidx1::RXN_V) >= 1)
       for (Int i = 1; i <= nc_; ++i) A.c(68, i, j) = A.c(69, i, j) = 0.0;
   }
   UU_RDXTRU.i(1) += 1;
@@ -490,7 +490,8 @@ void Residuals::keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg) 
 Real Residuals::weight_out() const {
   const Int j = j_, n = sh.nstg;
   if (bit(VT_VTGPAR.i(vtgpar::END_ZONE)) && j != 1 && j != n && !L.seg(j).skip) return 1.0;
-  const Real w14 = VT_VTGPAR.r(14), w15 = VT_VTGPAR.r(15), w16 = VT_VTGPAR.r(vtgpar::AVG_RAMP);
+  const Real w14 = VT_VTGPAR.r(vtgpar::AVG_TOP), w15 = VT_VTGPAR.r(vtgpar::AVG_BOTTOM),
+             w16 = VT_VTGPAR.r(vtgpar::AVG_RAMP);
   Real e = 0.5;
   if (j > n || w16 == 0) return e;
   if (w16 < 0) {
@@ -552,13 +553,13 @@ void Residuals::reactions(Int j) {
                       a_.rwork;
   if (c_.neq > 0 && !tables) kin_.located = false;
   if (!kin_.located) A.absent("REACTION DATA");
-  if (jac_ || VT_VTIDX1.i(68) < 1 || VT_VTIDX1.i(69) < 1) return;
+  if (jac_ || VT_VTIDX1.i(vtidx1::RXN_L) < 1 || VT_VTIDX1.i(vtidx1::RXN_V) < 1) return;
   for (Int i = 1; i <= nc_; ++i) A.c(68, i, j) += generation(i, true, false), A.c(69, i, j) += generation(i, false, true);
 }
 
 Real& Residuals::eq_extent(Int e) const {
   static Real none = kNaN;
-  const Int base = VT_VTIDX1.i(59);
+  const Int base = VT_VTIDX1.i(vtidx1::RXN_ENTRIES);
   if (base < 1 || !kin_.located) return none = kNaN;
   return plex(base + rx_first_ + e - 1).r;
 }
@@ -661,7 +662,7 @@ void Residuals::equilibrium_row() {
 
 Real& Residuals::extent(Int k) const {
   static Real none = kNaN;
-  const Int base = VT_VTIDX1.i(59);
+  const Int base = VT_VTIDX1.i(vtidx1::RXN_ENTRIES);
   if (base < 1 || !kin_.located) return none = kNaN;
   return plex(base + rx_first_ + c_.neq + k - 1).r;
 }
@@ -796,7 +797,7 @@ void Residuals::equilibrium_rows(const Item& it) {
     }
     case K::PHSEQBL: {
       const Int i = it.a;
-      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(80) >= 1)
+      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(vtidx1::KVL) >= 1)
         for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
       return put(phil_[size_t(i - 1)] * xc_[size_t(i - 1)] - phiv_[size_t(i - 1)] * yc_[size_t(i - 1)]);
     }
@@ -845,7 +846,7 @@ void Residuals::transfer_rows(const Item& it) {
     }
     case K::PHSEQBL: {
       const Int i = it.a;
-      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(80) >= 1)
+      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(vtidx1::KVL) >= 1)
         for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
       return put(phil_[size_t(i - 1)] * A.c(18, i, j) - phiv_[size_t(i - 1)] * A.c(19, i, j));
     }
@@ -1177,21 +1178,22 @@ void Residuals::design_block() {
   Real ajdum = 0, rel = DU_RDREA4.r(14);
   if (jac_) dsjac_.assign(dsrows_.size() * std::max<size_t>(x_.size(), 1), kNaN);
   VTDSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, dsrows_.data(), inz,
-         jac_ ? dsjac_.data() : &ajdum,
-         const_cast<Int*>(A.comps()), rp(RW, VTF_VTFWRK.i(8), sh.nin), rp(RW, KDXR_RDWORK.i(4), sh.nin),
-         rp(RW, KDXR_RDWORK.i(5), nt * sh.nin), &idum, &idum, ip(IW, KDXR_RDREAC.i(32), sh.nin), &idum,
-         A.cp(20, 1), A.cp(21, 1), &A.s(5, 1), &A.s(6, 1), cl.data(), cv.data(), ip(IW, KDXR_RDWORK.i(39), m + 1),
-         ip(IW, KDXR_RDWORK.i(40), nlist), rp(RW, KDXR_RDWORK.i(41), nlist), rp(RW, KDXR_RDWORK.i(51), nlist),
-         ip(IW, KDXR_RDWORK.i(47), m + 1), ip(IW, KDXR_RDWORK.i(48), nlist), rp(RW, KDXR_RDWORK.i(49), nlist),
-         &A.s(1, 1), tv.data(), &A.in(rdindx::P, 1), ip(IB, VT_VTIDX1.i(38), m), ip(IB, VT_VTIDX1.i(39), m),
-         ip(IB, VT_VTIDX1.i(40), m), ip(IB, VT_VTIDX1.i(37), m), ip(IW, KDXR_WUDL03.i(63), m),
-         A.kopset(1), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_TYPE), nd), rp(RB, KDXR_RDINDX.i(rdindx::SPEC_VALUE), nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE), nd),
-         ip(IB, KDXR_RDINDX.i(rdindx::SPEC_BASIS), nd), ip(IW, KDXR_RDWORK.i(66), nd), ip(IW, KDXR_RDWORK.i(67), nd * ls.dscols[0]),
+         jac_ ? dsjac_.data() : &ajdum, const_cast<Int*>(A.comps()), rp(RW, VTF_VTFWRK.i(8), sh.nin),
+         rp(RW, KDXR_RDWORK.i(4), sh.nin), rp(RW, KDXR_RDWORK.i(5), nt * sh.nin), &idum, &idum,
+         ip(IW, KDXR_RDREAC.i(32), sh.nin), &idum, A.cp(20, 1), A.cp(21, 1), &A.s(5, 1), &A.s(6, 1), cl.data(),
+         cv.data(), ip(IW, KDXR_RDWORK.i(39), m + 1), ip(IW, KDXR_RDWORK.i(40), nlist),
+         rp(RW, KDXR_RDWORK.i(41), nlist), rp(RW, KDXR_RDWORK.i(51), nlist), ip(IW, KDXR_RDWORK.i(47), m + 1),
+         ip(IW, KDXR_RDWORK.i(48), nlist), rp(RW, KDXR_RDWORK.i(49), nlist), &A.s(1, 1), tv.data(), &A.in(rdindx::P, 1),
+         ip(IB, VT_VTIDX1.i(vtidx1::LIQ_ON), m), ip(IB, VT_VTIDX1.i(vtidx1::LIQ_SPECIAL), m),
+         ip(IB, VT_VTIDX1.i(vtidx1::VAP_ON), m), ip(IB, VT_VTIDX1.i(vtidx1::RB_STAGE), m), ip(IW, KDXR_WUDL03.i(63), m),
+         A.kopset(1), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_TYPE), nd), rp(RB, KDXR_RDINDX.i(rdindx::SPEC_VALUE), nd),
+         ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE), nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_BASIS), nd),
+         ip(IW, KDXR_RDWORK.i(66), nd), ip(IW, KDXR_RDWORK.i(67), nd * ls.dscols[0]),
          ip(IW, KDXR_RDWORK.i(68), nd * ls.dscols[1]), ip(IW, KDXR_RDWORK.i(69), nd * ls.dscols[2]),
-         ip(IW, KDXR_RDWORK.i(70), 15 * nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE2), nd), ip(IB, KDXR_RDINDX.i(rdindx::VARY_TYPE), sh.nvary),
-         ip(IW, KDXR_RDWORK.i(61), sh.nvary), ip(IB, KDXR_RDINDX.i(55), nd), cls_.data(), side1.data(),
-         side2.data(), last1.data(), last2.data(), scales, mask1.data(), mask2.data(),
-         scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),
+         ip(IW, KDXR_RDWORK.i(70), 15 * nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE2), nd),
+         ip(IB, KDXR_RDINDX.i(rdindx::VARY_TYPE), sh.nvary), ip(IW, KDXR_RDWORK.i(61), sh.nvary),
+         ip(IB, KDXR_RDINDX.i(55), nd), cls_.data(), side1.data(), side2.data(), last1.data(), last2.data(), scales,
+         mask1.data(), mask2.data(), scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),
          ip(IB, KDXR_RDINDX.i(109), nd));
   dsrows_.resize(size_t(std::min<Int>(r, Int(dsrows_.size()))));
   if (jac_) dsjac_.resize(size_t(std::min<Int>(inz, Int(dsjac_.size()))));
@@ -1239,23 +1241,25 @@ void Residuals::outlet_block() {
   Real ajdum = 0, rel = DU_RDREA4.r(14);
   VTOSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, osrows_.data(), inz,
          jac_ ? osjac_.data() : &ajdum, nc, nct, const_cast<Int*>(A.comps()), cls_.data(), A.kopset(1),
-         ip(IB, VT_VTIDX1.i(38), m), ip(IB, VT_VTIDX1.i(40), m), &idum, &idum, ip(IW, KDXR_RDWORK.i(95), m),
-         ip(IW, KDXR_RDWORK.i(87), nin), single.data(), ip(IW, UU_KDXC15.i(1), nin), ip(IW, UU_KDXC15.i(2), nin),
-         rp(RW, UU_KDXC15.i(3), nin), rp(RW, KDXR_RDWORK.i(4), nin), rp(RW, KDXR_RDWORK.i(5), nt * nin),
-         rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin), rp(RW, KDXR_RDWRK2.i(60), nin),
-         rp(RW, KDXR_RDWRK2.i(61), nin), rp(RW, KDXR_RDWORK.i(88), nin), rp(RW, UU_KDXC15.i(5), nin),
-         rp(RW, UU_KDXC15.i(6), nin), rp(RW, KDXR_RDWORK.i(89), nin), rp(RW, KDXR_RDWRK2.i(56), nin), phil.data(),
-         phiv.data(), nullptr, nullptr, nullptr, nullptr, rp(RW, KDXR_RDWORK.i(100), nt * nout), rp(RW, KDXR_RDWORK.i(77), nt * nout),
-         rp(RW, KDXR_RDWORK.i(78), nout), &idum, &idum, rp(RW, KDXR_RDWORK.i(81), nout),
-         rp(RW, KDXR_RDWORK.i(82), nout), rp(RW, KDXR_RDWRK2.i(65), nout), rp(RW, KDXR_RDWRK2.i(66), nout),
-         ip(IW, KDXR_RDWORK.i(39), m + 1), ip(IW, KDXR_RDWORK.i(40), nl), rp(RW, KDXR_RDWORK.i(41), nl),
-         ip(IW, KDXR_RDWORK.i(47), m + 1), ip(IW, KDXR_RDWORK.i(48), nv), rp(RW, KDXR_RDWORK.i(49), nv), A.cp(20, 1),
-         A.cp(21, 1), &A.s(5, 1), &A.s(6, 1), cl.data(), cv.data(), hl_.data() + 1, dhl.data(), hv_.data() + 1,
-         dhv.data(), dvol.data(), &A.in(rdindx::P, 1), &A.s(1, 1), tv.data(), ip(IB, VT_VTIDX1.i(39), m),
-         ip(IB, VT_VTIDX1.i(41), m), bix, &A.in(rdindx::Q, 1), rp(RW, KDXR_RDWORK.i(73), std::max<Int>(sh.nqin, 1)),
-         rp(RW, KDXR_RDWORK.i(92), std::max<Int>(sh.nqout, 1)), ip(IW, KDXR_RDWORK.i(93), std::max<Int>(sh.nqin, 1)),
-         ip(IW, KDXR_RDWORK.i(94), std::max<Int>(sh.nqout, 1)), &idum, ncl, pl_.id.data(), pl_.pos.data(), ncv,
-         pv_.id.data(), pv_.pos.data(), w1.data(), w2.data(), ldp, mode, rel, IW, IB);
+         ip(IB, VT_VTIDX1.i(vtidx1::LIQ_ON), m), ip(IB, VT_VTIDX1.i(vtidx1::VAP_ON), m), &idum, &idum,
+         ip(IW, KDXR_RDWORK.i(95), m), ip(IW, KDXR_RDWORK.i(87), nin), single.data(), ip(IW, UU_KDXC15.i(1), nin),
+         ip(IW, UU_KDXC15.i(2), nin), rp(RW, UU_KDXC15.i(3), nin), rp(RW, KDXR_RDWORK.i(4), nin),
+         rp(RW, KDXR_RDWORK.i(5), nt * nin), rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin),
+         rp(RW, KDXR_RDWRK2.i(60), nin), rp(RW, KDXR_RDWRK2.i(61), nin), rp(RW, KDXR_RDWORK.i(88), nin),
+         rp(RW, UU_KDXC15.i(5), nin), rp(RW, UU_KDXC15.i(6), nin), rp(RW, KDXR_RDWORK.i(89), nin),
+         rp(RW, KDXR_RDWRK2.i(56), nin), phil.data(), phiv.data(), nullptr, nullptr, nullptr, nullptr,
+         rp(RW, KDXR_RDWORK.i(100), nt * nout), rp(RW, KDXR_RDWORK.i(77), nt * nout), rp(RW, KDXR_RDWORK.i(78), nout),
+         &idum, &idum, rp(RW, KDXR_RDWORK.i(81), nout), rp(RW, KDXR_RDWORK.i(82), nout),
+         rp(RW, KDXR_RDWRK2.i(65), nout), rp(RW, KDXR_RDWRK2.i(66), nout), ip(IW, KDXR_RDWORK.i(39), m + 1),
+         ip(IW, KDXR_RDWORK.i(40), nl), rp(RW, KDXR_RDWORK.i(41), nl), ip(IW, KDXR_RDWORK.i(47), m + 1),
+         ip(IW, KDXR_RDWORK.i(48), nv), rp(RW, KDXR_RDWORK.i(49), nv), A.cp(20, 1), A.cp(21, 1), &A.s(5, 1), &A.s(6, 1),
+         cl.data(), cv.data(), hl_.data() + 1, dhl.data(), hv_.data() + 1, dhv.data(), dvol.data(), &A.in(rdindx::P, 1),
+         &A.s(1, 1), tv.data(), ip(IB, VT_VTIDX1.i(vtidx1::LIQ_SPECIAL), m),
+         ip(IB, VT_VTIDX1.i(vtidx1::VAP_SPECIAL), m), bix, &A.in(rdindx::Q, 1),
+         rp(RW, KDXR_RDWORK.i(73), std::max<Int>(sh.nqin, 1)), rp(RW, KDXR_RDWORK.i(92), std::max<Int>(sh.nqout, 1)),
+         ip(IW, KDXR_RDWORK.i(93), std::max<Int>(sh.nqin, 1)), ip(IW, KDXR_RDWORK.i(94), std::max<Int>(sh.nqout, 1)),
+         &idum, ncl, pl_.id.data(), pl_.pos.data(), ncv, pv_.id.data(), pv_.pos.data(), w1.data(), w2.data(), ldp, mode,
+         rel, IW, IB);
   osrows_.resize(size_t(std::clamp<Int>(r, 0, Int(osrows_.size()))));
   if (jac_) osjac_.resize(size_t(std::clamp<Int>(inz, 0, Int(osjac_.size()))));
 }
@@ -1336,7 +1340,7 @@ Int exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt) {
 }
 
 Int exchanger_duties(const Layout& lay, const Areas& a) {
-  const Int pt = VT_VTIDX1.i(1), pq = KDXR_RDINDX.i(rdindx::Q);
+  const Int pt = VT_VTIDX1.i(vtidx1::TL), pq = KDXR_RDINDX.i(rdindx::Q);
   if (!a.realv || pt < 1 || pq < 1) return 0;
   for (Int j = 1; j <= lay.shape().nstg; ++j) {
     Real q = 0, dq = 0;

@@ -189,7 +189,7 @@ void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vecto
 void outlets(const Areas& a, const Shape& sh, Lists& ls) {
   const Int nseg = sh.nseg();
   const auto ip = [&](Int* base, Int off) -> const Int* { return base && off >= 1 ? base + off - 1 : nullptr; };
-  const Int *lf1 = ip(a.intv, VT_VTIDX1.i(38)), *vf1 = ip(a.intv, VT_VTIDX1.i(40));
+  const Int *lf1 = ip(a.intv, VT_VTIDX1.i(vtidx1::LIQ_ON)), *vf1 = ip(a.intv, VT_VTIDX1.i(vtidx1::VAP_ON));
   const Int *lsp = ip(a.iwork, KDXR_RDWORK.i(39)), *lsd = ip(a.iwork, KDXR_RDWORK.i(40));
   const Int *vsp = ip(a.iwork, KDXR_RDWORK.i(47)), *vsd = ip(a.iwork, KDXR_RDWORK.i(48));
   if (!lf1 || !vf1 || !lsp || !lsd || !vsp || !vsd || !a.iwork || !a.intv || nseg < 1) return;
@@ -245,8 +245,8 @@ Lists gather(const Shape& sh, const Areas& a) {
                          dv = r.in(KDXR_RDINDX.i(50), nseg);
   const std::vector<Real> xv = r.rv(KDXR_RDINDX.i(106), nseg);
   const std::vector<Int> ffac = r.iw(KDXR_RDREAC.i(31), nseg), skip = r.iw(KDXR_RDWORK.i(6), nseg),
-                         heat = r.iw(KDXR_RDWORK.i(95), nseg), sec1 = r.iw(VT_VTIDX1.i(49), nseg),
-                         sec2 = r.iw(VT_VTIDX1.i(50), nseg), rxset = r.iw(KDXR_RDREAC.i(12), nseg);
+                         heat = r.iw(KDXR_RDWORK.i(95), nseg), sec1 = r.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), nseg),
+                         sec2 = r.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), nseg), rxset = r.iw(KDXR_RDREAC.i(12), nseg);
   for (Int j = 1; j <= nseg; ++j) {
     Seg s;
     s.f0 = bit(Reader::of<Int>(f0, j, 0)), s.f1 = bit(Reader::of<Int>(f1, j, 0));
