@@ -7,10 +7,10 @@
 // In:     the run driver's 45 arguments (ratebased.h); the counts of TPSR_RD3X1 and TPSR_RDR3X1,
 //         the offsets of KDXR_RDINDX, KDXR_RDWORK, KDXR_RDIBAS, KDXR_RDREAC, UU_KDXC15, KDXR_RDHTLS.
 // Out:    what its steps write; word 7 of UU_KDXRC1 the status of the pass.
-// Status: word 7 of UU_KDXRC1: the solve's (-46 the system cannot be set up, -47 not converged),
-//         or the initialisation's failure, in which case nothing that needs the initialised
+// Status: word 7 of UU_KDXRC1: the solve's (kVantrelNotSquare the system cannot be set up, kVantrelFailed not
+//         converged), or the initialisation's failure, in which case nothing that needs the initialised
 //         profiles runs (no solve, no results written from unset profiles, no duties changed).
-//         VTFINL: the request service's (-36 a repaired solution).
+//         VTFINL: the request service's (kEquationOrientedErrors a repaired solution).
 // Kept:   none; word 9 of UU_KDXRC1 and word 16 of KDXR_RDREA9 (VTDRIV) get their entry values back.
 #include "engine/dms/dms.h"
 #include "engine/pxdn/records.h"

@@ -11,7 +11,7 @@
 //         the per-position flags and film lists, the retained arrays, the rate-based profiles,
 //         VTF_VTSCAL, the end words of step 16.
 // Status: word 7 of UU_KDXRC1 only when this build cannot make the start the column asks for
-//         (named, with the not-built status), or -21 when a thermosyphon reboiler cannot meet
+//         (named, with the not-built status), or kThermosyphonFailed when a thermosyphon reboiler cannot meet
 //         its specification at the converged equilibrium column; otherwise none.
 // Kept:   word 8 of UU_KDXRC1 gets its entry value back; word 9 stays advanced past the lists
 //         (the solve driver restores it).

@@ -11,9 +11,9 @@
 //         UU_KDXRC1 13, 14; VTF_VTFWRK 1-15, 22, 23 (the solve's arrays in the work areas).
 //         The split stoichiometric coefficients at KDXR_RDREAC 27; the equilibrium reactions'
 //         states at KDXR_RDWORK 57 held at 1 (the logarithmic form).
-// Status: word 7 of UU_KDXRC1: 0 converged; -55 / -56 converged while the last evaluation reset
-//         a mass-transfer / hold-up correlation variable; -47 not converged or not square (with
-//         the outcome message); -46 a request of the dispatcher failed; a request that is not
+// Status: word 7 of UU_KDXRC1: 0 converged; kMassTransferReset / kHoldupReset converged while the last evaluation reset
+//         a mass-transfer / hold-up correlation variable; kVantrelFailed not converged or not square (with
+//         the outcome message); kVantrelNotSquare a request of the dispatcher failed; a request that is not
 //         built yet keeps its own not-built status and message; -9998 the user stopped the run.
 // Kept:   words 8 and 9 of UU_KDXRC1 get their entry values back.
 #include "src/ratebased/vtrd3slv.h"
@@ -645,7 +645,7 @@ Int Solve::outcome(Int q) {
   if (!stopped_ && q >= -4 && q <= -1 && tsr_ && r213 < rmiss_ && r213 > -DMS_RGLOB.r(dmsw::FLOOR))
     lines.push_back(kIndent + "POSSIBLY DUE TO INSUFFICIENT LIQUID FROM THERMOSYPHON REBOILER");
   message(name8("VTRD3SLV"), 2, 3, block_level(), lines);
-  return stopped_ ? kNotBuilt : -47;
+  return stopped_ ? kNotBuilt : kVantrelFailed;
 }
 
 // Step 7: a converged solve whose last evaluation reset a mass-transfer or hold-up correlation
@@ -656,7 +656,7 @@ Int Solve::reset_status(Int st) const {
   for (int w = 1; w <= 12; ++w) mass += std::min<Int>(VT_CORERR.i(w), 0);
   mass += std::min<Int>(VT_CORERR.i(corerr::TU_FLOOR), 0);
   for (int w = 14; w <= 24; ++w) hold += std::min<Int>(VT_CORERR.i(w), 0);
-  return mass < 0 ? -55 : hold < 0 ? -56 : 0;
+  return mass < 0 ? kMassTransferReset : hold < 0 ? kHoldupReset : 0;
 }
 
 // Step 6: zig-zags of four sign alternations or more in the solved profiles are reported.
@@ -715,7 +715,7 @@ Int Solve::condenser_temperature(Int st) const {
                  : kIndent + "IS GREATER THAN DEW POINT TEMPERATURE " + tp,
            below ? kIndent + "FINAL RESULTS ARE COMPUTED AT BUBBLE POINT TEMPERATURE."
                  : kIndent + "FINAL RESULTS ARE COMPUTED AT DEW POINT TEMPERATURE."});
-  return below ? -24 : -25;
+  return below ? kCondenserSubcooled : kCondenserSuperheated;
 }
 
 // Step 11.
@@ -911,7 +911,7 @@ void VTF_RD3SLV(VtDriverArgs& d) {
   // Missing information met inside the solve (a user kinetics routine the engine lacks left its
   // reactions without rates) stands: the column solved is then not the input's, converged or not.
   Int& status = UU_KDXRC1.i(uurc1::STATUS);
-  status = status == -2 && st != kNotBuilt ? -2 : st;
+  status = status == kMissingInput && st != kNotBuilt ? kMissingInput : st;
 }
 
 }  // namespace kdx

@@ -112,8 +112,8 @@ Real scale() {
 
 Int report_status(Int block_status, Int ncl) {
   Int s = block_status;
-  if (ncl == 0) s = -5;
-  if (ncl == 1) s = -12;
+  if (ncl == 0) s = kZeroFeed;
+  if (ncl == 1) s = kSingleComponentFeed;
   if (s >= -1999 && s <= -1001) s = 0;
   static constexpr Int kWritten[][2] = {{-9998, -9993}, {-199, -99}, {-68, -66}, {-61, -60}, {-58, -53},
                                         {-50, -35},     {-33, -29},  {-27, -21}, {-16, -13}, {-10, -8}};

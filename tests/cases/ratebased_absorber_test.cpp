@@ -30,6 +30,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/streams.h"
@@ -499,7 +500,7 @@ TEST(RateBasedAcidGasDump, EquilibriumColumnAppliesTheAcidGasEfficienciesItFinds
   rbabs_expect_acid_gas_murphree_stages(r);
   kdx::test::HostRun few;
   kdx::test::run_column(rbabs_acid_gas_table(25), few);  // the column itself converged by then
-  EXPECT_EQ(few.status, -100);
+  EXPECT_EQ(few.status, kdx::kNotConverged);
   EXPECT_NE(few.messages.find("THE ACID-GAS EFFICIENCIES STILL MOVE"), std::string::npos) << few.messages;
   kdx::test::HostRun bare;
   kdx::test::run_column(rbabs_acid_gas_table(100, false), bare);
@@ -542,7 +543,7 @@ TEST(RateBasedAcidGasDump, EveryDriverAppliesTheAcidGasEfficienciesItFindsAndIsA
     if (!newton && std::string(algorithm) != "SUM-RATES") continue;
     kdx::test::HostRun few;
     kdx::test::run_column(rbabs_acid_gas_table(3, true, algorithm), few);
-    EXPECT_EQ(few.status, -100);
+    EXPECT_EQ(few.status, kdx::kNotConverged);
     EXPECT_NE(few.messages.find("THE ACID-GAS EFFICIENCIES STILL MOVE"), std::string::npos) << few.messages;
   }
 }
@@ -590,7 +591,7 @@ TEST(RateBasedAcidGasDump, ColumnWithAPumparoundRefitsItsEfficienciesOnTheThreeP
     EXPECT_GT(e[2], 0.18);
     kdx::test::HostRun few;
     kdx::test::run_column(table(3), few);
-    EXPECT_EQ(few.status, -100);
+    EXPECT_EQ(few.status, kdx::kNotConverged);
     EXPECT_NE(few.messages.find("THE ACID-GAS EFFICIENCIES STILL MOVE"), std::string::npos) << few.messages;
   }
 }

@@ -161,7 +161,7 @@ TEST(RateBasedRestart, TwoBlocksInOneProcessKeepTheirOwnState) {
   ASSERT_GE(a.I(433), 1);
   const std::vector<Real> first = rbaudit_profiles(a);
   rbstate_calculate(b);
-  ASSERT_EQ(b.status, -47) << b.messages;
+  ASSERT_EQ(b.status, kdx::kVantrelFailed) << b.messages;
   EXPECT_EQ(rbstate_word(a, 16), 2);  // a converged solve's profiles are a start
   EXPECT_EQ(rbstate_word(b, 16), 1);  // a failed one's are not
   // The engine reruns a converged block from its stored profiles (block control word 6 = 2).
