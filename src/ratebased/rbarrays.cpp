@@ -88,7 +88,7 @@ Heat heat(const Arrays& a, Int j) {
 void diffusivities(const Arrays& a, Int* stcond, Int* clist, bool liquid, Int j, Real* d) {
   const auto at = [&](const RVec& v) { return v.size() >= j ? v(j) : a.rmiss; };
   const RMat xa = a.comps(liquid ? 22 : 23), xb = a.comps(liquid ? 20 : 21);
-  Real tj = at(a.stage(liquid ? 55 : 56)), pj = at(a.stage(57));
+  Real tj = at(a.stage(liquid ? vtidx1::TL_AVG : vtidx1::TV_AVG)), pj = at(a.stage(vtidx1::P_AVG));
   bool averaged = input::given(tj) && input::given(pj) && xa.cols() >= j;
   for (Int i = 1; averaged && i <= a.nc; ++i) averaged = input::given(xa(i, j));
   // A flow model without averaging keeps no averaged state: the stage's bulk state stands for it.

@@ -47,11 +47,11 @@ Real at(const RVec& v, Int j) { return v.size() >= j ? v(j) : 0.0; }
 // times the characteristic length over the interfacial area.
 void bases(const Arrays& a, Numbers& n, Int j, const Hydraulics& h, Real d) {
   if (!n.bases) return;
-  const Real area = at(a.stage(4), j);
+  const Real area = at(a.stage(vtidx1::AREA), j);
   n.w[5](j) = h.mul / h.rhol;
   n.w[6](j) = h.muv / h.rhov;
-  n.w[7](j) = area > 0.0 ? at(a.stage(70), j) * d / area : a.rmiss;
-  n.w[8](j) = area > 0.0 ? at(a.stage(71), j) * d / area : a.rmiss;
+  n.w[7](j) = area > 0.0 ? at(a.stage(vtidx1::VOL_L), j) * d / area : a.rmiss;
+  n.w[8](j) = area > 0.0 ? at(a.stage(vtidx1::VOL_V), j) * d / area : a.rmiss;
 }
 
 // A section's entry in the rate-based section lists (their count at INTV word `count`, the
@@ -196,7 +196,7 @@ void dimensionless_numbers(const Arrays& a, const Int* rptopt) {
   Numbers n;
   n.bases = rptopt[27 - 1] == 0;
   for (int k = 0; k < 9; ++k) {
-    n.w[k] = a.res(53 + k, a.nstg);
+    n.w[k] = a.res(vtidxr::RE_L + k, a.nstg);
     if (n.w[k].size() < a.nstg) return;
   }
   // Stages no rate-based section covers hold the missing marker, which the report skips.

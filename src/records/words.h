@@ -181,12 +181,14 @@ constexpr int LFILM_MODEL = 42;              // INTV position list: liquid film 
 constexpr int VFILM_MODEL = 43;              // INTV position list: vapour film model code
 constexpr int LFILM_POINTS = 44;             // INTV position list: liquid film point count
 constexpr int VFILM_POINTS = 45;             // INTV position list: vapour film point count
-constexpr int SIZING1 = 46, SIZING2 = 47;    // the two profiles the rate-based hydraulics fill
+constexpr int HYD_DROP = 46;                 // the stage pressure drop the rate-based hydraulics give
+constexpr int HYD_FLOOD = 47;                // and the stage's fractional approach to flooding
 constexpr int REF_COMP = 48;                 // INTV stage list: reference component of each rate-based stage
 constexpr int HYD_SECTION = 49;              // integer work offset: the hydraulic section covering each position
 constexpr int RB_SECTION = 50;               // integer work offset: the rate-based section covering each position
 constexpr int XTO_AUX2 = 51, YTO_AUX2 = 52;  // further stage values of the XTO and YTO blocks
-constexpr int XAVG_AUX = 53, YAVG_AUX = 54;  // further stage values of the two averaging blocks
+constexpr int LFLOW_AVG = 53;                // liquid flow of the liquid averaging block
+constexpr int VFLOW_AVG = 54;                // vapour flow of the vapour averaging block
 constexpr int TL_AVG = 55;                   // liquid average temperature (the liquid diffusivities' state)
 constexpr int TV_AVG = 56;                   // vapour average temperature
 constexpr int P_AVG = 57;                    // average pressure of the flow model
