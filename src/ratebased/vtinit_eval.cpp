@@ -323,14 +323,14 @@ void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r,
     if (code < 3) continue;
     for (Int p = 1; p < np; ++p) {
       ++c.point_cursor;
-      if (VT_VTIDX1.i(vtidx1::FILM_POINTS) >= 1)
-        plex(VT_VTIDX1.i(vtidx1::FILM_POINTS) + c.point_cursor - 1).r = c.p(liquid ? vtidx1::TL : vtidx1::TV, i);
+      if (VT_VTIDX1.i(vtidx1::FILM_TEMP) >= 1)
+        plex(VT_VTIDX1.i(vtidx1::FILM_TEMP) + c.point_cursor - 1).r = c.p(liquid ? vtidx1::TL : vtidx1::TV, i);
       for (Int k = 1; k <= c.nc; ++k) {
         const Int w = (c.point_cursor - 1) * c.nc + k;
-        if (VT_VTIDX1.i(vtidx1::FILM_COMP1) >= 1)
-          plex(VT_VTIDX1.i(vtidx1::FILM_COMP1) + w - 1).r = c.c(liquid ? vtidx1::X : vtidx1::Y, i, k);
-        if (VT_VTIDX1.i(vtidx1::FILM_COMP2) >= 1)
-          plex(VT_VTIDX1.i(vtidx1::FILM_COMP2) + w - 1).r = c.c(vtidx1::FLUX, i, k);
+        if (VT_VTIDX1.i(vtidx1::FILM_X) >= 1)
+          plex(VT_VTIDX1.i(vtidx1::FILM_X) + w - 1).r = c.c(liquid ? vtidx1::X : vtidx1::Y, i, k);
+        if (VT_VTIDX1.i(vtidx1::FILM_FLUX) >= 1)
+          plex(VT_VTIDX1.i(vtidx1::FILM_FLUX) + w - 1).r = c.c(vtidx1::FLUX, i, k);
       }
     }
   }

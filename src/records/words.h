@@ -165,7 +165,7 @@ constexpr int YTO = 25;                    // stage x comp: vapour composition o
 constexpr int FLUX = 26;                   // stage x comp: interface mass-transfer rates
 constexpr int FLUXLB = 27;                 // stage x comp: liquid-bulk mass-transfer rates
 constexpr int FLUXVB = 28;                 // stage x comp: vapour-bulk mass-transfer rates
-constexpr int XTO_AUX1 = 29, YTO_AUX1 = 30;  // further stage values of the XTO and YTO blocks
+constexpr int XTO_TEMP = 29, YTO_TEMP = 30;  // temperatures of the XTO and YTO blocks
 constexpr int HOLD_L = 31;                   // liquid holdup of kinetic reactions
 constexpr int HOLD_V = 32;                   // vapour holdup
 constexpr int HOLD_LF = 33;                  // liquid film holdup
@@ -186,7 +186,7 @@ constexpr int HYD_FLOOD = 47;                // and the stage's fractional appro
 constexpr int REF_COMP = 48;                 // INTV stage list: reference component of each rate-based stage
 constexpr int HYD_SECTION = 49;              // integer work offset: the hydraulic section covering each position
 constexpr int RB_SECTION = 50;               // integer work offset: the rate-based section covering each position
-constexpr int XTO_AUX2 = 51, YTO_AUX2 = 52;  // further stage values of the XTO and YTO blocks
+constexpr int XTO_FLOW = 51, YTO_FLOW = 52;  // flows of the XTO and YTO blocks
 constexpr int LFLOW_AVG = 53;                // liquid flow of the liquid averaging block
 constexpr int VFLOW_AVG = 54;                // vapour flow of the vapour averaging block
 constexpr int TL_AVG = 55;                   // liquid average temperature (the liquid diffusivities' state)
@@ -195,9 +195,10 @@ constexpr int P_AVG = 57;                    // average pressure of the flow mod
 constexpr int RETAINED = 58;                 // INTV position p0 of the nine pointer words (word k at p0 + k)
 constexpr int RXN_ENTRIES = 59;              // data-store offset: reaction entries
 constexpr int FILM_RXN = 60;                 // data-store offset: film reaction entries
-constexpr int FILM_POINTS = 61;              // data-store offset: extra film points
-constexpr int FILM_COMP1 = 62, FILM_COMP2 = 63;  // data-store offsets: extra film points x components
-constexpr int ELEC_POINTS = 64;                  // data-store offset: electrolyte film points
+constexpr int FILM_TEMP = 61;                // data-store offset: temperatures of the extra film points
+constexpr int FILM_X = 62;          // data-store offset: mole fractions of the extra film points (x components)
+constexpr int FILM_FLUX = 63;       // data-store offset: and their transfer rates
+constexpr int FILM_POTENTIAL = 64;  // data-store offset: electric potential at the electrolyte film points
 constexpr int DRAW_L = 65;                       // data-store offset: retained split fractions of the liquid draws
 constexpr int DRAW_L2 = 66;                      // of the second-liquid draws (three-phase columns)
 constexpr int DRAW_V = 67;                       // of the vapour draws

@@ -101,8 +101,8 @@ TEST_F(GatherState, EveryUnknownHasItsOwnPlace) {
   Real t = 0, f = 0;
   st.get({vt::K::LF_TEMP, 2, 0, 0, 1}, t);
   st.get({vt::K::LF_MFRAC, 2, 3, 0, 1}, f);
-  EXPECT_EQ(plex(VT_VTIDX1.i(vtidx1::FILM_POINTS)).r, t);
-  EXPECT_EQ(plex(VT_VTIDX1.i(vtidx1::FILM_COMP1) + 2).r, f);
+  EXPECT_EQ(plex(VT_VTIDX1.i(vtidx1::FILM_TEMP)).r, t);
+  EXPECT_EQ(plex(VT_VTIDX1.i(vtidx1::FILM_X) + 2).r, f);
 }
 
 }  // namespace

@@ -623,9 +623,9 @@ class RateBasedJacobian : public RateBasedResiduals {
     const Int regions = std::max<Int>(col.lfp, 1), inner = col.lfc >= 3 ? regions - 1 : 0, films = 3;
     Int len = 4 * (regions + films * inner * (1 + 2 * kRsNc)) + 8, h = 0, off = 0;
     DMS_ALLOCM(&len, &h, &off);
-    VT_VTIDX1.i(vtidx1::FILM_RXN) = off, VT_VTIDX1.i(vtidx1::FILM_POINTS) = off + regions;
-    VT_VTIDX1.i(vtidx1::FILM_COMP1) = VT_VTIDX1.i(vtidx1::FILM_POINTS) + films * inner,
-    VT_VTIDX1.i(vtidx1::FILM_COMP2) = VT_VTIDX1.i(vtidx1::FILM_COMP1) + films * inner * kRsNc;
+    VT_VTIDX1.i(vtidx1::FILM_RXN) = off, VT_VTIDX1.i(vtidx1::FILM_TEMP) = off + regions;
+    VT_VTIDX1.i(vtidx1::FILM_X) = VT_VTIDX1.i(vtidx1::FILM_TEMP) + films * inner,
+    VT_VTIDX1.i(vtidx1::FILM_FLUX) = VT_VTIDX1.i(vtidx1::FILM_X) + films * inner * kRsNc;
     for (Int p = 1; p <= regions; ++p) plex(off + p - 1).r = 2.0e-5 * Real(p);
     for (Int j = 2; j <= 4; ++j) {
       for (Int i = 1; i <= kRsNc; ++i) b.c(27, i, j) = b.c(26, i, j) * 0.9, b.c(18, i, j) += i == 1 ? 0.004 : -0.002;
@@ -633,12 +633,12 @@ class RateBasedJacobian : public RateBasedResiduals {
       for (Int q = 1; q <= inner; ++q) {
         const Real f = Real(q) / Real(regions);
         const Int pt = (j - 2) * inner + q;
-        plex(VT_VTIDX1.i(vtidx1::FILM_POINTS) + pt - 1).r = b.s(3, j) + f * (b.s(1, j) - b.s(3, j)) + 0.05;
+        plex(VT_VTIDX1.i(vtidx1::FILM_TEMP) + pt - 1).r = b.s(3, j) + f * (b.s(1, j) - b.s(3, j)) + 0.05;
         for (Int i = 1; i <= kRsNc; ++i) {
           const Int at = (pt - 1) * kRsNc + i - 1;
-          plex(VT_VTIDX1.i(vtidx1::FILM_COMP1) + at).r =
+          plex(VT_VTIDX1.i(vtidx1::FILM_X) + at).r =
               b.c(18, i, j) + f * (b.c(20, i, j) - b.c(18, i, j)) + (i == 1 ? 0.002 : -0.001);
-          plex(VT_VTIDX1.i(vtidx1::FILM_COMP2) + at).r = b.c(26, i, j) * (1.0 - 0.1 * f);
+          plex(VT_VTIDX1.i(vtidx1::FILM_FLUX) + at).r = b.c(26, i, j) * (1.0 - 0.1 * f);
         }
       }
     }
@@ -648,7 +648,7 @@ class RateBasedJacobian : public RateBasedResiduals {
   void potentials(Int regions) {
     Int len = 3 * regions, h = 0, off = 0;
     DMS_ALLOCM(&len, &h, &off);
-    VT_VTIDX1.i(vtidx1::ELEC_POINTS) = off;
+    VT_VTIDX1.i(vtidx1::FILM_POTENTIAL) = off;
     for (Int e = 0; e < len; ++e) plex(off + e).r = 0.3 + 0.05 * Real(e);
   }
   // Cooling water (the mixture's water, liquid) at 15 C on film stage 3, its heat capacity
