@@ -74,6 +74,71 @@ constexpr int SEGMENT_BOTTOM_STAGES = 762; // bottom stages outside the segments
 constexpr int CONDENSER_CODE = 1260;  // 0 NONE, 1 TOTAL, 2 PARTIAL-V, 3 PARTIAL-V-L
 constexpr int REBOILER_CODE = 1261;   // 0 none
 
+// Results of the sizing and rating library: the position of a REALV list (INTV where marked) with
+// one value a section, or NSTG a section where marked "stage" (element NSTG (i - 1) + j).
+// Tray sizing:
+constexpr int TS_DIAMETER = 661;         // the sized diameter
+constexpr int TS_DC_VELOCITY = 665;      // downcomer velocity at the sized diameter
+constexpr int TS_FLOW_PATH = 668;        // flow path length
+constexpr int TS_STAGE = 673;            // INTV: the stage that set the diameter
+constexpr int TS_DC_FRACTION = 674;      // downcomer area over the column's cross-section
+constexpr int TS_STAGE_DIAMETER = 689;   // stage: the diameter each stage asks for
+constexpr int TS_STAGE_DC_AREA = 690;    // stage: downcomer area
+constexpr int TS_STAGE_ACTIVE = 691;     // stage: active area
+constexpr int TS_STAGE_CSB = 692;        // stage: capacity factor
+constexpr int TS_SIDE_DC = 2092;         // side downcomer width
+constexpr int TS_SIDE_WEIR = 2093;       // side weir length
+constexpr int TS_CENTRE_DC = 2094;       // centre downcomer width (two and four passes)
+constexpr int TS_CENTRE_WEIR = 2095;     // centre weir length
+constexpr int TS_OFF_DC = 2096;          // off-centre downcomer width (three and four passes)
+constexpr int TS_OFF_SHORT_WEIR = 2097;  // off-centre short weir length
+constexpr int TS_OFF_LONG_WEIR = 2098;   // off-centre long weir length
+constexpr int TS_OFF_AT = 2099;          // off-centre downcomer position
+// Tray rating:
+constexpr int TR_FLOOD_STAGE = 677;      // INTV: the stage of the largest flooding factor
+constexpr int TR_BACKUP_STAGE = 678;     // INTV: the stage of the largest downcomer backup
+constexpr int TR_DC_STAGE = 679;         // INTV: the stage of the largest downcomer ratio (else velocity)
+constexpr int TR_MAX_FLOOD = 680;        // largest flooding factor
+constexpr int TR_DROP = 681;             // the section's pressure drop, its trays added up
+constexpr int TR_MAX_BACKUP = 682;       // largest downcomer backup
+constexpr int TR_BACKUP_RATIO = 683;     // froth in the downcomer over the tray spacing, at the largest backup
+constexpr int TR_MAX_DC_VELOCITY = 684;  // largest downcomer velocity
+constexpr int TR_MAX_DC_RATIO = 685;     // largest downcomer velocity over its design velocity
+constexpr int TR_OFF_AT = 749;           // off-centre downcomer position (three and four passes)
+constexpr int TR_WEIR_STAGE = 750;       // INTV: the stage of the largest weir loading
+constexpr int TR_MAX_WEIR_LOAD = 751;    // largest weir loading
+constexpr int TR_DIAMETER = 1495;        // the rated diameter
+// Tray rating, stage tables: panel A to D's lists stand at TR_PANEL_x + PANEL_...
+constexpr int TR_PANEL_A = 697, TR_PANEL_B = 708, TR_PANEL_C = 728, TR_PANEL_D = 739;
+constexpr int PANEL_FLOOD = 0;         // stage: flooding factor
+constexpr int PANEL_DROP = 1;          // stage: tray pressure drop
+constexpr int PANEL_DC_VELOCITY = 2;   // stage: downcomer velocity
+constexpr int PANEL_BACKUP_RATIO = 3;  // stage: backup over tray spacing
+constexpr int PANEL_BACKUP = 4;        // stage: downcomer backup
+constexpr int PANEL_FROUDE = 5;        // stage: hole Froude number (sieve decks' weeping)
+// Packing sizing:
+constexpr int PS_DIAMETER = 527;         // the sized diameter
+constexpr int PS_MAX_FLOOD = 528;        // largest fractional approach to flooding
+constexpr int PS_DROP = 529;             // the bed's pressure drop
+constexpr int PS_HEIGHT = 531;           // packed height
+constexpr int PS_MAX_CSB = 533;          // largest capacity factor
+constexpr int PS_STAGE_FLOOD = 546;      // stage: fractional approach to flooding
+constexpr int PS_STAGE_DROP = 547;       // stage: pressure drop
+constexpr int PS_STAGE_HEIGHT = 548;     // stage: packed height of the stage
+constexpr int PS_STAGE_VELOCITY = 1199;  // stage: superficial liquid velocity
+constexpr int PS_MAX_VELOCITY = 1521;    // largest superficial liquid velocity
+// Packing rating:
+constexpr int PR_MAX_FLOOD = 536;        // largest fractional approach to flooding
+constexpr int PR_DROP = 537;             // the bed's pressure drop
+constexpr int PR_HEIGHT = 539;           // packed height
+constexpr int PR_MAX_CSB = 541;          // largest capacity factor
+constexpr int PR_STAGE_FLOOD = 552;      // stage: fractional approach to flooding
+constexpr int PR_STAGE_DROP = 553;       // stage: pressure drop
+constexpr int PR_STAGE_HEIGHT = 554;     // stage: packed height of the stage
+constexpr int PR_STAGE_VELOCITY = 1213;  // stage: superficial liquid velocity
+constexpr int PR_DIAMETER = 1484;        // the rated diameter
+constexpr int PR_MAX_VELOCITY = 1487;    // largest superficial liquid velocity
+
 // Algorithm codes of word IALG.
 enum Algorithm : int {
   STANDARD = 1, NONIDEAL = 2, THREE_PHASE = 3, SUM_RATES = 4, THREE_P_NONIDEAL = 5,

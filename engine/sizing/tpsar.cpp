@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "core/text.h"
 
 #include "engine/dms/dms.h"
@@ -516,7 +517,8 @@ void caps_that_cannot_fit(const TrayDeck& t, Real d, Int i, Int first, Int last)
 
 // The lists of panel A to D of a rated section's stage tables: flooding factor, tray pressure drop,
 // downcomer velocity, backup over tray spacing, backup and hole Froude number.
-constexpr int kPanelLists[4] = {697, 708, 728, 739};
+constexpr int kPanelLists[4] = {kdx::intv::TR_PANEL_A, kdx::intv::TR_PANEL_B, kdx::intv::TR_PANEL_C,
+                                kdx::intv::TR_PANEL_D};
 
 // The rating factors of tray section i, from its TRAY-RATE1 companion (count 1457, section
 // numbers in list 1447) where it has one: the relative density of the aerated liquid in the
@@ -868,19 +870,19 @@ bool rate_special_section(const Block& b, const Lists& h, Real* p, bool update_a
     dp[j - 1] = o.dp;
   }
   const bool downcomers = all && !dual;
-  b.seti(677, i, jf);
-  b.seti(678, i, jb);
-  b.seti(679, i, ratios ? jr : jv);
-  b.seti(750, i, jw);
-  b.set(680, i, all ? fmax : miss);
-  b.set(681, i, all ? total : miss);
-  b.set(682, i, downcomers ? bmax : miss);
-  b.set(683, i, downcomers ? backup_ratio(bmax, fac.froth, t.span) : miss);
-  b.set(684, i, downcomers ? vmax : miss);
-  b.set(685, i, downcomers && ratios ? rmax : miss);
-  b.set(751, i, downcomers ? wmax : miss);
-  b.set(1495, i, d);
-  b.set(749, i, miss);
+  b.seti(kdx::intv::TR_FLOOD_STAGE, i, jf);
+  b.seti(kdx::intv::TR_BACKUP_STAGE, i, jb);
+  b.seti(kdx::intv::TR_DC_STAGE, i, ratios ? jr : jv);
+  b.seti(kdx::intv::TR_WEIR_STAGE, i, jw);
+  b.set(kdx::intv::TR_MAX_FLOOD, i, all ? fmax : miss);
+  b.set(kdx::intv::TR_DROP, i, all ? total : miss);
+  b.set(kdx::intv::TR_MAX_BACKUP, i, downcomers ? bmax : miss);
+  b.set(kdx::intv::TR_BACKUP_RATIO, i, downcomers ? backup_ratio(bmax, fac.froth, t.span) : miss);
+  b.set(kdx::intv::TR_MAX_DC_VELOCITY, i, downcomers ? vmax : miss);
+  b.set(kdx::intv::TR_MAX_DC_RATIO, i, downcomers && ratios ? rmax : miss);
+  b.set(kdx::intv::TR_MAX_WEIR_LOAD, i, downcomers ? wmax : miss);
+  b.set(kdx::intv::TR_DIAMETER, i, d);
+  b.set(kdx::intv::TR_OFF_AT, i, miss);
   if (entry > 0)
     keep_section_values(b, entry, d, (last - first + 1) * t.ts, all ? total : miss, last - first + 1, all ? fmax : miss);
   weep_warning(weep, i, first, last);
@@ -958,20 +960,20 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
       total += r.dp;
       dp[j - 1] = r.dp;
     }
-    b.seti(677, i, jf);
-    b.seti(678, i, jb);
-    b.seti(679, i, design_velocity ? jr : jv);
-    b.seti(750, i, jw);
-    b.set(680, i, fmax);
-    b.set(681, i, drops ? total : rmiss());
-    b.set(682, i, drops ? bmax : rmiss());
-    b.set(683, i, drops ? backup_ratio(bmax, fac.froth, bspan) : rmiss());
-    b.set(684, i, vmax);
-    b.set(685, i, ratios ? rmax : rmiss());
-    b.set(751, i, wmax);
-    b.set(1495, i, d);
+    b.seti(kdx::intv::TR_FLOOD_STAGE, i, jf);
+    b.seti(kdx::intv::TR_BACKUP_STAGE, i, jb);
+    b.seti(kdx::intv::TR_DC_STAGE, i, design_velocity ? jr : jv);
+    b.seti(kdx::intv::TR_WEIR_STAGE, i, jw);
+    b.set(kdx::intv::TR_MAX_FLOOD, i, fmax);
+    b.set(kdx::intv::TR_DROP, i, drops ? total : rmiss());
+    b.set(kdx::intv::TR_MAX_BACKUP, i, drops ? bmax : rmiss());
+    b.set(kdx::intv::TR_BACKUP_RATIO, i, drops ? backup_ratio(bmax, fac.froth, bspan) : rmiss());
+    b.set(kdx::intv::TR_MAX_DC_VELOCITY, i, vmax);
+    b.set(kdx::intv::TR_MAX_DC_RATIO, i, ratios ? rmax : rmiss());
+    b.set(kdx::intv::TR_MAX_WEIR_LOAD, i, wmax);
+    b.set(kdx::intv::TR_DIAMETER, i, d);
     // Where the off-centre downcomers were rated, for the report: wall to the wall side of their tops.
-    b.set(749, i, deck.passes >= 3 ? 0.5 * d - deck.off_at - 0.5 * deck.top[2] : rmiss());
+    b.set(kdx::intv::TR_OFF_AT, i, deck.passes >= 3 ? 0.5 * d - deck.off_at - 0.5 * deck.top[2] : rmiss());
     if (entry > 0) {
       keep_tray_record(b, entry, deck, d, b.il(646, i), b.rl(651, i));
       const Int trays = last - first + 1;
@@ -1128,11 +1130,11 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
       const Stage s = h.at(j);
       const SizedStage z = size_tray_stage(s, g.ts, g.foam, g.over, g.flood, g.dmin, g.dcf);
-      if (z.usable) b.stage(692, i, j, z.csb);
+      if (z.usable) b.stage(kdx::intv::TS_STAGE_CSB, i, j, z.csb);
       const Real at = 0.25 * sz::kPi * z.d * z.d;
-      b.stage(689, i, j, z.d);
-      b.stage(690, i, j, z.f * at);
-      b.stage(691, i, j, (1.0 - 2.0 * z.f) * at);
+      b.stage(kdx::intv::TS_STAGE_DIAMETER, i, j, z.d);
+      b.stage(kdx::intv::TS_STAGE_DC_AREA, i, j, z.f * at);
+      b.stage(kdx::intv::TS_STAGE_ACTIVE, i, j, (1.0 - 2.0 * z.f) * at);
       // Stages a least diameter sizes alike tie: the one with the most liquid set the downcomers,
       // and the section reports its velocity.
       const Real ql = given_finite(s.ql) ? s.ql : 0.0;
@@ -1150,12 +1152,12 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     }
     const auto [at, fmax] = sized_section_area(0.25 * sz::kPi * dmax * dmax, netmax, dcmax, g.dcf);
     dmax = std::sqrt(4.0 * at / sz::kPi);
-    b.set(661, i, dmax);
-    b.seti(673, i, jmax);
-    b.set(674, i, fmax);
+    b.set(kdx::intv::TS_DIAMETER, i, dmax);
+    b.seti(kdx::intv::TS_STAGE, i, jmax);
+    b.set(kdx::intv::TS_DC_FRACTION, i, fmax);
     const Stage s = h.at(std::clamp<Int>(jmax, 1, b.nstg));
     // Every downcomer runs at one velocity: the side one's is the tray's liquid over its top area.
-    b.set(665, i, (dmax > 0.0 && given_finite(s.ql)) ? s.ql / (fmax * at) : 0.0);
+    b.set(kdx::intv::TS_DC_VELOCITY, i, (dmax > 0.0 && given_finite(s.ql)) ? s.ql / (fmax * at) : 0.0);
     if (entry > 0) {
       // A section whose downcomers do not fit has no tray to keep.
       TrayDeck deck;
@@ -1173,15 +1175,15 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
                      std::to_string(np) + "-PASS",
                  "      TRAY: NO DOWNCOMER LAYOUT IS GIVEN."});
     const auto put = [&](int w, Real v, bool has) { b.set(w, i, t.ok && has ? v : rmiss()); };
-    put(668, t.path, true);
-    put(2092, t.side, true);
-    put(2093, t.side_weir, true);
-    put(2094, t.centre, np == 2 || np == 4);
-    put(2095, t.centre_weir, np == 2 || np == 4);
-    put(2096, t.off, np >= 3);
-    put(2097, t.off_short, np >= 3);
-    put(2098, t.off_long, np >= 3);
-    put(2099, t.off_at, np >= 3);
+    put(kdx::intv::TS_FLOW_PATH, t.path, true);
+    put(kdx::intv::TS_SIDE_DC, t.side, true);
+    put(kdx::intv::TS_SIDE_WEIR, t.side_weir, true);
+    put(kdx::intv::TS_CENTRE_DC, t.centre, np == 2 || np == 4);
+    put(kdx::intv::TS_CENTRE_WEIR, t.centre_weir, np == 2 || np == 4);
+    put(kdx::intv::TS_OFF_DC, t.off, np >= 3);
+    put(kdx::intv::TS_OFF_SHORT_WEIR, t.off_short, np >= 3);
+    put(kdx::intv::TS_OFF_LONG_WEIR, t.off_long, np >= 3);
+    put(kdx::intv::TS_OFF_AT, t.off_at, np >= 3);
     const Int lo = std::max<Int>(first, 1), hi = std::min(last, b.nstg);
     ok = move_pressures(pres, b.nstg, "TRAY", i, lo, hi, update, !drops || pres == nullptr, dp) && ok;
   }
@@ -1512,8 +1514,10 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       if (!s.usable() || !(area > 0.0)) continue;
       const Real at = update ? own[size_t(j - first)] : area;
       if (!(at > 0.0)) {
-        for (int w : {546, 547, 1199, kSizedPack.holdup}) b.stage(w, i, j, rmiss());
-        b.stage(548, i, j, hs);
+        for (int w :
+             {kdx::intv::PS_STAGE_FLOOD, kdx::intv::PS_STAGE_DROP, kdx::intv::PS_STAGE_VELOCITY, kSizedPack.holdup})
+          b.stage(w, i, j, rmiss());
+        b.stage(kdx::intv::PS_STAGE_HEIGHT, i, j, hs);
         drops = false;
         continue;
       }
@@ -1522,12 +1526,12 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       load.keep(flood_liquid_load(s, k), j);
       fmax = std::max(fmax, frac);
       cmax = std::max(cmax, capacity_factor(s, at));
-      b.stage(546, i, j, frac);
+      b.stage(kdx::intv::PS_STAGE_FLOOD, i, j, frac);
       const Real drop = stage_bed_drop(s, dpl, hs);
-      b.stage(547, i, j, drop);
+      b.stage(kdx::intv::PS_STAGE_DROP, i, j, drop);
       if (entry > 0 && !nothing_rises(b, j, s)) keep_stage_loads(b, j, s, drop);
-      b.stage(548, i, j, hs);
-      b.stage(1199, i, j, s.ql / at);
+      b.stage(kdx::intv::PS_STAGE_HEIGHT, i, j, hs);
+      b.stage(kdx::intv::PS_STAGE_VELOCITY, i, j, s.ql / at);
       umax = std::max(umax, s.ql / at);
       hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(s, k, at, hs), hmax);
       if (given_finite(drop))
@@ -1537,13 +1541,13 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       if (nothing_rises(b, j, s)) continue;
       if (given_finite(drop)) dp[j - 1] = drop;
     }
-    b.set(527, i, dmax);
-    b.set(528, i, fmax);
-    b.set(533, i, cmax);
-    b.set(529, i, drops ? total : rmiss());
-    b.set(531, i, drops ? height : rmiss());
+    b.set(kdx::intv::PS_DIAMETER, i, dmax);
+    b.set(kdx::intv::PS_MAX_FLOOD, i, fmax);
+    b.set(kdx::intv::PS_MAX_CSB, i, cmax);
+    b.set(kdx::intv::PS_DROP, i, drops ? total : rmiss());
+    b.set(kdx::intv::PS_HEIGHT, i, drops ? height : rmiss());
     b.set(kSizedPack.most_holdup, i, hmax);
-    b.set(1521, i, umax);
+    b.set(kdx::intv::PS_MAX_VELOCITY, i, umax);
     // A bed with no known capacity has no diameter: the sizing fails and says why, and a drop
     // it cannot give is not asked for again below.
     if (entry > 0) {
@@ -1556,7 +1560,8 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
         no_sheet_basis(SheetUse::kSizing, i, first, last);
       else
         no_packing_data(true, i, first, last);
-      for (int w : {527, 528, 533, 1521}) b.set(w, i, rmiss());
+      for (int w : {kdx::intv::PS_DIAMETER, kdx::intv::PS_MAX_FLOOD, kdx::intv::PS_MAX_CSB, kdx::intv::PS_MAX_VELOCITY})
+        b.set(w, i, rmiss());
       keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing, kdx::tpsrsec::kNoCapacity);
       ok = false;
       continue;
@@ -1599,10 +1604,11 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       // The loads stand on their own; the rest needs the packing's capacity.
       cmax = std::max(cmax, capacity_factor(s, area));
       umax = std::max(umax, s.ql / area);
-      b.stage(1213, i, j, s.ql / area);
-      b.stage(554, i, j, hs);
+      b.stage(kdx::intv::PR_STAGE_VELOCITY, i, j, s.ql / area);
+      b.stage(kdx::intv::PR_STAGE_HEIGHT, i, j, hs);
       if (!can_rate(k)) {
-        for (int w : {552, 553, kRatedPack.holdup}) b.stage(w, i, j, rmiss());
+        for (int w : {kdx::intv::PR_STAGE_FLOOD, kdx::intv::PR_STAGE_DROP, kRatedPack.holdup})
+          b.stage(w, i, j, rmiss());
         drops = false;
         continue;
       }
@@ -1610,10 +1616,10 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       const Real frac = gf > 0.0 ? (s.mv / area) / gf : 0.0;
       if (frac > fmax) fmax = frac, jf = j;
       load.keep(flood_liquid_load(s, k), j);
-      b.stage(552, i, j, frac);
+      b.stage(kdx::intv::PR_STAGE_FLOOD, i, j, frac);
       b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
       const Real drop = stage_bed_drop(s, dpl, hs);
-      b.stage(553, i, j, drop);
+      b.stage(kdx::intv::PR_STAGE_DROP, i, j, drop);
       if (entry > 0) keep_stage_loads(b, j, s, drop);
       hmax = keep_holdup(b, i, j, kRatedPack, stage_holdup(s, k, area, hs), hmax);
       if (given_finite(drop))
@@ -1622,12 +1628,12 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
         drops = false;
     }
     b.set(kRatedPack.most_holdup, i, hmax);
-    b.set(536, i, can_rate(k) ? fmax : rmiss());
-    b.set(541, i, cmax);
-    b.set(537, i, drops ? total : rmiss());
-    b.set(539, i, drops ? height : rmiss());
-    b.set(1487, i, umax);
-    b.set(1484, i, d);
+    b.set(kdx::intv::PR_MAX_FLOOD, i, can_rate(k) ? fmax : rmiss());
+    b.set(kdx::intv::PR_MAX_CSB, i, cmax);
+    b.set(kdx::intv::PR_DROP, i, drops ? total : rmiss());
+    b.set(kdx::intv::PR_HEIGHT, i, drops ? height : rmiss());
+    b.set(kdx::intv::PR_MAX_VELOCITY, i, umax);
+    b.set(kdx::intv::PR_DIAMETER, i, d);
     if (entry > 0)
       keep_section_values(b, entry, d, drops ? height : rmiss(), drops ? total : rmiss(), last - first + 1,
                           can_rate(k) ? fmax : rmiss());

@@ -1,11 +1,11 @@
 // DCIXIL: feasibility warning of the SUM-RATES path. When the driver gives up because a variable
 // of the inside-loop vector keeps blocking the step at a bound, this names the variable (a stage
-// flow, a side draw or a varied feed) and the likely cause, and sets the status to -8.
+// flow, a side draw or a varied feed) and the likely cause, and sets the status to kColumnDriesUp.
 //
 // In:  code c (|c| <= N: upper bound of position |c|; past N: lower bound of position |c| - N),
 //      the position codes of X, N, NSTG, the feed streams (one stream handle per feed), the
 //      message-level word.
-// Out: status -8 (whether or not the message passes the level). Kept state: none.
+// Out: status kColumnDriesUp (whether or not the message passes the level). Kept state: none.
 // A code naming no position of X (0, or beyond 2 N) still sets the status, with no message.
 #include <cstdlib>
 #include <string>
@@ -13,6 +13,7 @@
 
 #include "core/format.h"
 #include "src/designspec/sumrates.h"
+#include "src/shared/block_status.h"
 #include "src/shared/id_text.h"
 #include "src/shared/message.h"
 
@@ -31,7 +32,7 @@ std::vector<std::string> stage_lines(const char* what, Int stage) {
 void DCIXIL(const Int& c, const Int* xpcode, const Int& n, const Int& nstg, const Int* feeds, const Int&,
             const Int& levelword, Int& status) {
   // Step 1.
-  status = -8;
+  status = kColumnDriesUp;
   // Step 2.
   Int a = std::abs(c);
   const bool upper = a <= n;

@@ -303,12 +303,13 @@ void call_vtpadj(Run& r) {
 }
 
 void call_vtdriv(Run& r) {
-  VTDRIV(TPSR_RD3X1.data(), r.nmati, *r.call.nqin, args::rv(r, VT_VTIDX1.i(1)), args::rv(r, VT_VTIDX1.i(2)),
-         args::R(r, rdindx::P), args::rv(r, VT_VTIDX1.i(6)), args::rv(r, VT_VTIDX1.i(5)), args::rv(r, VT_VTIDX1.i(21)),
-         args::rv(r, VT_VTIDX1.i(20)), args::W2(r, KDXR_WUDL03, 16), args::W2(r, KDXR_WUDL03, 57),
+  VTDRIV(TPSR_RD3X1.data(), r.nmati, *r.call.nqin, args::rv(r, VT_VTIDX1.i(vtidx1::TL)),
+         args::rv(r, VT_VTIDX1.i(vtidx1::TV)), args::R(r, rdindx::P), args::rv(r, VT_VTIDX1.i(vtidx1::VFLOW)),
+         args::rv(r, VT_VTIDX1.i(vtidx1::LFLOW)), args::rv(r, VT_VTIDX1.i(vtidx1::Y)),
+         args::rv(r, VT_VTIDX1.i(vtidx1::X)), args::W2(r, KDXR_WUDL03, 16), args::W2(r, KDXR_WUDL03, 57),
          args::R(r, rdindx::Q), args::W2(r, KDXR_RDWORK, 2), args::W1(r, KDXR_RDWORK, 6), args::W1(r, KDXR_WUDL03, 1),
-         args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC), args::iv(r, VT_VTIDX1.i(38)),
-         args::iv(r, VT_VTIDX1.i(40)), args::W2(r, KDXR_RDWORK, 3), args::W2(r, KDXR_RDWORK, 1),
+         args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC), args::iv(r, VT_VTIDX1.i(vtidx1::LIQ_ON)),
+         args::iv(r, VT_VTIDX1.i(vtidx1::VAP_ON)), args::W2(r, KDXR_RDWORK, 3), args::W2(r, KDXR_RDWORK, 1),
          args::W2(r, KDXR_RDWORK, 91), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, 38), args::W2(r, KDXR_RDWRK2, 37),
          args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::R(r, 63), args::R(r, 62), args::R(r, 64),
          args::R(r, 27), args::W2(r, KDXR_RDWRK2, 70), args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(),
@@ -318,12 +319,13 @@ void call_vtdriv(Run& r) {
 
 void call_vtfinl(Run& r) {
   Int k0 = 0;
-  VTFINL(TPSR_RD3X1.data(), r.nmati, *r.call.nqin, args::rv(r, VT_VTIDX1.i(1)), args::rv(r, VT_VTIDX1.i(2)),
-         args::R(r, rdindx::P), args::rv(r, VT_VTIDX1.i(6)), args::rv(r, VT_VTIDX1.i(5)), args::rv(r, VT_VTIDX1.i(21)),
-         args::rv(r, VT_VTIDX1.i(20)), args::W2(r, KDXR_WUDL03, 16), args::W2(r, KDXR_WUDL03, 57),
+  VTFINL(TPSR_RD3X1.data(), r.nmati, *r.call.nqin, args::rv(r, VT_VTIDX1.i(vtidx1::TL)),
+         args::rv(r, VT_VTIDX1.i(vtidx1::TV)), args::R(r, rdindx::P), args::rv(r, VT_VTIDX1.i(vtidx1::VFLOW)),
+         args::rv(r, VT_VTIDX1.i(vtidx1::LFLOW)), args::rv(r, VT_VTIDX1.i(vtidx1::Y)),
+         args::rv(r, VT_VTIDX1.i(vtidx1::X)), args::W2(r, KDXR_WUDL03, 16), args::W2(r, KDXR_WUDL03, 57),
          args::R(r, rdindx::Q), args::W2(r, KDXR_RDWORK, 2), args::W1(r, KDXR_RDWORK, 6), args::W1(r, KDXR_WUDL03, 1),
-         args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC), args::iv(r, VT_VTIDX1.i(38)),
-         args::iv(r, VT_VTIDX1.i(40)), args::W2(r, KDXR_RDWORK, 3), args::W2(r, KDXR_RDWORK, 1),
+         args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC), args::iv(r, VT_VTIDX1.i(vtidx1::LIQ_ON)),
+         args::iv(r, VT_VTIDX1.i(vtidx1::VAP_ON)), args::W2(r, KDXR_RDWORK, 3), args::W2(r, KDXR_RDWORK, 1),
          args::W2(r, KDXR_RDWORK, 91), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, 38), args::W2(r, KDXR_RDWRK2, 37),
          args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::R(r, 63), args::R(r, 62), args::R(r, 64),
          args::R(r, 27), args::W2(r, KDXR_RDWRK2, 70), args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(),

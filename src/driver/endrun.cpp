@@ -568,7 +568,7 @@ void end_of_run(Run& r, Next from) {
     const Int before_results = UU_KDXRC1.i(uurc1::STATUS);
     if (!skip_results) {
       if (VT_VTMODE.i(words::VTACTV) == 1)
-        KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(2);
+        KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(vtidx1::TV);
       else if (on(UU_KDXEFF.i(4)))
         KDXR_RDINDX.i(rdindx::TV) = r.intv(1459);
       else

@@ -95,7 +95,7 @@ void rate_based_mode(Run& r) {
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
   if (vtcalc >= 2 && KDXR_DL3ERR.i(dl3err::SALT) == 0) KDXR_DL3ERR.i(dl3err::SALT) = 2;
   if (vtcalc < 2) VT_VTGPAR.i(vtgpar::RESTART) = 1;
-  VT_VTIDX1.i(58) = 1856;
+  VT_VTIDX1.i(vtidx1::RETAINED) = 1856;
   KDXR_RDINDX.i(rdindx::P) = r.intv(108);
   if (vtcalc >= 2 && r.intv(1111) != 0 && DMS_RPTGLB.i(dmsw::REPORT_PASS) == 0) VT_VTMODE.i(words::VTACTV) = 1;
   if (DMS_RPTGLB.i(dmsw::REPORT_PASS) != 1) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "src/shared/store.h"
 #include "engine/pdfblk/pdfblk.h"
@@ -259,8 +260,10 @@ void step_decanters(const Args& a) {
       sum += std::fabs(a.rl(124, k) - a.rl(125, k));
     }
     if (sum < 0.001)
-      say(4, 1100, {"STAGE" + fmt::I(a.il(50, d), 4) + " DECANTER DOES NOT PHASE SPLIT. THIS CAN CAUSE SINGULARITY",
-                    "IN EO. REMOVE THE DECANTER IF NECESSARY."});
+      say(4, 1100,
+          {"STAGE" + fmt::I(a.il(intv::DEC_STAGES, d), 4) +
+               " DECANTER DOES NOT PHASE SPLIT. THIS CAN CAUSE SINGULARITY",
+           "IN EO. REMOVE THE DECANTER IF NECESSARY."});
   }
 }
 

@@ -19,10 +19,10 @@
 // Out: the column state in the stage arrays, Q of the stages without an energy equation, the
 //      varied feeds, the final values of the manipulated variables, the history and terminal
 //      lines.
-// Status: word 7 of UU_KDXRC1: 0, -4, -8 (also where the Jacobian would be taken about a column
-//      without flow on a stage), -9, -16, -98/-99 (the run's time limit), -100, -9998 (the
-//      engine's stop request), or a not-built status where the call lacks arrays the driver
-//      needs.
+// Status: word 7 of UU_KDXRC1: 0, kInconsistentSetup, kColumnDriesUp (also where the Jacobian would be taken about a
+//      column without flow on a stage), kManipulatedOutOfBounds, kSubcoolingAboveBubble, kNoTimeToStart or
+//      kNoTimeToContinue (the run's time limit), kNotConverged, -9998 (the engine's stop request), or a not-built
+//      status where the call lacks arrays the driver needs.
 // Kept state: none between calls; the loops' state lives in one Driver for the call.
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 //      UU_KDXRC1 words 2, 3, 16, UU_KDXRC2 word 16, UU_KDXRC7 word 27, UU_KDXC11/12 (free water).
 // Out: x, c, r; S, ln S, L, V, WL, WV, RL, RV, T(1); the inside-vector positions P of the stage
 //      liquid flows; KDXR_KDXRC4 through the bounds and REINIT.
-// Status: clears a -4 in word 7 of UU_KDXRC1 at an unpack; REINIT may set it again.
+// Status: clears a kInconsistentSetup in word 7 of UU_KDXRC1 at an unpack; REINIT may set it again.
 // Kept state: none. The layout depends only on options that stay fixed while the driver runs,
 // so pack, unpack and difference walk the same positions.
 #include <algorithm>

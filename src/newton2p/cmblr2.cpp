@@ -4,7 +4,7 @@
 // unknowns in). Outputs: the answers in the solver vectors; KDXR_RDSLV2 (this service's layout of
 // the work space); with word 10 the repaired column state and the values that follow from it
 // (reaction totals, specification values, duties, side draws, subcooling). Status: word 7 of
-// UU_KDXRC1 -36 when a repair is reported, or the failure status of a request the system could
+// UU_KDXRC1 kEquationOrientedErrors when a repair is reported, or the failure status of a request the system could
 // not answer (when none is set yet). Kept
 // state: none (the end stages' draw factors are put back before it returns).
 #include <algorithm>

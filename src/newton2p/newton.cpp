@@ -3,7 +3,7 @@
 // records (tolerance, step tolerance, divergence bound, limits, trust-radius factor, options) and
 // the sparse solver's options. Outputs: the last accepted point and its residuals; KDXR_RDREA7
 // words 4 and 5 (first and last norm), KDXR_RDREA6 word 6 (why the loop stopped early), word 13
-// of UU_KDXRC1 (iterations), word 7 of UU_KDXRC1 (-6 on failure), the convergence flag.
+// of UU_KDXRC1 (iterations), word 7 of UU_KDXRC1 (kCmbalFailed on failure), the convergence flag.
 // Status: the linear solver's (negative: failure, reported here). Kept state: the iteration count
 // at entry, the re-check threshold, the trust radius and its ceiling, the search and dogleg
 // state and the last linear-solver status, for the process.

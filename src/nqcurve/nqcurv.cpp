@@ -7,8 +7,8 @@
 // In:     the run driver's arguments, the NQ input lists (KDXR_RDNQCR), REALV 138 and 139, INTV
 //         936, 937 and 1545.
 // Out:    the NQ result lists; INTV 1561 the slots in use.
-// Status: word 7 of UU_KDXRC1: -43 first-case failure, -44 user stop, -45 stop rule, when it
-//         was 0; otherwise the final pass's own status.
+// Status: word 7 of UU_KDXRC1: kNqFirstCaseFailed first-case failure, kNqUserStop user stop, kNqNoChange stop rule,
+//         when it was 0; otherwise the final pass's own status.
 // Kept:   none between calls; the run context lives for one call.
 #include <algorithm>
 #include <cmath>

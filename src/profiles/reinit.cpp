@@ -9,7 +9,7 @@
 // Out: KDXR_KDXRC5 words 3 (P) and 5 (total), UU_KDXC11 word 8 (other products), the converted
 //      specifications, the end flows of U, W, L and V, argument 10 (cleared without top vapour)
 //      and argument 11 (top flow ratio).
-// Status: -4 in word 7 of UU_KDXRC1 with a message when the column cannot balance, or only the
+// Status: kInconsistentSetup in word 7 of UU_KDXRC1 with a message when the column cannot balance, or only the
 //      quiet flag (word 2 of KDXR_RDREIN) when word 1 of KDXR_RDREIN is 2.
 // A ratio whose divisor is zero (a zero bottoms or distillate rate, a zero ratio) keeps its
 // stored value instead of becoming infinite.

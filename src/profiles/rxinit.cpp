@@ -10,7 +10,7 @@
 // Out: KDXR_RDREA1 words 3-8, KDXR_RDR3X3, KDXR_RDRFRM, KDXR_RDR3X2 word 4, KDXR_RDREA6 words 4
 //      and 5, KDXR_RDREA3 words 1-4 and 6, UU_RDREA2 (sizes and counts), UU_KDXRC1 words 12
 //      and 28, the changed-configuration flag; the arrays of the data store.
-// Status: word 7 of UU_KDXRC1: -3 when the work space exceeds MAX-SIZE or a molal basis meets a
+// Status: word 7 of UU_KDXRC1: kInconsistentInput when the work space exceeds MAX-SIZE or a molal basis meets a
 //      column without water.
 // The reaction blocks are read through their records in the data store (docs/engine.md, "Reaction
 // paragraphs"). A conversion reaction fills the last class: its key component (the first

@@ -55,7 +55,7 @@ IVec Arrays::ires(int w, Int n) const {
   return ivec(iwork + (at - 1), n);
 }
 bool Arrays::rate_based(Int j) const {
-  const Int at = VT_VTIDX1.i(37);
+  const Int at = VT_VTIDX1.i(vtidx1::RB_STAGE);
   return at >= 1 && at + j - 1 <= lintv && j >= 1 && j <= nstg && intv[at + j - 2] != 0;
 }
 Int Arrays::film_code(bool liquid, Int j) const {
@@ -63,7 +63,7 @@ Int Arrays::film_code(bool liquid, Int j) const {
   return at >= 1 && j >= 1 && at + j - 1 <= lintv ? intv[at + j - 2] : 0;
 }
 Real Arrays::bulk_rate(bool liquid, Int i, Int j) const {
-  const RMat side = comps(liquid ? 27 : 28), n = comps(26);
+  const RMat side = comps(liquid ? vtidx1::FLUXLB : vtidx1::FLUXVB), n = comps(vtidx1::FLUX);
   if (film_code(liquid, j) >= 2 && side.cols() >= j) return side(i, j);
   return n.cols() >= j ? n(i, j) : rmiss;
 }
@@ -87,13 +87,13 @@ Heat heat(const Arrays& a, Int j) {
 
 void diffusivities(const Arrays& a, Int* stcond, Int* clist, bool liquid, Int j, Real* d) {
   const auto at = [&](const RVec& v) { return v.size() >= j ? v(j) : a.rmiss; };
-  const RMat xa = a.comps(liquid ? 22 : 23), xb = a.comps(liquid ? 20 : 21);
-  Real tj = at(a.stage(liquid ? 55 : 56)), pj = at(a.stage(57));
+  const RMat xa = a.comps(liquid ? vtidx1::XAVG : vtidx1::YAVG), xb = a.comps(liquid ? vtidx1::X : vtidx1::Y);
+  Real tj = at(a.stage(liquid ? vtidx1::TL_AVG : vtidx1::TV_AVG)), pj = at(a.stage(vtidx1::P_AVG));
   bool averaged = input::given(tj) && input::given(pj) && xa.cols() >= j;
   for (Int i = 1; averaged && i <= a.nc; ++i) averaged = input::given(xa(i, j));
   // A flow model without averaging keeps no averaged state: the stage's bulk state stands for it.
   if (!averaged) {
-    tj = at(a.stage(liquid ? 1 : 2));
+    tj = at(a.stage(liquid ? vtidx1::TL : vtidx1::TV));
     const Int pos = KDXR_RDINDX.i(rdindx::P);
     pj = pos >= 1 && pos + j - 1 <= a.lrealv ? a.realv[pos + j - 2] : a.rmiss;
   }

@@ -77,9 +77,9 @@ void step1_settings(Call& c) {
 // Step 2: the interface fractions, on the mole and on the mass basis.
 void step2_interface(const Call& c) {
   const Arrays& a = c.a;
-  const RMat xi = a.comps(18), yi = a.comps(19);
-  const RMat x11 = a.res(11, a.nc, a.nstg), x12 = a.res(12, a.nc, a.nstg), x13 = a.res(13, a.nc, a.nstg),
-             x14 = a.res(14, a.nc, a.nstg);
+  const RMat xi = a.comps(vtidx1::XINTF), yi = a.comps(vtidx1::YINTF);
+  const RMat x11 = a.res(vtidxr::XI, a.nc, a.nstg), x12 = a.res(vtidxr::YI, a.nc, a.nstg),
+             x13 = a.res(vtidxr::XI_MASS, a.nc, a.nstg), x14 = a.res(vtidxr::YI_MASS, a.nc, a.nstg);
   if (xi.cols() < a.nstg || yi.cols() < a.nstg || x14.cols() < a.nstg) return;
   for (Int j = 1; j <= a.nstg; ++j) {
     for (Int i = 1; i <= a.nc; ++i) x11(i, j) = xi(i, j), x12(i, j) = yi(i, j);
@@ -92,13 +92,13 @@ void step2_interface(const Call& c) {
 // it finds, in report units, into out(j).
 void step3_flash(Call& c, Int j, bool bubble, Real* stream, RVec out) {
   Arrays& a = c.a;
-  const RMat z = a.comps(bubble ? 20 : 21);
+  const RMat z = a.comps(bubble ? vtidx1::X : vtidx1::Y);
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   std::fill(stream, stream + ncomp + 9, 0.0);
   SHS_CUNPK(&z(1, j), &a.nc, c.clist, stream);
   stream[ncomp] = 1.0;
   for (Int k = 1; k <= 8; ++k) stream[ncomp + k] = a.rmiss;
-  Real est = at(a.stage(bubble ? 1 : 2), j, a.rmiss), p = pressure(a, j), vf = bubble ? 0.0 : 1.0;
+  Real est = at(a.stage(bubble ? vtidx1::TL : vtidx1::TV), j, a.rmiss), p = pressure(a, j), vf = bubble ? 0.0 : 1.0;
   Int code = c.fcode;
   if (KDXR_RDELEC.i(1) == 0 && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && c.blkctl[15 - 1] == 0) code = 3;
   const Int three = 3, zero = 0, side = bubble ? 2 : 1;
@@ -140,8 +140,9 @@ void step3_bubble_dew(Call& c) {
   Arrays& a = c.a;
   const Int sets = a.iv(251), at249 = a.iv(249);
   if (sets == 0 || sets == a.imiss || at249 < 1 || a.iv(at249) == 0 || a.iv(at249) == a.imiss) return;
-  const RVec bp = a.res(1, a.nstg), dp = a.res(2, a.nstg);
-  if (bp.size() == 0 || dp.size() == 0 || a.comps(20).cols() < a.nstg || a.comps(21).cols() < a.nstg) return;
+  const RVec bp = a.res(vtidxr::TBUBBLE, a.nstg), dp = a.res(vtidxr::TDEW, a.nstg);
+  if (bp.size() == 0 || dp.size() == 0 || a.comps(vtidx1::X).cols() < a.nstg || a.comps(vtidx1::Y).cols() < a.nstg)
+    return;
   // The flash stream: a dummy stream of the class of the block's first outlet, holding its values.
   Int first = c.outlets ? c.outlets[0] : 0, dummy = 0;
   const Int from = first != 0 ? SHS_LOCATS(&first) : 0;
@@ -160,11 +161,11 @@ void step3_bubble_dew(Call& c) {
 // K-values at the stage's liquid temperature.
 void step4_murphree(Call& c) {
   Arrays& a = c.a;
-  VT_VTIDXR.i(36) = a.iv(1927);
+  VT_VTIDXR.i(vtidxr::WANT_MURPHREE) = a.iv(1927);
   if (a.iv(1927) == 0) return;
   // 4.1: the components of the table.
   const Int nlist = a.iv(1930);
-  const IVec out = a.ires(46, std::max<Int>(a.nc, std::max<Int>(nlist, 1)));
+  const IVec out = a.ires(vtidxr::MURPHREE_COMPS, std::max<Int>(a.nc, std::max<Int>(nlist, 1)));
   Int n = 0;
   if (nlist == 0 || nlist == a.imiss) {
     for (Int k = 1; k <= a.nc && out.size() >= k; ++k) out(++n) = c.clist[k - 1];
@@ -175,11 +176,12 @@ void step4_murphree(Call& c) {
       if (DMS_KIDVEC(&id, c.clist, &one, &one, &one, &one, &a.nc) > 0) out(++n) = id;
     }
   }
-  VT_VTIDXR.i(39) = n;
-  VT_VTIDXR.i(40) = a.iv(1931);
+  VT_VTIDXR.i(vtidxr::NMURPHREE) = n;
+  VT_VTIDXR.i(vtidxr::MURPHREE_IN) = a.iv(1931);
   // 4.2-4.4.
-  const RMat x = a.comps(20), y = a.comps(21), k = a.res(3, a.nc, a.nstg), e = a.res(33, a.nc, a.nstg);
-  const RVec t = a.stage(1);
+  const RMat x = a.comps(vtidx1::X), y = a.comps(vtidx1::Y), k = a.res(vtidxr::K_TL, a.nc, a.nstg),
+             e = a.res(vtidxr::MURPHREE, a.nc, a.nstg);
+  const RVec t = a.stage(vtidx1::TL);
   if (x.cols() < a.nstg || y.cols() < a.nstg || k.cols() < a.nstg || e.cols() < a.nstg || t.size() < a.nstg) return;
   const Int lev = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), one = 1;
   for (Int j = 1; j <= a.nstg; ++j) {
@@ -202,8 +204,8 @@ void step4_murphree(Call& c) {
 // The column position of the k-th component of the efficiency and HETP list (0: not on the
 // column list).
 Int listed_component(const Call& c, Int k) {
-  if (VT_VTIDXR.i(42) < 1) return k;
-  const Int id = c.a.iv(VT_VTIDXR.i(42) + k - 1), one = 1;
+  if (VT_VTIDXR.i(vtidxr::EFF_COMPS) < 1) return k;
+  const Int id = c.a.iv(VT_VTIDXR.i(vtidxr::EFF_COMPS) + k - 1), one = 1;
   return id == c.a.imiss ? 0 : DMS_KIDVEC(&id, c.clist, &one, &one, &one, &one, &c.a.nc);
 }
 
@@ -219,8 +221,8 @@ Int rate_based_entry(const Arrays& a, Int id, Int list, Int count, Int flags) {
 // The transfer resistance of a component on stage j over the vapour flow: (1/kV + m/kL) V with
 // the stage's liquid- and vapour-side capacities (kmol/s); 0 when a capacity is not usable.
 Real resistance(const Arrays& a, Int j, Real slope) {
-  const Real kl = at(a.stage(86), j, 0.0), kv = at(a.stage(87), j, 0.0);
-  const Real v = at(a.stage(6), j, 0.0);
+  const Real kl = at(a.stage(vtidx1::CAP_L), j, 0.0), kv = at(a.stage(vtidx1::CAP_V), j, 0.0);
+  const Real v = at(a.stage(vtidx1::VFLOW), j, 0.0);
   if (!(kl >= a.floor && kv >= a.floor && input::given(kl) && input::given(kv))) return 0.0;
   return (1.0 / kv + slope / kl) * v;
 }
@@ -228,13 +230,13 @@ Real resistance(const Arrays& a, Int j, Real slope) {
 // Step 5: component and stage efficiencies of the rate-based tray stages.
 void step5_tray_efficiencies(Call& c) {
   Arrays& a = c.a;
-  VT_VTIDXR.i(37) = a.iv(1928);
-  VT_VTIDXR.i(41) = a.iv(1932) == a.imiss ? 0 : a.iv(1932);
-  VT_VTIDXR.i(42) = a.iv(1933) == a.imiss ? 0 : a.iv(1933);
+  VT_VTIDXR.i(vtidxr::WANT_EFF) = a.iv(1928);
+  VT_VTIDXR.i(vtidxr::NEFF_COMPS) = a.iv(1932) == a.imiss ? 0 : a.iv(1932);
+  VT_VTIDXR.i(vtidxr::EFF_COMPS) = a.iv(1933) == a.imiss ? 0 : a.iv(1933);
   if (a.iv(1928) == 0) return;
-  if (VT_VTIDXR.i(41) == 0) VT_VTIDXR.i(41) = a.nc;
-  const RMat ntu = a.res(32, a.nc, a.nstg), kv = a.comps(80);
-  const RVec eff = a.res(34, a.nstg);
+  if (VT_VTIDXR.i(vtidxr::NEFF_COMPS) == 0) VT_VTIDXR.i(vtidxr::NEFF_COMPS) = a.nc;
+  const RMat ntu = a.res(vtidxr::NTU_V, a.nc, a.nstg), kv = a.comps(vtidx1::KVL);
+  const RVec eff = a.res(vtidxr::STAGE_EFF, a.nstg);
   if (ntu.cols() < a.nstg || eff.size() < a.nstg || kv.cols() < a.nstg) return;
   for (Int j = 1; j <= a.nstg; ++j) {
     eff(j) = a.rmiss;
@@ -251,7 +253,7 @@ void step5_tray_efficiencies(Call& c) {
       met = true;
       Int n = 0;
       Real p = 1.0;
-      for (Int k = 1; k <= VT_VTIDXR.i(41); ++k) {
+      for (Int k = 1; k <= VT_VTIDXR.i(vtidxr::NEFF_COMPS); ++k) {
         const Int i = listed_component(c, k);
         if (i < 1 || i > a.nc) continue;
         const Real r = resistance(a, j, kv(i, j));
@@ -263,17 +265,18 @@ void step5_tray_efficiencies(Call& c) {
       if (p != 1.0 && n > 0) eff(j) = std::pow(p, 1.0 / Real(n));
     }
   }
-  if (!met) VT_VTIDXR.i(37) = 0;
+  if (!met) VT_VTIDXR.i(vtidxr::WANT_EFF) = 0;
 }
 
 // Step 6.3: the HETP of rate-based stage j of a packed section ending at stage last, of
 // height h per stage.
 Real step6_stage_hetp(const Call& c, Int j, Int last, Real h) {
   const Arrays& a = c.a;
-  const RMat kv = a.comps(80), xi = a.comps(18), yi = a.comps(19), ntu = a.res(32, a.nc, a.nstg);
+  const RMat kv = a.comps(vtidx1::KVL), xi = a.comps(vtidx1::XINTF), yi = a.comps(vtidx1::YINTF),
+             ntu = a.res(vtidxr::NTU_V, a.nc, a.nstg);
   Real sum = 0.0, f = 1.0;
   Int n = 0;
-  for (Int k = 1; k <= VT_VTIDXR.i(41); ++k) {
+  for (Int k = 1; k <= VT_VTIDXR.i(vtidxr::NEFF_COMPS); ++k) {
     const Int i = listed_component(c, k);
     if (i < 1 || i > a.nc || resistance(a, j, 0.0) == 0.0) continue;
     Real slope = kv(i, j);
@@ -284,7 +287,7 @@ Real step6_stage_hetp(const Call& c, Int j, Int last, Real h) {
       const Real dx = xi(1, hi) - xi(1, lo), dy = yi(1, hi) - yi(1, lo);
       if (std::fabs(dx) >= 1e-6 && dy / dx >= a.floor) {
         const Real m = dy / dx;
-        const Real lam = at(a.stage(6), j, 0.0) * m / at(a.stage(5), j, 1.0);
+        const Real lam = at(a.stage(vtidx1::VFLOW), j, 0.0) * m / at(a.stage(vtidx1::LFLOW), j, 1.0);
         f = std::fabs(lam - 1.0) >= a.floor ? std::log(lam) / (lam - 1.0) : 1.0;
         slope = m;
       }
@@ -301,12 +304,12 @@ Real step6_stage_hetp(const Call& c, Int j, Int last, Real h) {
 // Step 6: the HETP of the rate-based packed stages.
 void step6_hetp(Call& c) {
   Arrays& a = c.a;
-  VT_VTIDXR.i(38) = 0;
-  if (VT_VTIDXR.i(41) == 0) VT_VTIDXR.i(41) = a.nc;
-  const RMat ntu = a.res(32, a.nc, a.nstg), kv = a.comps(80);
-  const RVec hetp = a.res(35, a.nstg);
-  if (ntu.cols() < a.nstg || hetp.size() < a.nstg || kv.cols() < a.nstg || a.comps(18).cols() < a.nstg ||
-      a.comps(19).cols() < a.nstg)
+  VT_VTIDXR.i(vtidxr::HAS_HETP) = 0;
+  if (VT_VTIDXR.i(vtidxr::NEFF_COMPS) == 0) VT_VTIDXR.i(vtidxr::NEFF_COMPS) = a.nc;
+  const RMat ntu = a.res(vtidxr::NTU_V, a.nc, a.nstg), kv = a.comps(vtidx1::KVL);
+  const RVec hetp = a.res(vtidxr::HETP, a.nstg);
+  if (ntu.cols() < a.nstg || hetp.size() < a.nstg || kv.cols() < a.nstg || a.comps(vtidx1::XINTF).cols() < a.nstg ||
+      a.comps(vtidx1::YINTF).cols() < a.nstg)
     return;
   for (Int j = 1; j <= a.nstg; ++j) {
     hetp(j) = a.rmiss;
@@ -321,7 +324,7 @@ void step6_hetp(Call& c) {
     if (!input::given(h)) h = a.rlist(506, s) / Real(std::max<Int>(last - first + 1, 1));
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, a.nstg); ++j) {
       if (!a.rate_based(j)) continue;
-      VT_VTIDXR.i(38) = 1;
+      VT_VTIDXR.i(vtidxr::HAS_HETP) = 1;
       hetp(j) = step6_stage_hetp(c, j, last, h);
     }
   }
@@ -342,7 +345,7 @@ void VT_REPCAL(Int&, Int* outlets, Int& lintv, Int* intv, Int& lrealv, Real* rea
   step4_murphree(c);
   step5_tray_efficiencies(c);
   step6_hetp(c);
-  VT_VTIDXR.i(43) = VT_VTIDXR.i(36) + VT_VTIDXR.i(37);
+  VT_VTIDXR.i(vtidxr::NTABLES) = VT_VTIDXR.i(vtidxr::WANT_MURPHREE) + VT_VTIDXR.i(vtidxr::WANT_EFF);
   rbrep::dimensionless_numbers(a, rptopt);
 }
 

@@ -12,6 +12,7 @@
 #include "src/ratebased/correlations/correlations.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/input_lists.h"
 
 namespace kdx::rbrep {
@@ -46,11 +47,11 @@ Real at(const RVec& v, Int j) { return v.size() >= j ? v(j) : 0.0; }
 // times the characteristic length over the interfacial area.
 void bases(const Arrays& a, Numbers& n, Int j, const Hydraulics& h, Real d) {
   if (!n.bases) return;
-  const Real area = at(a.stage(4), j);
+  const Real area = at(a.stage(vtidx1::AREA), j);
   n.w[5](j) = h.mul / h.rhol;
   n.w[6](j) = h.muv / h.rhov;
-  n.w[7](j) = area > 0.0 ? at(a.stage(70), j) * d / area : a.rmiss;
-  n.w[8](j) = area > 0.0 ? at(a.stage(71), j) * d / area : a.rmiss;
+  n.w[7](j) = area > 0.0 ? at(a.stage(vtidx1::VOL_L), j) * d / area : a.rmiss;
+  n.w[8](j) = area > 0.0 ? at(a.stage(vtidx1::VOL_V), j) * d / area : a.rmiss;
 }
 
 // A section's entry in the rate-based section lists (their count at INTV word `count`, the
@@ -71,7 +72,7 @@ void packed(const Arrays& a, Numbers& n) {
     if (m <= 0) continue;
     Int sectype = 2, zero = 0, first = 0, last = 0, ptype = a.imiss, vendor = a.imiss, material = a.imiss,
         size = a.imiss, hvb = 0, hlb = 0, mt = a.imiss, ht = a.imiss, ia = a.imiss, hc = a.imiss, gckey = a.imiss;
-    Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+    Int gp11 = VT_VTGPAR.i(vtgpar::CORR_PAR1), gp13 = VT_VTGPAR.i(vtgpar::CORR_PAR2);
     Real x3 = 0, hseg = 0, g1 = 0, diam = 0, area = 0, pkdata[20] = {}, eps = 0, dnom = 0, sigc = 0, hv = 0, hl = 0,
          pv = 0, pl = 0;
     Word x[32] = {};
@@ -135,7 +136,7 @@ void trays(const Arrays& a, Numbers& n) {
     if (m <= 0) continue;
     Int sectype = 4, zero = 0, first = 0, last = 0, type = a.imiss, npass = 1, hvb = 0, hlb = 0, mt = a.imiss,
         ht = a.imiss, ia = a.imiss, hc = a.imiss, gckey = a.imiss;
-    Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+    Int gp11 = VT_VTGPAR.i(vtgpar::CORR_PAR1), gp13 = VT_VTGPAR.i(vtgpar::CORR_PAR2);
     Real g1 = 0, diam = 0, g3 = 0, tops[4] = {}, weirs[4] = {}, paths[4] = {}, pitch = 0, fhole = 0, g4 = 0, x24 = 0,
          hv = 0, hl = 0, kf = 1, x25 = 0, dct = 0, acol = 0, aact = 0, g5 = 0, g6 = 0, wlen = 0, hweir = 0;
     Word x[32] = {};
@@ -195,7 +196,7 @@ void dimensionless_numbers(const Arrays& a, const Int* rptopt) {
   Numbers n;
   n.bases = rptopt[27 - 1] == 0;
   for (int k = 0; k < 9; ++k) {
-    n.w[k] = a.res(53 + k, a.nstg);
+    n.w[k] = a.res(vtidxr::RE_L + k, a.nstg);
     if (n.w[k].size() < a.nstg) return;
   }
   // Stages no rate-based section covers hold the missing marker, which the report skips.

@@ -7,10 +7,10 @@
 // In:     the run driver's 45 arguments (ratebased.h); the counts of TPSR_RD3X1 and TPSR_RDR3X1,
 //         the offsets of KDXR_RDINDX, KDXR_RDWORK, KDXR_RDIBAS, KDXR_RDREAC, UU_KDXC15, KDXR_RDHTLS.
 // Out:    what its steps write; word 7 of UU_KDXRC1 the status of the pass.
-// Status: word 7 of UU_KDXRC1: the solve's (-46 the system cannot be set up, -47 not converged),
-//         or the initialisation's failure, in which case nothing that needs the initialised
+// Status: word 7 of UU_KDXRC1: the solve's (kVantrelNotSquare the system cannot be set up, kVantrelFailed not
+//         converged), or the initialisation's failure, in which case nothing that needs the initialised
 //         profiles runs (no solve, no results written from unset profiles, no duties changed).
-//         VTFINL: the request service's (-36 a repaired solution).
+//         VTFINL: the request service's (kEquationOrientedErrors a repaired solution).
 // Kept:   none; word 9 of UU_KDXRC1 and word 16 of KDXR_RDREA9 (VTDRIV) get their entry values back.
 #include "engine/dms/dms.h"
 #include "engine/pxdn/records.h"
@@ -89,7 +89,7 @@ void engine_status(const VtArrays& a, const Sizes& s) {
   FinhArrays f;
   f.feedcount = a.iwk(KDXR_RDREAC.i(31), s.m), f.feedflag = a.iwk(KDXR_RDREAC.i(32), s.nfeed);
   f.dstype = a.in(ix(1), s.nspec), f.dsstat = a.in(ix(55), s.nspec), f.dsact = a.in(ix(109), s.nspec);
-  f.lflag = a.in(VT_VTIDX1.i(38), s.m);
+  f.lflag = a.in(VT_VTIDX1.i(vtidx1::LIQ_ON), s.m);
   f.lptr = a.iwk(KDXR_RDWORK.i(39), s.m + 1), f.ldest = a.iwk(KDXR_RDWORK.i(40), routed_count(f.lptr));
   f.vptr = a.iwk(KDXR_RDWORK.i(47), s.m + 1), f.vdest = a.iwk(KDXR_RDWORK.i(48), routed_count(f.vptr));
   f.duty = a.in(ix(48), s.m), f.log95 = a.iwk(KDXR_RDWORK.i(95), s.m), f.log96 = a.iwk(KDXR_RDWORK.i(96), s.m);

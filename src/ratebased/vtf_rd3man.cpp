@@ -10,8 +10,8 @@
 // Out:    the feed-enthalpy and duty profiles, KDXR_RDRMOL 2-9, 11, 12, KDXR_RDRBAS 1-8, 11-14,
 //         the pumparound records, the copies of the draw fractions, UU_KDXC10 1 and 5, the final
 //         values.
-// Status: word 7 of UU_KDXRC1 := -50 when an active manipulated variable lies outside its bounds,
-//         unless it already holds a failure. The driver calls this only after a solve that ended
+// Status: word 7 of UU_KDXRC1 := kManipulatedOutOfBoundsWarning when an active manipulated variable lies outside its
+//         bounds, unless it already holds a failure. The driver calls this only after a solve that ended
 //         well: a failed solve's profiles are not a column, and its status stands.
 // Kept:   none. A ratio whose divisor is 0 keeps its last value (a dry draw is no error).
 #include <algorithm>

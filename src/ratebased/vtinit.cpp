@@ -11,7 +11,7 @@
 //         the per-position flags and film lists, the retained arrays, the rate-based profiles,
 //         VTF_VTSCAL, the end words of step 16.
 // Status: word 7 of UU_KDXRC1 only when this build cannot make the start the column asks for
-//         (named, with the not-built status), or -21 when a thermosyphon reboiler cannot meet
+//         (named, with the not-built status), or kThermosyphonFailed when a thermosyphon reboiler cannot meet
 //         its specification at the converged equilibrium column; otherwise none.
 // Kept:   word 8 of UU_KDXRC1 gets its entry value back; word 9 stays advanced past the lists
 //         (the solve driver restores it).
@@ -144,10 +144,12 @@ CsinSizes step9_sections(Column& c) {
   a.pacode = c.ilist(0, 0);
   if (npr > 0 && KDXR_RDINDX.i(37) >= 1) a.pacode = c.intv.sub(KDXR_RDINDX.i(37), npr);
   if (npr > 0 && KDXR_RDINDX.i(90) >= 1) a.parec = c.intv.sub(KDXR_RDINDX.i(90), npr * TPSR_RDR3X1.i(rdr3x1::PAWORDS));
-  a.hyd = c.iw(VT_VTIDX1.i(49), c.m), a.rb = c.iw(VT_VTIDX1.i(50), c.m);
+  a.hyd = c.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), c.m), a.rb = c.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), c.m);
   auto lst = [&](int w) { return c.intv.sub(VT_VTIDX1.i(w), c.m); };
-  a.f37 = lst(37), a.f38 = lst(38), a.f39 = lst(39), a.f40 = lst(40), a.f41 = lst(41);
-  a.lfc = lst(42), a.vfc = lst(43), a.lpts = lst(44), a.vpts = lst(45);
+  a.f37 = lst(vtidx1::RB_STAGE), a.f38 = lst(vtidx1::LIQ_ON), a.f39 = lst(vtidx1::LIQ_SPECIAL),
+  a.f40 = lst(vtidx1::VAP_ON), a.f41 = lst(vtidx1::VAP_SPECIAL);
+  a.lfc = lst(vtidx1::LFILM_MODEL), a.vfc = lst(vtidx1::VFILM_MODEL), a.lpts = lst(vtidx1::LFILM_POINTS),
+  a.vpts = lst(vtidx1::VFILM_POINTS);
   a.intv = c.intv, a.realv = c.realv;
   a.htype = c.iw(KDXR_RDWRK2.i(80), c.m);
   const Int nsec = std::max<Int>(1, c.intv(525) + c.intv(659));
@@ -164,7 +166,7 @@ Int draws(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) - 1 : 0; }
 
 // Step 10: the retained arrays, by their pointer words after VT_VTIDX1 word 58.
 void step10_retained(Column& c, const CsinSizes& z) {
-  const Int base = VT_VTIDX1.i(58), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  const Int base = VT_VTIDX1.i(vtidx1::RETAINED), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int nld = draws(c.iw(KDXR_RDWORK.i(39), c.m + 1)), nvd = draws(c.iw(KDXR_RDWORK.i(47), c.m + 1));
   const Int len[10] = {0, z.rx, z.filmrx, z.extra, z.extra * ncomp, z.extra * ncomp, z.elec, nld, 0, nvd};
   const Int one = 1, zero = 0;
@@ -174,7 +176,7 @@ void step10_retained(Column& c, const CsinSizes& z) {
     if (k == 8) continue;
     Int loc = 0, ch = 0;
     WKLENR(len[k], c.intv(base + k), loc, ch);
-    VT_VTIDX1.i(58 + k) = loc;
+    VT_VTIDX1.i(vtidx1::RETAINED + k) = loc;
     c.changed = c.changed || ch != 0;
   }
   DMS_SIMBEAD(&zero);
@@ -187,9 +189,12 @@ Int tsr_position(const Column& c) { return c.nstgd + TPSR_RDR3X1.i(rdr3x1::PUMPA
 // take those of the stage they belong to (stage 1, stage N).
 void repair_records(Column& c) {
   Int n = c.nc;
-  if (cond_record()) VTVSUM(n, &c.c(20, c.m, 1), &c.c(20, 1, 1)), VTVSUM(n, &c.c(21, c.m, 1), &c.c(21, 1, 1));
+  if (cond_record())
+    VTVSUM(n, &c.c(vtidx1::X, c.m, 1), &c.c(vtidx1::X, 1, 1)),
+        VTVSUM(n, &c.c(vtidx1::Y, c.m, 1), &c.c(vtidx1::Y, 1, 1));
   if (const Int b = tsr_position(c); tsr() && b <= c.m)
-    VTVSUM(n, &c.c(20, b, 1), &c.c(20, c.n, 1)), VTVSUM(n, &c.c(21, b, 1), &c.c(21, c.n, 1));
+    VTVSUM(n, &c.c(vtidx1::X, b, 1), &c.c(vtidx1::X, c.n, 1)),
+        VTVSUM(n, &c.c(vtidx1::Y, b, 1), &c.c(vtidx1::Y, c.n, 1));
 }
 
 // The outlet vapour fraction a reboiler given a temperature its start cannot reach starts from.
@@ -224,9 +229,10 @@ bool start_thermosyphon(Column& c, const VtDriverArgs& a, const RVec& dl, const 
   // would be left to the system.
   const auto evaluate = [&](Int mode) {
     VT_VTMODE.i(words::VTACTV) = 0;
-    TREBPR(n, c.nc, c.comps(), c.propopt(1), nullptr, c.realv.data(), &c.p(1, 1), &c.pres(1), &c.c(20, 1, 1),
-           &c.duty(1), sections ? &c.realv(xpos) : xout.data(), sections ? &c.realv(ypos) : yout.data(), nullptr,
-           nullptr, a.blkctl, nullptr, nullptr, k, mode, UU_KDXRC7.r(15));
+    TREBPR(n, c.nc, c.comps(), c.propopt(1), nullptr, c.realv.data(), &c.p(vtidx1::TL, 1), &c.pres(1),
+           &c.c(vtidx1::X, 1, 1), &c.duty(1), sections ? &c.realv(xpos) : xout.data(),
+           sections ? &c.realv(ypos) : yout.data(), nullptr, nullptr, a.blkctl, nullptr, nullptr, k, mode,
+           UU_KDXRC7.r(15));
     VT_VTMODE.i(words::VTACTV) = 1;
   };
   // An outlet temperature at or below the equilibrium column's bottom (a film column separates
@@ -235,7 +241,7 @@ bool start_thermosyphon(Column& c, const VtDriverArgs& a, const RVec& dl, const 
   // Newton path, and the system, which holds the given temperature, moves the outlet there.
   const Int code = UU_KDXC17.i(kdxc17::THERMO);
   const Real given_t = UU_KDXC16.r(kdxc16::TOUT);
-  const bool held = code == 2 && !(given_t > c.p(1, n));
+  const bool held = code == 2 && !(given_t > c.p(vtidx1::TL, n));
   if (held) UU_KDXC17.i(kdxc17::THERMO) = 4, UU_KDXC16.r(kdxc16::VF) = kTsrStartVapourFraction;
   evaluate(held ? 1 : 2);
   const Real t_out = UU_KDXC16.r(kdxc16::TOUT);
@@ -246,11 +252,11 @@ bool start_thermosyphon(Column& c, const VtDriverArgs& a, const RVec& dl, const 
   if (UU_KDXRC1.i(uurc1::STATUS) != before && UU_KDXRC1.i(uurc1::STATUS) < 0) return c.L(b) = c.V(b) = 0.0, false;
   const Real f = UU_KDXC16.r(kdxc16::FLOW), vf = UU_KDXC16.r(kdxc16::VF);
   c.V(b) = vf * f, c.L(b) = f - vf * f;
-  c.p(1, b) = t_out;
+  c.p(vtidx1::TL, b) = t_out;
   c.pres(b) = c.realv(realv::TS_P);
   for (Int i = 1; i <= c.nc; ++i) {
-    c.c(20, b, i) = sections ? c.realv(xpos + i - 1) : xout[size_t(i - 1)];
-    c.c(21, b, i) = sections ? c.realv(ypos + i - 1) : yout[size_t(i - 1)];
+    c.c(vtidx1::X, b, i) = sections ? c.realv(xpos + i - 1) : xout[size_t(i - 1)];
+    c.c(vtidx1::Y, b, i) = sections ? c.realv(ypos + i - 1) : yout[size_t(i - 1)];
   }
   c.L(n) += f;
   if (dl.size()) dl(b) = 0.0;
@@ -276,9 +282,10 @@ bool step11_fresh(Column& c, const VtDriverArgs& a) {
     c.L(m) = c.L(1), c.V(m) = 0.0;
     if (dv.size()) dv(m) = 0.0;
     const Real t94 = c.realv(94);
-    c.p(1, m) = input::given(t94) ? t94 : UU_KDXC10.r(uufw::TSUB);
+    c.p(vtidx1::TL, m) = input::given(t94) ? t94 : UU_KDXC10.r(uufw::TSUB);
     c.pres(m) = c.pres(1);
-    for (Int k = 1; k <= c.nc; ++k) c.c(20, m, k) = c.c(20, 1, k), c.c(21, m, k) = c.c(21, 1, k);
+    for (Int k = 1; k <= c.nc; ++k)
+      c.c(vtidx1::X, m, k) = c.c(vtidx1::X, 1, k), c.c(vtidx1::Y, m, k) = c.c(vtidx1::Y, 1, k);
     --last;
   }
   if (tsr()) {
@@ -460,14 +467,14 @@ void step14_fresh(Column& c) {
   const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
   const RVec vf = KDXR_RDINDX.i(106) >= 1 ? c.realv.sub(KDXR_RDINDX.i(106), c.m) : RVec();
   for (Int i = 1; i <= c.m; ++i) {
-    c.p(2, i) = c.p(1, i);
-    c.p(3, i) = 0.2 * c.p(1, i) + 0.8 * c.p(2, i);
+    c.p(vtidx1::TV, i) = c.p(vtidx1::TL, i);
+    c.p(vtidx1::TI, i) = 0.2 * c.p(vtidx1::TL, i) + 0.8 * c.p(vtidx1::TV, i);
     repair(c, 20, i);
     repair(c, 21, i);
-    c.p(7, i) = -c.duty(i) - (i <= c.n && ha.size() ? ha(i) : 0.0);
+    c.p(vtidx1::QI, i) = -c.duty(i) - (i <= c.n && ha.size() ? ha(i) : 0.0);
     for (Int k = 1; k <= c.nc; ++k) {
-      c.c(18, i, k) = c.c(20, i, k), c.c(19, i, k) = c.c(21, i, k);
-      c.c(26, i, k) = 0.0;
+      c.c(vtidx1::XINTF, i, k) = c.c(vtidx1::X, i, k), c.c(vtidx1::YINTF, i, k) = c.c(vtidx1::Y, i, k);
+      c.c(vtidx1::FLUX, i, k) = 0.0;
     }
     const bool both = c.on(38, i) && c.on(40, i);
     bool special = (i == c.n - 1 && (bottom == 3 || bottom == 6)) || (i == c.n && bottom > 0);
@@ -486,18 +493,18 @@ void step14_fresh(Column& c) {
   const RVec frac = c.rw(KDXR_RDWORK.i(41), nld);
   Int level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1, st = 0, nc = c.nc;
   for (Int i = 1; i <= c.m; ++i) {
-    Real t = c.p(1, i), pr = c.pres(i), h = 0, dh = 0;
-    PPMON_ENTHL(&t, &pr, &c.c(20, i, 1), &nc, c.comps(), c.propopt(std::min(i, c.n)), &level, &ctrl, &code, &h, &dh,
-                &st);
+    Real t = c.p(vtidx1::TL, i), pr = c.pres(i), h = 0, dh = 0;
+    PPMON_ENTHL(&t, &pr, &c.c(vtidx1::X, i, 1), &nc, c.comps(), c.propopt(std::min(i, c.n)), &level, &ctrl, &code, &h,
+                &dh, &st);
     const Real l = c.L(i);
-    c.p(7, i) += h * l;
-    for (Int k = 1; k <= c.nc; ++k) c.c(26, i, k) += l * c.c(20, i, k);
+    c.p(vtidx1::QI, i) += h * l;
+    for (Int k = 1; k <= c.nc; ++k) c.c(vtidx1::FLUX, i, k) += l * c.c(vtidx1::X, i, k);
     if (!ptr.size()) continue;
     for (Int s = ptr(i); s <= ptr(i + 1) - 1; ++s) {
       const Int d = dest(s);
       if (d < 1) continue;
-      c.p(7, d) -= h * l * frac(s);
-      for (Int k = 1; k <= c.nc; ++k) c.c(26, d, k) -= l * frac(s) * c.c(20, i, k);
+      c.p(vtidx1::QI, d) -= h * l * frac(s);
+      for (Int k = 1; k <= c.nc; ++k) c.c(vtidx1::FLUX, d, k) -= l * frac(s) * c.c(vtidx1::X, i, k);
     }
   }
   const IVec fstage = c.iw(UU_KDXC15.i(1), c.nfeed);
@@ -507,8 +514,8 @@ void step14_fresh(Column& c) {
     const Int s = fstage(k);
     if (s < 1 || s > c.m || !fflow.size()) continue;
     const Real liq = fflow(k) * (1.0 - fvf(k));
-    c.p(7, s) -= fhl(k) * liq;
-    for (Int j = 1; j <= c.nc; ++j) c.c(26, s, j) -= liq * fx((k - 1) * c.nc + j);
+    c.p(vtidx1::QI, s) -= fhl(k) * liq;
+    for (Int j = 1; j <= c.nc; ++j) c.c(vtidx1::FLUX, s, j) -= liq * fx((k - 1) * c.nc + j);
   }
 }
 
@@ -571,8 +578,8 @@ void VTINIT(VtDriverArgs& a) {
     if (!KDXR_RDREA6.on(rdrea6::NQ_PASS)) {
       const IVec lp = c.iw(KDXR_RDWORK.i(39), c.m + 1), vp = c.iw(KDXR_RDWORK.i(47), c.m + 1);
       const RVec lf = c.rw(KDXR_RDWORK.i(41), draws(lp)), vf = c.rw(KDXR_RDWORK.i(49), draws(vp));
-      copy_from_store(VT_VTIDX1.i(65), lf);
-      copy_from_store(VT_VTIDX1.i(67), vf);
+      copy_from_store(VT_VTIDX1.i(vtidx1::DRAW_L), lf);
+      copy_from_store(VT_VTIDX1.i(vtidx1::DRAW_V), vf);
     }
   } else {
     step14_fresh(c);

@@ -51,9 +51,9 @@ void step1_scales(const Column& c) {
   auto usable = [&](Real v) { return v > 0.0 && input::given(v); };
   for (Int i = 1; i <= c.m; ++i) {
     bool ok = true;
-    if (c.f(42, i) > 0) ok = ok && usable(c.p(8, i)) && usable(c.p(12, i));
-    if (c.f(43, i) > 0) ok = ok && usable(c.p(10, i)) && usable(c.p(15, i));
-    if (c.on(37, i)) ok = ok && usable(c.p(4, i));
+    if (c.f(vtidx1::LFILM_MODEL, i) > 0) ok = ok && usable(c.p(vtidx1::KL_PRE, i)) && usable(c.p(vtidx1::HL_PRE, i));
+    if (c.f(vtidx1::VFILM_MODEL, i) > 0) ok = ok && usable(c.p(vtidx1::KV_PRE, i)) && usable(c.p(vtidx1::HV_PRE, i));
+    if (c.on(37, i)) ok = ok && usable(c.p(vtidx1::AREA, i));
     if (!ok) {
       VT_VTGPAR.i(vtgpar::RESTART) = 1;
       default_scales();
@@ -63,7 +63,8 @@ void step1_scales(const Column& c) {
   for (Int i = 1; i <= c.m; ++i)
     for (int k = 1; k <= 9; ++k) {
       const int w = kScales[k].word;
-      const bool take = (k <= 2 && c.f(42, i) > 0) || ((k == 3 || k == 4) && c.f(43, i) > 0) || (k >= 5 && k <= 8) ||
+      const bool take = (k <= 2 && c.f(vtidx1::LFILM_MODEL, i) > 0) ||
+                        ((k == 3 || k == 4) && c.f(vtidx1::VFILM_MODEL, i) > 0) || (k >= 5 && k <= 8) ||
                         (k == 9 && c.on(37, i));
       if (take && input::given(c.p(w, i))) VTF_VTSCAL.r(k) = std::max(VTF_VTSCAL.r(k), c.p(w, i));
     }
@@ -93,9 +94,9 @@ Props step2c_properties(const Column& c, Int i, const PhaseList& pl, const Phase
   Props o;
   Int kopt = 1, ldp = -1, ncf = c.nc, nl = pl.n, nv = pv.n, stage = std::min(i, c.n), liq = 2, vap = 1, two = 2;
   Int ierr = 0;
-  Real tl = c.p(1, i), tv = c.p(2, i), p = c.pres(i), rel = 1e-6, h = 0;
-  Real* x = &c.c(20, i, 1);
-  Real* y = &c.c(21, i, 1);
+  Real tl = c.p(vtidx1::TL, i), tv = c.p(vtidx1::TV, i), p = c.pres(i), rel = 1e-6, h = 0;
+  Real* x = &c.c(vtidx1::X, i, 1);
+  Real* y = &c.c(vtidx1::Y, i, 1);
   Int* opt = const_cast<Int*>(c.propopt(stage));
   Int* idl = const_cast<Int*>(pl.id.data());
   Int* pol = const_cast<Int*>(pl.pos.data());
@@ -134,10 +135,10 @@ Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const
   for (Int k = 1; k <= flag.size(); ++k) flags[size_t(k - 1)] = flag(k);
   std::vector<Real> xc, yc, x(size_t(c.nc)), y(size_t(c.nc));
   for (Int k = 1; k <= c.nc; ++k) {
-    if (flags[size_t(k - 1)] <= 0) xc.push_back(c.c(20, i, k));
-    if (flags[size_t(k - 1)] >= 0) yc.push_back(c.c(21, i, k));
+    if (flags[size_t(k - 1)] <= 0) xc.push_back(c.c(vtidx1::X, i, k));
+    if (flags[size_t(k - 1)] >= 0) yc.push_back(c.c(vtidx1::Y, i, k));
   }
-  Real a10 = 0, a11 = 0, l = c.L(i), v = c.V(i), tl = c.p(1, i), tv = c.p(2, i), p = c.pres(i);
+  Real a10 = 0, a11 = 0, l = c.L(i), v = c.V(i), tl = c.p(vtidx1::TL, i), tv = c.p(vtidx1::TV, i), p = c.pres(i);
   Real* mw = &plex(DMS_IPOFF1.i(dmsw::MW) + 1).r;
   // The group's diameter and the section's height per stage stand for the section input's.
   Int nover = 0;
@@ -146,7 +147,8 @@ Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const
   if (s.gdiam > 0.0 && input::given(s.gdiam)) ocode[nover] = 1, oval[nover++] = s.gdiam;
   if (s.rtype == 2 && input::given(s.hetp2) && s.hetp2 > 0.0) ocode[nover] = 12, oval[nover++] = s.hetp2;
   std::vector<Real> refl(size_t(c.nc + 2)), refv(size_t(c.nc + 2));
-  for (Int k = 1; k <= c.nc; ++k) refl[size_t(k - 1)] = c.c(20, i, k), refv[size_t(k - 1)] = c.c(21, i, k);
+  for (Int k = 1; k <= c.nc; ++k)
+    refl[size_t(k - 1)] = c.c(vtidx1::X, i, k), refv[size_t(k - 1)] = c.c(vtidx1::Y, i, k);
   refl[size_t(c.nc)] = tl, refv[size_t(c.nc)] = tv, refl[size_t(c.nc + 1)] = refv[size_t(c.nc + 1)] = p;
   Props q = pr;
   std::vector<Real> dz(size_t(c.nc + 2), 0.0);
@@ -175,13 +177,13 @@ void step2e_hydraulics(const Column& c, Int i, const SectionLook& s, const Props
   Real vml = pr.voll, vmv = pr.volv, mul = pr.viscl, muv = pr.viscv, sig = pr.sigma, dp = 0, fap = 0;
   std::vector<Real> dz(size_t(c.nc + 2), 0.0);
   const Real* mw = &plex(DMS_IPOFF1.i(dmsw::MW) + 1).r;
-  TPSR_EOTPSR2(&kind, &code, &stage, &rbflag, &nstg, &p, &l, &v, &nc, c.comps(), mw, &c.c(20, i, 1), &c.c(21, i, 1),
-               &rmiss, &vml, dz.data(), &vmv, dz.data(), &mul, dz.data(), &muv, dz.data(), &sig, dz.data(), &lintv,
-               &lrealv, c.intv.data(), c.realv.data(), &level, nullptr, nullptr, &w70, &mode, &diam, &height, &dp, &fap,
-               nullptr, &st);
+  TPSR_EOTPSR2(&kind, &code, &stage, &rbflag, &nstg, &p, &l, &v, &nc, c.comps(), mw, &c.c(vtidx1::X, i, 1),
+               &c.c(vtidx1::Y, i, 1), &rmiss, &vml, dz.data(), &vmv, dz.data(), &mul, dz.data(), &muv, dz.data(), &sig,
+               dz.data(), &lintv, &lrealv, c.intv.data(), c.realv.data(), &level, nullptr, nullptr, &w70, &mode, &diam,
+               &height, &dp, &fap, nullptr, &st);
   if (st != 0) return;
-  if (s.htype > 1) c.p(46, i) = dp;
-  if (kind >= 2 && kind <= 4) c.p(47, i) = fap;
+  if (s.htype > 1) c.p(vtidx1::HYD_DROP, i) = dp;
+  if (kind >= 2 && kind <= 4) c.p(vtidx1::HYD_FLOOD, i) = fap;
 }
 
 // Step 2h: one flow-model block of position i (its flow, temperature and composition words)
@@ -200,10 +202,10 @@ void start_block(const Column& c, Int i, BlockWords b, int flow, int temp, int c
 void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at, bool keep_rates) {
   const Int first = c.eq_cursor;
   c.eq_cursor += r.block;
-  if (r.block < 1 || VT_VTIDX1.i(59) < 1) return;
+  if (r.block < 1 || VT_VTIDX1.i(vtidx1::RXN_ENTRIES) < 1) return;
   std::vector<Real> lnk, dlnk;
-  if (vt::position_equilibrium_constants(c.iwork, c.rwork, c.comps(), c.nc, i, c.p(1, i), c.p(2, i), false, lnk,
-                                         dlnk)) {
+  if (vt::position_equilibrium_constants(c.iwork, c.rwork, c.comps(), c.nc, i, c.p(vtidx1::TL, i), c.p(vtidx1::TV, i),
+                                         false, lnk, dlnk)) {
     if (!c.scaled_eq) DU_RDREA4.r(2) = 1.0, c.scaled_eq = true;
     for (Int e = 1; e <= std::min<Int>(r.block, Int(lnk.size())); ++e)
       DU_RDREA4.r(2) = std::max(DU_RDREA4.r(2), std::fabs(lnk[size_t(e - 1)]));
@@ -215,10 +217,10 @@ void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at, bool kee
   const bool liquid = c.on(38, i) || c.on(39, i);
   for (Int e = 1; e <= r.block; ++e) {
     const Real v = taken ? c.rwork[eqext + first + e - 2] : 0.0;
-    plex(VT_VTIDX1.i(59) + at + e - 1).r = v;
+    plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + at + e - 1).r = v;
     const Int t = types.size() ? types(r.e1 + e - 1) : 0;
     if (keep_rates || v == 0.0 || (t >= 10 && t <= 19) || !liquid || !stoich.size()) continue;
-    for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= stoich((r.e1 + e - 2) * c.nc + n) * v;
+    for (Int n = 1; n <= c.nc; ++n) c.c(vtidx1::FLUX, i, n) -= stoich((r.e1 + e - 2) * c.nc + n) * v;
   }
 }
 
@@ -234,26 +236,26 @@ void step2f_kinetics(Column& c, Int i, const ReactionLook& r, bool keep_rates = 
   const Int eqrates = c.lnew3p ? KDXR_RDSOLV.i(16) : KDXR_RDSLV2.i(18);
   const Int first = c.kin_cursor;
   c.kin_cursor += r.nk;
-  if (r.nk < 1 || VT_VTIDX1.i(59) < 1) return;
+  if (r.nk < 1 || VT_VTIDX1.i(vtidx1::RXN_ENTRIES) < 1) return;
   const RVec stoich = c.rw(KDXR_RDREAC.i(15), c.nc * (r.e3 + r.nk - 1));
   const bool liquid = c.on(38, i) || c.on(39, i);
   if (!keep_rates && VT_VTGPAR.i(vtgpar::EQ_START) == 1 && eqrates >= 1 && c.rwork) {
     for (Int k = 1; k <= r.nk; ++k) {
       const Real v = c.rwork[eqrates + first + k - 2];
-      plex(VT_VTIDX1.i(59) + at + k - 1).r = v;
+      plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + at + k - 1).r = v;
       if (k <= r.kv || !liquid || !stoich.size()) continue;
-      for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= stoich((r.e3 + k - 2) * c.nc + n) * v;
+      for (Int n = 1; n <= c.nc; ++n) c.c(vtidx1::FLUX, i, n) -= stoich((r.e3 + k - 2) * c.nc + n) * v;
     }
     return;
   }
   vt::KineticState s;
-  s.j = i, s.stage = std::min(i, c.n), s.tl = c.p(1, i), s.tv = c.p(2, i), s.p = c.pres(i);
-  s.lflow = c.L(i), s.vflow = c.V(i), s.hl = c.p(31, i), s.hv = c.p(32, i);
-  s.x = &c.c(20, i, 1), s.y = &c.c(21, i, 1), s.kopset = const_cast<Int*>(c.propopt(s.stage));
+  s.j = i, s.stage = std::min(i, c.n), s.tl = c.p(vtidx1::TL, i), s.tv = c.p(vtidx1::TV, i), s.p = c.pres(i);
+  s.lflow = c.L(i), s.vflow = c.V(i), s.hl = c.p(vtidx1::HOLD_L, i), s.hv = c.p(vtidx1::HOLD_V, i);
+  s.x = &c.c(vtidx1::X, i, 1), s.y = &c.c(vtidx1::Y, i, 1), s.kopset = const_cast<Int*>(c.propopt(s.stage));
   const vt::KineticRates k = vt::position_kinetics(c.iwork, c.rwork, c.comps(), c.nc, r.e3, r.kv, r.kl, s, false);
-  for (Int q = 1; q <= r.nk; ++q) plex(VT_VTIDX1.i(59) + at + q - 1).r = k.r[size_t(q - 1)];
+  for (Int q = 1; q <= r.nk; ++q) plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + at + q - 1).r = k.r[size_t(q - 1)];
   if (keep_rates) return;
-  for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= k.gv[size_t(n - 1)] + k.gl[size_t(n - 1)];
+  for (Int n = 1; n <= c.nc; ++n) c.c(vtidx1::FLUX, i, n) -= k.gv[size_t(n - 1)] + k.gl[size_t(n - 1)];
 }
 
 // Step 2d, a reacting film: its hold-up at the start, from the film-average state between the
@@ -261,10 +263,10 @@ void step2f_kinetics(Column& c, Int i, const ReactionLook& r, bool keep_rates = 
 Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int kind) {
   const Int n = c.nc;
   std::vector<Real> sav(size_t(n + 2), 0.0);
-  const Real wf = VT_VTGPAR.r(vtgpar::FILM_POS), ti = c.p(3, i), tb = c.p(liquid ? 1 : 2, i);
+  const Real wf = VT_VTGPAR.r(vtgpar::FILM_POS), ti = c.p(vtidx1::TI, i), tb = c.p(liquid ? vtidx1::TL : vtidx1::TV, i);
   Int klog = 1, llog = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2 ? -1 : 0;
   for (Int k = 1; k <= n; ++k) {
-    Real w = wf, xi = c.c(liquid ? 18 : 19, i, k), xb = c.c(liquid ? 20 : 21, i, k);
+    Real w = wf, xi = c.c(liquid ? vtidx1::XINTF : vtidx1::YINTF, i, k), xb = c.c(liquid ? vtidx1::X : vtidx1::Y, i, k);
     VTLOGT(klog, llog, w, xi, xb, sav[size_t(k - 1)]);
   }
   sav[size_t(n)] = wf * tb + (1 - wf) * ti, sav[size_t(n + 1)] = c.pres(i);
@@ -274,7 +276,8 @@ Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int 
   vt::FilmHoldupIn in;
   in.liquid = liquid, in.stage = std::min(i, c.n), in.nc = n, in.comps = c.comps(), in.cls = cls.data();
   in.kopset = const_cast<Int*>(c.propopt(in.stage)), in.sav = sav.data(), in.p = c.pres(i);
-  in.q = c.p(liquid ? 8 : 10, i), in.r = exponent, in.s = c.p(4, i), in.code = vt::holdup_basis(kind);
+  in.q = c.p(liquid ? vtidx1::KL_PRE : vtidx1::KV_PRE, i), in.r = exponent, in.s = c.p(vtidx1::AREA, i),
+  in.code = vt::holdup_basis(kind);
   Real dqds = 0, dqdq = 0;
   Int ierr = 0;
   const Real q = vt::film_holdup_value(in, nullptr, dqds, dqdq, ierr);
@@ -290,21 +293,25 @@ Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int 
 void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r, Int at, bool rl, bool rv,
                   bool restart = false) {
   const IVec types = c.iw(KDXR_RDREAC.i(14), std::max<Int>(r.e1 + r.block - 1, r.e3 + r.nk - 1));
-  const auto value = [&](Int k) { return VT_VTIDX1.i(59) >= 1 ? plex(VT_VTIDX1.i(59) + at + k - 1).r : 0.0; };
+  const auto value = [&](Int k) {
+    return VT_VTIDX1.i(vtidx1::RXN_ENTRIES) >= 1 ? plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + at + k - 1).r : 0.0;
+  };
   for (int side = 0; side < 2; ++side) {
     const bool liquid = side == 0;
-    const Int code = c.f(liquid ? 42 : 43, i), np = std::max<Int>(c.f(liquid ? 44 : 45, i), 1);
+    const Int code = c.f(liquid ? vtidx1::LFILM_MODEL : vtidx1::VFILM_MODEL, i),
+              np = std::max<Int>(c.f(liquid ? vtidx1::LFILM_POINTS : vtidx1::VFILM_POINTS, i), 1);
     if (code < 2) continue;
     if (!restart)
-      for (Int k = 1; k <= c.nc; ++k) c.c(liquid ? 27 : 28, i, k) = c.c(26, i, k);
+      for (Int k = 1; k <= c.nc; ++k) c.c(liquid ? vtidx1::FLUXLB : vtidx1::FLUXVB, i, k) = c.c(vtidx1::FLUX, i, k);
     const bool held = liquid ? rl : rv;
-    const Real bulk = c.p(liquid ? 31 : 32, i), film = c.p(liquid ? 33 : 34, i);
+    const Real bulk = c.p(liquid ? vtidx1::HOLD_L : vtidx1::HOLD_V, i),
+               film = c.p(liquid ? vtidx1::HOLD_LF : vtidx1::HOLD_VF, i);
     const Int listed = liquid ? s.ldisc : s.vdisc;
     const std::vector<Real> phi = vt::film_region_fractions(np, listed >= 1 ? &c.realv(listed) : nullptr);
     for (Int p = 1; p <= np; ++p) {
       const Real share = held && bulk > 0 ? 0.8 * phi[size_t(p - 1)] * film / bulk : 0.05 * phi[size_t(p - 1)];
       const auto put = [&](Real v) {
-        if (VT_VTIDX1.i(60) >= 1) plex(VT_VTIDX1.i(60) + c.film_cursor).r = share * v;
+        if (VT_VTIDX1.i(vtidx1::FILM_RXN) >= 1) plex(VT_VTIDX1.i(vtidx1::FILM_RXN) + c.film_cursor).r = share * v;
         ++c.film_cursor;
       };
       for (Int e = 1; e <= r.block; ++e) {
@@ -316,11 +323,14 @@ void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r,
     if (code < 3) continue;
     for (Int p = 1; p < np; ++p) {
       ++c.point_cursor;
-      if (VT_VTIDX1.i(61) >= 1) plex(VT_VTIDX1.i(61) + c.point_cursor - 1).r = c.p(liquid ? 1 : 2, i);
+      if (VT_VTIDX1.i(vtidx1::FILM_TEMP) >= 1)
+        plex(VT_VTIDX1.i(vtidx1::FILM_TEMP) + c.point_cursor - 1).r = c.p(liquid ? vtidx1::TL : vtidx1::TV, i);
       for (Int k = 1; k <= c.nc; ++k) {
         const Int w = (c.point_cursor - 1) * c.nc + k;
-        if (VT_VTIDX1.i(62) >= 1) plex(VT_VTIDX1.i(62) + w - 1).r = c.c(liquid ? 20 : 21, i, k);
-        if (VT_VTIDX1.i(63) >= 1) plex(VT_VTIDX1.i(63) + w - 1).r = c.c(26, i, k);
+        if (VT_VTIDX1.i(vtidx1::FILM_X) >= 1)
+          plex(VT_VTIDX1.i(vtidx1::FILM_X) + w - 1).r = c.c(liquid ? vtidx1::X : vtidx1::Y, i, k);
+        if (VT_VTIDX1.i(vtidx1::FILM_FLUX) >= 1)
+          plex(VT_VTIDX1.i(vtidx1::FILM_FLUX) + w - 1).r = c.c(vtidx1::FLUX, i, k);
       }
     }
   }
@@ -328,13 +338,13 @@ void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r,
 
 // Steps 2b-2i for position i.
 void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) {
-  const IVec hyd = c.iw(VT_VTIDX1.i(49), c.m), rb = c.iw(VT_VTIDX1.i(50), c.m);
+  const IVec hyd = c.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), c.m), rb = c.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), c.m);
   const SectionLook s = VTCSLK(hyd(i), rb(i), i);
   const IVec htype = c.iw(KDXR_RDWRK2.i(80), c.m);
   if (htype.size()) htype(i) = s.htype;
   bool m1 = false, m2 = false, m3 = false, st1 = false, st2 = false;
   vt::VTFLMD(c.on(37, i) ? s.flow : 1, m1, m2, m3);
-  VTSTFL(i, c.iw(KDXR_RDWORK.i(6), c.m), c.intv.sub(VT_VTIDX1.i(37), c.m), c.iw(UU_KDXC15.i(1), c.nfeed),
+  VTSTFL(i, c.iw(KDXR_RDWORK.i(6), c.m), c.intv.sub(VT_VTIDX1.i(vtidx1::RB_STAGE), c.m), c.iw(UU_KDXC15.i(1), c.nfeed),
          c.iw(UU_KDXC15.i(2), c.nfeed), c.iw(KDXR_RDWORK.i(30), c.m + 1), c.iw(KDXR_RDWORK.i(36), c.m + 1), st1, st2);
   const ReactionLook r = VTLOCB(i, c.iwork);
   const bool fresh = VT_VTGPAR.i(vtgpar::RESTART) != 2;
@@ -364,21 +374,26 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   const bool hydraulics = s.htype >= 2 || (i == s.gdesign && s.rtype >= 1);
   const Props pr = s.rtype >= 1 || hydraulics ? step2c_properties(c, i, pl, pv) : Props{};
   if (s.rtype < 1) {
-    if (rl) c.p(31, i) = hl0 * s.lhldf;
-    if (rv) c.p(32, i) = hv0 * s.vhldf;
+    if (rl) c.p(vtidx1::HOLD_L, i) = hl0 * s.lhldf;
+    if (rv) c.p(vtidx1::HOLD_V, i) = hv0 * s.vhldf;
   } else {
     const IVec kl = c.iw(KDXR_RDREAC.i(23), c.m), kv = c.iw(KDXR_RDREAC.i(20), c.m);
     const Transfer t = step2d_correlations(c, i, s, pr, rl ? r.kl : 0, rv ? r.kv : 0,
                                            vt::holdup_basis(kl.size() ? kl(i) : 1), vt::holdup_basis(kv.size() ? kv(i) : 1));
-    if (rl) c.p(31, i) = t.holdl * s.lhldf;
-    if (rv) c.p(32, i) = t.holdv * s.vhldf;
-    c.p(4, i) = t.area * s.areaf;
-    if (c.f(42, i) > 0) c.p(8, i) = t.kl * s.klfac, c.p(12, i) = t.hfl * s.htfac;
-    if (c.f(43, i) > 0) c.p(10, i) = t.kv * s.kvfac, c.p(15, i) = t.hfv * s.htfac;
-    c.p(9, i) = t.nl, c.p(11, i) = t.nv;
-    c.p(13, i) = t.hekl, c.p(14, i) = t.hedl, c.p(16, i) = t.hekv, c.p(17, i) = t.hedv;
-    if (rl && c.f(42, i) >= 2) c.p(33, i) = step2d_film_holdup(c, i, true, t.nl, kl.size() ? kl(i) : 1) * s.lhldf / s.areaf;
-    if (rv && c.f(43, i) >= 2) c.p(34, i) = step2d_film_holdup(c, i, false, t.nv, kv.size() ? kv(i) : 1) * s.vhldf / s.areaf;
+    if (rl) c.p(vtidx1::HOLD_L, i) = t.holdl * s.lhldf;
+    if (rv) c.p(vtidx1::HOLD_V, i) = t.holdv * s.vhldf;
+    c.p(vtidx1::AREA, i) = t.area * s.areaf;
+    if (c.f(vtidx1::LFILM_MODEL, i) > 0)
+      c.p(vtidx1::KL_PRE, i) = t.kl * s.klfac, c.p(vtidx1::HL_PRE, i) = t.hfl * s.htfac;
+    if (c.f(vtidx1::VFILM_MODEL, i) > 0)
+      c.p(vtidx1::KV_PRE, i) = t.kv * s.kvfac, c.p(vtidx1::HV_PRE, i) = t.hfv * s.htfac;
+    c.p(vtidx1::KL_EXP, i) = t.nl, c.p(vtidx1::KV_EXP, i) = t.nv;
+    c.p(vtidx1::HL_EXP1, i) = t.hekl, c.p(vtidx1::HL_EXP2, i) = t.hedl, c.p(vtidx1::HV_EXP1, i) = t.hekv,
+                         c.p(vtidx1::HV_EXP2, i) = t.hedv;
+    if (rl && c.f(vtidx1::LFILM_MODEL, i) >= 2)
+      c.p(vtidx1::HOLD_LF, i) = step2d_film_holdup(c, i, true, t.nl, kl.size() ? kl(i) : 1) * s.lhldf / s.areaf;
+    if (rv && c.f(vtidx1::VFILM_MODEL, i) >= 2)
+      c.p(vtidx1::HOLD_VF, i) = step2d_film_holdup(c, i, false, t.nv, kv.size() ? kv(i) : 1) * s.vhldf / s.areaf;
   }
   if (hydraulics) step2e_hydraulics(c, i, s, pr);
   // 2f.
@@ -397,7 +412,7 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
     if (st2) start_block(c, i, {52, 30, 25}, 6, 2, 21);
     start_block(c, i, {54, 56, 23}, 6, 2, 21);
   }
-  if (m3) c.p(57, i) = c.pres(i);
+  if (m3) c.p(vtidx1::P_AVG, i) = c.pres(i);
   // 2i.
   for (int k = 1; k <= 9; ++k) {
     const Real v = c.p(kScales[k].word, i);
@@ -420,11 +435,11 @@ void step3_reference(const Column& c) {
   };
   for (Int i = 1; i <= c.m; ++i) {
     if (!c.on(37, i)) continue;
-    Int& ref = c.f(48, i);
+    Int& ref = c.f(vtidx1::REF_COMP, i);
     if (both(place(ref))) continue;
     Real best = -1.0;
     for (Int k = 1; k <= c.nc; ++k) {
-      const Real v = std::min(c.c(20, i, k), c.c(21, i, k));
+      const Real v = std::min(c.c(vtidx1::X, i, k), c.c(vtidx1::Y, i, k));
       if (both(k) && v >= 0.0 && v >= best) best = v, ref = comps[k - 1];
     }
   }

@@ -93,7 +93,7 @@ void VTLOCR(Int& rows, Word* tpsr, Word* ncomp, Int* idx, Int* work, Int* intv, 
     if (usable(VT_VTIDX1.i(w))) MAPRVC(rows, nc, ncall, idx, work, realv + VT_VTIDX1.i(w) - 1, dir);
   // The film-point compositions live in the data store, one row per additional film point.
   Int films = VTF_VTPRNT.i(vtprnt::FILM_POINTS);
-  const Int at = VT_VTIDX1.i(58);
+  const Int at = VT_VTIDX1.i(vtidx1::RETAINED);
   if (films <= 0 || !usable(at)) return;
   for (Int k : {4, 5}) {
     Int ptr = intv[at + k - 1];

@@ -35,10 +35,15 @@ constexpr int kIdxrWk[62] = {0,   431, 432, 433, 434, 435, 436, 437, 438, 441, 4
                              466, 467, 468, 469, 0,   0,   0,   0,   0,   0,   0,   0,   470, 471, 472, 473,
                              474, 475, 476, 477, 478, 479, 480, 481, 482, 483, 484, 485, 486, 487};
 // VT_VTGPAR words loaded from REALV and INTV words as they stand.
-constexpr int kParReal[][2] = {{2, 250}, {3, 251}, {4, 253}, {5, 252}, {6, 254}, {7, 255}, {9, 256}, {10, 257},
-                               {11, 258}, {12, 259}, {13, 260}, {14, 261}, {15, 262}, {16, 263}};
-constexpr int kParInt[][2] = {{17, 1949}, {18, 1950}, {19, 1951}, {20, 1954}, {22, 1952}, {23, 1953},
-                              {26, 1948}, {29, 1957}, {30, 1959}, {31, 1962}};
+constexpr int kParReal[][2] = {{vtgpar::RXN_POS, 250},     {vtgpar::FLUX_COMP, 251},  {vtgpar::WEIGHT_ADD, 253},
+                               {vtgpar::MAX_DT, 252},      {vtgpar::TOL, 254},        {vtgpar::LAMBDA0, 255},
+                               {vtgpar::EQN_SCALE, 256},   {vtgpar::SOLVER_PAR, 257}, {vtgpar::CORR_PAR1, 258},
+                               {vtgpar::RATIO_FLOOR, 259}, {vtgpar::CORR_PAR2, 260},  {vtgpar::AVG_TOP, 261},
+                               {vtgpar::AVG_BOTTOM, 262},  {vtgpar::AVG_RAMP, 263}};
+constexpr int kParInt[][2] = {{vtgpar::MAXIT, 1949},     {vtgpar::STAB_ITERS, 1950}, {vtgpar::STRATEGY, 1951},
+                              {vtgpar::NHOMOTOPY, 1954}, {vtgpar::XTRANS, 1952},     {vtgpar::YTRANS, 1953},
+                              {vtgpar::EQ_START, 1948},  {vtgpar::RXN_STATE, 1957},  {vtgpar::STAGE_SCALING, 1959},
+                              {vtgpar::LOGMEAN, 1962}};
 
 // The 16-word state section at INTV position `at` (none when the position is not in INTV).
 void copy_state(IVec intv, Int at, bool to_record) {
@@ -56,14 +61,14 @@ void VTOFFL(Int& lintv, Int* intv_, Int& lrealv, Real* realv_, Word*, Int* wkoff
   const IVec wk(wkoffv, 500);
   // Step 1: the state kept between runs.
   const Int state = intv(433);
-  VT_VTIDX1.i(82) = state;
+  VT_VTIDX1.i(vtidx1::STATE) = state;
   copy_state(intv, state, true);
   // Step 2: outside the rigorous rate-based mode only the state section says that no rate-based
   // solve has completed.
   if (VT_VTMODE.i(words::VTCALC) != 2) {
     VTF_VTPRNT.i(vtprnt::REUSE) = 1;
     copy_state(intv, state, false);
-    VT_VTIDXR.i(35) = -1;
+    VT_VTIDXR.i(vtidxr::HETP) = -1;
     return;
   }
   // Step 3: stored rate-based profiles are reused only after a rate-based solve that ended normally.

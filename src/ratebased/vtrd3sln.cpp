@@ -98,7 +98,7 @@ Int Service::request(Int code, Int trace) {
 // Steps 1-3: the solve's scaling words back, the levels, the work marks.
 void Service::entry() {
   VTSLNH(0, IVec(d_.intv, d_.lintv), RVec(d_.realv, d_.lrealv));
-  for (int w : {25, 24})
+  for (int w : {vtgpar::PRINT, vtgpar::TRACE})
     if (VT_VTGPAR.i(w) == imiss_) VT_VTGPAR.i(w) = block_level();
   r105_ = KDXR_RDSOLV.i(105), r8_ = UU_KDXRC1.i(uurc1::SCRATCH), r9_ = UU_KDXRC1.i(uurc1::ISCRATCH);
   UU_KDXRC1.i(uurc1::INNER) = 0;
@@ -219,7 +219,7 @@ void Service::repair(Int k) {
   const Int s = TPSR_RD3X1.i(rd3x1::NSTGD);
   const auto prof = [&](int w) { return at_.rv(VT_VTIDX1.i(w), ns); };
   const auto comp = [&](int w) { return at_.rv(VT_VTIDX1.i(w), nc * ns); };
-  const IVec lflag = at_.in(VT_VTIDX1.i(38), ns), vflag = at_.in(VT_VTIDX1.i(40), ns);
+  const IVec lflag = at_.in(VT_VTIDX1.i(vtidx1::LIQ_ON), ns), vflag = at_.in(VT_VTIDX1.i(vtidx1::VAP_ON), ns);
   const bool liq = lflag.size() && (lflag(k) & 1), vap = vflag.size() && (vflag(k) & 1);
   std::string tail;
   // 1-3: temperatures and pressure.

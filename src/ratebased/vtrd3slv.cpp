@@ -11,9 +11,9 @@
 //         UU_KDXRC1 13, 14; VTF_VTFWRK 1-15, 22, 23 (the solve's arrays in the work areas).
 //         The split stoichiometric coefficients at KDXR_RDREAC 27; the equilibrium reactions'
 //         states at KDXR_RDWORK 57 held at 1 (the logarithmic form).
-// Status: word 7 of UU_KDXRC1: 0 converged; -55 / -56 converged while the last evaluation reset
-//         a mass-transfer / hold-up correlation variable; -47 not converged or not square (with
-//         the outcome message); -46 a request of the dispatcher failed; a request that is not
+// Status: word 7 of UU_KDXRC1: 0 converged; kMassTransferReset / kHoldupReset converged while the last evaluation reset
+//         a mass-transfer / hold-up correlation variable; kVantrelFailed not converged or not square (with
+//         the outcome message); kVantrelNotSquare a request of the dispatcher failed; a request that is not
 //         built yet keeps its own not-built status and message; -9998 the user stopped the run.
 // Kept:   words 8 and 9 of UU_KDXRC1 get their entry values back.
 #include "src/ratebased/vtrd3slv.h"
@@ -281,7 +281,7 @@ Int Solve::request(Int code, Int print) {
 
 // Step 1 and 2: levels, flags, clears; the temperature step and its reference.
 void Solve::entry() {
-  for (int w : {25, 24})
+  for (int w : {vtgpar::PRINT, vtgpar::TRACE})
     if (VT_VTGPAR.i(w) == imiss_) VT_VTGPAR.i(w) = block_level();
   const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
   tsr_ = bottom == 2 || bottom == 5;
@@ -296,7 +296,7 @@ void Solve::entry() {
   UU_KDXRC1.i(uurc1::OUTER) = 1;
   KDXR_RDREA6.i(rdrea6::TINY) = VT_VTGPAR.i(vtgpar::STRATEGY);
   VT_VTGPAR.i(vtgpar::HSTEPS) = 0;
-  const Real dt = VT_VTGPAR.r(5), ref = UU_KDXRC7.r(32);
+  const Real dt = VT_VTGPAR.r(vtgpar::MAX_DT), ref = UU_KDXRC7.r(32);
   DU_RDREA4.r(13) = dt < rmiss_ ? dt : ref < rmiss_ ? std::max(ref, 10.0) : 20.0;
   DU_RDREA4.r(14) = UU_KDXRC7.r(36);
 }
@@ -380,7 +380,7 @@ Int Solve::reaction_states() {
   const Int set = KDXR_RDREAC.i(12), counts = KDXR_RDREAC.i(10), states = KDXR_RDWORK.i(57);
   const auto placed = [&](Int off) { return off >= 1 && off != imiss_; };
   if (!iwork_ || !placed(set) || !placed(counts) || !placed(states)) return 0;
-  const Int asked = VT_VTGPAR.i(29);
+  const Int asked = VT_VTGPAR.i(vtgpar::RXN_STATE);
   const Int changed =
       asked == 1 || asked == 2
           ? vtslv::every_state(ns, iwork_ + set - 1, iwork_ + counts - 1, ninst, iwork_ + states - 1, asked)
@@ -489,10 +489,10 @@ Int Solve::newton() {
                  lo_.data(), step_.data(), work_.data() + nvar_, f_.data(), rows_.data(), cols_.data(), jac_.data(),
                  order_.data(), &ia[0], &ia[1], &ia[2], &ia[3], &ia[4], &r21, scales_.data(), &r23,
                  work_.data() + 2 * nvar_, work_.data() + 2 * nvar_, work_.data() + 2 * nvar_, x0_.data(), x0_.data(),
-                 &tol, &d34, &d35, &d43, &KDXR_RDREA7.r(5), &KDXR_RDREA7.r(4), &rmiss_, &work, &limit, &limit2,
-                 &five, &UU_KDXRC1.i(uurc1::INNER), &count_, &VT_VTGPAR.i(18), &KDXR_RDREA6.i(rdrea6::TINY), &KDXR_RDREA3.i(2),
-                 &i45, &i46, &trace, &one, &scaling_, &i50, &one, &imiss, &unit, &imiss, &q, &imiss2, &VT_VTGPAR.i(10),
-                 info.data());
+                 &tol, &d34, &d35, &d43, &KDXR_RDREA7.r(5), &KDXR_RDREA7.r(4), &rmiss_, &work, &limit, &limit2, &five,
+                 &UU_KDXRC1.i(uurc1::INNER), &count_, &VT_VTGPAR.i(vtgpar::STAB_ITERS), &KDXR_RDREA6.i(rdrea6::TINY),
+                 &KDXR_RDREA3.i(2), &i45, &i46, &trace, &one, &scaling_, &i50, &one, &imiss, &unit, &imiss, &q, &imiss2,
+                 &VT_VTGPAR.i(vtgpar::SOLVER_PAR), info.data());
     if (UU_KDXRC1.i(uurc1::INNER) > printed && (q <= 0 || q >= 6)) {
       request(8, VT_VTGPAR.i(vtgpar::TRACE));
       printed = UU_KDXRC1.i(uurc1::INNER);
@@ -645,7 +645,7 @@ Int Solve::outcome(Int q) {
   if (!stopped_ && q >= -4 && q <= -1 && tsr_ && r213 < rmiss_ && r213 > -DMS_RGLOB.r(dmsw::FLOOR))
     lines.push_back(kIndent + "POSSIBLY DUE TO INSUFFICIENT LIQUID FROM THERMOSYPHON REBOILER");
   message(name8("VTRD3SLV"), 2, 3, block_level(), lines);
-  return stopped_ ? kNotBuilt : -47;
+  return stopped_ ? kNotBuilt : kVantrelFailed;
 }
 
 // Step 7: a converged solve whose last evaluation reset a mass-transfer or hold-up correlation
@@ -656,7 +656,7 @@ Int Solve::reset_status(Int st) const {
   for (int w = 1; w <= 12; ++w) mass += std::min<Int>(VT_CORERR.i(w), 0);
   mass += std::min<Int>(VT_CORERR.i(corerr::TU_FLOOR), 0);
   for (int w = 14; w <= 24; ++w) hold += std::min<Int>(VT_CORERR.i(w), 0);
-  return mass < 0 ? -55 : hold < 0 ? -56 : 0;
+  return mass < 0 ? kMassTransferReset : hold < 0 ? kHoldupReset : 0;
 }
 
 // Step 6: zig-zags of four sign alternations or more in the solved profiles are reported.
@@ -704,8 +704,8 @@ void Solve::profile_checks() {
 // never as a column that met its specifications.
 Int Solve::condenser_temperature(Int st) const {
   const Real tc = KDXR_KDXRC4.r(10);
-  if (st != 0 || !(tc < rmiss_) || VT_VTIDX1.i(1) < 1) return st;
-  const Real t1 = d_.realv[VT_VTIDX1.i(1) - 1];
+  if (st != 0 || !(tc < rmiss_) || VT_VTIDX1.i(vtidx1::TL) < 1) return st;
+  const Real t1 = d_.realv[VT_VTIDX1.i(vtidx1::TL) - 1];
   if (std::fabs(tc - t1) <= 0.001) return st;
   const bool below = tc < t1;
   const std::string tt = "(" + fmt::G(tc, 14, 7) + " K) ", tp = "(" + fmt::G(t1, 14, 7) + " K).";
@@ -715,7 +715,7 @@ Int Solve::condenser_temperature(Int st) const {
                  : kIndent + "IS GREATER THAN DEW POINT TEMPERATURE " + tp,
            below ? kIndent + "FINAL RESULTS ARE COMPUTED AT BUBBLE POINT TEMPERATURE."
                  : kIndent + "FINAL RESULTS ARE COMPUTED AT DEW POINT TEMPERATURE."});
-  return below ? -24 : -25;
+  return below ? kCondenserSubcooled : kCondenserSuperheated;
 }
 
 // Step 11.
@@ -752,7 +752,7 @@ void Solve::acid_gas_dump() {
   const VtArrays a{d_};
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), lv = block_level();
   const IVec comps = a.in(KDXR_RDINDX.i(rdindx::COMPS), nc), opt = a.in(KDXR_RDINDX.i(rdindx::PROPREC), 6 * nstg);
-  const RVec p = a.rv(KDXR_RDINDX.i(rdindx::P), nstg), k = a.rv(VT_VTIDX1.i(80), nc * ns);
+  const RVec p = a.rv(KDXR_RDINDX.i(rdindx::P), nstg), k = a.rv(VT_VTIDX1.i(vtidx1::KVL), nc * ns);
   const RVec wl = a.rwk(KDXR_RDWRK2.i(37), nstg), wv = a.rwk(KDXR_RDWRK2.i(38), nstg);
   const IVec fv = a.iwk(UU_KDXC15.i(2), nf);
   const RVec ff = a.rwk(KDXR_RDWORK.i(4), nf), fvf = a.rwk(UU_KDXC15.i(3), nf), fy = a.rwk(UU_KDXC15.i(8), nf * nc);
@@ -911,7 +911,7 @@ void VTF_RD3SLV(VtDriverArgs& d) {
   // Missing information met inside the solve (a user kinetics routine the engine lacks left its
   // reactions without rates) stands: the column solved is then not the input's, converged or not.
   Int& status = UU_KDXRC1.i(uurc1::STATUS);
-  status = status == -2 && st != kNotBuilt ? -2 : st;
+  status = status == kMissingInput && st != kNotBuilt ? kMissingInput : st;
 }
 
 }  // namespace kdx

@@ -19,6 +19,7 @@
 #include "engine/streams/shs.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/input_lists.h"
 
 namespace kdx {
@@ -99,7 +100,7 @@ std::vector<Real> rows_of(const Rept& r, Int code, const std::vector<Int>& rows,
 // 1. Interface profiles.
 void interface_profiles(const Rept& r) {
   if (!r.on(17)) return;
-  const RMat xi = r.a.comps(18), yi = r.a.comps(19);
+  const RMat xi = r.a.comps(vtidx1::XINTF), yi = r.a.comps(vtidx1::YINTF);
   if (xi.cols() < r.a.nstg || yi.cols() < r.a.nstg) return;
   const Int nc = r.a.nc;
   std::vector<Real> x, y, mx, my;
@@ -133,9 +134,9 @@ void interface_state(const Rept& r) {
           fmt::A(unit_label(37), 12) + fmt::X(5) + fmt::A(unit_label(37), 12)};
   own_table(head, static_cast<Int>(r.rb.size()), [&](Int k) {
     const Int s = r.rb[size_t(k - 1)];
-    return fmt::X(4) + fmt::I(r.label(s), 3) + " " + fmt::G(conv(22, at(a.stage(3), s, a.rmiss)), 12, 5) + "   " +
-           fmt::G(conv(1, at(a.stage(4), s, a.rmiss)), 12, 5) + "  " + fmt::G(density(70, s), 12, 5) + "     " +
-           fmt::G(density(71, s), 12, 5);
+    return fmt::X(4) + fmt::I(r.label(s), 3) + " " + fmt::G(conv(22, at(a.stage(vtidx1::TI), s, a.rmiss)), 12, 5) +
+           "   " + fmt::G(conv(1, at(a.stage(vtidx1::AREA), s, a.rmiss)), 12, 5) + "  " +
+           fmt::G(density(70, s), 12, 5) + "     " + fmt::G(density(71, s), 12, 5);
   });
 }
 
@@ -146,7 +147,7 @@ void mass_transfer(const Rept& r) {
   const auto liq = [](const Arrays& a, Int i, Int s) { return a.bulk_rate(true, i, s); };
   const auto vap = [](const Arrays& a, Int i, Int s) { return a.bulk_rate(false, i, s); };
   const auto inter = [](const Arrays& a, Int i, Int s) {
-    const RMat n = a.comps(26);
+    const RMat n = a.comps(vtidx1::FLUX);
     return n.cols() >= s ? n(i, s) : a.rmiss;
   };
   component_table(r, "****   LIQUID MASS TRANSFER RATES, " + u + "   ****", rows_of(r, 11, r.rb, liq), r.rb, r.reversed);
@@ -166,7 +167,7 @@ void heat_transfer(const Rept& r) {
     own_table(head, rows, [&](Int k) {
       const Int s = r.rb[size_t(k - 1)];
       const rbrep::Heat h = rbrep::heat(a, s);
-      const Real q = at(a.stage(7), s, a.rmiss);
+      const Real q = at(a.stage(vtidx1::QI), s, a.rmiss);
       std::string line = fmt::X(4) + fmt::I(r.label(s), 3) + " ";
       for (Real v : {q, h.cond_l, h.cond_v, q - h.cond_l, q - h.cond_v}) line += "   " + fmt::G(conv(13, v), 10, 4);
       return line;
@@ -259,10 +260,11 @@ void reactions(const Rept& r) {
 // 7. Murphree vapour efficiencies of the rate-based stages above the last.
 void murphree(const Rept& r) {
   const Arrays& a = r.a;
-  if (VT_VTIDXR.i(43) == 0 || VT_VTIDXR.i(36) == 0) return;
-  const Int n = VT_VTIDXR.i(39);
-  const IVec comps = a.ires(46, std::max<Int>(n, 1)), stages = a.ires(47, a.nstg);
-  const RMat e = a.res(33, a.nc, a.nstg);
+  if (VT_VTIDXR.i(vtidxr::NTABLES) == 0 || VT_VTIDXR.i(vtidxr::WANT_MURPHREE) == 0) return;
+  const Int n = VT_VTIDXR.i(vtidxr::NMURPHREE);
+  const IVec comps = a.ires(vtidxr::MURPHREE_COMPS, std::max<Int>(n, 1)),
+             stages = a.ires(vtidxr::MURPHREE_STAGES, a.nstg);
+  const RMat e = a.res(vtidxr::MURPHREE, a.nc, a.nstg);
   if (e.cols() < a.nstg || stages.size() < a.nstg) return;
   std::vector<Int> rows, cl;
   for (Int j = 1; j < a.nstg; ++j)
@@ -324,9 +326,9 @@ void stage_tables(const Rept& r) {
       return fmt::X(4) + fmt::I(keep(k), 3) + "   " + fmt::G(out[size_t(k - 1)], 12, 5);
     });
   };
-  if (VT_VTIDXR.i(43) != 0 && VT_VTIDXR.i(37) != 0 && a.iv(1800) > 0)
+  if (VT_VTIDXR.i(vtidxr::NTABLES) != 0 && VT_VTIDXR.i(vtidxr::WANT_EFF) != 0 && a.iv(1800) > 0)
     table(section_stages(a, 659, 614, 615, 616, 1746, 1800, 1747), 44, 34, "****   STAGE EFFICIENCY   ****", 0);
-  if (VT_VTIDXR.i(38) != 0 && a.iv(1745) > 0)
+  if (VT_VTIDXR.i(vtidxr::HAS_HETP) != 0 && a.iv(1745) > 0)
     table(section_stages(a, 525, 494, 495, 496, 1684, 1745, 1685), 45, 35,
           "****   PACKING HETP, " + fmt::A(unit_label(17), 8) + "   ****", 17);
 }
@@ -341,8 +343,8 @@ void binary_tables(const Rept& r) {
     std::vector<Real> dl(size_t(nc * nc)), dv(dl.size()), kl(dl.size()), kv(dl.size());
     rbrep::diffusivities(a, r.stcond, r.clist, true, s, dl.data());
     rbrep::diffusivities(a, r.stcond, r.clist, false, s, dv.data());
-    const Real c8 = at(a.stage(8), s, 0.0), e9 = at(a.stage(9), s, 0.0), c10 = at(a.stage(10), s, 0.0),
-               e11 = at(a.stage(11), s, 0.0);
+    const Real c8 = at(a.stage(vtidx1::KL_PRE), s, 0.0), e9 = at(a.stage(vtidx1::KL_EXP), s, 0.0),
+               c10 = at(a.stage(vtidx1::KV_PRE), s, 0.0), e11 = at(a.stage(vtidx1::KV_EXP), s, 0.0);
     for (Int i = 0; i < nc; ++i)
       for (Int k = 0; k < nc; ++k) {
         const size_t p = size_t(i * nc + k);
@@ -406,7 +408,7 @@ void dimensionless(const Rept& r) {
                                            "LIQUID FROUDE NUMBER   = ", "LIQUID WEBBER NUMBER   = ",
                                            "LIQUID CAPILARY NUMBER = "};
       for (int k = 0; k < 5; ++k) {
-        const Real v = at(a.res(53 + k, a.nstg), s, a.rmiss);
+        const Real v = at(a.res(vtidxr::RE_L + k, a.nstg), s, a.rmiss);
         if (v != a.rmiss) put(""), put(std::string("   ") + kNames[k] + fmt::G(v, 12, 5));
       }
     }
@@ -415,10 +417,11 @@ void dimensionless(const Rept& r) {
         shv(dl.size());
     rbrep::diffusivities(a, r.stcond, r.clist, true, s, dl.data());
     rbrep::diffusivities(a, r.stcond, r.clist, false, s, dv.data());
-    const Real nul = at(a.res(58, a.nstg), s, a.rmiss), nuv = at(a.res(59, a.nstg), s, a.rmiss),
-               bl = at(a.res(60, a.nstg), s, a.rmiss), bv = at(a.res(61, a.nstg), s, a.rmiss);
-    const Real c8 = at(a.stage(8), s, 0.0), e9 = at(a.stage(9), s, 0.0), c10 = at(a.stage(10), s, 0.0),
-               e11 = at(a.stage(11), s, 0.0);
+    const Real nul = at(a.res(vtidxr::NU_L, a.nstg), s, a.rmiss), nuv = at(a.res(vtidxr::NU_V, a.nstg), s, a.rmiss),
+               bl = at(a.res(vtidxr::SH_BASE_L, a.nstg), s, a.rmiss),
+               bv = at(a.res(vtidxr::SH_BASE_V, a.nstg), s, a.rmiss);
+    const Real c8 = at(a.stage(vtidx1::KL_PRE), s, 0.0), e9 = at(a.stage(vtidx1::KL_EXP), s, 0.0),
+               c10 = at(a.stage(vtidx1::KV_PRE), s, 0.0), e11 = at(a.stage(vtidx1::KV_EXP), s, 0.0);
     for (Int i = 0; i < nc; ++i)
       for (Int k = 0; k < nc; ++k) {
         const size_t p = size_t(i * nc + k);

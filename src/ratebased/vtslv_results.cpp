@@ -70,7 +70,7 @@ void normalise(const Counts& n, RMat x, RMat y) {
 // temperature, its liquid's: its vapour temperature is no unknown of the system and still holds
 // the start's value, which the results would report as the vapour product's.
 void equilibrium_temperatures(const Counts& n, const VtArrays& at, VtDriverArgs& d) {
-  const IVec rate = at.in(VT_VTIDX1.i(37), n.ns);
+  const IVec rate = at.in(VT_VTIDX1.i(vtidx1::RB_STAGE), n.ns);
   if (!d.tl || !d.tv || !rate.size()) return;
   for (Int s = 1; s <= n.nstg; ++s)  // the vapour temperatures run over the stages
     if ((rate(s) & 1) == 0) d.tv[s - 1] = d.tl[s - 1];
@@ -114,7 +114,7 @@ void routed_flows(const Counts& n, const VtArrays& at, RVec l, RVec v, const Rou
   const RVec ln = at.rwk(KDXR_WUDL03.i(wudl03::LP), n.ns), l1n = at.rwk(KDXR_WUDL03.i(64), n.ns);
   const RVec vn = at.rwk(KDXR_WUDL03.i(wudl03::VP), n.ns);
   const IVec map = at.iwk(KDXR_WUDL03.i(63), n.nstg);
-  const IVec la = at.in(VT_VTIDX1.i(38), n.ns);
+  const IVec la = at.in(VT_VTIDX1.i(vtidx1::LIQ_ON), n.ns);
   for (const RVec& a : {ln, l1n, vn})
     for (Int k = 1; k <= a.size(); ++k) a(k) = 0.0;
   const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
@@ -144,7 +144,7 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
   if (!unsolvable) {
     const Int nr = UU_RDREA2.i(8);
     const RVec prod = at.rwk(KDXR_RDWRK2.i(70), n.nctot * n.ns);
-    const RVec r1 = at.rv(VT_VTIDX1.i(68), n.nc * n.ns), r2 = at.rv(VT_VTIDX1.i(69), n.nc * n.ns);
+    const RVec r1 = at.rv(VT_VTIDX1.i(vtidx1::RXN_L), n.nc * n.ns), r2 = at.rv(VT_VTIDX1.i(vtidx1::RXN_V), n.nc * n.ns);
     for (Int k = 1; k <= prod.size(); ++k) prod(k) = 0.0;
     if (nr > 0 && prod.size() && r1.size() && r2.size())
       for (Int s = 1; s <= n.ns; ++s)
@@ -157,8 +157,8 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
   }
   // The draw fractions kept for the next run live in the data store, where the initialisation
   // takes them back from (not in the real work area at that offset).
-  copy_to_store(lr.frac, VT_VTIDX1.i(65));
-  copy_to_store(vr.frac, VT_VTIDX1.i(67));
+  copy_to_store(lr.frac, VT_VTIDX1.i(vtidx1::DRAW_L));
+  copy_to_store(vr.frac, VT_VTIDX1.i(vtidx1::DRAW_V));
   VTF_VTPRNT.i(vtprnt::HSTEPS_LAST) = VT_VTGPAR.i(vtgpar::NHOMOTOPY);
   vtslv_keep_state(IVec(at.d.intv, at.d.lintv), !unsolvable);
 }
@@ -246,7 +246,7 @@ void vtslv_results(VtDriverArgs& d, bool unsolvable) {
 
 void vtslv_keep_state(IVec intv, bool reusable) {
   VTF_VTPRNT.i(vtprnt::REUSE) = reusable ? 2 : 1;
-  const Int at = VT_VTIDX1.i(82);
+  const Int at = VT_VTIDX1.i(vtidx1::STATE);
   const Int words = 16;
   if (at >= 1 && at + 15 <= intv.size()) DMS_COPY(&VTF_VTPRNT.data()->i, &intv(at), &words);
 }
@@ -277,7 +277,7 @@ void VTSLNH(Int mode, IVec intv, RVec realv) {
   const bool save = mode == 1;
   // One word between the block's vectors and its record, in the direction of the mode.
   const auto keep = [save](auto& block, auto& record) { save ? void(block = record) : void(record = block); };
-  const Int p = VT_VTIDX1.i(84), r = VT_VTIDX1.i(83), q = VT_VTIDX1.i(82);
+  const Int p = VT_VTIDX1.i(vtidx1::SCALING_SAVE), r = VT_VTIDX1.i(vtidx1::SOLVER_SAVE), q = VT_VTIDX1.i(vtidx1::STATE);
   static constexpr int kRea4[8] = {5, 15, 3, 4, 18, 6, 16, 17};
   if (place(p, 17, realv.size())) {
     for (int k = 1; k <= 9; ++k) keep(realv(p + k - 1), VTF_VTSCAL.r(k));
@@ -297,7 +297,7 @@ void VTSLNH(Int mode, IVec intv, RVec realv) {
 void vtslv_reaction_lists(VtDriverArgs& d) {
   const VtArrays at{d};
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
-  const IVec a = at.in(VT_VTIDX1.i(35), ns), b = at.in(VT_VTIDX1.i(36), ns);
+  const IVec a = at.in(VT_VTIDX1.i(vtidx1::HOLD_L_BASIS), ns), b = at.in(VT_VTIDX1.i(vtidx1::HOLD_V_BASIS), ns);
   const IVec sa = at.iwk(KDXR_RDREAC.i(23), ns), sb = at.iwk(KDXR_RDREAC.i(20), ns);
   if (a.size() && sa.size())
     for (Int k = 1; k <= ns; ++k) a(k) = sa(k);

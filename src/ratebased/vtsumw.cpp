@@ -20,6 +20,7 @@
 #include "engine/report/summary.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/results/sumitems.h"
 #include "src/shared/input_lists.h"
 #include "src/shared/store.h"
@@ -215,7 +216,7 @@ void steps8_10(Writer& w) {
   if (w.on(21)) {
     w.record("MASS_RAT", 301, 11, {w.comp, w.vtray, w.ph3});
     w.o.text(1, " ");
-    const RMat n = a.comps(26);
+    const RMat n = a.comps(vtidx1::FLUX);
     for (int side = 0; side < 3; ++side)
       for (Int j : w.rb_stages())
         for (Int i = 1; i <= nc; ++i)
@@ -235,7 +236,7 @@ void steps11_14(Writer& w, bool hcof) {
     w.close();
   };
   const auto q = [&](Int j) {
-    const RVec v = a.stage(7);
+    const RVec v = a.stage(vtidx1::QI);
     return v.size() >= j ? v(j) : a.rmiss;
   };
   if (!hcof && w.on(23)) {
@@ -254,7 +255,7 @@ void steps11_14(Writer& w, bool hcof) {
       };
     };
     per_stage("INT_AREA", 4, 1, [&](Int j) {
-      const RVec v = a.stage(4);
+      const RVec v = a.stage(vtidx1::AREA);
       return v.size() >= j ? v(j) : a.rmiss;
     });
     per_stage("INT_AREA", 41013, 37, density(70));
@@ -315,11 +316,11 @@ void step13_reactions(Writer& w) {
 void steps15_19(Writer& w) {
   const Arrays& a = w.a;
   const Int nc = a.nc;
-  if (w.on(17)) comps_record(w, "TR_I_B_K", 40, 0, {w.comp, w.vtray}, a.comps(80), false);
-  if (VT_VTIDXR.i(43) != 0) {
-    if (VT_VTIDXR.i(36) != 0) {
-      const Int n = VT_VTIDXR.i(39);
-      const IVec ids = a.ires(46, std::max<Int>(n, 1));
+  if (w.on(17)) comps_record(w, "TR_I_B_K", 40, 0, {w.comp, w.vtray}, a.comps(vtidx1::KVL), false);
+  if (VT_VTIDXR.i(vtidxr::NTABLES) != 0) {
+    if (VT_VTIDXR.i(vtidxr::WANT_MURPHREE) != 0) {
+      const Int n = VT_VTIDXR.i(vtidxr::NMURPHREE);
+      const IVec ids = a.ires(vtidxr::MURPHREE_COMPS, std::max<Int>(n, 1));
       const Int effc = w.set(0, "EFF_COMP", [&] {
         w.o.text(1, " ");
         const Int p = DMS_IPOFF4.i(2);
@@ -327,7 +328,7 @@ void steps15_19(Writer& w) {
           w.o.text(0, p > 0 ? unpack_words(&plex(p + 2 * ids(k) - 1), 2) : Writer::fmt_id(ids(k)));
         w.o.text(2, " ");
       });
-      const RMat e = a.res(33, nc, a.nstg);
+      const RMat e = a.res(vtidxr::MURPHREE, nc, a.nstg);
       w.record("COMP_EFF", 21, 0, {effc, w.tray});
       w.o.text(1, " ");
       const Int one = 1;
@@ -338,18 +339,18 @@ void steps15_19(Writer& w) {
         }
       w.close();
     }
-    if (VT_VTIDXR.i(37) != 0) {
+    if (VT_VTIDXR.i(vtidxr::WANT_EFF) != 0) {
       w.record("STAGE_EF", 212, 0, {w.tray});
       w.o.text(1, " ");
-      const RVec e = a.res(34, a.nstg);
+      const RVec e = a.res(vtidxr::STAGE_EFF, a.nstg);
       for (Int j = 1; j <= e.size(); ++j) w.value(e(j), 0);
       w.close();
     }
   }
-  if (VT_VTIDXR.i(38) != 0) {
+  if (VT_VTIDXR.i(vtidxr::HAS_HETP) != 0) {
     w.record("PAC_HETP", 324, 17, {w.tray});
     w.o.text(1, " ");
-    const RVec h = a.res(35, a.nstg);
+    const RVec h = a.res(vtidxr::HETP, a.nstg);
     for (Int j = 1; j <= h.size(); ++j) w.value(h(j), 17);
     w.close();
   }
@@ -357,7 +358,7 @@ void steps15_19(Writer& w) {
     for (int k = 0; k < 5; ++k) {
       w.record("VNTL_DMN", 41017 + k, 0, {w.vtray});
       w.o.text(1, " ");
-      const RVec v = a.res(53 + k, a.nstg);
+      const RVec v = a.res(vtidxr::RE_L + k, a.nstg);
       for (Int j : w.rb_stages()) w.value(v.size() >= j ? v(j) : a.rmiss, 0);
       w.close();
     }
@@ -396,10 +397,10 @@ void VTSUMW(Int* blk, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& nstg
   steps1_3(w);
   step4_temperatures(w);
   if (w.on(17)) {
-    comps_record(w, "VNTL_PR2", 41015, 0, {w.comp, w.tray}, a.res(11, nc, nstg), true);
-    comps_record(w, "VNTL_PR2", 41016, 0, {w.comp, w.tray}, a.res(12, nc, nstg), true);
-    comps_record(w, "VNTL_PR2", 36, 0, {w.comp, w.tray}, a.res(13, nc, nstg), true);
-    comps_record(w, "VNTL_PR2", 39, 0, {w.comp, w.tray}, a.res(14, nc, nstg), true);
+    comps_record(w, "VNTL_PR2", 41015, 0, {w.comp, w.tray}, a.res(vtidxr::XI, nc, nstg), true);
+    comps_record(w, "VNTL_PR2", 41016, 0, {w.comp, w.tray}, a.res(vtidxr::YI, nc, nstg), true);
+    comps_record(w, "VNTL_PR2", 36, 0, {w.comp, w.tray}, a.res(vtidxr::XI_MASS, nc, nstg), true);
+    comps_record(w, "VNTL_PR2", 39, 0, {w.comp, w.tray}, a.res(vtidxr::YI_MASS, nc, nstg), true);
   }
   // Step 6: bubble and dew points, already in report units.
   const Int at249 = a.iv(249);

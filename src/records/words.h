@@ -136,17 +136,145 @@ constexpr int HSTEPS_LAST = 15; // homotopy steps of the last completed solve
 constexpr int REUSE = 16;       // 2: the stored rate-based profiles can start the next solve
 }  // namespace kdx::vtprnt
 
+// VT_VTIDX1: where the rate-based arrays lie. A position addresses REALV (INTV where marked) from
+// that word on; stage arrays hold NSTG values from the top, stage x comp ones NSTG blocks of NC.
+namespace kdx::vtidx1 {
+constexpr int TL = 1;       // liquid (bulk) temperature, shared with the equilibrium profiles
+constexpr int TV = 2;       // vapour (bulk) temperature
+constexpr int TI = 3;       // interface temperature
+constexpr int AREA = 4;     // interfacial area
+constexpr int LFLOW = 5;    // liquid flow, shared with the equilibrium profiles
+constexpr int VFLOW = 6;    // vapour flow, shared with the equilibrium profiles
+constexpr int QI = 7;       // interfacial heat-transfer rate
+constexpr int KL_PRE = 8;   // liquid mass-transfer pre-factor: k = pre x D^exp
+constexpr int KL_EXP = 9;   // and the exponent of the liquid diffusivity
+constexpr int KV_PRE = 10;  // vapour mass-transfer pre-factor
+constexpr int KV_EXP = 11;  // and the exponent of the vapour diffusivity
+constexpr int HL_PRE = 12;  // liquid heat-transfer pre-factor: h a = pre x CAP_L^e1 x BASE_L^e2 x HT_FACTOR
+constexpr int HL_EXP1 = 13, HL_EXP2 = 14;  // its two exponents
+constexpr int HV_PRE = 15;                 // vapour heat-transfer pre-factor, formed alike on the vapour bases
+constexpr int HV_EXP1 = 16, HV_EXP2 = 17;  // its two exponents
+constexpr int XINTF = 18;                  // stage x comp: interface liquid mole fractions
+constexpr int YINTF = 19;                  // stage x comp: interface vapour mole fractions
+constexpr int X = 20;                      // stage x comp: liquid mole fractions, shared with the equilibrium profiles
+constexpr int Y = 21;                      // stage x comp: vapour mole fractions, shared alike
+constexpr int XAVG = 22;                   // stage x comp: liquid average composition (the diffusivities' state)
+constexpr int YAVG = 23;                   // stage x comp: vapour average composition
+constexpr int XTO = 24;                    // stage x comp: liquid composition of the flow model's XTO block
+constexpr int YTO = 25;                    // stage x comp: vapour composition of the YTO block
+constexpr int FLUX = 26;                   // stage x comp: interface mass-transfer rates
+constexpr int FLUXLB = 27;                 // stage x comp: liquid-bulk mass-transfer rates
+constexpr int FLUXVB = 28;                 // stage x comp: vapour-bulk mass-transfer rates
+constexpr int XTO_TEMP = 29, YTO_TEMP = 30;  // temperatures of the XTO and YTO blocks
+constexpr int HOLD_L = 31;                   // liquid holdup of kinetic reactions
+constexpr int HOLD_V = 32;                   // vapour holdup
+constexpr int HOLD_LF = 33;                  // liquid film holdup
+constexpr int HOLD_VF = 34;                  // vapour film holdup
+constexpr int HOLD_L_BASIS = 35;             // INTV stage list: basis code of the liquid holdups
+constexpr int HOLD_V_BASIS = 36;             // INTV stage list: basis code of the vapour holdups
+constexpr int RB_STAGE = 37;                 // INTV position list: the position is a rate-based stage
+constexpr int LIQ_ON = 38;                   // INTV position list: liquid present
+constexpr int LIQ_SPECIAL = 39;              // INTV position list: the liquid flag of a special position (38 cleared)
+constexpr int VAP_ON = 40;                   // INTV position list: vapour present
+constexpr int VAP_SPECIAL = 41;              // INTV position list: the vapour flag of a special position (40 cleared)
+constexpr int LFILM_MODEL = 42;              // INTV position list: liquid film model code
+constexpr int VFILM_MODEL = 43;              // INTV position list: vapour film model code
+constexpr int LFILM_POINTS = 44;             // INTV position list: liquid film point count
+constexpr int VFILM_POINTS = 45;             // INTV position list: vapour film point count
+constexpr int HYD_DROP = 46;                 // the stage pressure drop the rate-based hydraulics give
+constexpr int HYD_FLOOD = 47;                // and the stage's fractional approach to flooding
+constexpr int REF_COMP = 48;                 // INTV stage list: reference component of each rate-based stage
+constexpr int HYD_SECTION = 49;              // integer work offset: the hydraulic section covering each position
+constexpr int RB_SECTION = 50;               // integer work offset: the rate-based section covering each position
+constexpr int XTO_FLOW = 51, YTO_FLOW = 52;  // flows of the XTO and YTO blocks
+constexpr int LFLOW_AVG = 53;                // liquid flow of the liquid averaging block
+constexpr int VFLOW_AVG = 54;                // vapour flow of the vapour averaging block
+constexpr int TL_AVG = 55;                   // liquid average temperature (the liquid diffusivities' state)
+constexpr int TV_AVG = 56;                   // vapour average temperature
+constexpr int P_AVG = 57;                    // average pressure of the flow model
+constexpr int RETAINED = 58;                 // INTV position p0 of the nine pointer words (word k at p0 + k)
+constexpr int RXN_ENTRIES = 59;              // data-store offset: reaction entries
+constexpr int FILM_RXN = 60;                 // data-store offset: film reaction entries
+constexpr int FILM_TEMP = 61;                // data-store offset: temperatures of the extra film points
+constexpr int FILM_X = 62;          // data-store offset: mole fractions of the extra film points (x components)
+constexpr int FILM_FLUX = 63;       // data-store offset: and their transfer rates
+constexpr int FILM_POTENTIAL = 64;  // data-store offset: electric potential at the electrolyte film points
+constexpr int DRAW_L = 65;                       // data-store offset: retained split fractions of the liquid draws
+constexpr int DRAW_L2 = 66;                      // of the second-liquid draws (three-phase columns)
+constexpr int DRAW_V = 67;                       // of the vapour draws
+constexpr int RXN_L = 68;                        // stage x comp: liquid component production by reaction
+constexpr int RXN_V = 69;                        // stage x comp: vapour component production by reaction
+constexpr int VOL_L = 70;                        // liquid molar volume
+constexpr int VOL_V = 71;                        // vapour molar volume
+constexpr int HT_FACTOR = 77;                    // the common factor of both heat-transfer products
+constexpr int KVL = 80;                          // stage x comp: K-values at the interface
+constexpr int STATE = 82;                        // INTV position of the 18-word state section kept between runs
+constexpr int SOLVER_SAVE = 83;                  // position of the three saved solver words
+constexpr int SCALING_SAVE = 84;                 // position of the 16 saved scaling words
+constexpr int CAP_L = 86, CAP_V = 87;            // the heat-transfer bases: the liquid- and vapour-side mass-transfer
+constexpr int BASE_L = 88, BASE_V = 89;          // capacities, and the second liquid and vapour bases
+}  // namespace kdx::vtidx1
+
+// VT_VTIDXR: offsets of the rate-based result arrays in the real work area (integer work area where
+// marked); words 36-43 hold the report's options and counts instead.
+namespace kdx::vtidxr {
+constexpr int TBUBBLE = 1, TDEW = 2;             // bubble and dew points of the stage liquid and vapour
+constexpr int K_TL = 3;                          // stage x comp: K-values at the stage liquid temperature
+constexpr int FLUX_PRINT = 4;                    // the report's interface mass-transfer rates
+constexpr int DL_BIN = 5, DV_BIN = 6;            // NC x NC, one stage: liquid and vapour binary diffusivities
+constexpr int KL_BIN = 7, KV_BIN = 8;            // NC x NC, one stage: liquid and vapour binary transfer coefficients
+constexpr int HL_COEF = 9, HV_COEF = 10;         // liquid and vapour heat-transfer coefficients
+constexpr int XI = 11, YI = 12;                  // stage x comp: interface liquid and vapour mole fractions
+constexpr int XI_MASS = 13, YI_MASS = 14;        // stage x comp: and their mass fractions
+constexpr int TI = 15, AREA = 16;                // interface temperature, interfacial area
+constexpr int RHO_L = 17, RHO_V = 18;            // liquid and vapour density
+constexpr int PHASE_FLUX = 19;                   // the phase mass-transfer rates the report prints
+constexpr int QL_COND = 21, QL_CONV = 22;        // liquid-side conduction and convection heat rates
+constexpr int RXN_L = 25, RXN_V = 26;            // stage x comp: liquid and vapour bulk reaction rates
+constexpr int FILM_RXN_L = 27, FILM_RXN_V = 28;  // stage x comp: film reaction rates
+constexpr int QV_COND = 29, QV_CONV = 30;        // vapour-side conduction and convection heat rates
+constexpr int NTU_V = 32;                        // stage x comp: overall vapour transfer units
+constexpr int MURPHREE = 33;                     // stage x comp: Murphree vapour efficiency of each component
+constexpr int STAGE_EFF = 34;                    // stage efficiency of the rate-based tray stages
+constexpr int HETP = 35;                         // HETP of the rate-based packed stages (-1: not laid out)
+constexpr int WANT_MURPHREE = 36;                // Murphree efficiencies asked for
+constexpr int WANT_EFF = 37;     // stage efficiencies asked for (cleared without a rate-based tray stage)
+constexpr int HAS_HETP = 38;     // 1: HETP values computed
+constexpr int NMURPHREE = 39;    // length of the Murphree component list
+constexpr int MURPHREE_IN = 40;  // INTV position of the input list for the Murphree table
+constexpr int NEFF_COMPS = 41;   // length of the component list of the efficiencies and HETP
+constexpr int EFF_COMPS = 42;    // INTV position of that list
+constexpr int NTABLES = 43;      // WANT_MURPHREE + WANT_EFF
+constexpr int EFF_STAGES = 44, HETP_STAGES = 45;  // integer work: the stages of the two tables
+constexpr int MURPHREE_COMPS = 46;                // integer work: the Murphree component list
+constexpr int MURPHREE_STAGES = 47;               // integer work: the stages of the Murphree table
+constexpr int SC_L = 49, SC_V = 50;               // NC x NC, one stage: liquid and vapour Schmidt numbers
+constexpr int SH_L = 51, SH_V = 52;               // NC x NC, one stage: liquid and vapour Sherwood numbers
+constexpr int RE_L = 53, RE_V = 54;               // liquid and vapour Reynolds numbers
+constexpr int FR_L = 55, WE_L = 56, CA_L = 57;    // liquid Froude, Weber and capillary numbers
+constexpr int NU_L = 58, NU_V = 59;               // liquid and vapour kinematic viscosities
+constexpr int SH_BASE_L = 60, SH_BASE_V = 61;     // liquid and vapour Sherwood-number bases
+}  // namespace kdx::vtidxr
+
 namespace kdx::vtgpar {  // VT_VTGPAR: parameters of the rate-based solve
 constexpr int FILM_POS = 1;      // film position of the average compositions and temperatures (0 interface, 1 bulk)
 constexpr int RXN_POS = 2;       // film position where rate-controlled film reactions are evaluated
+constexpr int FLUX_COMP = 3;     // flux composition factor (reported when not 0.5)
 constexpr int WEIGHT_ADD = 4;    // weight addend of the film-average weighting
+constexpr int MAX_DT = 5;        // largest temperature change of a Newton step (missing: the solver's default)
 constexpr int TOL = 6;           // convergence tolerance
 constexpr int LAMBDA0 = 7;       // the homotopy's first step
 constexpr int LAMBDA = 8;        // the homotopy parameter of the current step (1: the column itself)
 constexpr int EQN_SCALE = 9;     // equation scaling when above 0
+constexpr int SOLVER_PAR = 10;   // real parameter handed through to the sparse solver
+constexpr int CORR_PAR1 = 11;    // the first parameter handed through to the transfer correlations
 constexpr int RATIO_FLOOR = 12;  // the ratio floor of the logarithmic film profile
+constexpr int CORR_PAR2 = 13;    // the second parameter handed through to the transfer correlations
+constexpr int AVG_TOP = 14;      // the film-average weight at the top end of the averaging ramp
+constexpr int AVG_BOTTOM = 15;   // and at the bottom end
 constexpr int AVG_RAMP = 16;     // the averaging ramp over the stages (its magnitude times NSTG)
 constexpr int MAXIT = 17;        // iteration limit of a Newton loop
+constexpr int STAB_ITERS = 18;   // stabilisation iterations handed to the solver
 constexpr int STRATEGY = 19;     // step strategy handed to the solver
 constexpr int NHOMOTOPY = 20;    // homotopy steps (50 or more: the continuation path)
 constexpr int HSTEPS = 21;       // homotopy steps taken (0: the first one)
@@ -157,9 +285,11 @@ constexpr int PRINT = 25;        // print level
 constexpr int EQ_START = 26;     // 1: the solve starts from the equilibrium solution
 constexpr int RESTART = 27;      // 2: the stored rate-based profiles are reused
 constexpr int JACOBIAN = 28;     // 2 or 3: the Jacobian by differences
+constexpr int RXN_STATE = 29;    // 1: every stage reaction active, 2: every one inactive, else the absence test
+constexpr int STAGE_SCALING = 30;  // the property wrappers scale by stage when not 0
 constexpr int LOGMEAN = 31;      // logarithmic means: 1 at the reaction point, 2 for the averages as well
-constexpr int ANALYTIC_L = 32;   // analytic derivatives of the liquid properties
-constexpr int ANALYTIC_V = 33;   // and of the vapour properties
+constexpr int ANALYTIC_V = 32;   // analytic derivatives of the vapour properties (phase code 1)
+constexpr int ANALYTIC_L = 33;   // and of the liquid properties (phase code 2)
 constexpr int HEAT_FLUX = 34;    // the films carry a heat flux of their own
 constexpr int AMOUNTS = 35;      // composition derivatives with respect to amounts, not fractions
 constexpr int END_ZONE = 36;     // the end-zone rule of the film averages

@@ -395,7 +395,7 @@ void salt_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) {
 // A rate-based column's stages whose phases meet at an interface (bit 0 of the flags at
 // VT_VTIDX1 word 37); none outside an active rate-based pass.
 IVec rate_flags(const Pass& p) {
-  const Int at = VT_VTIDX1.i(37);
+  const Int at = VT_VTIDX1.i(vtidx1::RB_STAGE);
   if (!p.rate_based || VT_VTMODE.i(words::VTACTV) != 1 || at < 1 || at + p.nstg - 1 > p.lintv) return IVec();
   return IVec(p.intv + at - 1, p.nstg);
 }

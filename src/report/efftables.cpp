@@ -12,6 +12,7 @@
 #include "engine/du/inieff.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
 #include "src/shared/acid_gas.h"
@@ -167,7 +168,7 @@ void efficiency_tables(Pass& p) {
               p.lintv >= 1478 ? p.intv + 1477 : nullptr);
   }
   // 5. The acid-gas efficiencies the run kept.
-  const Int ag = VT_VTIDX1.i(58) + 19;
+  const Int ag = VT_VTIDX1.i(vtidx1::RETAINED) + 19;
   if (ag >= 1 && ag <= p.lintv && input::given(p.iv(ag)) && p.iv(ag) > 0)
     AGSAVE(0, p.nstg, p.ncl, p.idxcl.data(), p.refftb.data(), IVec(p.intv, p.lintv));
   // 6. The binary Murphree check.

@@ -9,6 +9,7 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/input_lists.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
@@ -106,15 +107,18 @@ void equilibrium(const Pass& p) {
 
 void rate_based(const Pass& p) {
   const auto& g = VT_VTGPAR;
-  Int lines = 41 + (g.i(26) == 0 ? 1 : 0) + (given(g.i(18)) && given(g.i(19)) ? 2 : 0) + (given(g.i(22)) ? 1 : 0) +
-              (given(g.i(23)) ? 1 : 0) + (g.i(20) != 0 ? 1 : 0) + (g.r(7) > 1.0 ? 1 : 0) + (g.r(5) != 15.0 ? 1 : 0);
-  for (int w = 1; w <= 3; ++w) lines += g.r(w) != 0.5 ? 1 : 0;
+  Int lines = 41 + (g.i(vtgpar::EQ_START) == 0 ? 1 : 0) +
+              (given(g.i(vtgpar::STAB_ITERS)) && given(g.i(vtgpar::STRATEGY)) ? 2 : 0) +
+              (given(g.i(vtgpar::XTRANS)) ? 1 : 0) + (given(g.i(vtgpar::YTRANS)) ? 1 : 0) +
+              (g.i(vtgpar::NHOMOTOPY) != 0 ? 1 : 0) + (g.r(vtgpar::LAMBDA0) > 1.0 ? 1 : 0) +
+              (g.r(vtgpar::MAX_DT) != 15.0 ? 1 : 0);
+  for (int w : {vtgpar::FILM_POS, vtgpar::RXN_POS, vtgpar::FLUX_COMP}) lines += g.r(w) != 0.5 ? 1 : 0;
   section(lines + hydraulic_lines(p));
   banner();
   keyword(" CALCULATION MODE", KEYCMD, VT_VTMODE.i(words::VTCALC));
   integer(" NUMBER OF STAGES", p.iv(1));
   Int rb = 0;
-  const Int at = VT_VTIDX1.i(37);
+  const Int at = VT_VTIDX1.i(vtidx1::RB_STAGE);
   for (Int s = 1; s <= p.nstg; ++s)
     if (at >= 1 && at + s - 1 <= p.lintv && p.iv(at + s - 1) != 0) ++rb;
   integer(" TOTAL NUMBER OF RATE-BASED STAGES", rb);
@@ -123,7 +127,7 @@ void rate_based(const Pass& p) {
   keyword(" HYDRAULIC PARAMETER CALCULATIONS", KEYNY, p.iv(34));
   keyword(" DESIGN SPECIFICATION METHOD", KEYDSM, p.iv(27));
   put({"", " EQUILIBRIUM (INITIALIZATION) PARAMETERS", " " + std::string(39, '-')});
-  if (g.i(26) == 0) {
+  if (g.i(vtgpar::EQ_START) == 0) {
     put("    NO EQUILIBRIUM CALCULATIONS WERE PERFORMED TO INITIALIZE VANTREL");
   } else {
     keyword(" ALGORITHM OPTION", KEYALG, p.iv(4));
@@ -134,21 +138,21 @@ void rate_based(const Pass& p) {
     loop_tolerance(p);
   }
   put({"", " RATE-BASED PARAMETERS", " " + std::string(21, '-')});
-  value(" VANTREL CONVERGENCE TOLERANCE", g.r(6));
-  integer(" MAXIMUM NUMBER OF VANTREL ITERATIONS", g.i(17));
-  if (given(g.i(19)) && given(g.i(18))) {
-    keyword(" STABILIZATION METHOD", KEYSTB, g.i(19));
-    integer(" NUMBER OF STABILIZATION ITERATIONS", g.i(18));
+  value(" VANTREL CONVERGENCE TOLERANCE", g.r(vtgpar::TOL));
+  integer(" MAXIMUM NUMBER OF VANTREL ITERATIONS", g.i(vtgpar::MAXIT));
+  if (given(g.i(vtgpar::STRATEGY)) && given(g.i(vtgpar::STAB_ITERS))) {
+    keyword(" STABILIZATION METHOD", KEYSTB, g.i(vtgpar::STRATEGY));
+    integer(" NUMBER OF STABILIZATION ITERATIONS", g.i(vtgpar::STAB_ITERS));
   }
-  if (given(g.i(22))) keyword(" LIQUID COMPOSITION TRANSFORMATION", KEYCTR, g.i(22));
-  if (given(g.i(23))) keyword(" VAPOR COMPOSITION TRANSFORMATION", KEYCTR, g.i(23));
-  if (g.i(20) != 0) integer(" CONTINUATION/HOMOTOPY ITERATION", g.i(20));
-  if (g.r(7) > 1.0) value(" CONTINUATION/HOMOTOPY PARAMETER", g.r(7));
-  if (g.r(5) != 15.0) value(" MAXIMUM TEMPERATURE CHANGE", g.r(5));
-  value(" CHILTON-COLBURN AVERAGING PARAMETER", g.r(4));
-  if (g.r(1) != 0.5) value(" TRANSFER CONDITION FACTOR", g.r(1));
-  if (g.r(2) != 0.5) value(" REACTION CONDITION FACTOR", g.r(2));
-  if (g.r(3) != 0.5) value(" FLUX COMPOSITION FACTOR", g.r(3));
+  if (given(g.i(vtgpar::XTRANS))) keyword(" LIQUID COMPOSITION TRANSFORMATION", KEYCTR, g.i(vtgpar::XTRANS));
+  if (given(g.i(vtgpar::YTRANS))) keyword(" VAPOR COMPOSITION TRANSFORMATION", KEYCTR, g.i(vtgpar::YTRANS));
+  if (g.i(vtgpar::NHOMOTOPY) != 0) integer(" CONTINUATION/HOMOTOPY ITERATION", g.i(vtgpar::NHOMOTOPY));
+  if (g.r(vtgpar::LAMBDA0) > 1.0) value(" CONTINUATION/HOMOTOPY PARAMETER", g.r(vtgpar::LAMBDA0));
+  if (g.r(vtgpar::MAX_DT) != 15.0) value(" MAXIMUM TEMPERATURE CHANGE", g.r(vtgpar::MAX_DT));
+  value(" CHILTON-COLBURN AVERAGING PARAMETER", g.r(vtgpar::WEIGHT_ADD));
+  if (g.r(vtgpar::FILM_POS) != 0.5) value(" TRANSFER CONDITION FACTOR", g.r(vtgpar::FILM_POS));
+  if (g.r(vtgpar::RXN_POS) != 0.5) value(" REACTION CONDITION FACTOR", g.r(vtgpar::RXN_POS));
+  if (g.r(vtgpar::FLUX_COMP) != 0.5) value(" FLUX COMPOSITION FACTOR", g.r(vtgpar::FLUX_COMP));
 }
 
 }  // namespace

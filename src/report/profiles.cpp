@@ -25,6 +25,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
 #include "src/shared/input_lists.h"
@@ -356,7 +357,7 @@ void summary_profiles(Pass& p, const Profiles& c) {
     fstage[static_cast<size_t>(f - 1)] = input::given(st) ? std::min(st, n) : n;
   }
   // The rate-based model's vapour temperatures when it calculated them.
-  const Int vat = VT_VTIDX1.i(2);
+  const Int vat = VT_VTIDX1.i(vtidx1::TV);
   Real* t2 = VT_VTMODE.i(words::VTCALC) >= 2 && vat >= 1 && vat + n - 1 <= p.lrealv ? p.realv + (vat - 1) : nullptr;
   Real* t = r(107);
   if (t == nullptr) return;
@@ -391,7 +392,7 @@ void rate_based_reports(Pass& p, std::vector<Int>& internal, bool bottom_up) {
     VTSUMW(p.blkptr, lintv, p.intv, lrealv, p.realv, nstg, nout, p.outlets, nullptr, p.blkctl, nullptr, p.rptopt,
            p.idxcl_arg, p.opt, p.wkarea1, p.wkarea2, nullptr, nullptr, nc, rxn);
   std::vector<Int> rb;
-  const Int flags = VT_VTIDX1.i(37);
+  const Int flags = VT_VTIDX1.i(vtidx1::RB_STAGE);
   for (Int s : internal)
     if (flags >= 1 && flags + s - 1 <= p.lintv && p.iv(flags + s - 1) != 0) rb.push_back(s);
   Int reversed = bottom_up ? -1 : 1, nrep = static_cast<Int>(internal.size()), nrb = static_cast<Int>(rb.size());

@@ -13,6 +13,7 @@
 
 #include "core/realv_words.h"
 #include "engine/dms/dms.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 #include "engine/du/column.h"
 #include "engine/streams/copy.h"
@@ -38,7 +39,7 @@ Int phase_option(const Pass& p) {
 }
 
 bool rate_based_stage(const Pass& p, Int s) {
-  const Int at = VT_VTIDX1.i(37);
+  const Int at = VT_VTIDX1.i(vtidx1::RB_STAGE);
   return at >= 1 && at + s - 1 <= p.lintv && p.iv(at + s - 1) != 0;
 }
 
@@ -140,7 +141,7 @@ TableAgain rate_based_columns(const Pass& p, const TableLayout& t) {
   a.again = (a.vapour ? 1 : 0) + (a.mixture ? 1 : 0);
   a.area = p.rb_results && a.again > 0;
   if (a.area) {
-    const Int at = VT_VTIDX1.i(2), n = p.nstg;
+    const Int at = VT_VTIDX1.i(vtidx1::TV), n = p.nstg;
     a.t2 = at >= 1 && at + n - 1 <= p.lrealv ? RVec(p.realv + at - 1, n) : RVec{};
   }
   return a;

@@ -13,6 +13,7 @@
 #include "engine/du/splfrc.h"
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
+#include "src/records/words.h"
 #include "src/shared/id_text.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
@@ -192,7 +193,7 @@ void key_results(const Results& r, bool flow1, bool flow2, Word* buf) {
     out.push_back(key_line(" TOP STAGE TEMPERATURE", 22, r.rv(tpos), buf));
     out.push_back(key_line(" BOTTOM STAGE TEMPERATURE", 22, r.rv(tpos + n - 1), buf));
   } else {
-    const Int tl = VT_VTIDX1.i(1), tv = VT_VTIDX1.i(2);
+    const Int tl = VT_VTIDX1.i(vtidx1::TL), tv = VT_VTIDX1.i(vtidx1::TV);
     out.push_back(key_line(" TOP STAGE LIQ. TEMPERATURE", 22, r.rv(tl), buf));
     out.push_back(key_line(" TOP STAGE VAP. TEMPERATURE", 22, r.rv(tv), buf));
     out.push_back(key_line(" BOTTOM STAGE LIQ. TEMPERATURE", 22, r.rv(tl + n - 1), buf));

@@ -4,7 +4,8 @@
 // show them with the warnings about incomplete rating input.
 //   In: the pass (stage profiles, enthalpies, entropies, feeds; report options 14 and 15).
 //   Out: REALV profiles at INTV 1354-1372 and 1072, key lists at INTV 1395-1397; report lines,
-//   summary records, messages; block status -29, -41 or -42 as the checks find.
+//   summary records, messages; block status kVapourDenser, kRatingSpecsIncomplete or kKeyAndRatingSpecsIncomplete as
+//   the checks find.
 //   Status: none. Kept state: none beyond the pass.
 #include <algorithm>
 #include <vector>

@@ -7,6 +7,7 @@
 //   Status: none (the pass never stops the block). Kept state: none beyond the call.
 #include "engine/dms/words.h"
 #include "engine/sizing/words.h"
+#include "src/records/words.h"
 #include "src/report/report.h"
 #include "src/records/nq_lists.h"
 #include "src/report/nqcurves.h"
@@ -111,8 +112,8 @@ Real scale() {
 
 Int report_status(Int block_status, Int ncl) {
   Int s = block_status;
-  if (ncl == 0) s = -5;
-  if (ncl == 1) s = -12;
+  if (ncl == 0) s = kZeroFeed;
+  if (ncl == 1) s = kSingleComponentFeed;
   if (s >= -1999 && s <= -1001) s = 0;
   static constexpr Int kWritten[][2] = {{-9998, -9993}, {-199, -99}, {-68, -66}, {-61, -60}, {-58, -53},
                                         {-50, -35},     {-33, -29},  {-27, -21}, {-16, -13}, {-10, -8}};
@@ -425,7 +426,7 @@ void sizing_pages(report::Pass& p) {
     if (DMS_RPTGLB.i(12) == 2) {
       Int one = 1, nstg = n;
       // A rigorous rate-based column's packed heights, where its result area keeps them.
-      const Int at = VT_VTIDXR.i(35);
+      const Int at = VT_VTIDXR.i(vtidxr::HETP);
       const Real* heights = at >= 1 && p.wkarea2 != nullptr ? &p.wkarea2[at - 1].r : nullptr;
       DU_TPSSUM(&one, p.blkptr, &p.lintv, &p.lrealv, p.intv, p.realv, &nstg, v, v + n, v + 2 * n, heights);
     }

@@ -7,8 +7,8 @@
 // In:  the converged profiles (T, TV, P, X, Y, L, V, U, W by position), the stage duties (REALV
 //      section at INTV 113), the outlet and inlet lists and offsets, the column's records.
 // Out: outlet streams, INTV/REALV result words and sections, BLKCTL word 6 (1 -> 2).
-// Status: word 7 of UU_KDXRC1: -28 after a failed product flash; -21 when the thermosyphon
-//      reboiler cannot meet its specification; -9998 (with its message) for a
+// Status: word 7 of UU_KDXRC1: kProductFlashFailed after a failed product flash; kThermosyphonFailed when the
+//      thermosyphon reboiler cannot meet its specification; kNotBuilt (with its message) for a
 //      column whose results need a capability not built yet (see `unsupported`). Kept state: none.
 #include "engine/dms/words.h"
 #include "engine/uu/words.h"

@@ -2,7 +2,7 @@
 // duties, product flashes, the inlet heat-stream values and the outlets' flash options.
 //
 // In:  the context of udl03b_ctx.h. Out: outlet stream vectors, inlet heat-stream values, BLKCTL
-//      word 6, the flash options kept by the engine. Status: -28 in word 7 of UU_KDXRC1 after a
+//      word 6, the flash options kept by the engine. Status: kProductFlashFailed in word 7 of UU_KDXRC1 after a
 //      failed product flash. Kept state: none.
 #include <algorithm>
 #include <cmath>

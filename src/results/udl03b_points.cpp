@@ -17,6 +17,7 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/results/udl03b_ctx.h"
 #include "core/intv_words.h"
 
@@ -131,7 +132,7 @@ void hand_point(const Ctx& c, Int k, Real t, Real p, Real vf, Real lf, const Rea
 
 Int noneq_code(const Ctx& c, Int q, bool off_equilibrium) {
   Int code = 0;
-  const Int rb = VT_VTIDX1.i(37);
+  const Int rb = VT_VTIDX1.i(vtidx1::RB_STAGE);
   const bool rate = c.intv(intv::ICMODE) == 2 && rb >= 1 && rb + q - 1 <= c.intv.size() && c.intv(rb + q - 1) != 0;
   if (rate || ((on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2))) && off_equilibrium)) code = 1;
   const Int chem = c.OPT(q)[2];

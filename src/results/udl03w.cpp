@@ -10,8 +10,8 @@
 //      outlet and inlet lists and offsets, the column's records.
 // Out: outlet streams; INTV/REALV result words and sections; X, X1, X2, L1N, L2N completed in
 //      place; TPSR_RD3X1 words 4 and 5; BLKCTL word 6; UU_KDXC16 word 5 (reboiler duty).
-// Status: word 7 of UU_KDXRC1: -28 after a failed product flash; -21 when the thermosyphon
-//      reboiler cannot meet its specification; -9998 (with its message) for a column whose results
+// Status: word 7 of UU_KDXRC1: kProductFlashFailed after a failed product flash; kThermosyphonFailed when the
+//      thermosyphon reboiler cannot meet its specification; kNotBuilt (with its message) for a column whose results
 //      need a capability not built yet (see `unsupported`); a column left with that status by
 //      its solve is not touched. Kept state: none.
 #include <algorithm>

@@ -5,8 +5,8 @@
 // vectors, block ID, property options and control record, and the work areas through which the
 // work records locate the column arrays. Outputs: the records of the set-up (KDXR_KDXRC4/5/8,
 // KDXR_RDIBAS, KDXR_RDRBAS, KDXR_RDRMOL, KDXR_KDXDP, KDXR_RDIPKD, UU_KDXRC1/2/7, ZMTH_KDXRC3,
-// UU_KDXC11-13), the stage pressures and duties. Status: word 7 of UU_KDXRC1 (0, -2, -3, -4, or
-// not built); lfill 1 unless the outlets must not be filled. Kept state: none.
+// UU_KDXC11-13), the stage pressures and duties. Status: word 7 of UU_KDXRC1 (0, kMissingInput, kInconsistentInput,
+// kInconsistentSetup, or not built); lfill 1 unless the outlets must not be filled. Kept state: none.
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -3,7 +3,7 @@
 // Inputs: the pumparound lists (INTV 802, 803, 815, 816), the duties Q1 and QN, the basis words
 // of KDXR_RDIBAS and the per-stage basis arrays, the molecular weights and standard volumes, the
 // VARY types (INTV 2207). Outputs: the draw flags (RDWRK2 35, 36), the withdrawal factors (RDWORK
-// 86, WUDL03 52) and the draw ratio of stage 1 (RDWORK 87). Status: -3 in word 7 of UU_KDXRC1.
+// 86, WUDL03 52) and the draw ratio of stage 1 (RDWORK 87). Status: kInconsistentInput in word 7 of UU_KDXRC1.
 // Kept state: none.
 #include <algorithm>
 #include <cmath>

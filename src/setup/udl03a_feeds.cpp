@@ -9,7 +9,7 @@
 // and no-feed flags (RDWORK 1, 2, 3, 6); the composite feed (RDWORK 91); the number of fed
 // stages (KDXR_KDXC32 4); KDXR_KDXRC5 4, 6, 7, 9-11, 13-15, KDXR_RDLMNT 1, DU_RDREA4 1,
 // KDXR_RDR3X6 12, 13; D, B and their basis copies.
-// Status: -3 in word 7 of UU_KDXRC1 (7620). Kept state: none.
+// Status: kInconsistentInput in word 7 of UU_KDXRC1 (7620). Kept state: none.
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -4,7 +4,7 @@
 // Inputs: the product lists of INTV (269-273, 1003-1009, 1269-1277, 802, 816, 817), REALV
 // 222-223 and 274, the feed flows and fractions (RDWORK 4, 5). Outputs: the outlet arrays (RDWORK
 // 79, 80, 84, 93-96), side-draw flags, bases, values and flows (RDIBAS 5-8, RDWRK2 35-38, 49-52),
-// KDXR_KDXRC4 2-7, KDXR_KDXRC5 3, UU_KDXC11 8. Status: -3 or -4 in word 7 of UU_KDXRC1.
+// KDXR_KDXRC4 2-7, KDXR_KDXRC5 3, UU_KDXC11 8. Status: kInconsistentInput or kInconsistentSetup in word 7 of UU_KDXRC1.
 // Kept state: none.
 #include <algorithm>
 #include <cmath>

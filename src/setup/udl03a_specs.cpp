@@ -3,7 +3,7 @@
 // Inputs: the mole values and bases that COLSPC left, REALV 52-65, 80-83 and 168, the heat
 // streams of the end stages. Outputs: UU_KDXRC1 1-3 and 26, KDXR_KDXRC4 1 and 6-12,
 // KDXR_RDRMOL 1, 8, 9, 11-14, KDXR_RDRBAS 15-18, KDXR_RDIBAS 10 and 12, INTV 1260 and 1261,
-// Q(1) and Q(NSTG). Status: -3 in word 7 of UU_KDXRC1. Kept state: none.
+// Q(1) and Q(NSTG). Status: kInconsistentInput in word 7 of UU_KDXRC1. Kept state: none.
 #include <cmath>
 #include <string>
 

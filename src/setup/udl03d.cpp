@@ -7,7 +7,8 @@
 // values, the set-up's logicals, the refused heat-stream stages and the efficiency matrix.
 // Outputs: per VARY location, first and last stage, efficiency components and step; per design target
 // tolerance, basis, stage, components, streams, base and property descriptors; SPEC scales
-// written back into REALV; word 8 of KDXR_KDXRC8. Status: word 7 of UU_KDXRC1 (-2, -3, -4).
+// written back into REALV; word 8 of KDXR_KDXRC8. Status: word 7 of UU_KDXRC1 (kMissingInput, kInconsistentInput,
+// kInconsistentSetup).
 // Kept state: none.
 #include <algorithm>
 #include <cmath>

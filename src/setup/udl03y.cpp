@@ -7,8 +7,8 @@
 // Inputs: as UDL03A (dimension words, counts, input vectors, block ID, property options, control
 // record, stream lists, work areas). Outputs: the three-phase records (KDXR_RD3X2, TPSR_RD3X1,
 // KDXR_RD3X4 4, KDXR_RDAZEO 1), the set-up records, the stage profiles and work arrays.
-// Status: word 7 of UU_KDXRC1 (0, -2, -3, -4, -62..-65, RXINIT's, or not built); lfill 1 unless
-// the product streams were estimated here. Kept state: none (the estimate flags live in the
+// Status: word 7 of UU_KDXRC1 (0, kMissingInput, kInconsistentInput, kInconsistentSetup, -62..-65, RXINIT's, or not
+// built); lfill 1 unless the product streams were estimated here. Kept state: none (the estimate flags live in the
 // records).
 #include <algorithm>
 #include <cmath>

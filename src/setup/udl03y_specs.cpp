@@ -6,7 +6,7 @@
 // heat-stream logicals. Outputs: KDXR_RD3X2 1-4, 6, 8, 10-13, 21-29; TPSR_RD3X1 4, 9, 16-22;
 // KDXR_RDRMOL 1, 6, 7, 10-14; KDXR_RDRBAS 1-4, 15-18; KDXR_RDIBAS 12; KDXR_KDXRC4 6, 7;
 // KDXR_KDXRC5 9; KDXR_RD3X4 4; KDXR_RDREA8 15; UU_KDXRC1 1, 26; INTV 1260, 1261.
-// Status: -3 in word 7 of UU_KDXRC1. Kept state: none (the table lives in the driver's ThreeSpec).
+// Status: kInconsistentInput in word 7 of UU_KDXRC1. Kept state: none (the table lives in the driver's ThreeSpec).
 #include <cmath>
 #include <string>
 

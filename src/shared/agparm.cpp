@@ -44,7 +44,7 @@ void AGPARM(const Int&, const Int& kind, const Int& section, const Int* intv, co
   Real aact = 0, g5 = 0, g6 = 0, wlen = 0, x24 = 0;
   Real pkdata[20] = {}, tops[4] = {}, weirs[4] = {}, paths[4] = {};
   Word x[32] = {};
-  const Int section_type = packed ? 2 : 4, gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+  const Int section_type = packed ? 2 : 4, gp11 = VT_VTGPAR.i(vtgpar::CORR_PAR1), gp13 = VT_VTGPAR.i(vtgpar::CORR_PAR2);
   if (packed) {
     VT_PACKPARM(&section_type, &section, &zi, &zi, intv, realv, &x[1], &x[20], &first, &last, &x[2], &ints[0],
                 &ints[1], &zi, &ints[2], &x3, &x[4], &hseg, &g1, &x[5], &diam, &x[6], &x[7], &x[8], &area, pkdata,
@@ -96,7 +96,7 @@ void AGPARM(const Int&, const Int& kind, const Int& section, const Int* intv, co
   irec[17] = VT_VTGPAR.i(vtgpar::END_ZONE) & 1;
   irec[18] = feedflag;
   irec[19] = nstg;
-  for (int k = 0; k < 3; ++k) rrec[5 + k] = VT_VTGPAR.r(14 + k);
+  for (int k = 0; k < 3; ++k) rrec[5 + k] = VT_VTGPAR.r(vtgpar::AVG_TOP + k);
 }
 
 }  // namespace kdx

@@ -2,6 +2,7 @@
 // hydrogen sulfide and carbon dioxide stage values kept from one run of the block to the next.
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 #include "engine/sizing/records.h"
 #include "src/shared/work_areas.h"
@@ -69,7 +70,7 @@ void AGSAVE(Int mode, Int nstg, Int ncomp, const Int* list, Real* x, IVec intv) 
   Int h = DMS_KIDVEC(&idh, list, &one, &one, &one, &one, &ncomp);
   Int c = DMS_KIDVEC(&idc, list, &one, &one, &one, &one, &ncomp);
   if (h == 0 && c == 0) return;
-  const Int handle_word = VT_VTIDX1.i(58) + 19;
+  const Int handle_word = VT_VTIDX1.i(vtidx1::RETAINED) + 19;
   Int changed = 0, loc = 0;
   DMS_SIMBEAD(&one);
   Int zero = 0;

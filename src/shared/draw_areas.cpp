@@ -4,6 +4,7 @@
 
 #include "engine/dms/dms.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 #include "src/shared/work_areas.h"
 
@@ -27,7 +28,7 @@ Real* DrawAreas::area(int k) const { return loc[k] >= 1 && n[k] >= 1 ? &plex(loc
 
 DrawAreas keep_draw_areas(Int* intv, Int lintv, Int nitem, bool three) {
   DrawAreas d;
-  const Int base = VT_VTIDX1.i(58);
+  const Int base = VT_VTIDX1.i(vtidx1::RETAINED);
   d.changed = base < 1;
   for (int k = 0; k < 3; ++k) {
     const Int at = KDXR_RDWORK.i(kIndexWord[k]);
@@ -35,7 +36,7 @@ DrawAreas keep_draw_areas(Int* intv, Int lintv, Int nitem, bool three) {
     if ((k == 1 && !three) || base < 1 || base + 7 + k > lintv) continue;
     Int ch = 0;
     WKLENR(d.n[k], intv[base + 7 + k - 1], d.loc[k], ch);
-    VT_VTIDX1.i(65 + k) = d.loc[k];
+    VT_VTIDX1.i(vtidx1::DRAW_L + k) = d.loc[k];
     d.changed = d.changed || ch != 0 || d.loc[k] == 0;
   }
   return d;

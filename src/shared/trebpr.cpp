@@ -10,7 +10,7 @@
 //      bypass messages) and the flash tolerance; UU_KDXC16 words 1-4 and 7, UU_KDXC17 words 1-2.
 // Out: UU_KDXC16 words 2, 4, 6 and 16; REALV words 106-111 (213, 214 reset on the sequential
 //      path); the outlet liquid, vapour and (three-phase) first- and second-liquid fractions.
-// Status: -21 in word 7 of UU_KDXRC1 when the specification cannot be met, the circulation
+// Status: kThermosyphonFailed in word 7 of UU_KDXRC1 when the specification cannot be met, the circulation
 //      cannot be formed (zero flow or zero duty per mole) or a flash failed; a failed flash also
 //      sets word 1 of KDXR_DL3ERR, and the reboiler record keeps its last good values.
 // Kept state: none.

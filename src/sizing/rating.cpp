@@ -167,7 +167,7 @@ void section_words(RVec realv) {
   UU_KDXC16.r(kdxc16::TOUT) = realv(107);
   UU_KDXC16.r(kdxc16::VF) = realv(108);
   UU_KDXC16.r(kdxc16::FLOW) = realv(109);
-  if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(2);
+  if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(vtidx1::TV);
 }
 
 Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl) {

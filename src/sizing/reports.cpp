@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/given.h"
@@ -18,6 +19,7 @@
 #include "engine/sizing/vt.h"
 #include "src/records/records.h"
 #include "engine/uu/uu.h"
+#include "src/records/words.h"
 #include "src/sizing/tszaux.h"
 #include "src/shared/id_text.h"
 #include "src/shared/input_lists.h"
@@ -117,12 +119,12 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
     sizing_lines::blank(2);
     sizing_lines::put(fmt::X(12) + "***** SIZING RESULTS @ STAGE WITH MAXIMUM DIAMETER *****");
     sizing_lines::blank();
-    sizing_lines::put(sizing_lines::int_line("STAGE WITH MAXIMUM DIAMETER", l.il(673, i)));
-    sizing_lines::put(sizing_lines::qty_line("COLUMN DIAMETER", 17, l.rl(661, i)));
-    sizing_lines::put(sizing_lines::ratio_line("DC AREA/COLUMN AREA", l.rl(674, i)));
-    sizing_lines::put(
-        sizing_lines::qty_line(np > 1 ? "SIDE DOWNCOMER VELOCITY" : "DOWNCOMER VELOCITY", 25, l.rl(665, i)));
-    sizing_lines::put(sizing_lines::qty_line("FLOW PATH LENGTH PER PANEL", 17, l.rl(668, i)));
+    sizing_lines::put(sizing_lines::int_line("STAGE WITH MAXIMUM DIAMETER", l.il(intv::TS_STAGE, i)));
+    sizing_lines::put(sizing_lines::qty_line("COLUMN DIAMETER", 17, l.rl(intv::TS_DIAMETER, i)));
+    sizing_lines::put(sizing_lines::ratio_line("DC AREA/COLUMN AREA", l.rl(intv::TS_DC_FRACTION, i)));
+    sizing_lines::put(sizing_lines::qty_line(np > 1 ? "SIDE DOWNCOMER VELOCITY" : "DOWNCOMER VELOCITY", 25,
+                                             l.rl(intv::TS_DC_VELOCITY, i)));
+    sizing_lines::put(sizing_lines::qty_line("FLOW PATH LENGTH PER PANEL", 17, l.rl(intv::TS_FLOW_PATH, i)));
     const char* const widths[8] = {"SIDE DOWNCOMER WIDTH",         "SIDE WEIR LENGTH",
                                    "CENTER DOWNCOMER WIDTH",       "CENTER WEIR LENGTH",
                                    "OFF-CENTER DOWNCOMER WIDTH",   "OFF-CENTER SHORT WEIR LENGTH",
@@ -134,11 +136,11 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
     const Int base = nstg * (i - 1) + first;
     Word length[4]{}, area[4]{};
     const Int c17 = 17, c1 = 1;
-    ZREP_VCONV1(&c17, &n, l.rp(689, base), w1 + first - 1, length);
-    ZREP_VCONV1(&c1, &n, l.rp(690, base), w2 + first - 1, area);
-    ZREP_VCONV1(&c1, &n, l.rp(691, base), w3 + first - 1, area);
+    ZREP_VCONV1(&c17, &n, l.rp(intv::TS_STAGE_DIAMETER, base), w1 + first - 1, length);
+    ZREP_VCONV1(&c1, &n, l.rp(intv::TS_STAGE_DC_AREA, base), w2 + first - 1, area);
+    ZREP_VCONV1(&c1, &n, l.rp(intv::TS_STAGE_ACTIVE, base), w3 + first - 1, area);
     for (Int j = first; j <= last; ++j) {
-      const Real d = l.rl(689, nstg * (i - 1) + j);
+      const Real d = l.rl(intv::TS_STAGE_DIAMETER, nstg * (i - 1) + j);
       w4[j - 1] = 0.7853981625 * d * d;
     }
     ZREP_VCONV1(&c1, &n, w4 + first - 1, w4 + first - 1, area);
@@ -148,7 +150,8 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
       const Int unit = DMS_FLES.i(dmsw::REPORT_UNIT);
       const auto whole = [&](int w) { return l.intv[w - 1] >= 1 ? realv + (l.intv[w - 1] - 1) : nullptr; };
       DU_TSZPRF2(&nstg, &first, &last, &unit, whole(2498), whole(2500), whole(2501), whole(2499), whole(2502),
-                 l.intv[692 - 1] >= 1 ? l.rp(692, nstg * (i - 1) + 1) : nullptr, whole(2503), whole(2504));
+                 l.intv[intv::TS_STAGE_CSB - 1] >= 1 ? l.rp(intv::TS_STAGE_CSB, nstg * (i - 1) + 1) : nullptr,
+                 whole(2503), whole(2504));
     }
   }
 }
@@ -735,8 +738,9 @@ void PCKWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv
       sizing_lines::blank(2);
       sizing_lines::put(fmt::X(26) + "***** SIZING RESULTS *****");
       sizing_lines::blank();
-      packing_results(l.rl(527, i), l.rl(528, i), l.rl(533, i), l.rl(529, i), l.rl(531, i), l.rl(1189, i),
-                      l.rl(1521, i), velocity_code(l));
+      packing_results(l.rl(intv::PS_DIAMETER, i), l.rl(intv::PS_MAX_FLOOD, i), l.rl(intv::PS_MAX_CSB, i),
+                      l.rl(intv::PS_DROP, i), l.rl(intv::PS_HEIGHT, i), l.rl(1189, i), l.rl(intv::PS_MAX_VELOCITY, i),
+                      velocity_code(l));
       packing_profiles(l, nstg, i, first, last, true, v1, v2, v3, v4, v5, l.il(462, i), nullptr);
     }
   }
@@ -769,15 +773,15 @@ void PCKWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv
     sizing_lines::blank(2);
     sizing_lines::put(fmt::X(26) + "***** RATING RESULTS *****");
     sizing_lines::blank();
-    const Real d = given(l.rl(1484, i)) ? l.rl(1484, i) : l.rl(509, i);
-    packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i),
-                    velocity_code(l));
+    const Real d = given(l.rl(intv::PR_DIAMETER, i)) ? l.rl(intv::PR_DIAMETER, i) : l.rl(509, i);
+    packing_results(d, l.rl(intv::PR_MAX_FLOOD, i), l.rl(intv::PR_MAX_CSB, i), l.rl(intv::PR_DROP, i),
+                    l.rl(intv::PR_HEIGHT, i), l.rl(1203, i), l.rl(intv::PR_MAX_VELOCITY, i), velocity_code(l));
     // A rate-based section shows the packed height of each stage its rate-based model found.
-    const Int at = VT_VTIDXR.i(35);
+    const Int at = VT_VTIDXR.i(vtidxr::HETP);
     const Real* rb = ps.rate_based_height && at > 0 && rbwork != nullptr ? reinterpret_cast<const Real*>(rbwork + (at - 1))
                                                                           : nullptr;
     packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i), rb);
-    flood_warning(blkptr, l, lintv, pos, l.il(494, i), l.rl(536, i));
+    flood_warning(blkptr, l, lintv, pos, l.il(494, i), l.rl(intv::PR_MAX_FLOOD, i));
   }
   packing_correlation_summary(intv, lintv, realv);
 }

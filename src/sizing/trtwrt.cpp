@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/given.h"
@@ -115,7 +116,7 @@ TrtwrtSection load(const Read& r, Int i) {
   s.capsp = r.rl(641, i), s.capd = r.rl(642, i), s.holed = r.rl(643, i), s.open = r.rl(644, i);
   s.valve = r.il(646, i), s.vthick = r.rl(647, i), s.material = r.il(648, i), s.vlift = r.rl(651, i);
   s.efficiency = r.rl(652, i), s.vden = r.rl(653, i), s.skirt = r.rl(655, i), s.method = r.il(656, i);
-  s.deck = r.rl(658, i), s.wall = r.rl(749, i);
+  s.deck = r.rl(658, i), s.wall = r.rl(intv::TR_OFF_AT, i);
   s.caps = r.panels(640, i), s.valves = r.panels(645, i), s.rows = r.panels(654, i);
   s.ncaps = r.count(640, i), s.nvalves = r.count(645, i), s.nrows = r.count(654, i);
   s.holes = imiss();
@@ -146,7 +147,7 @@ TrtwrtSection load(const Read& r, Int i) {
   const Int open = s.entry > 0 ? r.il(2430, s.entry) : imiss();
   s.rating_type =
       s.type == kCustom && s.entry > 0 && r.il(2432, s.entry) == 1 && (open == 0 || !dms::given(open)) ? kSieve : s.type;
-  s.rated_diam = dms::given(r.rl(1495, i)) ? r.rl(1495, i) : s.diam;
+  s.rated_diam = dms::given(r.rl(intv::TR_DIAMETER, i)) ? r.rl(intv::TR_DIAMETER, i) : s.diam;
   return s;
 }
 
@@ -522,9 +523,12 @@ struct Results {
 
 Results trtwrt_results(const Read& r, Int i) {
   Results x{};
-  x.jf = r.il(677, i), x.jb = r.il(678, i), x.jv = r.il(679, i), x.jw = r.il(750, i);
-  x.flood = r.rl(680, i), x.dp = r.rl(681, i), x.backup = r.rl(682, i), x.ratio = r.rl(683, i);
-  x.dcvel = r.rl(684, i), x.dcratio = r.rl(685, i), x.weir = r.rl(751, i);
+  x.jf = r.il(intv::TR_FLOOD_STAGE, i), x.jb = r.il(intv::TR_BACKUP_STAGE, i), x.jv = r.il(intv::TR_DC_STAGE, i),
+  x.jw = r.il(intv::TR_WEIR_STAGE, i);
+  x.flood = r.rl(intv::TR_MAX_FLOOD, i), x.dp = r.rl(intv::TR_DROP, i), x.backup = r.rl(intv::TR_MAX_BACKUP, i),
+  x.ratio = r.rl(intv::TR_BACKUP_RATIO, i);
+  x.dcvel = r.rl(intv::TR_MAX_DC_VELOCITY, i), x.dcratio = r.rl(intv::TR_MAX_DC_RATIO, i),
+  x.weir = r.rl(intv::TR_MAX_WEIR_LOAD, i);
   // The system-limit lists hold section i one place past their position.
   const Int p = r.word(2113), q = r.word(2114);
   x.approach = p >= 1 && p + i <= r.lrealv ? r.realv[p + i - 1] : rmiss();
@@ -593,12 +597,13 @@ void stage_tables(const Read& r, const TrtwrtSection& s, Int i, Int nstg, Real* 
   const Int k = nstg * (i - 1) + first;
   Word labels[12]{};
   // Converted: velocity, length and pressure drop of each panel group, into W7 to W18.
-  const int converted[4][3] = {{699, 701, 698}, {710, 712, 709}, {730, 732, 729}, {741, 743, 740}};
+  const int panels[4] = {intv::TR_PANEL_A, intv::TR_PANEL_B, intv::TR_PANEL_C, intv::TR_PANEL_D};
+  const int converted[3] = {intv::PANEL_DC_VELOCITY, intv::PANEL_BACKUP, intv::PANEL_DROP};
   const Int codes[3] = {25, 17, 75};
   for (int g = 0; g < 4; ++g)
     for (int c = 0; c < 3; ++c) {
       Real* out = w[3 * g + c] + (first - 1);
-      const Real* in = r.slice(converted[g][c], k, n);
+      const Real* in = r.slice(panels[g] + converted[c], k, n);
       if (in == nullptr) {
         std::fill(out, out + n, rmiss());
         continue;
@@ -607,10 +612,10 @@ void stage_tables(const Read& r, const TrtwrtSection& s, Int i, Int nstg, Real* 
       ZREP_VCONV1(&code, &n, in, out, labels + 4 * c);
     }
   // The raw lists of each group from the section's first stage of its block.
-  const int raw[4][3] = {{697, 700, 702}, {708, 711, 713}, {728, 731, 733}, {739, 742, 744}};
+  const int raw[3] = {intv::PANEL_FLOOD, intv::PANEL_BACKUP_RATIO, intv::PANEL_FROUDE};
   const Real* lists[12];
   for (int g = 0; g < 4; ++g)
-    for (int c = 0; c < 3; ++c) lists[3 * g + c] = r.slice(raw[g][c], nstg * (i - 1) + 1, nstg);
+    for (int c = 0; c < 3; ++c) lists[3 * g + c] = r.slice(panels[g] + raw[c], nstg * (i - 1) + 1, nstg);
   Int np = s.np, type = s.type;
   const bool custom = !s.lattice && s.type == kCustom;
   if (s.lattice || (custom && s.kind == 1)) np = 1, type = s.rating_type;

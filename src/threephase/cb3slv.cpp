@@ -5,7 +5,7 @@
 // In:     the system's arrays (CmbSystem: presence, phase flows, component flows, feeds, K-values,
 //         efficiencies, row flags, inflow indexes, component classes, vapour feeds); compositions.
 // Out:    component flows and compositions of every item; KDXR_KDXCMP words 1-4 per component.
-// Status: UU_KDXRC1 word 7 = -6 when a component's system is not square (reported to the history
+// Status: UU_KDXRC1 word 7 = kCmbalFailed when a component's system is not square (reported to the history
 //         file); otherwise left as found. A component whose solve ends short of the tolerance
 //         keeps its last point and is reported as a warning: the start goes on, the full Newton
 //         solve decides.

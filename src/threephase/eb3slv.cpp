@@ -8,10 +8,10 @@
 //         are in the Newton system).
 // Out:    phase flows, split fractions, product flows, component flows, coolant duties,
 //         pumparound vapour fractions; ZMTH_SPOPT1/2; KDXR_RDREA3 words 1, 2, 6 cleared.
-// Status: UU_KDXRC1 word 7 = -6 when the system is not square (or a divided sump cannot be
+// Status: UU_KDXRC1 word 7 = kCmbalFailed when the system is not square (or a divided sump cannot be
 //         set up), the utility failure's status (-2, nothing solved) when the property system
-//         cannot give a coolant's heat capacity; a solve that ends short of the tolerance is reported (warning EB3SLV 1) and
-//         returned as status 1, the last point kept. The outcome is judged on the residuals at
+//         cannot give a coolant's heat capacity; a solve that ends short of the tolerance is reported (warning EB3SLV
+//         1) and returned as status 1, the last point kept. The outcome is judged on the residuals at
 //         the state the sub-solve leaves, not on the solver's word alone.
 // Kept:   none (the solver's vectors are the call's own, sized from the counts).
 #include <algorithm>
@@ -396,14 +396,14 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     out.status = coolants;
   } else if (setup != 0) {
     UU_KDXRC1.i(uurc1::STATUS) = kCmbalFailed;
-    out.status = -6;
+    out.status = kCmbalFailed;
     message(name8("EB3SLV"), 2, 2, block_level(),
             {"KOLDRAX divided sump: " + std::string(rvflow::rvf_failure(setup)) + ";",
              "the flow between the two sumps cannot be balanced. Give each sump liquid a draw",
              "to the other sump, or choose another bottom configuration."});
   } else if (nvar != neqn) {
     not_square(nvar, neqn);
-    out.status = -6;
+    out.status = kCmbalFailed;
   } else if (nvar > 0) {
     out.code = eb3slv_solve(s, nvar, nnz, rows, cols, order, out.error, out.iterations);
     // The state is what the last unpack took in: judge the balances there.

@@ -3,7 +3,7 @@
 //
 // In:     stage count, component count and list, the liquids' flows and compositions, the ionic
 //         charges (DMS_IPOFF1 14), the routine name and message number of the caller.
-// Out:    the stages found; status -4 (only over 0) and the message.
+// Out:    the stages found; status kInconsistentSetup (only over 0) and the message.
 // Status: see Out.
 // Kept:   none.
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "src/shared/block_status.h"
 #include "src/shared/message.h"
 #include "src/shared/store.h"
 #include "src/threephase/threephase.h"
@@ -50,7 +51,7 @@ std::vector<Int> ionic_split_stages(Int nstg, Int nc, const IVec& idx, const RVe
 void report_ionic_split(const char* routine, Int number, const std::vector<Int>& stages, Int& status,
                         const std::vector<Int>& decanters) {
   if (stages.empty() && decanters.empty()) return;
-  if (status == 0) status = -4;
+  if (status == 0) status = kInconsistentSetup;
   const std::string first = stages.empty() ? "DECANTER OF STAGE " + fmt::I(decanters.front(), 0)
                                            : "STAGE " + fmt::I(stages.front(), 0);
   std::vector<std::string> lines{"      " + first + " HOLDS IONS IN TWO LIQUID PHASES: THE IONIC MODEL REFERS",

@@ -3,13 +3,14 @@
 //
 // In:     the decanter's liquids (compositions, flows), its return fractions, the liquid-2 key
 //         components; the routine name and message number of the caller.
-// Out:    the liquid the decanter holds misnamed; status -15 (only over 0) and the message.
+// Out:    the liquid the decanter holds misnamed; status kTopStageOneLiquid (only over 0) and the message.
 // Status: see Out.
 // Kept:   none.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "src/shared/block_status.h"
 #include "src/shared/message.h"
 #include "src/threephase/threephase.h"
 
@@ -40,7 +41,7 @@ int misnamed_lone_liquid(Int nc, const IVec& keys, const Real* x1, const Real* x
 }
 
 void report_one_liquid_on_stage1(const char* routine, Int number, bool no_reflux, Int& status) {
-  if (status == 0) status = -15;
+  if (status == 0) status = kTopStageOneLiquid;
   if (no_reflux)
     message(name8(routine), 1, number, block_level(),
             {"      ONLY ONE LIQUID PHASE IS PRESENT ON STAGE 1; SPECIFICATIONS",

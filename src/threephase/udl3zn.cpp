@@ -5,7 +5,7 @@
 // In:  the run driver's arguments; the engine's request flags (UU_STEXTR words 3, 6, 10).
 // Out: DU_RDREA4 reference values, stage coolant duties, draw fractions (kept between calls in
 //      three retained areas), the results of the results request.
-// Status: UU_KDXRC1 word 7: cleared at entry; -9 when a simultaneous manipulated variable ends at
+// Status: UU_KDXRC1 word 7: cleared at entry; kManipulatedOutOfBounds when a simultaneous manipulated variable ends at
 //      or beyond a bound; what the sub-solve or a step this pass cannot run yet (named) leaves.
 // Kept state: the retained draw-fraction areas (their handles in INTV).
 #include <algorithm>

@@ -513,7 +513,7 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
     EXPECT_LT(std::fabs(wide_stage_energy_error(done, mix, j, kFeed)), 5e-4) << "stage " << j;
 
   const Solved lag = kdx::test::solve_reactive(forty(kTestMet), false, 0.0);
-  EXPECT_EQ(lag.status, -100) << lag.messages;
+  EXPECT_EQ(lag.status, kdx::kNotConverged) << lag.messages;
   ASSERT_EQ(lag.n, kStages);
   const Real missed = wide_stage_energy_error(lag, mix, kFeed, kFeed);
   EXPECT_GT(std::fabs(missed), 5e-4);
@@ -617,7 +617,7 @@ TEST(ColumnRobustness, AbsorberFormOnASteamStripperOfWaterNamesTheOrdinaryForm) 
   toml::table t = column(ColumnRobustnessCase{"", "methanol-steam-stripper.toml", "STANDARD", true});
   t["COLUMN"].as_table()->erase("MAXOL");
   const Solved ab = kdx::test::solve_reactive(t);
-  EXPECT_EQ(ab.status, -100) << ab.messages;
+  EXPECT_EQ(ab.status, kdx::kNotConverged) << ab.messages;
   EXPECT_NE(ab.messages.find("PLEASE TRY RERUNNING PROBLEM WITH \"ABSORBER=NO\""), std::string::npos) << ab.messages;
   const Solved io = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "methanol-steam-stripper.toml", "STANDARD"}));
   const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "methanol-steam-stripper.toml", "NEWTON"}));

@@ -778,7 +778,7 @@ TEST(EoPass, AThreePhaseColumnsKeptDrawFractionsStartItsOpenPass) {
     Real* f = rw(KDXR_RDWORK.i(41 + 4 * k));
     const Int n = dp[ni] - 1;
     ASSERT_GT(n, 0) << k;
-    const Real* area = &kdx::dms::plex(VT_VTIDX1.i(65 + k)).r;
+    const Real* area = &kdx::dms::plex(VT_VTIDX1.i(kdx::vtidx1::DRAW_L + k)).r;
     EXPECT_EQ(area[n], Real(n + 1)) << k;
     for (Int e = 0; e < n; ++e) EXPECT_EQ(area[e], f[e]) << k << " " << e;
     for (Int j = 1; j <= ni; ++j) {

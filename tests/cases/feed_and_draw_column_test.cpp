@@ -482,7 +482,7 @@ TEST(FeedConventions, AnOnStageFeedWhoseFlashFailsIsReportedAndFailsTheRun) {
     for (const std::string& l : said[0]->lines) lines += l.substr(std::min<size_t>(6, l.size()));
     EXPECT_NE(lines.find("FEED    FEED     FLASH FAILURE FOR AN \"ON-STAGE\" FEED. HYDRAULIC  OR MURPHREE EFF CALCS WILL "
                          "BE AFFECTED."), std::string::npos) << lines;
-    EXPECT_EQ(deferred, -33);
+    EXPECT_EQ(deferred, kdx::kOnStageFeedFlashFailed);
     // The flash library raises its fault word with every flash that fails, which the end of the
     // run turns into -34.
     EXPECT_EQ(r.status, kdx::kStabilityCheckFailed);

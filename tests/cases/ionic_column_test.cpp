@@ -1327,7 +1327,7 @@ TEST(IonicColumn, IonsInAStageOfTwoLiquidsFailTheThreePhaseNewtonRunNamingTheSta
                "\"L1\" }, { STREAM = \"S2\", STAGE = 6, PHASE = \"L2\" }, { STREAM = \"BTMS\", STAGE = 10, PHASE = "
                "\"L\" }]\nDECANTERS = [{ STAGE = 6, L1-SPEC = 0.9, L2-SPEC = 0.5 }]");
   const auto d = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
-  EXPECT_EQ(d.status, -4) << d.messages;
+  EXPECT_EQ(d.status, kdx::kInconsistentSetup) << d.messages;
   EXPECT_NE(d.messages.find("DECANTERS (BY STAGE) WITH IONS IN TWO LIQUIDS: 6"), std::string::npos) << d.messages;
 }
 

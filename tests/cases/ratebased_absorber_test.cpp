@@ -30,6 +30,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/streams.h"
@@ -280,7 +281,7 @@ TEST_F(RateBasedReactingFilm, AReactingFilmEnhancesTheAbsorptionAsFilmTheorySays
 std::vector<Real> rxabs_stored_state(const kdx::test::HostRun& r) {
   std::vector<Real> p;
   for (Int j = 1; j <= kAbsNstg; ++j) {
-    p.push_back(r.b.realv[size_t(VT_VTIDX1.i(33) + j - 2)]);
+    p.push_back(r.b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::HOLD_LF) + j - 2)]);
     for (int w : {18, 26, 27})
       for (Int i = 1; i <= kRxAbsNc; ++i) p.push_back(r.b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * kRxAbsNc + i - 2)]);
   }
@@ -303,7 +304,7 @@ TEST(RateBasedReactingFilmRestart, FromItsStoredProfilesTheColumnConvergesToItse
     // The engine's restart word: the block's stored profiles start the next calculation.
     r.b.blkctl[5] = 2;
     if (anew)
-      for (Int k = 1; k <= 9; ++k) r.b.intv[size_t(VT_VTIDX1.i(58) + k - 1)] = 0;
+      for (Int k = 1; k <= 9; ++k) r.b.intv[size_t(VT_VTIDX1.i(kdx::vtidx1::RETAINED) + k - 1)] = 0;
     kdx::host::calculate(r.b);
     EXPECT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
     EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
@@ -499,7 +500,7 @@ TEST(RateBasedAcidGasDump, EquilibriumColumnAppliesTheAcidGasEfficienciesItFinds
   rbabs_expect_acid_gas_murphree_stages(r);
   kdx::test::HostRun few;
   kdx::test::run_column(rbabs_acid_gas_table(25), few);  // the column itself converged by then
-  EXPECT_EQ(few.status, -100);
+  EXPECT_EQ(few.status, kdx::kNotConverged);
   EXPECT_NE(few.messages.find("THE ACID-GAS EFFICIENCIES STILL MOVE"), std::string::npos) << few.messages;
   kdx::test::HostRun bare;
   kdx::test::run_column(rbabs_acid_gas_table(100, false), bare);
@@ -542,7 +543,7 @@ TEST(RateBasedAcidGasDump, EveryDriverAppliesTheAcidGasEfficienciesItFindsAndIsA
     if (!newton && std::string(algorithm) != "SUM-RATES") continue;
     kdx::test::HostRun few;
     kdx::test::run_column(rbabs_acid_gas_table(3, true, algorithm), few);
-    EXPECT_EQ(few.status, -100);
+    EXPECT_EQ(few.status, kdx::kNotConverged);
     EXPECT_NE(few.messages.find("THE ACID-GAS EFFICIENCIES STILL MOVE"), std::string::npos) << few.messages;
   }
 }
@@ -590,7 +591,7 @@ TEST(RateBasedAcidGasDump, ColumnWithAPumparoundRefitsItsEfficienciesOnTheThreeP
     EXPECT_GT(e[2], 0.18);
     kdx::test::HostRun few;
     kdx::test::run_column(table(3), few);
-    EXPECT_EQ(few.status, -100);
+    EXPECT_EQ(few.status, kdx::kNotConverged);
     EXPECT_NE(few.messages.find("THE ACID-GAS EFFICIENCIES STILL MOVE"), std::string::npos) << few.messages;
   }
 }

@@ -55,8 +55,9 @@ std::vector<Real> rbaudit_profiles(const kdx::test::HostRun& r) {
   std::vector<Real> p;
   const Int nc = r.b.ncomp;
   for (Int j = 1; j <= 15; ++j) {
-    p.push_back(r.b.realv[size_t(VT_VTIDX1.i(1) + j - 2)]);
-    for (Int i = 1; i <= nc; ++i) p.push_back(r.b.realv[size_t(VT_VTIDX1.i(18) + (j - 1) * nc + i - 2)]);
+    p.push_back(r.b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::TL) + j - 2)]);
+    for (Int i = 1; i <= nc; ++i)
+      p.push_back(r.b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::XINTF) + (j - 1) * nc + i - 2)]);
   }
   return p;
 }
@@ -115,7 +116,7 @@ TEST(RateBasedRestart, ARerunAfterAFailedSolveConvergesToTheColumn) {
   // The draw shares kept in the data store for the next run: the condenser's first liquid stream
   // is the distillate's share of its liquid (D / (D + reflux) = 1/3.5 at the example's reflux
   // ratio of 2.5), the internal stages' first streams carry nothing out.
-  const Int at = VT_VTIDX1.i(65);
+  const Int at = VT_VTIDX1.i(kdx::vtidx1::DRAW_L);
   ASSERT_GE(at, 1);
   EXPECT_NEAR(kdx::dms::plex(at).r, 1.0 / 3.5, 1e-9);
   EXPECT_NEAR(kdx::dms::plex(at + 2).r, 0.0, 1e-12);
@@ -160,14 +161,14 @@ TEST(RateBasedRestart, TwoBlocksInOneProcessKeepTheirOwnState) {
   ASSERT_GE(a.I(433), 1);
   const std::vector<Real> first = rbaudit_profiles(a);
   rbstate_calculate(b);
-  ASSERT_EQ(b.status, -47) << b.messages;
+  ASSERT_EQ(b.status, kdx::kVantrelFailed) << b.messages;
   EXPECT_EQ(rbstate_word(a, 16), 2);  // a converged solve's profiles are a start
   EXPECT_EQ(rbstate_word(b, 16), 1);  // a failed one's are not
   // The engine reruns a converged block from its stored profiles (block control word 6 = 2).
   a.b.blkctl[5] = 2;
   rbstate_calculate(a);
   EXPECT_EQ(a.status, 0) << a.messages;
-  EXPECT_EQ(VT_VTGPAR.i(27), 2);
+  EXPECT_EQ(VT_VTGPAR.i(kdx::vtgpar::RESTART), 2);
   const std::vector<Real> again = rbaudit_profiles(a);
   ASSERT_EQ(again.size(), first.size());
   for (size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1.0, std::fabs(first[k]))) << k;
@@ -176,7 +177,7 @@ TEST(RateBasedRestart, TwoBlocksInOneProcessKeepTheirOwnState) {
   b.b.blkctl[5] = 2;
   rbstate_calculate(b);
   EXPECT_EQ(b.status, 0) << b.messages;
-  EXPECT_EQ(VT_VTGPAR.i(27), 1);
+  EXPECT_EQ(VT_VTGPAR.i(kdx::vtgpar::RESTART), 1);
   EXPECT_EQ(rbstate_word(b, 16), 2);
 }
 

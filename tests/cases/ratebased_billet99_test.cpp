@@ -14,6 +14,7 @@
 
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/host_run.h"
 
 namespace {
@@ -70,8 +71,8 @@ Profile run(const toml::table& column, kdx::test::HostRun& r) {
   // A refused column lays out no rate-based profiles to read.
   if (r.status != 0) return p;
   for (Int j = 1; j <= 10; ++j) {
-    p.x[j] = r.b.realv[size_t(VT_VTIDX1.i(20) + (j - 1) * 2 - 1)];
-    p.nb[j] = r.b.realv[size_t(VT_VTIDX1.i(26) + (j - 1) * 2 - 1)];
+    p.x[j] = r.b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::X) + (j - 1) * 2 - 1)];
+    p.nb[j] = r.b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::FLUX) + (j - 1) * 2 - 1)];
   }
   return p;
 }

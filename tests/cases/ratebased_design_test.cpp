@@ -100,7 +100,8 @@ TEST(RateBasedPropertySpec, DistillateBoilsAtItsTarget) {
   kdx::test::run_column(t, r);
   ASSERT_EQ(r.status, 0) << r.messages;
   const auto at = [&](int w, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; };
-  const Real x1 = r.b.realv[size_t(VT_VTIDX1.i(20) - 1)], p1 = r.b.realv[size_t(KDXR_RDINDX.i(kdx::rdindx::P) - 1)];
+  const Real x1 = r.b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::X) - 1)],
+             p1 = r.b.realv[size_t(KDXR_RDINDX.i(kdx::rdindx::P) - 1)];
   EXPECT_NEAR(kdx::test::bubble_temperature(kdx::props::current(), {x1, 1.0 - x1}, p1), 354.5, 1e-4);
   EXPECT_NEAR(at(1, 1), 354.5, 1e-4);
   EXPECT_NEAR(r.b.realv[size_t(KDXR_RDINDX.i(33) - 1)], 354.5, 1e-6);

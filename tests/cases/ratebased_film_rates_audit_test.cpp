@@ -13,6 +13,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/report/audit.h"
 #include "tests/support/host_run.h"
 
@@ -38,7 +39,8 @@ FilmAuditRun film_audit_run(const char* rb_tol) {
   out.audited = UU_KDXAUD.on(kdx::uuaud::AUDITED), out.relation = UU_KDXAUD.i(kdx::uuaud::RELATION);
   out.error = UU_KDXAUD.r(kdx::uuaud::ERROR), out.limit = UU_KDXAUD.r(kdx::uuaud::LIMIT);
   for (kdx::Int j = 1; j <= 15; ++j)
-    for (kdx::Int i = 1; i <= 2; ++i) out.rate[j][i] = r.b.realv[size_t(VT_VTIDX1.i(26) + (j - 1) * 2 + i - 2)];
+    for (kdx::Int i = 1; i <= 2; ++i)
+      out.rate[j][i] = r.b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::FLUX) + (j - 1) * 2 + i - 2)];
   return out;
 }
 

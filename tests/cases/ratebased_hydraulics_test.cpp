@@ -79,8 +79,8 @@ TEST_F(RateBasedHydraulicRows, SegmentDropsAreRobbinsAtTheConvergedLoads) {
     SCOPED_TRACE(testing::Message() << "stage " << j);
     Real mwl = 0, mwv = 0;
     for (Int i = 1; i <= 2; ++i) {
-      mwl += mw[i - 1] * run_->b.realv[size_t(VT_VTIDX1.i(20) + (j - 1) * 2 + i - 2)];
-      mwv += mw[i - 1] * run_->b.realv[size_t(VT_VTIDX1.i(21) + (j - 1) * 2 + i - 2)];
+      mwl += mw[i - 1] * run_->b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::X) + (j - 1) * 2 + i - 2)];
+      mwv += mw[i - 1] * run_->b.realv[size_t(VT_VTIDX1.i(kdx::vtidx1::Y) + (j - 1) * 2 + i - 2)];
     }
     const Real rhol = mwl / s(70, j), rhov = mwv / s(71, j);
     const Real g = s(6, j) * mwv / area * 737.338, l = s(5, j) * mwl / area * 737.338;

@@ -27,6 +27,7 @@
 #include "engine/props/pputl.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
@@ -85,7 +86,8 @@ RbKineticColumn rb_kinetic_solve(const toml::table& table) {
   for (Int j = 1; j <= kRbKinN; ++j) {
     k.T[j] = s(1, j), k.L[j] = s(5, j), k.H[j] = s(31, j);
     // The reacting stages hold one reaction value each, in stage order.
-    if (j >= kRbKinFirst && j <= kRbKinLast) k.ext[j] = kdx::plex(VT_VTIDX1.i(59) + j - kRbKinFirst).r;
+    if (j >= kRbKinFirst && j <= kRbKinLast)
+      k.ext[j] = kdx::plex(VT_VTIDX1.i(kdx::vtidx1::RXN_ENTRIES) + j - kRbKinFirst).r;
     for (Int i = 1; i <= kRbKinNc; ++i)
       k.x[j][i - 1] = c(20, i, j), k.flux[j][i - 1] = c(26, i, j),
       k.gen[j][i - 1] = r.comp(kdx::intv::GENERATION, i, j);

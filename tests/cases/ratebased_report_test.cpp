@@ -205,7 +205,7 @@ TEST_F(RateBasedReport, PackingHetpIsThatOfTheStructuredPacking) {
   const auto rows = table("PACKING HETP");
   EXPECT_EQ(rows.size(), 13u);
   // The array the packing rating pages read after the report keeps every stage's value.
-  const kdx::Word* w = DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1) + (VT_VTIDXR.i(35) - 1);
+  const kdx::Word* w = DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1) + (VT_VTIDXR.i(kdx::vtidxr::HETP) - 1);
   for (Int j = 1; j <= 15; ++j) EXPECT_EQ(w[j - 1].r, h->values[size_t(j - 1)]) << j;
 }
 

@@ -94,7 +94,7 @@ TEST(ReactiveColumn, AnUnsettledOutsideLoopNamesTheNewtonMethod) {
   table["COLUMN"].as_table()->insert_or_assign("DAMPING", "MILD");
   kdx::test::HostRun mild;
   kdx::test::run_column(table, mild);
-  EXPECT_EQ(mild.status, -100);
+  EXPECT_EQ(mild.status, kdx::kNotConverged);
   EXPECT_NE(mild.messages.find("      TRY ALGORITHM = \"NEWTON\"."), std::string::npos) << mild.messages;
 }
 

@@ -18,6 +18,7 @@
 
 #include "engine/props/electrolyte.h"
 #include "engine/props/thermo.h"
+#include "src/shared/block_status.h"
 #include "tests/support/reactive_profiles.h"
 
 namespace fs = std::filesystem;
@@ -304,7 +305,7 @@ TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
       std::string loose = text;
       loose.replace(loose.find("NSTAGE = 10"), 11, "NSTAGE = 10\nTOL-OL = 1e-3");
       const auto s25 = kdx::test::solve_reactive(toml::parse(loose), false, 0.0);
-      EXPECT_EQ(s25.status, -100);
+      EXPECT_EQ(s25.status, kdx::kNotConverged);
       EXPECT_NE(s25.messages.find("THE EQUILIBRIUM OF COMPONENT   3"), std::string::npos) << s25.messages;
       EXPECT_NE(s25.messages.find("GIVE A LARGER MAXOL."), std::string::npos) << s25.messages;
     }
@@ -323,7 +324,7 @@ TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
   three.replace(three.find("\"NEWTON\""), 8, "\"3-PHASE\"");
   three.replace(three.find("NSTAGE = 10"), 11, "NSTAGE = 10\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 10 }]");
   const auto s3 = kdx::test::solve_reactive(toml::parse(three), false, 0.0);
-  EXPECT_EQ(s3.status, -100);
+  EXPECT_EQ(s3.status, kdx::kNotConverged);
   EXPECT_NE(s3.messages.find("FINAL CHECK FAILED: COMPONENT EQUILIBRIUM ERROR"), std::string::npos) << s3.messages;
   EXPECT_NE(s3.messages.find("TRY ALGORITHM = \"3P-NEWTON\"."), std::string::npos) << s3.messages;
 }

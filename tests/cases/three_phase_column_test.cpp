@@ -1734,7 +1734,7 @@ TEST(ButanolDecanter, HeavilyDampedInsideOutSaysWhatConvergesIt) {
   const std::string file = (kThreePhaseColumnSource / "tests/cases/columns/butanol-decanter.toml").string();
   kdx::test::HostRun severe;
   kdx::test::run_column(toml::parse_file(file), severe);
-  EXPECT_EQ(severe.status, -100);
+  EXPECT_EQ(severe.status, kdx::kNotConverged);
   EXPECT_NE(severe.messages.find("HEAVILY DAMPED: TRY DAMPING = \"MILD\""), std::string::npos) << severe.messages;
   EXPECT_NE(severe.messages.find("OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."), std::string::npos) << severe.messages;
   std::vector<Real> butanol_drawn, top;

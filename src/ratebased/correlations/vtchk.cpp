@@ -25,6 +25,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/store.h"
 
@@ -32,11 +33,10 @@ namespace kdx {
 namespace {
 
 constexpr Real kScaleFloor = 1.0e-10;
-constexpr int kAnalyticV = 32, kAnalyticL = 33, kAmounts = 35, kStageScaling = 30;
 
 void analytic(bool on) {
-  set_flag(VT_VTGPAR(kAnalyticV), on);
-  set_flag(VT_VTGPAR(kAnalyticL), on);
+  set_flag(VT_VTGPAR(vtgpar::ANALYTIC_V), on);
+  set_flag(VT_VTGPAR(vtgpar::ANALYTIC_L), on);
 }
 
 // A difference beyond its bound, or one that is not a number.
@@ -462,7 +462,7 @@ extern "C" void VT_SETPROP(kdx::Int* mode, kdx::Int* n, kdx::Int* comps, kdx::Re
   }
   UU_KDXRC1.i(10) = 1;
   kdx::analytic(true);
-  VT_VTGPAR.i(kdx::kStageScaling) = 1;
+  VT_VTGPAR.i(kdx::vtgpar::STAGE_SCALING) = 1;
   kdx::hold(ar.ihandle, ar.ilen, 100, false, UU_RDXTRU.i(2));
   kdx::hold(ar.rhandle, ar.rlen, 3 * DMS_NCOMP.i(kdx::dmsw::NCOMP), true, UU_RDXTRU.i(3));
   *status = 1;
@@ -481,7 +481,7 @@ extern "C" void VT_SETPROP(kdx::Int* mode, kdx::Int* n, kdx::Int* comps, kdx::Re
       vals[i] = (r - 0.5) * 10.0 * std::sqrt(std::fabs(a[i] * b[i]));
     }
   }
-  kdx::set_flag(VT_VTGPAR(kdx::kAmounts), *basis == 1);
+  kdx::set_flag(VT_VTGPAR(kdx::vtgpar::AMOUNTS), *basis == 1);
 }
 
 extern "C" void VT_CHKPROP(kdx::Int* n, kdx::Real* t, kdx::Real* p, kdx::Int* comps, kdx::Int* flags, kdx::Int* stage,

@@ -31,6 +31,7 @@
 #include "src/ratebased/correlations/vtcorr.h"
 #include "src/ratebased/correlations/vtuser.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -113,7 +114,7 @@ void call_crh0(Block<Real>&, Args<Real>& g, Real& f, bool vapour, Real* dfdx) {
 }
 
 void call_packparm(Block<Real>& b, Args<Real>& g) {
-  Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+  Int gp11 = VT_VTGPAR.i(vtgpar::CORR_PAR1), gp13 = VT_VTGPAR.i(vtgpar::CORR_PAR2);
   Word* x = b.x;
   VT_PACKPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &x[2], &b.ptype,
               &b.pcode2, &b.pcode3, &b.pcode4, &b.x3, &x[4], &b.hseg, &b.g1, &x[5], &b.diam, &x[6], &x[7], &x[8],
@@ -126,7 +127,7 @@ void call_packpar2(Block<Real>& b) {
               &b.pkarea, b.pkdata, &b.eps, &b.sigc, &b.imiss, &b.acol, &b.mt, &b.ht, &b.ia, &b.hc, &b.x[9], &b.x[13]);
 }
 void call_trayparm(Block<Real>& b, Args<Real>& g) {
-  Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+  Int gp11 = VT_VTGPAR.i(vtgpar::CORR_PAR1), gp13 = VT_VTGPAR.i(vtgpar::CORR_PAR2);
   Word* x = b.x;
   VT_TRAYPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &b.g2, &b.npass,
               &b.g1, &b.diam, &x[6], &b.g3, &x[22], b.tops, b.weirs, b.paths, &x[23], &b.pitch, &b.fhole, &b.g4, &b.x24,
@@ -204,7 +205,7 @@ void call_crh0(Block<Dual>&, Args<Dual>& g, Dual& f, bool vapour, Real* dfdx) {
 // The parameter routines themselves are plain: their results are inactive but for the second
 // parts' areas and lengths.
 void call_packparm(Block<Dual>& b, Args<Dual>& g) {
-  Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+  Int gp11 = VT_VTGPAR.i(vtgpar::CORR_PAR1), gp13 = VT_VTGPAR.i(vtgpar::CORR_PAR2);
   Word* x = b.x;
   VT_PACKPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &x[2], &b.ptype,
               &b.pcode2, &b.pcode3, &b.pcode4, &b.x3, &x[4], &b.hseg.v, &b.g1, &x[5], &b.diam.v, &x[6], &x[7], &x[8],
@@ -219,7 +220,7 @@ void call_packpar2(Block<Dual>& b) {
                 b.x[9], b.x[13]);
 }
 void call_trayparm(Block<Dual>& b, Args<Dual>& g) {
-  Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+  Int gp11 = VT_VTGPAR.i(vtgpar::CORR_PAR1), gp13 = VT_VTGPAR.i(vtgpar::CORR_PAR2);
   Word* x = b.x;
   Real tops[4], weirs[4], paths[4];
   VT_TRAYPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &b.g2, &b.npass,

@@ -30,6 +30,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/proptable.h"
 #include "src/shared/store.h"
 
@@ -39,12 +40,8 @@ namespace {
 constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 
 // VT_VTGPAR words the protocol reads.
-constexpr int kAnalyticV = 32;  // analytic derivatives of vapour properties
-constexpr int kAnalyticL = 33;  // of liquid properties
-constexpr int kStageScaling = 30;
-constexpr int kAmounts = 35;  // compositions normalised, derivatives in component amounts
 
-bool amounts() { return on(VT_VTGPAR(kAmounts)); }
+bool amounts() { return on(VT_VTGPAR(vtgpar::AMOUNTS)); }
 Int level() { return UU_KDXRC1.i(uurc1::PLEVEL); }
 
 // Step 2 of every member: the composition the library sees, and the factor of its derivatives.
@@ -224,13 +221,13 @@ void VTSCLS(Int& stage, Int& iphase, Int& lanal, Int* save, Int* kopset, Int& ki
   watched_stage = stage;
   bool analytic = false;
   if (kopset[2] == 0) {
-    analytic = on(VT_VTGPAR(iphase == 1 ? kAnalyticV : kAnalyticL));
+    analytic = on(VT_VTGPAR(iphase == 1 ? vtgpar::ANALYTIC_V : vtgpar::ANALYTIC_L));
     if (DMS_PPRIV.i(11) == 1 && kind < 0) analytic = false;
   }
   set_flag(lanal, analytic);
   save[0] = ZMTH_PPSCLR.i(62);
   save[1] = ZMTH_PPSCLR.i(61);
-  if (!analytic && kopset[2] != 0 && stage > 0 && VT_VTGPAR.i(kStageScaling) != 0) {
+  if (!analytic && kopset[2] != 0 && stage > 0 && VT_VTGPAR.i(vtgpar::STAGE_SCALING) != 0) {
     ZMTH_PPSCLR.i(62) = UU_RDXTRU.i(2);
     ZMTH_PPSCLR.i(61) = 3 * DMS_NCOMP.i(dmsw::NCOMP) * (stage - 1) + UU_RDXTRU.i(3);
     ZMTH_PPSCLR.i(60) = UU_RDXTRU.i(1) < 2 ? 1 : 2;

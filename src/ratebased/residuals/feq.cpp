@@ -24,6 +24,7 @@
 #include "src/ratebased/residuals/fluxeqn.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 kdx::Record<27> VT_FEQ;
 
@@ -31,8 +32,6 @@ namespace kdx {
 namespace {
 
 using ad::Dual;
-
-constexpr int kTransferFactor = 8;  // VT_VTGPAR
 
 // The dual input of one column: its value, and a unit derivative when the column is a direction
 // of the current pass [first, first + width).
@@ -135,7 +134,7 @@ void VTFEQ2(Int& kstg, Int& krgn, Int& vapliq, Int&, Int& kref, Real& deta, Real
     a.dbin = dbin, a.ddbin = ddbin, a.lhfcor = on(lhfcor), a.hconv = hconv, a.dhconv = dhconv;
     a.hcpflx = hcpflx, a.dhcpfx = dhcpfx, a.lelec = on(lelec), a.zchrg = zchrg;
     a.akexp = akexp, a.ahexk = ahexk, a.ahexd = ahexd, a.escal = escal, a.llogm = on(llogm);
-    a.g = VT_VTGPAR.r(kTransferFactor), a.eps = DMS_RGLOB.r(dmsw::FLOOR), a.flow_scale = sc.F;
+    a.g = VT_VTGPAR.r(vtgpar::LAMBDA), a.eps = DMS_RGLOB.r(dmsw::FLOOR), a.flow_scale = sc.F;
     Int cnt = 0;
     out = film::flux_rows<Dual>(a, xfloor, work, Vec1<Dual>(rows.data(), nres), cnt);
     for (Int e = 1; e <= nres; ++e)

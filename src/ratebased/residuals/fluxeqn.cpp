@@ -22,13 +22,12 @@
 #include "src/ratebased/residuals/fluxeqn.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 
 namespace kdx {
 namespace {
 
-constexpr int kTransferFactor = 8;  // VT_VTGPAR: G, multiplying driving forces and conduction
-constexpr int kDiagLevel = 24;      // VT_VTGPAR: rate-based diagnostic level
 constexpr int kTraceLevel = 9;
 constexpr int kQuiet = 4;           // VT_VTMODE: trace suppressed
 constexpr int kFlowScale = 3;       // DU_RDREA4
@@ -80,7 +79,7 @@ void VT_FLUXEQN(Int& kstg, Int& krgn, Int& vapliq, Int& kpmode, Int& kref, Real&
   a.hcpflx = hcpflx, a.dhcpfx = dhcpfx, a.lelec = on(lelec), a.epot = epot, a.zchrg = zchrg;
   a.prek = prek, a.akexp = akexp, a.preh = preh, a.ahexk = ahexk, a.ahexd = ahexd, a.escal = escal, a.area = area;
   a.llogm = on(llogm);
-  a.g = VT_VTGPAR.r(kTransferFactor);
+  a.g = VT_VTGPAR.r(vtgpar::LAMBDA);
   a.eps = DMS_RGLOB.r(dmsw::FLOOR);
   a.flow_scale = DU_RDREA4.r(kFlowScale);
   static film::FluxWork<Real> w;
@@ -95,7 +94,7 @@ void VT_FLUXEQN(Int& kstg, Int& krgn, Int& vapliq, Int& kpmode, Int& kref, Real&
   for (Int k = 0; k < ntran * ntran; ++k) akd[k] = w.akd[size_t(k)];
   if (on(lhfcor))
     for (Int k = 0; k < nr * nr; ++k) phi[k] = w.phi[size_t(k)];
-  if (VT_VTGPAR.i(kDiagLevel) >= kTraceLevel && !VT_VTMODE.on(kQuiet) && kpmode <= 1)
+  if (VT_VTGPAR.i(vtgpar::TRACE) >= kTraceLevel && !VT_VTMODE.on(kQuiet) && kpmode <= 1)
     trace(kstg, krgn, vapliq, ntran, akd, hconv, out.h);
 }
 
@@ -146,7 +145,7 @@ void G_VT_FLUXEQN(Int& g_p_, Int& kstg, Int& krgn, Int& vapliq, Int& kpmode, Int
   a.hcpflx = hcpflx, a.dhcpfx = dhcpfx, a.lelec = on(lelec), a.epot = ad::seed(epot, g_epot), a.zchrg = zchrg;
   a.prek = ad::seed(prek, g_prek), a.akexp = akexp, a.preh = ad::seed(preh, g_preh), a.ahexk = ahexk;
   a.ahexd = ahexd, a.escal = escal, a.area = ad::seed(area, g_area), a.llogm = on(llogm);
-  a.g = VT_VTGPAR.r(kTransferFactor), a.eps = DMS_RGLOB.r(dmsw::FLOOR), a.flow_scale = DU_RDREA4.r(kFlowScale);
+  a.g = VT_VTGPAR.r(vtgpar::LAMBDA), a.eps = DMS_RGLOB.r(dmsw::FLOOR), a.flow_scale = DU_RDREA4.r(kFlowScale);
   film::FluxWork<Dual> w;
   std::vector<Dual> rows(static_cast<size_t>(std::max<Int>(m, 1)));
   Int cnt = 0;

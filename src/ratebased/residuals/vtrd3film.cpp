@@ -21,6 +21,7 @@
 #include "src/ratebased/residuals/film.h"
 #include "src/ratebased/residuals/rd3eval.h"
 #include "src/ratebased/residuals/residuals.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 #include "src/shared/weights.h"
 
@@ -90,8 +91,8 @@ void Residuals::film_reactions(FilmCall& a, bool liquid, FilmChemistry& q) {
   for (Int e = 1; e <= c_.neq; ++e) ++(vapour_type(ls.rxtype.at(size_t(c_.eq0 + e - 2))) ? a.neqv : a.neql);
   a.krtyp = c_.neq > 0 ? &ls.rxtype.at(size_t(c_.eq0 - 1)) : nullptr;
   a.stoi = ls.stoich.data();
-  a.hold_film = A.s(liquid ? 33 : 34, j);
-  a.hold_other = A.s(liquid ? 32 : 31, j);
+  a.hold_film = A.s(liquid ? vtidx1::HOLD_LF : vtidx1::HOLD_VF, j);
+  a.hold_other = A.s(liquid ? vtidx1::HOLD_V : vtidx1::HOLD_L, j);
   // The film's extents: past the bulk extents of the phases present, and for the vapour film past
   // the liquid film's regions.
   const Block& b = L.positions().blk[size_t(j)];
@@ -219,7 +220,7 @@ Int Residuals::film_row_room(const FilmCall& a) const {
 // What the film's reactions make joins the position's generation profile of the film's phase
 // (the report's and the end-of-run audit's), from the film's extents in X.
 void Residuals::film_generation(const FilmCall& a, bool liquid) {
-  if (jac_ || VT_VTIDX1.i(68) < 1 || VT_VTIDX1.i(69) < 1 || !a.x) return;
+  if (jac_ || VT_VTIDX1.i(vtidx1::RXN_L) < 1 || VT_VTIDX1.i(vtidx1::RXN_V) < 1 || !a.x) return;
   const int w = liquid ? 68 : 69;
   const Int regions = a.ifilm >= 3 ? std::max<Int>(a.nrgn, 1) : 1;
   Int k = a.kpext;
@@ -245,7 +246,7 @@ Real Residuals::film_holdup(bool liquid, std::vector<Real>* dq, Real& dqds, Real
   FilmHoldupIn in;
   in.liquid = liquid, in.stage = std::min(j, sh.nstg), in.nc = nc_, in.comps = A.comps(), in.cls = cls_.data();
   in.kopset = A.kopset(j), in.sav = (liquid ? sav3_ : sav4_).data(), in.p = pc_;
-  in.q = A.s(liquid ? 8 : 10, j), in.r = liquid ? nl_ : nv_, in.s = A.s(4, j);
+  in.q = A.s(liquid ? vtidx1::KL_PRE : vtidx1::KV_PRE, j), in.r = liquid ? nl_ : nv_, in.s = A.s(vtidx1::AREA, j);
   in.code = holdup_basis(A.iw(KDXR_RDREAC.i(liquid ? 23 : 20), j, 1));
   in.ldp = sh.variable(16) || c_.pa;
   Int ierr = 0;
@@ -261,7 +262,7 @@ void Residuals::film_holdup_row(const Item& it) {
   Real dqds = 0, dqdq = 0;
   const Real q = film_holdup(liquid, nullptr, dqds, dqdq);
   const Real c = bb_ * (liquid ? sl_.lhldf : sl_.vhldf) / sl_.areaf;
-  return put((A.s(liquid ? 33 : 34, it.j) - c * q) / sc_.S[liquid ? 7 : 8]);
+  return put((A.s(liquid ? vtidx1::HOLD_LF : vtidx1::HOLD_VF, it.j) - c * q) / sc_.S[liquid ? 7 : 8]);
 }
 
 // An interior point's compositions sum to one.
@@ -284,23 +285,23 @@ void Residuals::jac_film_holdup(const Item& it) {
   const Real q = film_holdup(liquid, &dq, dqds, dqdq);
   const Real s = sc_.S[liquid ? 7 : 8], fa = sl_.areaf, c = bb_ * (liquid ? sl_.lhldf : sl_.vhldf) / fa;
   const Real wf = VT_VTGPAR.r(vtgpar::FILM_POS);
-  d(A.s(liquid ? 33 : 34, j), 1 / s);
+  d(A.s(liquid ? vtidx1::HOLD_LF : vtidx1::HOLD_VF, j), 1 / s);
   for (Int i = 1; i <= nc_; ++i) {
     if (!(liquid ? L.v(i) <= 0 : L.v(i) >= 0)) continue;
     Int klog = 1, llog = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2 ? -1 : 0;
-    Real w = wf, xi = A.c(liquid ? 18 : 19, i, j), xb = liquid ? xc_[size_t(i - 1)] : yc_[size_t(i - 1)], v = 0,
-         da = 0, db = 0;
+    Real w = wf, xi = A.c(liquid ? vtidx1::XINTF : vtidx1::YINTF, i, j),
+         xb = liquid ? xc_[size_t(i - 1)] : yc_[size_t(i - 1)], v = 0, da = 0, db = 0;
     VTLOG2(klog, llog, w, xi, xb, v, da, db);
     const Real g = -c / s * dq[size_t(i - 1)];
-    d(A.c(liquid ? 18 : 19, i, j), g * da);
+    d(A.c(liquid ? vtidx1::XINTF : vtidx1::YINTF, i, j), g * da);
     d(liquid ? xs(i) : ys(i), g * db);
   }
   const Real gt = -c / s * dq[size_t(nc_)];
   d(liquid ? tls() : tvs(), gt * wf);
-  d(A.s(3, j), gt * (1 - wf));
+  d(A.s(vtidx1::TI, j), gt * (1 - wf));
   if (sh.variable(16) || c_.pa) d(ps(), -c / s * dq[size_t(nc_ + 1)]);
-  d(A.s(4, j), -c / s * dqds);
-  d(A.s(liquid ? 8 : 10, j), -c / s * dqdq);
+  d(A.s(vtidx1::AREA, j), -c / s * dqds);
+  d(A.s(liquid ? vtidx1::KL_PRE : vtidx1::KV_PRE, j), -c / s * dqdq);
   const Int fcol = liquid ? c_.lhldf : c_.vhldf;
   if (fcol != 0) dc(fcol, -bb_ * q / (s * fa));
   const bool split = c_.areaf2 != 0;

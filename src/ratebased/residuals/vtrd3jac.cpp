@@ -98,28 +98,30 @@ Item Residuals::items_at(Int col) const {
   return Item{K::TEMP};
 }
 
-Real& Residuals::xs(Int i) const { return c_.pl ? A.c(22, i, j_) : A.c(20, i, j_); }
-Real& Residuals::ys(Int i) const { return c_.pv ? A.c(23, i, j_) : A.c(21, i, j_); }
-Real& Residuals::ps() const { return c_.pa ? A.s(57, j_) : A.in(rdindx::P, j_); }
-Real& Residuals::tls() const { return c_.pl ? A.s(55, j_) : A.s(1, j_); }
-Real& Residuals::tvs() const { return c_.pv ? A.s(56, j_) : L.seg(j_).f4 ? A.s(2, j_) : A.s(1, j_); }
+Real& Residuals::xs(Int i) const { return c_.pl ? A.c(vtidx1::XAVG, i, j_) : A.c(vtidx1::X, i, j_); }
+Real& Residuals::ys(Int i) const { return c_.pv ? A.c(vtidx1::YAVG, i, j_) : A.c(vtidx1::Y, i, j_); }
+Real& Residuals::ps() const { return c_.pa ? A.s(vtidx1::P_AVG, j_) : A.in(rdindx::P, j_); }
+Real& Residuals::tls() const { return c_.pl ? A.s(vtidx1::TL_AVG, j_) : A.s(vtidx1::TL, j_); }
+Real& Residuals::tvs() const {
+  return c_.pv ? A.s(vtidx1::TV_AVG, j_) : L.seg(j_).f4 ? A.s(vtidx1::TV, j_) : A.s(vtidx1::TL, j_);
+}
 
 // w times the derivatives of position k's molar enthalpy of one phase.
 void Residuals::d_enthalpy(bool liquid, Int k, Real w) {
   const std::vector<Real>& dh = liquid ? dhl_[size_t(k)] : dhv_[size_t(k)];
-  for (Int i = 1; i <= nc_; ++i) d(liquid ? A.c(20, i, k) : A.c(21, i, k), w * dh[size_t(i - 1)]);
-  d(liquid || !L.seg(k).f4 ? A.s(1, k) : A.s(2, k), w * dh[size_t(nc_)]);
+  for (Int i = 1; i <= nc_; ++i) d(liquid ? A.c(vtidx1::X, i, k) : A.c(vtidx1::Y, i, k), w * dh[size_t(i - 1)]);
+  d(liquid || !L.seg(k).f4 ? A.s(vtidx1::TL, k) : A.s(vtidx1::TV, k), w * dh[size_t(nc_)]);
   d(A.in(rdindx::P, k), w * dh[size_t(nc_ + 1)]);
 }
 
 // w times the derivatives of position k's flow of one phase in basis 1 mole, 2 mass, 3 volume.
 void Residuals::d_flow(bool liquid, Int k, Real w, Int basis) {
-  Real& tot = liquid ? A.s(5, k) : A.s(6, k);
+  Real& tot = liquid ? A.s(vtidx1::LFLOW, k) : A.s(vtidx1::VFLOW, k);
   if (basis != 2 && basis != 3) return d(tot, w);
   Real sum = 0;
   for (Int i = 1; i <= nc_; ++i) {
     const Real m = basis == 2 ? CMPMW(A.comps()[i - 1]) : CMPVLS(A.comps()[i - 1]);
-    Real& x = liquid ? A.c(20, i, k) : A.c(21, i, k);
+    Real& x = liquid ? A.c(vtidx1::X, i, k) : A.c(vtidx1::Y, i, k);
     sum += x * m;
     d(x, w * tot * m);
   }
@@ -138,11 +140,11 @@ void Residuals::d_inflows(bool liquid, Int i, Real w) {
     const Int k = ss.at(size_t(n - 1));
     if (!(liquid ? L.seg(k).f0 : L.seg(k).f2)) continue;
     Real& s = A.rw(KDXR_RDWORK.i(liquid ? 41 : 49), sx.at(size_t(n - 1)));
-    Real& f = liquid ? A.s(5, k) : A.s(6, k);
+    Real& f = liquid ? A.s(vtidx1::LFLOW, k) : A.s(vtidx1::VFLOW, k);
     const Real q = i > 0 ? (liquid ? X(i, k) : Y(i, k)) : i == 0 ? 1.0
                                                                              : (liquid ? hl_ : hv_)[size_t(k)];
     d(s, w * f * q), d(f, w * s * q);
-    if (i > 0) d(liquid ? A.c(20, i, k) : A.c(21, i, k), w * s * f);
+    if (i > 0) d(liquid ? A.c(vtidx1::X, i, k) : A.c(vtidx1::Y, i, k), w * s * f);
     if (i == -1) d_enthalpy(liquid, k, w * s * f);
   }
 }
@@ -288,7 +290,7 @@ void Residuals::jac_hydraulic(const Item& it) {
   const Int j = it.j, n = nc_;
   const Seg& s = L.seg(j);
   if (it.kind == K::BASE_FLOOD) {
-    d(A.s(47, j), 1.0);
+    d(A.s(vtidx1::HYD_FLOOD, j), 1.0);
     if (s.sec2 >= 1 || s.sec1 >= 1) di({K::BFLOOD, 0, ls.sec.at(size_t((s.sec2 >= 1 ? s.sec2 : s.sec1) - 1)).group}, -1.0);
     return;
   }
@@ -296,11 +298,11 @@ void Residuals::jac_hydraulic(const Item& it) {
   const bool drop = it.kind == K::DPSTG;
   const Real w = drop ? -1.0 / sc_.P : -1.0;
   const Real* g = hder_.data() + (drop ? 0 : 2 * n + 10);
-  d(A.s(drop ? 46 : 47, j), drop ? 1.0 / sc_.P : 1.0);
+  d(A.s(drop ? vtidx1::HYD_DROP : vtidx1::HYD_FLOOD, j), drop ? 1.0 / sc_.P : 1.0);
   for (Int i = 1; i <= n; ++i) d(xs(i), w * g[i - 1]), d(ys(i), w * g[n + i - 1]);
-  d(c_.pl ? A.s(53, j) : A.s(5, j), w * g[2 * n]);
+  d(c_.pl ? A.s(vtidx1::LFLOW_AVG, j) : A.s(vtidx1::LFLOW, j), w * g[2 * n]);
   d(tls(), w * g[2 * n + 1]);
-  d(c_.pv ? A.s(54, j) : A.s(6, j), w * g[2 * n + 2]);
+  d(c_.pv ? A.s(vtidx1::VFLOW_AVG, j) : A.s(vtidx1::VFLOW, j), w * g[2 * n + 2]);
   d(tvs(), w * g[2 * n + 3]);
   d(ps(), w * g[2 * n + 4]);
   const Int sec = sl_.htype >= 2 ? s.sec1 : s.sec2;
@@ -324,8 +326,8 @@ void Residuals::jac_equilibrium(const Item& it) {
       const Int i = it.a;
       d_inflows(true, i, 1 / F), d_inflows(false, i, 1 / F), d_generation(i, true, true, 1 / F);
       if (s.f0 && !(j == sh.r3x6[3] && KDXR_KDXRC8.on(kdxrc8::ZEROB)))
-        d(A.c(20, i, j), -Lf(j) / F), d(A.s(5, j), -X(i, j) / F);
-      if (s.f2 && !(j == 1 && sh.cc == 0)) d(A.c(21, i, j), -Vf(j) / F), d(A.s(6, j), -Y(i, j) / F);
+        d(A.c(vtidx1::X, i, j), -Lf(j) / F), d(A.s(vtidx1::LFLOW, j), -X(i, j) / F);
+      if (s.f2 && !(j == 1 && sh.cc == 0)) d(A.c(vtidx1::Y, i, j), -Vf(j) / F), d(A.s(vtidx1::VFLOW, j), -Y(i, j) / F);
       return;
     }
     case K::PHSEQBL: {
@@ -339,8 +341,8 @@ void Residuals::jac_equilibrium(const Item& it) {
     }
     case K::VFRACDEF: {
       const Real tot = Lf(j) + Vf(j), bu = forced == 1 ? 0.0 : forced == 2 ? 1.0 : beta;
-      if (tot != 0) d(A.s(5, j), bu / F), d(A.s(6, j), bu / F);
-      d(A.s(6, j), -1 / F);
+      if (tot != 0) d(A.s(vtidx1::LFLOW, j), bu / F), d(A.s(vtidx1::VFLOW, j), bu / F);
+      d(A.s(vtidx1::VFLOW, j), -1 / F);
       if (forced == 0) di({K::XVFRAC, j}, (tot == 0 ? 1e-10 : tot) / F);
       return;
     }
@@ -356,8 +358,8 @@ void Residuals::jac_equilibrium(const Item& it) {
       d(A.in(rdindx::Q, j), 1 / se);
       d_exchanger(j);
       d_inflows(true, -1, 1 / se), d_inflows(false, -1, 1 / se);
-      if (s.f0) d(A.s(5, j), -hl_[size_t(j)] / se), d_enthalpy(true, j, -Lf(j) / se);
-      if (s.f2) d(A.s(6, j), -hv_[size_t(j)] / se), d_enthalpy(false, j, -Vf(j) / se);
+      if (s.f0) d(A.s(vtidx1::LFLOW, j), -hl_[size_t(j)] / se), d_enthalpy(true, j, -Lf(j) / se);
+      if (s.f2) d(A.s(vtidx1::VFLOW, j), -hv_[size_t(j)] / se), d_enthalpy(false, j, -Vf(j) / se);
       return;
     }
   }
@@ -367,7 +369,7 @@ void Residuals::jac_equilibrium(const Item& it) {
 // has stopped the run through the block's status, which the walk ends with.
 void Residuals::d_exchanger(Int j) {
   Real q = 0, dq = 0;
-  if (exchanger_duty(a_, j, A.s(1, j), q, dq) == 0) d(A.s(1, j), dq / se_);
+  if (exchanger_duty(a_, j, A.s(vtidx1::TL, j), q, dq) == 0) d(A.s(vtidx1::TL, j), dq / se_);
 }
 
 // Derivatives of the balance, interface and energy rows of a rate-based position.
@@ -378,15 +380,15 @@ void Residuals::jac_transfer(const Item& it) {
   switch (it.kind) {
     case K::LIQ_CMBAL: {
       const Int i = it.a;
-      d(s.lfc < 2 ? A.c(26, i, j) : A.c(27, i, j), 1 / F);
-      d(A.c(20, i, j), -Lf(j) / F), d(A.s(5, j), -X(i, j) / F);
+      d(s.lfc < 2 ? A.c(vtidx1::FLUX, i, j) : A.c(vtidx1::FLUXLB, i, j), 1 / F);
+      d(A.c(vtidx1::X, i, j), -Lf(j) / F), d(A.s(vtidx1::LFLOW, j), -X(i, j) / F);
       d_generation(i, true, false, 1 / F);
       return d_inflows(true, i, 1 / F);
     }
     case K::VAP_CMBAL: {
       const Int i = it.a;
-      d(s.vfc < 2 ? A.c(26, i, j) : A.c(28, i, j), -1 / F);
-      d(A.c(21, i, j), -Vf(j) / F), d(A.s(6, j), -Y(i, j) / F);
+      d(s.vfc < 2 ? A.c(vtidx1::FLUX, i, j) : A.c(vtidx1::FLUXVB, i, j), -1 / F);
+      d(A.c(vtidx1::Y, i, j), -Vf(j) / F), d(A.s(vtidx1::VFLOW, j), -Y(i, j) / F);
       d_generation(i, false, true, 1 / F);
       return d_inflows(false, i, 1 / F);
     }
@@ -394,10 +396,11 @@ void Residuals::jac_transfer(const Item& it) {
       const Int i = it.a;
       const auto DL = [&](Int k, Int c) { return dphil_[size_t((k - 1) + (c - 1) * nc_)]; };
       const auto DV = [&](Int k, Int c) { return dphiv_[size_t((k - 1) + (c - 1) * nc_)]; };
-      const Real xi = A.c(18, i, j), yi = A.c(19, i, j);
-      d(A.c(18, i, j), phil_[size_t(i - 1)]), d(A.c(19, i, j), -phiv_[size_t(i - 1)]);
-      for (Int k = 1; k <= nc_; ++k) d(A.c(18, k, j), xi * DL(i, k)), d(A.c(19, k, j), -yi * DV(i, k));
-      d(A.s(3, j), xi * DL(i, nc_ + 1) - yi * DV(i, nc_ + 1));
+      const Real xi = A.c(vtidx1::XINTF, i, j), yi = A.c(vtidx1::YINTF, i, j);
+      d(A.c(vtidx1::XINTF, i, j), phil_[size_t(i - 1)]), d(A.c(vtidx1::YINTF, i, j), -phiv_[size_t(i - 1)]);
+      for (Int k = 1; k <= nc_; ++k)
+        d(A.c(vtidx1::XINTF, k, j), xi * DL(i, k)), d(A.c(vtidx1::YINTF, k, j), -yi * DV(i, k));
+      d(A.s(vtidx1::TI, j), xi * DL(i, nc_ + 1) - yi * DV(i, nc_ + 1));
       d(ps(), xi * DL(i, nc_ + 2) - yi * DV(i, nc_ + 2));
       return;
     }
@@ -406,13 +409,13 @@ void Residuals::jac_transfer(const Item& it) {
         d(it.kind == K::SUMX ? xs(i) : it.kind == K::SUMY ? ys(i) : A.c(it.kind == K::SUM_XINTF ? 18 : 19, i, j), 1.0);
       return;
     case K::LIQ_EBAL:
-      d(A.in(rdindx::Q, j), 1 / se_), d(A.s(7, j), 1 / se_);
+      d(A.in(rdindx::Q, j), 1 / se_), d(A.s(vtidx1::QI, j), 1 / se_);
       d_exchanger(j);
-      d(A.s(5, j), -hl_[size_t(j)] / se_), d_enthalpy(true, j, -Lf(j) / se_);
+      d(A.s(vtidx1::LFLOW, j), -hl_[size_t(j)] / se_), d_enthalpy(true, j, -Lf(j) / se_);
       return d_inflows(true, -1, 1 / se_);
     default:  // VAP_EBAL
-      d(A.s(7, j), -1 / se_);
-      d(A.s(6, j), -hv_[size_t(j)] / se_), d_enthalpy(false, j, -Vf(j) / se_);
+      d(A.s(vtidx1::QI, j), -1 / se_);
+      d(A.s(vtidx1::VFLOW, j), -hv_[size_t(j)] / se_), d_enthalpy(false, j, -Vf(j) / se_);
       return d_inflows(false, -1, 1 / se_);
   }
 }
@@ -454,8 +457,11 @@ void Residuals::jac_holdup(const Item& it) {
   const Real s = sc_.S[liquid ? 5 : 6], a = rb_ ? ba_ : 1.0;
   Real tau = 0;
   given_holdup(liquid, tau);
-  d(A.s(liquid ? 31 : 32, j), 1 / s);
-  if (tau != 0) d(liquid ? (c_.pl ? A.s(53, j) : A.s(5, j)) : (c_.pv ? A.s(54, j) : A.s(6, j)), -a * tau / s);
+  d(A.s(liquid ? vtidx1::HOLD_L : vtidx1::HOLD_V, j), 1 / s);
+  if (tau != 0)
+    d(liquid ? (c_.pl ? A.s(vtidx1::LFLOW_AVG, j) : A.s(vtidx1::LFLOW, j))
+             : (c_.pv ? A.s(vtidx1::VFLOW_AVG, j) : A.s(vtidx1::VFLOW, j)),
+      -a * tau / s);
   // The given hold-up or residence time, an unknown the flowsheet holds: the one the row reads.
   const std::vector<Int>& held = liquid ? ls.holdl : ls.holdv;
   if (const Int h = j >= 1 && j <= Int(held.size()) ? held[size_t(j - 1)] : 0; h > 0) {
@@ -478,7 +484,7 @@ void Residuals::jac_kinetic(const Item& it) {
   for (Int i = 1; i <= nc_; ++i) d(vap ? ys(i) : xs(i), -kin_.d(k, i));
   d(vap ? tvs() : tls(), -kin_.d(k, nc_ + 1));
   d(ps(), -kin_.d(k, nc_ + 2));
-  d(A.s(vap ? 32 : 31, j), -kin_.d(k, nc_ + 3));
+  d(A.s(vap ? vtidx1::HOLD_V : vtidx1::HOLD_L, j), -kin_.d(k, nc_ + 3));
 }
 
 // w times the derivatives of the generation of component i by the position's active kinetic
@@ -499,9 +505,9 @@ void Residuals::d_correlation(int k, Real w) {
   Int at = 0;
   const auto next = [&]() { return g[size_t(at++)] * w; };
   for (Int m = 0; m < ncl; ++m) d(xs(pl_.pos[size_t(m)]), next());
-  d(c_.pl ? A.s(53, j) : A.s(5, j), next());
+  d(c_.pl ? A.s(vtidx1::LFLOW_AVG, j) : A.s(vtidx1::LFLOW, j), next());
   for (Int m = 0; m < ncv; ++m) d(ys(pv_.pos[size_t(m)]), next());
-  d(c_.pv ? A.s(54, j) : A.s(6, j), next());
+  d(c_.pv ? A.s(vtidx1::VFLOW_AVG, j) : A.s(vtidx1::VFLOW, j), next());
   d(tls(), next()), d(tvs(), next()), d(ps(), next());
   for (Int code : corr_codes_) {
     const Real v = next();
@@ -528,9 +534,9 @@ void Residuals::jac_flow(const Item& it) {
   else if (j == n && VT_PSPIDX.i(2) > 0) pv = &VT_PSPIDX.r(pspidx::PBOT);
   const int wm = liq ? 24 : 25, wf = liq ? 51 : 52, wt = liq ? 29 : 30;
   const int wa = liq ? 22 : 23, waf = liq ? 53 : 54, wat = liq ? 55 : 56;
-  const auto tref = [&](Int k) -> Real& { return liq || !L.seg(k).f4 ? A.s(1, k) : A.s(2, k); };
-  const auto fref = [&](Int k) -> Real& { return liq ? A.s(5, k) : A.s(6, k); };
-  const auto xref = [&](Int i, Int k) -> Real& { return liq ? A.c(20, i, k) : A.c(21, i, k); };
+  const auto tref = [&](Int k) -> Real& { return liq || !L.seg(k).f4 ? A.s(vtidx1::TL, k) : A.s(vtidx1::TV, k); };
+  const auto fref = [&](Int k) -> Real& { return liq ? A.s(vtidx1::LFLOW, k) : A.s(vtidx1::VFLOW, k); };
+  const auto xref = [&](Int i, Int k) -> Real& { return liq ? A.c(vtidx1::X, i, k) : A.c(vtidx1::Y, i, k); };
   const bool mixing = liq ? c_.ml : c_.mv;
   const auto& sp = liq ? ls.lsp : ls.vsp;
   const Int m0 = sp.at(size_t(j - 1)) < sp.at(size_t(j)) ? sp.at(size_t(j - 1)) : 0;
@@ -582,7 +588,7 @@ void Residuals::jac_flow(const Item& it) {
     case K::LAVG_TFLOWBL: case K::VAVG_TFLOWBL: dm_f(ci / F), d(A.s(waf, j), -1 / F), d(fref(j), co / F); return;
     case K::LAVG_TEMPBL: case K::VAVG_TEMPBL: dm_t(ci * RT), d(A.s(wat, j), -RT), d(tref(j), co * RT); return;
     default:  // E_PRES_AVG
-      d(*pv, ci / sc_.P), d(A.in(rdindx::P, j), co / sc_.P), d(A.s(57, j), -1 / sc_.P);
+      d(*pv, ci / sc_.P), d(A.in(rdindx::P, j), co / sc_.P), d(A.s(vtidx1::P_AVG, j), -1 / sc_.P);
       return;
   }
 }
@@ -600,7 +606,7 @@ void Residuals::jac_sump(const Item& it) {
     d(phi(w.w[hot ? rvflow::H1ENT : rvflow::C1ENT]), 1.0), d(phi(w.w[hot ? rvflow::H2ENT : rvflow::C2ENT]), -1.0);
     return;
   }
-  const RVec ph(&phi(1), nl), flow(&A.s(5, 1), m);
+  const RVec ph(&phi(1), nl), flow(&A.s(vtidx1::LFLOW, 1), m);
   const rvflow::Balance b = rvflow::rvf_balance(w, int(it.a), flow, flow, ph, ph, w.f);
   const bool fwd = it.a == 1;
   const Int stage = w.w[fwd ? rvflow::COLD : rvflow::HOT];
@@ -608,7 +614,7 @@ void Residuals::jac_sump(const Item& it) {
   // One liquid in a rate-based column: both liquids' pieces fall on the stage's liquid.
   for (int k = 1; k <= 2; ++k) {
     if (!b.has[k]) continue;
-    d(A.s(5, stage), b.dflow[k] / sc_.F), d(phi(k == 1 ? e1 : e2), b.dfrac[k] / sc_.F);
+    d(A.s(vtidx1::LFLOW, stage), b.dflow[k] / sc_.F), d(phi(k == 1 ? e1 : e2), b.dfrac[k] / sc_.F);
   }
   d(KDXR_RVFLOW.r(rvflow::F), b.dF / sc_.F);
 }
@@ -664,7 +670,7 @@ void Residuals::jac_spec(const Item& it) {
   if (it.kind == K::PCONDEQ) {
     // A condenser temperature the distillate ratio could not reach (the ratio at 0 or 1) is
     // replaced by holding the ratio: the row's residual is 0 and its step leaves the ratio.
-    if (!KDXR_RDT1SP.on(1)) return d(A.s(1, 1), sc_.RT), d(KDXR_RDRMOL.r(10), -sc_.RT);
+    if (!KDXR_RDT1SP.on(1)) return d(A.s(vtidx1::TL, 1), sc_.RT), d(KDXR_RDRMOL.r(10), -sc_.RT);
     return di({K::RATIO_DVAP, 1}, 1.0);
   }
   const int r = int(it.a);
@@ -719,7 +725,7 @@ void Residuals::jac_spec(const Item& it) {
 // Derivatives of the decanter, pumparound and pressure rows.
 void Residuals::jac_column(const Item& it) {
   const Real RT = sc_.RT, Pinv = 1 / sc_.P;
-  const auto T = [&](Int j) -> Real& { return A.s(1, j); };
+  const auto T = [&](Int j) -> Real& { return A.s(vtidx1::TL, j); };
   const auto P = [&](Int j) -> Real& { return A.in(rdindx::P, j); };
   const auto pend = [&](Int k) { return ls.pend.at(size_t(k - 1)); };
   const auto ps = [&](Int k) -> Real& { return A.rw(KDXR_RDWRK2.i(57), k); };
@@ -749,8 +755,8 @@ void Residuals::jac_column(const Item& it) {
           return d(R(1), -1 / sc_.F);
         }
         case 4:
-          d(A.s(6, p), (1 - R3) / sc_.F), d(A.s(5, p), -R3 / sc_.F);
-          return d(R(3), -(A.s(6, p) + A.s(5, p)) / sc_.F);
+          d(A.s(vtidx1::VFLOW, p), (1 - R3) / sc_.F), d(A.s(vtidx1::LFLOW, p), -R3 / sc_.F);
+          return d(R(3), -(A.s(vtidx1::VFLOW, p) + A.s(vtidx1::LFLOW, p)) / sc_.F);
         case 5: d(T(p), RT), d(R(4), -RT); return;
         default: d(T(p), RT), d(T(ls.utstage.at(size_t(l - 1))), -RT), d(R(5), -RT); return;
       }
@@ -770,9 +776,9 @@ void Residuals::jac_column(const Item& it) {
     default: {  // PLINKEQ
       const Int j = it.a;
       if (j < sh.nstg) {
-        d(A.s(46, j), Pinv), d(dq(ls.psec.at(size_t(j - 1))), -Pinv);
+        d(A.s(vtidx1::HYD_DROP, j), Pinv), d(dq(ls.psec.at(size_t(j - 1))), -Pinv);
       } else {
-        d(VT_PSPIDX.r(pspidx::PBOT), Pinv), d(P(j), -Pinv), d(A.s(46, j), -Pinv);
+        d(VT_PSPIDX.r(pspidx::PBOT), Pinv), d(P(j), -Pinv), d(A.s(vtidx1::HYD_DROP, j), -Pinv);
       }
       return;
     }

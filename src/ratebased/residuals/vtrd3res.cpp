@@ -98,21 +98,21 @@ void Residuals::enthalpies() {
     Real p = P(j);
     if (s.f0) {
       Real t = T(j);
-      VTENTH(kopt, liq, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(20, j), hl_[size_t(j)], hx,
+      VTENTH(kopt, liq, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(vtidx1::X, j), hl_[size_t(j)], hx,
              jac_ ? dhl_[size_t(j)].data() : w_.d2.data(), w_.dd2.data(), nl, pl_.id.data(), pl_.pos.data(), stage,
              nullptr, nullptr, rel);
       if (KDXR_RDWORK.i(23) >= 1) A.rw(KDXR_RDWORK.i(23), j) = hl_[size_t(j)];
     }
     if (s.f2) {
       Real t = Tv(j);
-      VTENTH(kopt, vap, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(21, j), hv_[size_t(j)], hx,
+      VTENTH(kopt, vap, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(vtidx1::Y, j), hv_[size_t(j)], hx,
              jac_ ? dhv_[size_t(j)].data() : w_.d2.data(), w_.dd2.data(), nv, pv_.id.data(), pv_.pos.data(), stage,
              nullptr, nullptr, rel);
       if (KDXR_RDWORK.i(25) >= 1) A.rw(KDXR_RDWORK.i(25), j) = hv_[size_t(j)];
     }
     // The reactions of each position add their generation when the position is evaluated.
-    if (VT_VTIDX1.i(68) >= 1 && VT_VTIDX1.i(69) >= 1)
-      for (Int i = 1; i <= nc_; ++i) A.c(68, i, j) = A.c(69, i, j) = 0.0;
+    if (VT_VTIDX1.i(vtidx1::RXN_L) >= 1 && VT_VTIDX1.i(vtidx1::RXN_V) >= 1)
+      for (Int i = 1; i <= nc_; ++i) A.c(vtidx1::RXN_L, i, j) = A.c(vtidx1::RXN_V, i, j) = 0.0;
   }
   UU_RDXTRU.i(1) += 1;
 }
@@ -120,14 +120,14 @@ void Residuals::enthalpies() {
 // Step 2.3: the state in force on position j.
 void Residuals::state(Int j) {
   xc_.assign(size_t(nc_), 0.0), yc_ = xc_;
-  lc_ = c_.pl ? A.s(53, j) : Lf(j);
-  tlc_ = c_.pl ? A.s(55, j) : T(j);
-  vc_ = c_.pv ? A.s(54, j) : Vf(j);
-  tvc_ = c_.pv ? A.s(56, j) : Tv(j);
-  pc_ = c_.pa ? A.s(57, j) : P(j);
+  lc_ = c_.pl ? A.s(vtidx1::LFLOW_AVG, j) : Lf(j);
+  tlc_ = c_.pl ? A.s(vtidx1::TL_AVG, j) : T(j);
+  vc_ = c_.pv ? A.s(vtidx1::VFLOW_AVG, j) : Vf(j);
+  tvc_ = c_.pv ? A.s(vtidx1::TV_AVG, j) : Tv(j);
+  pc_ = c_.pa ? A.s(vtidx1::P_AVG, j) : P(j);
   for (Int i = 1; i <= nc_; ++i) {
-    xc_[size_t(i - 1)] = c_.pl ? A.c(22, i, j) : X(i, j);
-    yc_[size_t(i - 1)] = c_.pv ? A.c(23, i, j) : Y(i, j);
+    xc_[size_t(i - 1)] = c_.pl ? A.c(vtidx1::XAVG, i, j) : X(i, j);
+    yc_[size_t(i - 1)] = c_.pv ? A.c(vtidx1::YAVG, i, j) : Y(i, j);
   }
 }
 
@@ -194,7 +194,8 @@ void Residuals::vapour_traces(Int j, Int stage) {
          none.data(), phi.data(), dphi.data(), nullptr, lgam, kgam, w_.gam.data(), w_.dgam.data(), w_.phiw.data(),
          nullptr, w_.lngam.data(), w_.wrk.data(), rel);
   for (Int i = 1; i <= nc_; ++i)
-    if (L.v(i) < 0 && std::isfinite(phi[size_t(i - 1)])) A.c(21, i, j) = phi[size_t(i - 1)] * A.c(20, i, j);
+    if (L.v(i) < 0 && std::isfinite(phi[size_t(i - 1)]))
+      A.c(vtidx1::Y, i, j) = phi[size_t(i - 1)] * A.c(vtidx1::X, i, j);
 }
 
 // Step 2.5: fugacity coefficients; on rate-based positions the transport properties too.
@@ -225,9 +226,9 @@ void Residuals::properties(Int j) {
     if (hydraulic_stage(j)) hydraulic_properties(j);
     return;
   }
-  Real ti = A.s(3, j);
-  liquid(ti, A.cp(18, j), A.cp(19, j));
-  vapour(ti, A.cp(19, j));
+  Real ti = A.s(vtidx1::TI, j);
+  liquid(ti, A.cp(vtidx1::XINTF, j), A.cp(vtidx1::YINTF, j));
+  vapour(ti, A.cp(vtidx1::YINTF, j));
   Int liq = 2, vap = 1, two = 2, nl = pl_.n(), ierr = 0;
   Real h = 0;
   Int* opt = A.kopset(j);
@@ -250,7 +251,7 @@ void Residuals::properties(Int j) {
   Int klog = 1, llog = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2 ? -1 : 0;
   sav3_.assign(size_t(nc_ + 2), 0.0), sav4_ = sav3_;
   for (Int i = 1; i <= nc_; ++i) {
-    Real w = wf, xi = A.c(18, i, j), yi = A.c(19, i, j);
+    Real w = wf, xi = A.c(vtidx1::XINTF, i, j), yi = A.c(vtidx1::YINTF, i, j);
     VTLOGT(klog, llog, w, xi, xc_[size_t(i - 1)], sav3_[size_t(i - 1)]);
     w = wf;
     VTLOGT(klog, llog, w, yi, yc_[size_t(i - 1)], sav4_[size_t(i - 1)]);
@@ -272,7 +273,7 @@ void Residuals::hydraulic_properties(Int j) {
          pl_.pos.data(), stage, nullptr, nullptr, rel);
   VTVOLM(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), vol_v_, dp(3), nv, pv_.id.data(),
          pv_.pos.data(), stage, nullptr, nullptr, rel);
-  if (rb_ && !bit(VT_VTMODE.i(vtmode::PERTURB))) A.s(70, j) = vol_l_, A.s(71, j) = vol_v_;
+  if (rb_ && !bit(VT_VTMODE.i(vtmode::PERTURB))) A.s(vtidx1::VOL_L, j) = vol_l_, A.s(vtidx1::VOL_V, j) = vol_v_;
   VTVISC(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), visc_l_, dp(0), nl, pl_.id.data(),
          pl_.pos.data(), stage, nullptr, nullptr, rel);
   VTVISC(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), visc_v_, dp(1), nv, pv_.id.data(),
@@ -313,8 +314,8 @@ void Residuals::hydraulics(Int j) {
 // Rows 1a-1b: the stage's pressure-drop and flooding-approach unknowns against the library's.
 void Residuals::hydraulic_rows(const Item& it) {
   if (!hyddone_) hydraulics(it.j);
-  if (it.kind == K::DPSTG) return put((A.s(46, it.j) - hdp_) / sc_.P);
-  return put(A.s(47, it.j) - hfap_);
+  if (it.kind == K::DPSTG) return put((A.s(vtidx1::HYD_DROP, it.j) - hdp_) / sc_.P);
+  return put(A.s(vtidx1::HYD_FLOOD, it.j) - hfap_);
 }
 
 // Step 2.8: the section's correlations at the state in force.
@@ -395,7 +396,8 @@ void Residuals::correlations(Int j) {
          basisv, work.data(), o, o, o, o, wantl, wantv);
   }
   // The exponents go with the factors into the profiles the film and the report read.
-  A.s(9, j) = nl_, A.s(11, j) = nv_, A.s(13, j) = hekl_, A.s(14, j) = hedl_, A.s(16, j) = hekv_, A.s(17, j) = hedv_;
+  A.s(vtidx1::KL_EXP, j) = nl_, A.s(vtidx1::KV_EXP, j) = nv_, A.s(vtidx1::HL_EXP1, j) = hekl_,
+                      A.s(vtidx1::HL_EXP2, j) = hedl_, A.s(vtidx1::HV_EXP1, j) = hekv_, A.s(vtidx1::HV_EXP2, j) = hedv_;
 }
 
 // Step 2.12: the rows of one film of the position, written once into the film's buffer, which the
@@ -426,10 +428,11 @@ void Residuals::film(bool liquid) {
   a.kstg = j, a.nstg = sh.nseg(), a.ncf = nc_, a.vapliq = liquid ? 2 : 1, a.nc = ph.n();
   a.idxp_full = A.comps(), a.idxp = ph.id.data(), a.idxf = ph.pos.data(), a.kphcl = cls_.data();
   a.kopset = A.kopset(j), a.p = pc_;
-  a.ti = A.s(3, j), a.tb = liquid ? tlc_ : tvc_;
+  a.ti = A.s(vtidx1::TI, j), a.tb = liquid ? tlc_ : tvc_;
   a.xliq = xc_.data(), a.xvap = yc_.data();
-  a.xint = A.cp(liquid ? 18 : 19, j), a.xbulk = liquid ? xc_.data() : yc_.data();
-  a.fluxi = A.cp(26, j), a.fluxb = code >= 2 ? A.cp(liquid ? 27 : 28, j) : A.cp(26, j);
+  a.xint = A.cp(liquid ? vtidx1::XINTF : vtidx1::YINTF, j), a.xbulk = liquid ? xc_.data() : yc_.data();
+  a.fluxi = A.cp(vtidx1::FLUX, j),
+  a.fluxb = code >= 2 ? A.cp(liquid ? vtidx1::FLUXLB : vtidx1::FLUXVB, j) : A.cp(vtidx1::FLUX, j);
   a.savg = sav.data();
   a.ifilm = code, a.ithcor = 0, a.ieslot = s.href, a.nrgn = 1;
   a.wavg = VT_VTGPAR.r(vtgpar::FILM_POS), a.wrxn = VT_VTGPAR.r(vtgpar::RXN_POS);
@@ -438,11 +441,12 @@ void Residuals::film(bool liquid) {
   a.llmavg = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 2, a.llmrxn = VT_VTGPAR.i(vtgpar::LOGMEAN) >= 1;
   a.kgam = kgam;
   a.tr.dbin = w_.dif.data(), a.tr.ddbin = w_.ddif.data();
-  a.tr.prek = A.s(liquid ? 8 : 10, j), a.tr.akexp = liquid ? nl_ : nv_;
-  a.tr.preh = A.s(liquid ? 12 : 15, j), a.tr.ahexk = liquid ? hekl_ : hekv_, a.tr.ahexd = liquid ? hedl_ : hedv_;
+  a.tr.prek = A.s(liquid ? vtidx1::KL_PRE : vtidx1::KV_PRE, j), a.tr.akexp = liquid ? nl_ : nv_;
+  a.tr.preh = A.s(liquid ? vtidx1::HL_PRE : vtidx1::HV_PRE, j), a.tr.ahexk = liquid ? hekl_ : hekv_,
+  a.tr.ahexd = liquid ? hedl_ : hedv_;
   // The correlations' transfer factors already hold the stage's interfacial area; the film scales
   // its driving forces and conduction by the section's area factor alone.
-  a.tr.escal = se_, a.tr.area = sl_.areaf, a.tr.eflux = A.s(7, j);
+  a.tr.escal = se_, a.tr.area = sl_.areaf, a.tr.eflux = A.s(vtidx1::QI, j);
   a.x = x_.size() ? &x_(1) : nullptr, a.rel = rel;
   FilmChemistry chem;
   if (code >= 2) film_reactions(a, liquid, chem);
@@ -482,15 +486,16 @@ void Residuals::film(bool liquid) {
 void Residuals::keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const auto laid = [&](int w) { return dms::position_given(VT_VTIDX1.i(w), imiss); };
-  if (laid(liquid ? 86 : 87)) A.s(liquid ? 86 : 87, j) = akavg;
-  if (laid(liquid ? 88 : 89)) A.s(liquid ? 88 : 89, j) = adavg;
+  if (laid(liquid ? 86 : 87)) A.s(liquid ? vtidx1::CAP_L : vtidx1::CAP_V, j) = akavg;
+  if (laid(liquid ? 88 : 89)) A.s(liquid ? vtidx1::BASE_L : vtidx1::BASE_V, j) = adavg;
 }
 
 // The weight of the position's own outlet state in its averaged state.
 Real Residuals::weight_out() const {
   const Int j = j_, n = sh.nstg;
   if (bit(VT_VTGPAR.i(vtgpar::END_ZONE)) && j != 1 && j != n && !L.seg(j).skip) return 1.0;
-  const Real w14 = VT_VTGPAR.r(14), w15 = VT_VTGPAR.r(15), w16 = VT_VTGPAR.r(vtgpar::AVG_RAMP);
+  const Real w14 = VT_VTGPAR.r(vtgpar::AVG_TOP), w15 = VT_VTGPAR.r(vtgpar::AVG_BOTTOM),
+             w16 = VT_VTGPAR.r(vtgpar::AVG_RAMP);
   Real e = 0.5;
   if (j > n || w16 == 0) return e;
   if (w16 < 0) {
@@ -543,7 +548,8 @@ void Residuals::reactions(Int j) {
   if (c_.kv + c_.kl + c_.neq < 1) return;
   KineticState s;
   s.j = j, s.stage = std::min(j, sh.nstg), s.tl = tlc_, s.tv = tvc_, s.p = pc_, s.lflow = lc_, s.vflow = vc_;
-  s.hl = A.s(31, j), s.hv = A.s(32, j), s.x = xc_.data(), s.y = yc_.data(), s.kopset = A.kopset(j);
+  s.hl = A.s(vtidx1::HOLD_L, j), s.hv = A.s(vtidx1::HOLD_V, j), s.x = xc_.data(), s.y = yc_.data(),
+  s.kopset = A.kopset(j);
   s.pdir = jac_ && (sh.variable(16) || c_.pa);
   kin_ = position_kinetics(a_.iwork, a_.rwork, A.comps(), nc_, c_.kn0, c_.kv, c_.kl, s, jac_);
   // The equilibrium reactions read the chemistry's tables and law columns.
@@ -552,13 +558,14 @@ void Residuals::reactions(Int j) {
                       a_.rwork;
   if (c_.neq > 0 && !tables) kin_.located = false;
   if (!kin_.located) A.absent("REACTION DATA");
-  if (jac_ || VT_VTIDX1.i(68) < 1 || VT_VTIDX1.i(69) < 1) return;
-  for (Int i = 1; i <= nc_; ++i) A.c(68, i, j) += generation(i, true, false), A.c(69, i, j) += generation(i, false, true);
+  if (jac_ || VT_VTIDX1.i(vtidx1::RXN_L) < 1 || VT_VTIDX1.i(vtidx1::RXN_V) < 1) return;
+  for (Int i = 1; i <= nc_; ++i)
+    A.c(vtidx1::RXN_L, i, j) += generation(i, true, false), A.c(vtidx1::RXN_V, i, j) += generation(i, false, true);
 }
 
 Real& Residuals::eq_extent(Int e) const {
   static Real none = kNaN;
-  const Int base = VT_VTIDX1.i(59);
+  const Int base = VT_VTIDX1.i(vtidx1::RXN_ENTRIES);
   if (base < 1 || !kin_.located) return none = kNaN;
   return plex(base + rx_first_ + e - 1).r;
 }
@@ -661,7 +668,7 @@ void Residuals::equilibrium_row() {
 
 Real& Residuals::extent(Int k) const {
   static Real none = kNaN;
-  const Int base = VT_VTIDX1.i(59);
+  const Int base = VT_VTIDX1.i(vtidx1::RXN_ENTRIES);
   if (base < 1 || !kin_.located) return none = kNaN;
   return plex(base + rx_first_ + c_.neq + k - 1).r;
 }
@@ -704,7 +711,7 @@ void Residuals::holdup_row(const Item& it) {
   Real tau = 0;
   const Real given = given_holdup(liquid, tau);
   const Real target = rb_ ? ba_ * given + bb_ * (liquid ? hold_l_ * sl_.lhldf : hold_v_ * sl_.vhldf) : given;
-  return put((A.s(liquid ? 31 : 32, it.j) - target) / sc_.S[liquid ? 5 : 6]);
+  return put((A.s(liquid ? vtidx1::HOLD_L : vtidx1::HOLD_V, it.j) - target) / sc_.S[liquid ? 5 : 6]);
 }
 
 // Extent minus rate of kinetic reaction it.a (its reaction-set row).
@@ -736,7 +743,7 @@ void Residuals::eqn(const Item& it) {
     case K::VAP_CMBAL: case K::SUM_XINTF: case K::SUM_YINTF: case K::LF_SUMX: case K::VF_SUMX: case K::LIQ_EBAL:
     case K::VAP_EBAL:
       return transfer_rows(it);
-    case K::BASE_FLOOD: return put(A.s(47, it.j) - sl_.gbflood);
+    case K::BASE_FLOOD: return put(A.s(vtidx1::HYD_FLOOD, it.j) - sl_.gbflood);
     case K::LHOLDUP: case K::VHOLDUP: return holdup_row(it);
     case K::LF_HOLDUP: case K::VF_HOLDUP: return film_holdup_row(it);
     case K::E_KNEXT: return kinetic_row(it);
@@ -796,8 +803,8 @@ void Residuals::equilibrium_rows(const Item& it) {
     }
     case K::PHSEQBL: {
       const Int i = it.a;
-      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(80) >= 1)
-        for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
+      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(vtidx1::KVL) >= 1)
+        for (Int k = 1; k <= nc_; ++k) A.c(vtidx1::KVL, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
       return put(phil_[size_t(i - 1)] * xc_[size_t(i - 1)] - phiv_[size_t(i - 1)] * yc_[size_t(i - 1)]);
     }
     case K::VFRACDEF: {
@@ -828,26 +835,26 @@ void Residuals::transfer_rows(const Item& it) {
   const Int j = it.j;
   const Seg& s = L.seg(j);
   switch (it.kind) {
-    case K::E_AREAIF: return put((A.s(4, j) - area_ * sl_.areaf) / sc_.S[9]);
-    case K::E_PREKL: return put((A.s(8, j) - kl_ * sl_.klfac) / sc_.S[1]);
-    case K::E_PREHL: return put((A.s(12, j) - hcl_ * sl_.htfac) / sc_.S[2]);
-    case K::E_PREKV: return put((A.s(10, j) - kv_ * sl_.kvfac) / sc_.S[3]);
-    case K::E_PREHV: return put((A.s(15, j) - hcv_ * sl_.htfac) / sc_.S[4]);
+    case K::E_AREAIF: return put((A.s(vtidx1::AREA, j) - area_ * sl_.areaf) / sc_.S[9]);
+    case K::E_PREKL: return put((A.s(vtidx1::KL_PRE, j) - kl_ * sl_.klfac) / sc_.S[1]);
+    case K::E_PREHL: return put((A.s(vtidx1::HL_PRE, j) - hcl_ * sl_.htfac) / sc_.S[2]);
+    case K::E_PREKV: return put((A.s(vtidx1::KV_PRE, j) - kv_ * sl_.kvfac) / sc_.S[3]);
+    case K::E_PREHV: return put((A.s(vtidx1::HV_PRE, j) - hcv_ * sl_.htfac) / sc_.S[4]);
     case K::LIQ_CMBAL: {
       const Int i = it.a;
-      const Real n = s.lfc < 2 ? A.c(26, i, j) : A.c(27, i, j);
+      const Real n = s.lfc < 2 ? A.c(vtidx1::FLUX, i, j) : A.c(vtidx1::FLUXLB, i, j);
       return put((fl_[size_t(i - 1)] - X(i, j) * Lf(j) + generation(i, true, false) + n + lin_[size_t(i - 1)]) / sc_.F);
     }
     case K::VAP_CMBAL: {
       const Int i = it.a;
-      const Real n = s.vfc < 2 ? A.c(26, i, j) : A.c(28, i, j);
+      const Real n = s.vfc < 2 ? A.c(vtidx1::FLUX, i, j) : A.c(vtidx1::FLUXVB, i, j);
       return put((fv_[size_t(i - 1)] - Y(i, j) * Vf(j) + generation(i, false, true) - n + vin_[size_t(i - 1)]) / sc_.F);
     }
     case K::PHSEQBL: {
       const Int i = it.a;
-      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(80) >= 1)
-        for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
-      return put(phil_[size_t(i - 1)] * A.c(18, i, j) - phiv_[size_t(i - 1)] * A.c(19, i, j));
+      if (!bit(VT_VTMODE.i(vtmode::PERTURB)) && VT_VTIDX1.i(vtidx1::KVL) >= 1)
+        for (Int k = 1; k <= nc_; ++k) A.c(vtidx1::KVL, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
+      return put(phil_[size_t(i - 1)] * A.c(vtidx1::XINTF, i, j) - phiv_[size_t(i - 1)] * A.c(vtidx1::YINTF, i, j));
     }
     case K::SUMX: case K::SUMY: case K::SUM_XINTF: case K::SUM_YINTF: {
       Real v = -1;
@@ -858,12 +865,12 @@ void Residuals::transfer_rows(const Item& it) {
     }
     case K::LF_SUMX: case K::VF_SUMX: return film_sum_row(it);
     case K::LIQ_EBAL: {
-      Real v = A.in(rdindx::Q, j) + A.s(7, j) + hfl_ - Lf(j) * hl_[size_t(j)] + hlin_;
+      Real v = A.in(rdindx::Q, j) + A.s(vtidx1::QI, j) + hfl_ - Lf(j) * hl_[size_t(j)] + hlin_;
       if (j <= sh.nstg) v += hloss(2, j);
       return put(v / se_);
     }
     default: {  // VAP_EBAL
-      Real v = -A.s(7, j) + hfv_ - Vf(j) * hv_[size_t(j)] + hvin_;
+      Real v = -A.s(vtidx1::QI, j) + hfv_ - Vf(j) * hv_[size_t(j)] + hvin_;
       if (j <= sh.nstg) v += hloss(3, j);
       return put(v / se_);
     }
@@ -919,7 +926,7 @@ void Residuals::flow_rows(const Item& it) {
     }
     case K::LAVG_TFLOWBL: case K::VAVG_TFLOWBL: return put((A.s(wf, j) * ci - A.s(waf, j) + own_f() * co) / sc_.F);
     case K::LAVG_TEMPBL: case K::VAVG_TEMPBL: return put((A.s(wt, j) * ci - A.s(wat, j) + own_t() * co) * sc_.RT);
-    default: return put((pv * ci + P(j) * co - A.s(57, j)) / sc_.P);  // E_PRES_AVG
+    default: return put((pv * ci + P(j) * co - A.s(vtidx1::P_AVG, j)) / sc_.P);  // E_PRES_AVG
   }
 }
 
@@ -1113,8 +1120,8 @@ void Residuals::pressure_rows(const Item& it) {
     }
     default: {  // PLINKEQ
       const Int j = it.a;
-      if (j < sh.nstg) return put((A.s(46, j) - dq(ls.psec.at(size_t(j - 1)))) / sc_.P);
-      return put((VT_PSPIDX.r(pspidx::PBOT) - P(j) - A.s(46, j)) / sc_.P);
+      if (j < sh.nstg) return put((A.s(vtidx1::HYD_DROP, j) - dq(ls.psec.at(size_t(j - 1)))) / sc_.P);
+      return put((VT_PSPIDX.r(pspidx::PBOT) - P(j) - A.s(vtidx1::HYD_DROP, j)) / sc_.P);
     }
   }
 }
@@ -1177,21 +1184,23 @@ void Residuals::design_block() {
   Real ajdum = 0, rel = DU_RDREA4.r(14);
   if (jac_) dsjac_.assign(dsrows_.size() * std::max<size_t>(x_.size(), 1), kNaN);
   VTDSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, dsrows_.data(), inz,
-         jac_ ? dsjac_.data() : &ajdum,
-         const_cast<Int*>(A.comps()), rp(RW, VTF_VTFWRK.i(8), sh.nin), rp(RW, KDXR_RDWORK.i(4), sh.nin),
-         rp(RW, KDXR_RDWORK.i(5), nt * sh.nin), &idum, &idum, ip(IW, KDXR_RDREAC.i(32), sh.nin), &idum,
-         A.cp(20, 1), A.cp(21, 1), &A.s(5, 1), &A.s(6, 1), cl.data(), cv.data(), ip(IW, KDXR_RDWORK.i(39), m + 1),
+         jac_ ? dsjac_.data() : &ajdum, const_cast<Int*>(A.comps()), rp(RW, VTF_VTFWRK.i(8), sh.nin),
+         rp(RW, KDXR_RDWORK.i(4), sh.nin), rp(RW, KDXR_RDWORK.i(5), nt * sh.nin), &idum, &idum,
+         ip(IW, KDXR_RDREAC.i(32), sh.nin), &idum, A.cp(vtidx1::X, 1), A.cp(vtidx1::Y, 1), &A.s(vtidx1::LFLOW, 1),
+         &A.s(vtidx1::VFLOW, 1), cl.data(), cv.data(), ip(IW, KDXR_RDWORK.i(39), m + 1),
          ip(IW, KDXR_RDWORK.i(40), nlist), rp(RW, KDXR_RDWORK.i(41), nlist), rp(RW, KDXR_RDWORK.i(51), nlist),
          ip(IW, KDXR_RDWORK.i(47), m + 1), ip(IW, KDXR_RDWORK.i(48), nlist), rp(RW, KDXR_RDWORK.i(49), nlist),
-         &A.s(1, 1), tv.data(), &A.in(rdindx::P, 1), ip(IB, VT_VTIDX1.i(38), m), ip(IB, VT_VTIDX1.i(39), m),
-         ip(IB, VT_VTIDX1.i(40), m), ip(IB, VT_VTIDX1.i(37), m), ip(IW, KDXR_WUDL03.i(63), m),
-         A.kopset(1), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_TYPE), nd), rp(RB, KDXR_RDINDX.i(rdindx::SPEC_VALUE), nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE), nd),
-         ip(IB, KDXR_RDINDX.i(rdindx::SPEC_BASIS), nd), ip(IW, KDXR_RDWORK.i(66), nd), ip(IW, KDXR_RDWORK.i(67), nd * ls.dscols[0]),
+         &A.s(vtidx1::TL, 1), tv.data(), &A.in(rdindx::P, 1), ip(IB, VT_VTIDX1.i(vtidx1::LIQ_ON), m),
+         ip(IB, VT_VTIDX1.i(vtidx1::LIQ_SPECIAL), m), ip(IB, VT_VTIDX1.i(vtidx1::VAP_ON), m),
+         ip(IB, VT_VTIDX1.i(vtidx1::RB_STAGE), m), ip(IW, KDXR_WUDL03.i(63), m), A.kopset(1),
+         ip(IB, KDXR_RDINDX.i(rdindx::SPEC_TYPE), nd), rp(RB, KDXR_RDINDX.i(rdindx::SPEC_VALUE), nd),
+         ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE), nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_BASIS), nd),
+         ip(IW, KDXR_RDWORK.i(66), nd), ip(IW, KDXR_RDWORK.i(67), nd * ls.dscols[0]),
          ip(IW, KDXR_RDWORK.i(68), nd * ls.dscols[1]), ip(IW, KDXR_RDWORK.i(69), nd * ls.dscols[2]),
-         ip(IW, KDXR_RDWORK.i(70), 15 * nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE2), nd), ip(IB, KDXR_RDINDX.i(rdindx::VARY_TYPE), sh.nvary),
-         ip(IW, KDXR_RDWORK.i(61), sh.nvary), ip(IB, KDXR_RDINDX.i(55), nd), cls_.data(), side1.data(),
-         side2.data(), last1.data(), last2.data(), scales, mask1.data(), mask2.data(),
-         scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),
+         ip(IW, KDXR_RDWORK.i(70), 15 * nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE2), nd),
+         ip(IB, KDXR_RDINDX.i(rdindx::VARY_TYPE), sh.nvary), ip(IW, KDXR_RDWORK.i(61), sh.nvary),
+         ip(IB, KDXR_RDINDX.i(55), nd), cls_.data(), side1.data(), side2.data(), last1.data(), last2.data(), scales,
+         mask1.data(), mask2.data(), scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),
          ip(IB, KDXR_RDINDX.i(109), nd));
   dsrows_.resize(size_t(std::min<Int>(r, Int(dsrows_.size()))));
   if (jac_) dsjac_.resize(size_t(std::min<Int>(inz, Int(dsjac_.size()))));
@@ -1239,20 +1248,22 @@ void Residuals::outlet_block() {
   Real ajdum = 0, rel = DU_RDREA4.r(14);
   VTOSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, osrows_.data(), inz,
          jac_ ? osjac_.data() : &ajdum, nc, nct, const_cast<Int*>(A.comps()), cls_.data(), A.kopset(1),
-         ip(IB, VT_VTIDX1.i(38), m), ip(IB, VT_VTIDX1.i(40), m), &idum, &idum, ip(IW, KDXR_RDWORK.i(95), m),
-         ip(IW, KDXR_RDWORK.i(87), nin), single.data(), ip(IW, UU_KDXC15.i(1), nin), ip(IW, UU_KDXC15.i(2), nin),
-         rp(RW, UU_KDXC15.i(3), nin), rp(RW, KDXR_RDWORK.i(4), nin), rp(RW, KDXR_RDWORK.i(5), nt * nin),
-         rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin), rp(RW, KDXR_RDWRK2.i(60), nin),
-         rp(RW, KDXR_RDWRK2.i(61), nin), rp(RW, KDXR_RDWORK.i(88), nin), rp(RW, UU_KDXC15.i(5), nin),
-         rp(RW, UU_KDXC15.i(6), nin), rp(RW, KDXR_RDWORK.i(89), nin), rp(RW, KDXR_RDWRK2.i(56), nin), phil.data(),
-         phiv.data(), nullptr, nullptr, nullptr, nullptr, rp(RW, KDXR_RDWORK.i(100), nt * nout), rp(RW, KDXR_RDWORK.i(77), nt * nout),
-         rp(RW, KDXR_RDWORK.i(78), nout), &idum, &idum, rp(RW, KDXR_RDWORK.i(81), nout),
-         rp(RW, KDXR_RDWORK.i(82), nout), rp(RW, KDXR_RDWRK2.i(65), nout), rp(RW, KDXR_RDWRK2.i(66), nout),
-         ip(IW, KDXR_RDWORK.i(39), m + 1), ip(IW, KDXR_RDWORK.i(40), nl), rp(RW, KDXR_RDWORK.i(41), nl),
-         ip(IW, KDXR_RDWORK.i(47), m + 1), ip(IW, KDXR_RDWORK.i(48), nv), rp(RW, KDXR_RDWORK.i(49), nv), A.cp(20, 1),
-         A.cp(21, 1), &A.s(5, 1), &A.s(6, 1), cl.data(), cv.data(), hl_.data() + 1, dhl.data(), hv_.data() + 1,
-         dhv.data(), dvol.data(), &A.in(rdindx::P, 1), &A.s(1, 1), tv.data(), ip(IB, VT_VTIDX1.i(39), m),
-         ip(IB, VT_VTIDX1.i(41), m), bix, &A.in(rdindx::Q, 1), rp(RW, KDXR_RDWORK.i(73), std::max<Int>(sh.nqin, 1)),
+         ip(IB, VT_VTIDX1.i(vtidx1::LIQ_ON), m), ip(IB, VT_VTIDX1.i(vtidx1::VAP_ON), m), &idum, &idum,
+         ip(IW, KDXR_RDWORK.i(95), m), ip(IW, KDXR_RDWORK.i(87), nin), single.data(), ip(IW, UU_KDXC15.i(1), nin),
+         ip(IW, UU_KDXC15.i(2), nin), rp(RW, UU_KDXC15.i(3), nin), rp(RW, KDXR_RDWORK.i(4), nin),
+         rp(RW, KDXR_RDWORK.i(5), nt * nin), rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin),
+         rp(RW, KDXR_RDWRK2.i(60), nin), rp(RW, KDXR_RDWRK2.i(61), nin), rp(RW, KDXR_RDWORK.i(88), nin),
+         rp(RW, UU_KDXC15.i(5), nin), rp(RW, UU_KDXC15.i(6), nin), rp(RW, KDXR_RDWORK.i(89), nin),
+         rp(RW, KDXR_RDWRK2.i(56), nin), phil.data(), phiv.data(), nullptr, nullptr, nullptr, nullptr,
+         rp(RW, KDXR_RDWORK.i(100), nt * nout), rp(RW, KDXR_RDWORK.i(77), nt * nout), rp(RW, KDXR_RDWORK.i(78), nout),
+         &idum, &idum, rp(RW, KDXR_RDWORK.i(81), nout), rp(RW, KDXR_RDWORK.i(82), nout),
+         rp(RW, KDXR_RDWRK2.i(65), nout), rp(RW, KDXR_RDWRK2.i(66), nout), ip(IW, KDXR_RDWORK.i(39), m + 1),
+         ip(IW, KDXR_RDWORK.i(40), nl), rp(RW, KDXR_RDWORK.i(41), nl), ip(IW, KDXR_RDWORK.i(47), m + 1),
+         ip(IW, KDXR_RDWORK.i(48), nv), rp(RW, KDXR_RDWORK.i(49), nv), A.cp(vtidx1::X, 1), A.cp(vtidx1::Y, 1),
+         &A.s(vtidx1::LFLOW, 1), &A.s(vtidx1::VFLOW, 1), cl.data(), cv.data(), hl_.data() + 1, dhl.data(),
+         hv_.data() + 1, dhv.data(), dvol.data(), &A.in(rdindx::P, 1), &A.s(vtidx1::TL, 1), tv.data(),
+         ip(IB, VT_VTIDX1.i(vtidx1::LIQ_SPECIAL), m), ip(IB, VT_VTIDX1.i(vtidx1::VAP_SPECIAL), m), bix,
+         &A.in(rdindx::Q, 1), rp(RW, KDXR_RDWORK.i(73), std::max<Int>(sh.nqin, 1)),
          rp(RW, KDXR_RDWORK.i(92), std::max<Int>(sh.nqout, 1)), ip(IW, KDXR_RDWORK.i(93), std::max<Int>(sh.nqin, 1)),
          ip(IW, KDXR_RDWORK.i(94), std::max<Int>(sh.nqout, 1)), &idum, ncl, pl_.id.data(), pl_.pos.data(), ncv,
          pv_.id.data(), pv_.pos.data(), w1.data(), w2.data(), ldp, mode, rel, IW, IB);
@@ -1269,7 +1280,7 @@ void Residuals::sump_rows(const Item& it) {
   w.f = KDXR_RVFLOW.r(rvflow::F);
   const Int m = sh.nseg(), nl = Int(ls.lsddest.size());
   if (nl < 1 || KDXR_RDWORK.i(41) < 1 || !a_.rwork) return put(kNaN);
-  const RVec phi(&A.rw(KDXR_RDWORK.i(41), 1), nl), flow(&A.s(5, 1), m);
+  const RVec phi(&A.rw(KDXR_RDWORK.i(41), 1), nl), flow(&A.s(vtidx1::LFLOW, 1), m);
   if (it.kind == K::RVF_LINK) {
     const bool hot = it.j == w.w[rvflow::HOT];
     return put(phi(w.w[hot ? rvflow::H1ENT : rvflow::C1ENT]) - phi(w.w[hot ? rvflow::H2ENT : rvflow::C2ENT]));
@@ -1336,7 +1347,7 @@ Int exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt) {
 }
 
 Int exchanger_duties(const Layout& lay, const Areas& a) {
-  const Int pt = VT_VTIDX1.i(1), pq = KDXR_RDINDX.i(rdindx::Q);
+  const Int pt = VT_VTIDX1.i(vtidx1::TL), pq = KDXR_RDINDX.i(rdindx::Q);
   if (!a.realv || pt < 1 || pq < 1) return 0;
   for (Int j = 1; j <= lay.shape().nstg; ++j) {
     Real q = 0, dq = 0;

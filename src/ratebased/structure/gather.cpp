@@ -189,7 +189,7 @@ void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vecto
 void outlets(const Areas& a, const Shape& sh, Lists& ls) {
   const Int nseg = sh.nseg();
   const auto ip = [&](Int* base, Int off) -> const Int* { return base && off >= 1 ? base + off - 1 : nullptr; };
-  const Int *lf1 = ip(a.intv, VT_VTIDX1.i(38)), *vf1 = ip(a.intv, VT_VTIDX1.i(40));
+  const Int *lf1 = ip(a.intv, VT_VTIDX1.i(vtidx1::LIQ_ON)), *vf1 = ip(a.intv, VT_VTIDX1.i(vtidx1::VAP_ON));
   const Int *lsp = ip(a.iwork, KDXR_RDWORK.i(39)), *lsd = ip(a.iwork, KDXR_RDWORK.i(40));
   const Int *vsp = ip(a.iwork, KDXR_RDWORK.i(47)), *vsd = ip(a.iwork, KDXR_RDWORK.i(48));
   if (!lf1 || !vf1 || !lsp || !lsd || !vsp || !vsd || !a.iwork || !a.intv || nseg < 1) return;
@@ -239,14 +239,17 @@ Lists gather(const Shape& sh, const Areas& a) {
     for (Int i = 1; i <= Int(ls.compno.size()); ++i) ls.charge[size_t(i - 1)] = plex(zoff + ls.compno[size_t(i - 1)]).r;
   // Per-position flags and codes.
   const auto flags = [&](int w) { return r.in(VT_VTIDX1.i(w), nseg); };
-  const std::vector<Int> f0 = flags(38), f1 = flags(39), f2 = flags(40), f3 = flags(41), f4 = flags(37);
-  const std::vector<Int> lfc = flags(42), vfc = flags(43), lfp = flags(44), vfp = flags(45), href = flags(48);
+  const std::vector<Int> f0 = flags(vtidx1::LIQ_ON), f1 = flags(vtidx1::LIQ_SPECIAL), f2 = flags(vtidx1::VAP_ON),
+                         f3 = flags(vtidx1::VAP_SPECIAL), f4 = flags(vtidx1::RB_STAGE);
+  const std::vector<Int> lfc = flags(vtidx1::LFILM_MODEL), vfc = flags(vtidx1::VFILM_MODEL),
+                         lfp = flags(vtidx1::LFILM_POINTS), vfp = flags(vtidx1::VFILM_POINTS),
+                         href = flags(vtidx1::REF_COMP);
   const std::vector<Int> e = r.in(KDXR_RDINDX.i(48), nseg), dl = r.in(KDXR_RDINDX.i(49), nseg),
                          dv = r.in(KDXR_RDINDX.i(50), nseg);
   const std::vector<Real> xv = r.rv(KDXR_RDINDX.i(106), nseg);
   const std::vector<Int> ffac = r.iw(KDXR_RDREAC.i(31), nseg), skip = r.iw(KDXR_RDWORK.i(6), nseg),
-                         heat = r.iw(KDXR_RDWORK.i(95), nseg), sec1 = r.iw(VT_VTIDX1.i(49), nseg),
-                         sec2 = r.iw(VT_VTIDX1.i(50), nseg), rxset = r.iw(KDXR_RDREAC.i(12), nseg);
+                         heat = r.iw(KDXR_RDWORK.i(95), nseg), sec1 = r.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), nseg),
+                         sec2 = r.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), nseg), rxset = r.iw(KDXR_RDREAC.i(12), nseg);
   for (Int j = 1; j <= nseg; ++j) {
     Seg s;
     s.f0 = bit(Reader::of<Int>(f0, j, 0)), s.f1 = bit(Reader::of<Int>(f1, j, 0));
@@ -495,50 +498,50 @@ Real* ColumnValues::at(const Item& it) const {
     return VT_COLSEC.i(colsec::HANDLE) != 0 && VT_COLSEC.i(w) >= 1 && k >= 1 ? &plex(VT_COLSEC.i(w) + k - 1).r : nullptr;
   };
   switch (it.kind) {
-    case K::LMFRC: return comp(20);
-    case K::VMFRC: return comp(21);
-    case K::TLIQ: return stage(5);
-    case K::TVAP: return stage(6);
-    case K::LIQ_HLD: return stage(31);
-    case K::VAP_HLD: return stage(32);
-    case K::XINTF: return comp(18);
-    case K::YINTF: return comp(19);
-    case K::TINTF: return stage(3);
-    case K::FLUX: return comp(26);
-    case K::HFLUX: return stage(7);
-    case K::AREAIF: return stage(4);
-    case K::PREKL: return stage(8);
-    case K::PREHL: return stage(12);
-    case K::PREKV: return stage(10);
-    case K::PREHV: return stage(15);
-    case K::LF_HLD: return stage(33);
-    case K::VF_HLD: return stage(34);
-    case K::FLUXLB: return comp(27);
-    case K::FLUXVB: return comp(28);
-    case K::VAP_TEMP: return stage(2);
-    case K::TEMP: return stage(1);
+    case K::LMFRC: return comp(vtidx1::X);
+    case K::VMFRC: return comp(vtidx1::Y);
+    case K::TLIQ: return stage(vtidx1::LFLOW);
+    case K::TVAP: return stage(vtidx1::VFLOW);
+    case K::LIQ_HLD: return stage(vtidx1::HOLD_L);
+    case K::VAP_HLD: return stage(vtidx1::HOLD_V);
+    case K::XINTF: return comp(vtidx1::XINTF);
+    case K::YINTF: return comp(vtidx1::YINTF);
+    case K::TINTF: return stage(vtidx1::TI);
+    case K::FLUX: return comp(vtidx1::FLUX);
+    case K::HFLUX: return stage(vtidx1::QI);
+    case K::AREAIF: return stage(vtidx1::AREA);
+    case K::PREKL: return stage(vtidx1::KL_PRE);
+    case K::PREHL: return stage(vtidx1::HL_PRE);
+    case K::PREKV: return stage(vtidx1::KV_PRE);
+    case K::PREHV: return stage(vtidx1::HV_PRE);
+    case K::LF_HLD: return stage(vtidx1::HOLD_LF);
+    case K::VF_HLD: return stage(vtidx1::HOLD_VF);
+    case K::FLUXLB: return comp(vtidx1::FLUXLB);
+    case K::FLUXVB: return comp(vtidx1::FLUXVB);
+    case K::VAP_TEMP: return stage(vtidx1::TV);
+    case K::TEMP: return stage(vtidx1::TL);
     case K::PRES: return input(rdindx::P);
-    case K::PDROP: return stage(46);
-    case K::FLD_APP: return stage(47);
+    case K::PDROP: return stage(vtidx1::HYD_DROP);
+    case K::FLD_APP: return stage(vtidx1::HYD_FLOOD);
     case K::XVFRAC: return input(106);
     case K::RATIO_DVAP: {
       // The distillate vapour ratio on the condenser's basis: where the set-up keeps it given.
       const Int b = lay_.shape().rdv_basis;
       return b == 1 ? &KDXR_RDRBAS.r(9) : b == 2 ? &KDXR_RDRBAS.r(10) : &KDXR_RDRMOL.r(1);
     }
-    case K::LMIX_MFRAC: return comp(24);
-    case K::VMIX_MFRAC: return comp(25);
-    case K::LMIX_FLOW: return stage(51);
-    case K::VMIX_FLOW: return stage(52);
-    case K::LMIX_TEMP: return stage(29);
-    case K::VMIX_TEMP: return stage(30);
-    case K::LAVG_MFRAC: return comp(22);
-    case K::VAVG_MFRAC: return comp(23);
-    case K::LAVG_FLOW: return stage(53);
-    case K::VAVG_FLOW: return stage(54);
-    case K::LAVG_TEMP: return stage(55);
-    case K::VAVG_TEMP: return stage(56);
-    case K::PRES_AVG: return stage(57);
+    case K::LMIX_MFRAC: return comp(vtidx1::XTO);
+    case K::VMIX_MFRAC: return comp(vtidx1::YTO);
+    case K::LMIX_FLOW: return stage(vtidx1::XTO_FLOW);
+    case K::VMIX_FLOW: return stage(vtidx1::YTO_FLOW);
+    case K::LMIX_TEMP: return stage(vtidx1::XTO_TEMP);
+    case K::VMIX_TEMP: return stage(vtidx1::YTO_TEMP);
+    case K::LAVG_MFRAC: return comp(vtidx1::XAVG);
+    case K::VAVG_MFRAC: return comp(vtidx1::YAVG);
+    case K::LAVG_FLOW: return stage(vtidx1::LFLOW_AVG);
+    case K::VAVG_FLOW: return stage(vtidx1::VFLOW_AVG);
+    case K::LAVG_TEMP: return stage(vtidx1::TL_AVG);
+    case K::VAVG_TEMP: return stage(vtidx1::TV_AVG);
+    case K::PRES_AVG: return stage(vtidx1::P_AVG);
     case K::LSDR: case K::VSDR: {
       const bool liq = it.kind == K::LSDR;
       const Int off = KDXR_RDWORK.i(liq ? 41 : 49);
@@ -560,19 +563,19 @@ Real* ColumnValues::at(const Item& it) const {
     case K::EQEXT: case K::KNEXT: case K::LF_EQEXT: case K::LF_KNEXT: case K::VF_EQEXT: case K::VF_KNEXT: {
       const bool stagewise = it.kind == K::EQEXT || it.kind == K::KNEXT;
       const auto e = entry_.find({int(it.kind), j, it.a, stagewise ? 0 : it.p});
-      return e == entry_.end() ? nullptr : store(stagewise ? 59 : 60, e->second);
+      return e == entry_.end() ? nullptr : store(stagewise ? vtidx1::RXN_ENTRIES : vtidx1::FILM_RXN, e->second);
     }
     case K::LF_MFRAC: case K::VF_MFRAC: case K::LF_FLUX: case K::VF_FLUX: case K::LF_TEMP: case K::VF_TEMP: {
       const bool liq = it.kind == K::LF_MFRAC || it.kind == K::LF_FLUX || it.kind == K::LF_TEMP;
       const auto e = entry_.find({liq ? -1 : -2, j, 0, it.p});
       if (e == entry_.end()) return nullptr;
-      if (it.kind == K::LF_TEMP || it.kind == K::VF_TEMP) return store(61, e->second);
+      if (it.kind == K::LF_TEMP || it.kind == K::VF_TEMP) return store(vtidx1::FILM_TEMP, e->second);
       const bool frac = it.kind == K::LF_MFRAC || it.kind == K::VF_MFRAC;
-      return store(frac ? 62 : 63, (e->second - 1) * nc_ + it.a);
+      return store(frac ? vtidx1::FILM_X : vtidx1::FILM_FLUX, (e->second - 1) * nc_ + it.a);
     }
     case K::EPOTEN: {
       const auto e = entry_.find({int(it.kind), j, 0, it.p});
-      return e == entry_.end() ? nullptr : store(64, e->second);
+      return e == entry_.end() ? nullptr : store(vtidx1::FILM_POTENTIAL, e->second);
     }
     // Column-wide quantities.
     case K::PSPEC: return work(KDXR_RDWRK2.i(57), it.a);

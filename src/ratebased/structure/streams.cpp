@@ -286,8 +286,8 @@ Real outlet_states(const Layout& lay, const Areas& a) {
     for (Int i = 0; i < nct; ++i) of[i] = 0.0;
     const Real p = *profile(a, KDXR_RDINDX.i(rdindx::P), s);
     Real hl = 0.0, hv = 0.0;
-    const Real* x = profile(a, VT_VTIDX1.i(20), (s - 1) * nc + 1);
-    const Real* y = profile(a, VT_VTIDX1.i(21), (s - 1) * nc + 1);
+    const Real* x = profile(a, VT_VTIDX1.i(vtidx1::X), (s - 1) * nc + 1);
+    const Real* y = profile(a, VT_VTIDX1.i(vtidx1::Y), (s - 1) * nc + 1);
     if ((c == -1 || c == 0) && g.f0 && x) {
       hl = phase_enthalpy(a, false, value(1, s), p, x, s);
       for (Int i = 0; i < nc; ++i) of[i] += fl * L * x[i];

@@ -198,7 +198,8 @@ Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Rea
                      Int& neqn, Word* eqnnam, Int& nnz, Int* irow, Int* jcol, const RecordArgs& rec) {
   // A block whose rate-based arrays were never laid out (no positions, no position flags) has
   // no column to walk: an empty system would read as solved.
-  if (TPSR_RD3X1.i(rd3x1::NENTRY) < 1 || VT_VTIDX1.i(37) < 1 || !a.intv || !a.realv || !a.iwork || !a.rwork) {
+  if (TPSR_RD3X1.i(rd3x1::NENTRY) < 1 || VT_VTIDX1.i(vtidx1::RB_STAGE) < 1 || !a.intv || !a.realv || !a.iwork ||
+      !a.rwork) {
     message(name8("VTRD3SET"), 2, 1, block_level(), {"      THE RATE-BASED COLUMN ARRAYS ARE NOT SET UP."});
     return 1;
   }

@@ -6,6 +6,7 @@
 #include "engine/dms/dms.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
+#include "src/records/words.h"
 #include "src/shared/acid_gas.h"
 #include "src/shared/stage_streams.h"
 #include "src/driver/driver.h"
@@ -120,7 +121,7 @@ struct AcidGas : ::testing::Test {
     dms::reset(1 << 12);
     dms::clear_component_formulas();
     test::reset_records();
-    VT_VTIDX1.i(58) = 1856;
+    VT_VTIDX1.i(kdx::vtidx1::RETAINED) = 1856;
     const Int m = DMS_GLOBAL.i(kdx::dmsw::IMISS);
     iv[1260 - 1] = 0;
     iv[1261 - 1] = 0;

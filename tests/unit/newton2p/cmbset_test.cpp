@@ -265,13 +265,13 @@ TEST_F(Dispatched, CountDifferingFromTheDimensionsIsReportedAndNothingIsWritten)
 TEST_F(Dispatched, AFailureOfAnEarlierRequestIsNotClearedByTheNext) {
   place();
   call(0);
-  status = -9998;
+  status = kdx::kNotBuilt;
   Int neqn = 0, nnz = 0, dummy = 0, code = 2;
   Word w{};
   Real r = 0.0;
   CMBSET(nvar, x.data(), xlb.data(), xub.data(), xsc.data(), &w, neqn, &r, &w, nnz, &dummy, &dummy, &dummy, &r,
          &dummy, &dummy, &r, c.iv.data(), c.rv.data(), iw.data(), rw.data(), &w, &w, &w, &w, code, status, &w, &w);
-  EXPECT_EQ(status, -9998);
+  EXPECT_EQ(status, kdx::kNotBuilt);
   EXPECT_NE(x[0], -7.0);  // the request itself ran
 }
 
@@ -281,10 +281,10 @@ TEST_F(Dispatched, StreamModeUnknownsAreReportedAsNotBuilt) {
   place();
   call(0);
   call(2);
-  EXPECT_EQ(status, -9998);
+  EXPECT_EQ(status, kdx::kNotBuilt);
   status = 0;
   call(4);
-  EXPECT_EQ(status, -9998);
+  EXPECT_EQ(status, kdx::kNotBuilt);
 }
 
 TEST_F(Dispatched, ChangedFeedFactorMovesTheFeedOntoItsStages) {

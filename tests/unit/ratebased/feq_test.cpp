@@ -31,7 +31,7 @@ class FilmDerivativeBlock : public ::testing::Test {
     dms::reset(1 << 12);
     test::reset_records();
     VT_FEQ.clear();
-    VT_VTGPAR.r(8) = 1.5;   // transfer factor G
+    VT_VTGPAR.r(kdx::vtgpar::LAMBDA) = 1.5;  // transfer factor G
     VT_VTGPAR.r(kdx::vtgpar::RATIO_FLOOR) = 0.01;
     DU_RDREA4.r(3) = 10.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
     VTF_VTSCAL.r(1) = VTF_VTSCAL.r(3) = 1.0e7;  // mass-transfer prefactor scales
@@ -228,7 +228,8 @@ class FilmDerivativeValues : public FilmDerivativeBlock, public ::testing::WithP
 
 TEST_P(FilmDerivativeValues, EveryValueAgainstCentralDifferences) {
   const FqConfig& cf = GetParam();
-  VT_VTGPAR.i(22) = VT_VTGPAR.i(23) = cf.form;  // the composition unknowns' form of both phases
+  VT_VTGPAR.i(kdx::vtgpar::XTRANS) = VT_VTGPAR.i(kdx::vtgpar::YTRANS) =
+      cf.form;  // the composition unknowns' form of both phases
   FqCase c(cf);
   std::vector<Real> values;
   const std::vector<Real> jr = c.rows(true, &values), base = c.rows(false);

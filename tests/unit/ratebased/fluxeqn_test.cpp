@@ -29,7 +29,7 @@ class FluxRelations : public ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 12);
     test::reset_records();
-    VT_VTGPAR.r(8) = 1.0;    // transfer factor G
+    VT_VTGPAR.r(kdx::vtgpar::LAMBDA) = 1.0;        // transfer factor G
     VT_VTGPAR.r(kdx::vtgpar::RATIO_FLOOR) = 0.01;  // ratio floor of the logarithmic profile
     DU_RDREA4.r(3) = 10.0;   // flow scale
   }
@@ -691,7 +691,7 @@ TEST_F(FluxRelations, DiagnosticTraceOfThePairCoefficients) {
   FeCall c = fe_liquid();
   c.run();
   EXPECT_TRUE(lines().empty());  // below diagnostic level 9
-  VT_VTGPAR.i(24) = 9;
+  VT_VTGPAR.i(kdx::vtgpar::TRACE) = 9;
   c.run();
   const std::vector<std::string> h = lines();
   ASSERT_EQ(h.size(), 7u);

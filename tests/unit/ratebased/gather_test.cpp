@@ -88,21 +88,21 @@ TEST_F(GatherState, EveryUnknownHasItsOwnPlace) {
   // Bulk liquid fraction of component 2 on position 3: NC values a position from word 20.
   Real x = 0;
   st.get({vt::K::LMFRC, 3, 2}, x);
-  EXPECT_EQ(realv[size_t(VT_VTIDX1.i(20) - 1 + 2 * nc + 1)], x);
+  EXPECT_EQ(realv[size_t(VT_VTIDX1.i(vtidx1::X) - 1 + 2 * nc + 1)], x);
   // The first stage extent of the reacting position is the first entry of its list; its first
   // kinetic extent follows the set's equilibrium entries.
   Real e1 = 0, k1 = 0;
   st.get({vt::K::EQEXT, 3, 1}, e1);
   st.get({vt::K::KNEXT, 3, 2}, k1);
-  EXPECT_EQ(plex(VT_VTIDX1.i(59)).r, e1);
-  EXPECT_EQ(plex(VT_VTIDX1.i(59) + 1).r, k1);
+  EXPECT_EQ(plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES)).r, e1);
+  EXPECT_EQ(plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + 1).r, k1);
   // Film point 1 of position 2's liquid film is the first point: its temperature the first
   // entry, its fractions the first NC entries.
   Real t = 0, f = 0;
   st.get({vt::K::LF_TEMP, 2, 0, 0, 1}, t);
   st.get({vt::K::LF_MFRAC, 2, 3, 0, 1}, f);
-  EXPECT_EQ(plex(VT_VTIDX1.i(61)).r, t);
-  EXPECT_EQ(plex(VT_VTIDX1.i(62) + 2).r, f);
+  EXPECT_EQ(plex(VT_VTIDX1.i(vtidx1::FILM_TEMP)).r, t);
+  EXPECT_EQ(plex(VT_VTIDX1.i(vtidx1::FILM_X) + 2).r, f);
 }
 
 }  // namespace

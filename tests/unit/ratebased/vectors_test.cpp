@@ -15,6 +15,7 @@
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
@@ -77,8 +78,8 @@ class ResidualFilmEnthalpy : public test::RateBasedMixture {
     test::RateBasedMixture::SetUp();
     // Analytic property derivatives: a difference in temperature of differenced derivatives
     // would measure their noise.
-    set_flag(VT_VTGPAR(32), true);
-    set_flag(VT_VTGPAR(33), true);
+    set_flag(VT_VTGPAR(kdx::vtgpar::ANALYTIC_V), true);
+    set_flag(VT_VTGPAR(kdx::vtgpar::ANALYTIC_L), true);
   }
 };
 

@@ -18,6 +18,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 #include "tests/support/props_reset.h"
 
@@ -149,8 +150,9 @@ TEST_F(DerivativeCheck, SetUpHoldsItsAreasAndFillsReproducibleValues) {
   EXPECT_EQ(flags[0], 0);
   EXPECT_EQ(flags[1], -1);
   EXPECT_EQ(flags[2], -1);
-  EXPECT_TRUE(on(VT_VTGPAR(32)) && on(VT_VTGPAR(33)) && on(VT_VTGPAR(35)));
-  EXPECT_EQ(VT_VTGPAR.i(30), 1);
+  EXPECT_TRUE(on(VT_VTGPAR(kdx::vtgpar::ANALYTIC_V)) && on(VT_VTGPAR(kdx::vtgpar::ANALYTIC_L)) &&
+              on(VT_VTGPAR(kdx::vtgpar::AMOUNTS)));
+  EXPECT_EQ(VT_VTGPAR.i(kdx::vtgpar::STAGE_SCALING), 1);
   EXPECT_EQ(UU_KDXRC1.i(10), 1);
   for (int i = 0; i < 3; ++i) EXPECT_LE(std::fabs(v[i]), 5.0 * std::sqrt(a[i] * b[i]));
   const Int ioff = UU_RDXTRU.i(2), roff = UU_RDXTRU.i(3);
@@ -165,7 +167,7 @@ TEST_F(DerivativeCheck, SetUpHoldsItsAreasAndFillsReproducibleValues) {
   EXPECT_EQ(w[2], v[2]);
   EXPECT_EQ(UU_RDXTRU.i(2), ioff);
   EXPECT_EQ(UU_RDXTRU.i(3), roff);
-  EXPECT_FALSE(on(VT_VTGPAR(35)));
+  EXPECT_FALSE(on(VT_VTGPAR(kdx::vtgpar::AMOUNTS)));
   // A vector zero at the start only stands.
   Real u[3] = {0.0, 1.0, 2.0};
   VT_SETPROP(&mode, &n, comps, a, b, &basis, &st, flags, u);

@@ -140,11 +140,11 @@ class FilmRows : public test::RateBasedReacting {
  protected:
   void SetUp() override {
     test::RateBasedReacting::SetUp();
-    VT_VTGPAR.r(8) = 1.0;    // transfer factor
+    VT_VTGPAR.r(kdx::vtgpar::LAMBDA) = 1.0;        // transfer factor
     VT_VTGPAR.r(kdx::vtgpar::RATIO_FLOOR) = 0.01;  // ratio floor of the logarithmic profile
     DU_RDREA4.r(2) = 1.0, DU_RDREA4.r(3) = 1.0, DU_RDREA4.r(5) = 1.0, DU_RDREA4.r(15) = 1.0;
     for (int k = 1; k <= 9; ++k) VTF_VTSCAL.r(k) = 1.0;
-    VT_VTGPAR.i(22) = VT_VTGPAR.i(23) = 0;
+    VT_VTGPAR.i(kdx::vtgpar::XTRANS) = VT_VTGPAR.i(kdx::vtgpar::YTRANS) = 0;
   }
 };
 
@@ -594,7 +594,7 @@ TEST_P(FilmJacobian, EveryValueAgainstCentralDifferences) {
   const FmConfig& cf = GetParam();
   DU_RDREA4.r(2) = 2.0, DU_RDREA4.r(3) = 2.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e-5;
   for (int k = 1; k <= 9; ++k) VTF_VTSCAL.r(k) = 1.0 + 0.1 * k;
-  VT_VTGPAR.i(22) = VT_VTGPAR.i(23) = cf.form;
+  VT_VTGPAR.i(kdx::vtgpar::XTRANS) = VT_VTGPAR.i(kdx::vtgpar::YTRANS) = cf.form;
   FmJac j(cf);
   Int nrows = 0;
   const std::vector<Real> aj = j.values(nrows);

@@ -149,7 +149,7 @@ TEST_F(FilmHelpers, ComponentReferenceTerms) {
   k = 2;
   VTPRH2(k, nc, idx, x, hmix, dhk);
   EXPECT_EQ(dhk, 101.0);
-  set_flag(VT_VTGPAR(35), true);
+  set_flag(VT_VTGPAR(kdx::vtgpar::AMOUNTS), true);
   VTPRH2(k, nc, idx, x, hmix, dhk);
   EXPECT_NEAR(dhk, 101.0 - hmix, 1e-12);
   UU_KDXRC1.i(10) = 1;

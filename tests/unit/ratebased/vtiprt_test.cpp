@@ -15,6 +15,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 namespace kdx::test {
@@ -46,7 +47,7 @@ VtiprtOut vtiprt_call(Int mode, Real err, Int d23, Int film = 0, Int sump_var = 
   rt::open_buffer(dms::kTerminalUnit);
   TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = 3, TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
   ZMTH_KDXRC3.i(23) = d23;
-  VT_VTGPAR.r(6) = 1e-4;
+  VT_VTGPAR.r(vtgpar::TOL) = 1e-4;
   for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13}) VTF_VTPRNT.i(w) = film;
   KDXR_RVFLOW.i(2) = sump_var, KDXR_RVFLOW.i(3) = 15, KDXR_RVFLOW.i(4) = 16, KDXR_RVFLOW.r(1) = sump_flow;
   std::vector<Real> pool(64, 0.5), realv(300, 0.0);

@@ -12,6 +12,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 #include "tests/support/records.h"
 
@@ -32,7 +33,7 @@ struct LocBlock {
     DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
     DMS_GLOBAL.i(dmsw::IMISS) = dms::kIntMissing;
     for (int w = 1; w <= 89; ++w) VT_VTIDX1.i(w) = 1 + (w - 1) * kLocBlock;
-    VT_VTIDX1.i(58) = 1800;
+    VT_VTIDX1.i(vtidx1::RETAINED) = 1800;
     intv[1466 - 1] = 1 + 89 * kLocBlock;
     intv[1467 - 1] = 1 + 90 * kLocBlock;
   }

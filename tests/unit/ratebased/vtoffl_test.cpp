@@ -7,6 +7,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 namespace kdx::test {
@@ -38,13 +39,13 @@ class Vtoffl : public ::testing::Test {
 TEST_F(Vtoffl, RigorousModeLoadsPositionsAndOptions) {
   Input in;
   in.run();
-  EXPECT_EQ(VT_VTIDX1.i(2), 321);
-  EXPECT_EQ(VT_VTIDX1.i(49), 17);
-  EXPECT_EQ(VT_VTIDX1.i(82), 2100);
-  EXPECT_EQ(VT_VTGPAR.i(28), 3);  // the Jacobian option falls back on INTV word 934
-  EXPECT_EQ(VT_VTGPAR.i(24), 2);  // a missing trace level is the block's message level
-  EXPECT_EQ(VT_VTGPAR.i(25), 4);
-  EXPECT_EQ(VT_VTGPAR.r(8), 1.0);
+  EXPECT_EQ(VT_VTIDX1.i(vtidx1::TV), 321);
+  EXPECT_EQ(VT_VTIDX1.i(vtidx1::HYD_SECTION), 17);
+  EXPECT_EQ(VT_VTIDX1.i(vtidx1::STATE), 2100);
+  EXPECT_EQ(VT_VTGPAR.i(vtgpar::JACOBIAN), 3);  // the Jacobian option falls back on INTV word 934
+  EXPECT_EQ(VT_VTGPAR.i(vtgpar::TRACE), 2);     // a missing trace level is the block's message level
+  EXPECT_EQ(VT_VTGPAR.i(vtgpar::PRINT), 4);
+  EXPECT_EQ(VT_VTGPAR.r(vtgpar::LAMBDA), 1.0);
 }
 
 // The transfer condition factor: 0 and 1 stay, anything outside becomes 0.5, or 1.0 under the
@@ -56,7 +57,7 @@ TEST_F(Vtoffl, TransferFactorOutsideZeroToOneTakesTheDefault) {
     Input in;
     in.realv[249 - 1] = c.given, in.intv[1960 - 1] = c.option;
     in.run();
-    EXPECT_EQ(VT_VTGPAR.r(1), c.loaded) << c.given;
+    EXPECT_EQ(VT_VTGPAR.r(vtgpar::FILM_POS), c.loaded) << c.given;
   }
 }
 
@@ -67,19 +68,19 @@ TEST_F(Vtoffl, StoredProfilesOnlyAfterANormalEnd) {
     in.blkctl[6 - 1] = 2;
     in.intv[2100 + 16 - 2] = last;
     in.run();
-    EXPECT_EQ(VT_VTGPAR.i(27), last == 2 ? 2 : 1);
+    EXPECT_EQ(VT_VTGPAR.i(vtgpar::RESTART), last == 2 ? 2 : 1);
   }
 }
 
 // Outside the rigorous mode only the state says that no rate-based solve completed.
 TEST_F(Vtoffl, OtherModesTouchOnlyTheState) {
   VT_VTMODE.i(words::VTCALC) = 1;
-  VT_VTIDX1.i(2) = 99;
+  VT_VTIDX1.i(vtidx1::TV) = 99;
   Input in;
   in.run();
-  EXPECT_EQ(VT_VTIDX1.i(2), 99);
-  EXPECT_EQ(VT_VTIDX1.i(82), 2100);
-  EXPECT_EQ(VT_VTIDXR.i(35), -1);
+  EXPECT_EQ(VT_VTIDX1.i(vtidx1::TV), 99);
+  EXPECT_EQ(VT_VTIDX1.i(vtidx1::STATE), 2100);
+  EXPECT_EQ(VT_VTIDXR.i(vtidxr::HETP), -1);
   EXPECT_EQ(in.intv[2100 + 16 - 2], 1);
 }
 

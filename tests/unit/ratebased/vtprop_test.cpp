@@ -17,6 +17,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
@@ -27,8 +28,8 @@ namespace {
 class VtProp : public test::RateBasedMixture {
  protected:
   void analytic(bool on) {
-    set_flag(VT_VTGPAR(32), on);
-    set_flag(VT_VTGPAR(33), on);
+    set_flag(VT_VTGPAR(kdx::vtgpar::ANALYTIC_V), on);
+    set_flag(VT_VTGPAR(kdx::vtgpar::ANALYTIC_L), on);
   }
   // The full list has four places; component 3 of the list is absent (IDXF skips it).
   Int ncf = 4, nc = 3, idxp[3] = {1, 2, 3}, idxf[3] = {1, 2, 4}, opt[6] = {0, 0, 0, 0, 0, 0}, stage = 2;
@@ -98,7 +99,7 @@ TEST_F(VtProp, ScalarMembersAgreeWithTheLibrary) {
 TEST_F(VtProp, ScalingWordsArePutBack) {
   analytic(false);
   opt[2] = 1;
-  VT_VTGPAR.i(30) = 1;
+  VT_VTGPAR.i(kdx::vtgpar::STAGE_SCALING) = 1;
   UU_RDXTRU.i(1) = 3, UU_RDXTRU.i(2) = 77, UU_RDXTRU.i(3) = 5;
   ZMTH_PPSCLR.i(60) = 4, ZMTH_PPSCLR.i(61) = 11, ZMTH_PPSCLR.i(62) = 12;
   Int lanal = 5, save[2] = {0, 0}, iphase = 2, kind = -2;
@@ -239,7 +240,7 @@ TEST_F(VtProp, LiquidFugacityAndActivityCoefficients) {
   for (bool amounts : {false, true})
     for (bool an : {false, true}) {
       SCOPED_TRACE(std::string(amounts ? "amounts" : "fractions") + (an ? ", analytic" : ", numeric"));
-      set_flag(VT_VTGPAR(35), amounts);
+      set_flag(VT_VTGPAR(kdx::vtgpar::AMOUNTS), amounts);
       analytic(an);
       const Out o = run(z, t, p, kopt);
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(o.gam[i], std::exp(o.lng[i]), 1e-12);
@@ -277,7 +278,7 @@ TEST_F(VtProp, LiquidFugacityAndActivityCoefficients) {
         }
       }
     }
-  set_flag(VT_VTGPAR(35), false);
+  set_flag(VT_VTGPAR(kdx::vtgpar::AMOUNTS), false);
 }
 
 // The two-phase evaluation: compositions given as amounts are seen normalised and returned

@@ -76,8 +76,9 @@ class RateBasedResiduals : public RateBasedMixture {
     UU_KDXC15.i(3) = 91, UU_KDXC15.i(5) = 95, UU_KDXC15.i(6) = 99, UU_KDXC15.i(7) = 103, UU_KDXC15.i(8) = 113;
     DU_RDREA4.r(3) = kRsSf, DU_RDREA4.r(4) = kRsH, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
     for (int k = 1; k <= 9; ++k) VTF_VTSCAL.r(k) = 1.0;
-    VT_VTGPAR.r(1) = VT_VTGPAR.r(2) = 0.5, VT_VTGPAR.r(7) = VT_VTGPAR.r(8) = 1.0;
-    VT_VTGPAR.r(14) = VT_VTGPAR.r(15) = 0.5, VT_VTGPAR.r(16) = 0.0;
+    VT_VTGPAR.r(vtgpar::FILM_POS) = VT_VTGPAR.r(vtgpar::RXN_POS) = 0.5,
+    VT_VTGPAR.r(vtgpar::LAMBDA0) = VT_VTGPAR.r(vtgpar::LAMBDA) = 1.0;
+    VT_VTGPAR.r(vtgpar::AVG_TOP) = VT_VTGPAR.r(vtgpar::AVG_BOTTOM) = 0.5, VT_VTGPAR.r(vtgpar::AVG_RAMP) = 0.0;
     col.nc = kRsNc, col.nstg = kRsN, col.feed = 3;
     rebuild();
     state();
@@ -560,7 +561,7 @@ class RateBasedJacobian : public RateBasedResiduals {
     (vapour ? col.ls.vholdval : col.ls.lholdval)[size_t(kRsN - 1)] = 60.0;
     Int len = 8, h = 0, off = 0;
     DMS_ALLOCM(&len, &h, &off);
-    VT_VTIDX1.i(59) = off;
+    VT_VTIDX1.i(vtidx1::RXN_ENTRIES) = off;
     plex(off).r = plex(off + 1).r = 1.0e-4;
   }
   // The liquid isomerisation 1 <-> 2 at equilibrium instead, x2 / x1 = K with ln K = -1 + 700/T, on
@@ -585,7 +586,7 @@ class RateBasedJacobian : public RateBasedResiduals {
     DU_RDREA4.r(2) = 1.0;
     Int len = 8, h = 0, off = 0;
     DMS_ALLOCM(&len, &h, &off);
-    VT_VTIDX1.i(59) = off;
+    VT_VTIDX1.i(vtidx1::RXN_ENTRIES) = off;
     plex(off).r = plex(off + 1).r = 1.0e-4;
   }
   // The hold-up unknowns start near the values their rows ask for.
@@ -622,8 +623,9 @@ class RateBasedJacobian : public RateBasedResiduals {
     const Int regions = std::max<Int>(col.lfp, 1), inner = col.lfc >= 3 ? regions - 1 : 0, films = 3;
     Int len = 4 * (regions + films * inner * (1 + 2 * kRsNc)) + 8, h = 0, off = 0;
     DMS_ALLOCM(&len, &h, &off);
-    VT_VTIDX1.i(60) = off, VT_VTIDX1.i(61) = off + regions;
-    VT_VTIDX1.i(62) = VT_VTIDX1.i(61) + films * inner, VT_VTIDX1.i(63) = VT_VTIDX1.i(62) + films * inner * kRsNc;
+    VT_VTIDX1.i(vtidx1::FILM_RXN) = off, VT_VTIDX1.i(vtidx1::FILM_TEMP) = off + regions;
+    VT_VTIDX1.i(vtidx1::FILM_X) = VT_VTIDX1.i(vtidx1::FILM_TEMP) + films * inner,
+    VT_VTIDX1.i(vtidx1::FILM_FLUX) = VT_VTIDX1.i(vtidx1::FILM_X) + films * inner * kRsNc;
     for (Int p = 1; p <= regions; ++p) plex(off + p - 1).r = 2.0e-5 * Real(p);
     for (Int j = 2; j <= 4; ++j) {
       for (Int i = 1; i <= kRsNc; ++i) b.c(27, i, j) = b.c(26, i, j) * 0.9, b.c(18, i, j) += i == 1 ? 0.004 : -0.002;
@@ -631,11 +633,12 @@ class RateBasedJacobian : public RateBasedResiduals {
       for (Int q = 1; q <= inner; ++q) {
         const Real f = Real(q) / Real(regions);
         const Int pt = (j - 2) * inner + q;
-        plex(VT_VTIDX1.i(61) + pt - 1).r = b.s(3, j) + f * (b.s(1, j) - b.s(3, j)) + 0.05;
+        plex(VT_VTIDX1.i(vtidx1::FILM_TEMP) + pt - 1).r = b.s(3, j) + f * (b.s(1, j) - b.s(3, j)) + 0.05;
         for (Int i = 1; i <= kRsNc; ++i) {
           const Int at = (pt - 1) * kRsNc + i - 1;
-          plex(VT_VTIDX1.i(62) + at).r = b.c(18, i, j) + f * (b.c(20, i, j) - b.c(18, i, j)) + (i == 1 ? 0.002 : -0.001);
-          plex(VT_VTIDX1.i(63) + at).r = b.c(26, i, j) * (1.0 - 0.1 * f);
+          plex(VT_VTIDX1.i(vtidx1::FILM_X) + at).r =
+              b.c(18, i, j) + f * (b.c(20, i, j) - b.c(18, i, j)) + (i == 1 ? 0.002 : -0.001);
+          plex(VT_VTIDX1.i(vtidx1::FILM_FLUX) + at).r = b.c(26, i, j) * (1.0 - 0.1 * f);
         }
       }
     }
@@ -645,7 +648,7 @@ class RateBasedJacobian : public RateBasedResiduals {
   void potentials(Int regions) {
     Int len = 3 * regions, h = 0, off = 0;
     DMS_ALLOCM(&len, &h, &off);
-    VT_VTIDX1.i(64) = off;
+    VT_VTIDX1.i(vtidx1::FILM_POTENTIAL) = off;
     for (Int e = 0; e < len; ++e) plex(off + e).r = 0.3 + 0.05 * Real(e);
   }
   // Cooling water (the mixture's water, liquid) at 15 C on film stage 3, its heat capacity

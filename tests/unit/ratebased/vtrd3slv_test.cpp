@@ -22,6 +22,7 @@
 #include "src/ratebased/vtrd3slv.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/not_built.h"
 #include "src/shared/store.h"
 #include "tests/support/messages.h"
@@ -373,10 +374,10 @@ class RateBasedSolve : public ::testing::Test {
     iwork.assign(4000, 0), rwork.assign(40000, 0.0), realv.assign(400, 1.0e35);
     KDXR_RDREAC.i(30) = 3000;  // phase classes, all 0
     UU_KDXRC1.i(uurc1::SCRATCH) = 1, UU_KDXRC1.i(uurc1::ISCRATCH) = 1;
-    VT_VTGPAR.r(6) = 1.0e-8;
-    VT_VTGPAR.i(17) = 30;
-    VT_VTGPAR.i(24) = VT_VTGPAR.i(25) = 0;
-    VT_VTGPAR.r(7) = 1.0;
+    VT_VTGPAR.r(vtgpar::TOL) = 1.0e-8;
+    VT_VTGPAR.i(vtgpar::MAXIT) = 30;
+    VT_VTGPAR.i(vtgpar::TRACE) = VT_VTGPAR.i(vtgpar::PRINT) = 0;
+    VT_VTGPAR.r(vtgpar::LAMBDA0) = 1.0;
     UU_KDXRC7.r(35) = 1.0e10, UU_KDXRC7.r(34) = 1.0e-8, UU_KDXRC7.r(43) = 1.0;
     VTF_VTFWRK.i(vtfwrk::SCRATCH) = 1;
   }
@@ -445,7 +446,7 @@ std::vector<Real> slv_packed_state(const vt::Layout& lay, SlvState st, vt::Scale
 TEST_F(RateBasedSolve, ConvergesOnTheAnalyticJacobian) {
   choose_root();
   EXPECT_EQ(solve(), 0) << message_text();
-  EXPECT_LE(KDXR_RDREA7.r(5), VT_VTGPAR.r(6));
+  EXPECT_LE(KDXR_RDREA7.r(5), VT_VTGPAR.r(vtgpar::TOL));
   const std::vector<Real> p = slv_packed_state(*lay, state, sc);
   for (size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], sys.root[k], 1e-6 * (1 + std::fabs(sys.root[k]))) << k;
   EXPECT_EQ(UU_KDXRC1.i(uurc1::SCRATCH), 1);
@@ -486,8 +487,8 @@ TEST_F(RateBasedSolve, SplitsTheStoichiometricCoefficientsItsEquilibriumRowsRead
 // one residual evaluation per group, far fewer than one per unknown.
 TEST_F(RateBasedSolve, ConvergesByDifferencesOverColumnGroups) {
   choose_root();
-  VT_VTGPAR.i(28) = 2;
-  VT_VTGPAR.r(9) = 0.5;
+  VT_VTGPAR.i(vtgpar::JACOBIAN) = 2;
+  VT_VTGPAR.r(vtgpar::EQN_SCALE) = 0.5;
   sys.analytic = false;
   EXPECT_EQ(solve(), 0) << message_text();
   const std::vector<Real> p = slv_packed_state(*lay, state, sc);
@@ -499,17 +500,17 @@ TEST_F(RateBasedSolve, ConvergesByDifferencesOverColumnGroups) {
 // Four homotopy steps from 0.1: five solves, the parameter ends at 1.
 TEST_F(RateBasedSolve, HomotopyStepsEndAtOne) {
   choose_root();
-  VT_VTGPAR.i(20) = 4, VT_VTGPAR.r(7) = 0.1;
+  VT_VTGPAR.i(vtgpar::NHOMOTOPY) = 4, VT_VTGPAR.r(vtgpar::LAMBDA0) = 0.1;
   VTF_VTPRNT.i(15) = 0;
   EXPECT_EQ(solve(), 0) << message_text();
-  EXPECT_EQ(VT_VTGPAR.i(21), 5);
-  EXPECT_EQ(VT_VTGPAR.r(8), 1.0);
+  EXPECT_EQ(VT_VTGPAR.i(vtgpar::HSTEPS), 5);
+  EXPECT_EQ(VT_VTGPAR.r(vtgpar::LAMBDA), 1.0);
 }
 
 // One iteration is not enough: the solve says why and the status is -47, never 0.
 TEST_F(RateBasedSolve, IterationLimitFailsNamed) {
   choose_root();
-  VT_VTGPAR.i(17) = 1;
+  VT_VTGPAR.i(vtgpar::MAXIT) = 1;
   EXPECT_EQ(solve(), -47);
   const std::string text = message_text();
   EXPECT_NE(text.find("VANTREL CALCULATIONS FAILED TO CONVERGE"), std::string::npos) << text;
@@ -524,7 +525,7 @@ TEST_F(RateBasedSolve, MissingPiecesStopByName) {
   EXPECT_EQ(solve(), kNotBuilt);
   EXPECT_NE(message_text().find("RATE-BASED JACOBIAN IS NOT BUILT YET"), std::string::npos) << message_text();
   dms::clear_messages();
-  VT_VTGPAR.i(20) = 50;
+  VT_VTGPAR.i(vtgpar::NHOMOTOPY) = 50;
   EXPECT_EQ(solve(), kNotBuilt);
   EXPECT_NE(message_text().find("RATE-BASED JACOBIAN IS NOT BUILT YET"), std::string::npos) << message_text();
 }
@@ -551,9 +552,9 @@ TEST_F(RateBasedSolve, AStageThePropertySystemRefusesStopsByName) {
 // system with the parameter at 1, the error measure taken at its end.
 TEST_F(RateBasedSolve, ContinuationPathReachesTheRoot) {
   choose_root();
-  VT_VTGPAR.i(20) = 50;
+  VT_VTGPAR.i(vtgpar::NHOMOTOPY) = 50;
   EXPECT_EQ(solve(), 0) << message_text();
-  EXPECT_LE(KDXR_RDREA7.r(5), VT_VTGPAR.r(6));
+  EXPECT_LE(KDXR_RDREA7.r(5), VT_VTGPAR.r(vtgpar::TOL));
 }
 
 // A system with more unknowns than rows is not solved: the three history lines, the outcome

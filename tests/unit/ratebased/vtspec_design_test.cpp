@@ -228,7 +228,7 @@ TEST_F(DesignRows, JacobianValuesAreTheDerivativesOfTheRows) {
 }
 
 TEST_F(DesignRows, SquareRootCompositionUnknownsCarryTheirChainFactor) {
-  VT_VTGPAR.i(22) = 1, VT_VTGPAR.i(23) = 1;
+  VT_VTGPAR.i(vtgpar::XTRANS) = 1, VT_VTGPAR.i(vtgpar::YTRANS) = 1;
   DspecColumn base;
   base.target[0] = 0.6;
   // Stage 1 liquid unknowns at 1..3; stage 2 vapour after its liquid block of 4 words: 14..16.
@@ -251,7 +251,7 @@ TEST_F(DesignRows, SquareRootCompositionUnknownsCarryTheirChainFactor) {
   };
   for (Int i = 1; i <= 3; ++i) EXPECT_NEAR(base.AJ[size_t(i - 1)], in_u(1, false, 1, i), 1e-6);
   for (Int i = 1; i <= 3; ++i) EXPECT_NEAR(base.AJ[size_t(10 + i - 1)], in_u(3, true, 2, i), 1e-6);
-  VT_VTGPAR.i(22) = 0, VT_VTGPAR.i(23) = 0;
+  VT_VTGPAR.i(vtgpar::XTRANS) = 0, VT_VTGPAR.i(vtgpar::YTRANS) = 0;
 }
 
 TEST_F(DesignRows, StreamTermsEdgeCases) {

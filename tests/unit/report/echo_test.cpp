@@ -14,6 +14,7 @@
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
 
@@ -170,7 +171,7 @@ TEST_F(Echo, FlashLimitNotGivenTakesTheFlashLibraryDefault) {
 
 TEST_F(Echo, RateBasedLayoutCountsItsStagesAndPrintsParametersOffTheirDefaults) {
   VT_VTMODE.i(words::VTCALC) = 1;
-  VT_VTIDX1.i(37) = 2500;
+  VT_VTIDX1.i(vtidx1::RB_STAGE) = 2500;
   for (Int s = 1; s <= 10; ++s) iv(2500 + s - 1) = s >= 3 && s <= 6 ? 1 : 0;
   auto& g = VT_VTGPAR;
   g.r(1) = 0.5, g.r(2) = 0.5, g.r(3) = 0.7, g.r(4) = 0.9, g.r(5) = 15.0, g.r(6) = 1e-5, g.r(7) = 1.0;
@@ -198,8 +199,9 @@ TEST_F(Echo, RateBasedLayoutCountsItsStagesAndPrintsParametersOffTheirDefaults) 
 
 TEST_F(Echo, RateBasedColumnWithoutEquilibriumStartSaysSo) {
   VT_VTMODE.i(words::VTCALC) = 2;
-  VT_VTGPAR.i(26) = 0;
-  VT_VTGPAR.r(5) = 15.0, VT_VTGPAR.r(1) = VT_VTGPAR.r(2) = VT_VTGPAR.r(3) = 0.5;
+  VT_VTGPAR.i(vtgpar::EQ_START) = 0;
+  VT_VTGPAR.r(vtgpar::MAX_DT) = 15.0,
+  VT_VTGPAR.r(vtgpar::FILM_POS) = VT_VTGPAR.r(vtgpar::RXN_POS) = VT_VTGPAR.r(vtgpar::FLUX_COMP) = 0.5;
   report::input_parameters(p);
   EXPECT_TRUE(has("    NO EQUILIBRIUM CALCULATIONS WERE PERFORMED TO INITIALIZE VANTREL"));
   EXPECT_FALSE(has("ALGORITHM OPTION"));

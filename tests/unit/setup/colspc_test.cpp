@@ -6,6 +6,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/setup/setup.h"
+#include "src/shared/block_status.h"
 #include "tests/unit/setup/fixture.h"
 
 using namespace kdx;
@@ -44,7 +45,7 @@ TEST_F(Colspc, FaultsAreAllReportedWithOneStatus) {
   rv[77 - 1] = 0.0;  // standard-volume D
   rv[57 - 1] = 0.0;  // B has no limit
   run(true);
-  EXPECT_EQ(status, -3);
+  EXPECT_EQ(status, kdx::kInconsistentInput);
   EXPECT_EQ(issued("COLSPC"), (std::vector<std::string>{"1/1", "2/1", "4/1"}));
   EXPECT_NE(dms::messages()[0].lines[0].find("1.5000000"), std::string::npos) << dms::messages()[0].lines[0];
   EXPECT_EQ(KDXR_RDIBAS.i(1), 2);
@@ -55,7 +56,7 @@ TEST_F(Colspc, StatusCountsEvenWhenTheTextIsSuppressed) {
   UU_KDXRC1.i(kdx::uurc1::LEVEL) = 0;
   rv[55 - 1] = -1.0;
   run(true);
-  EXPECT_EQ(status, -3);
+  EXPECT_EQ(status, kdx::kInconsistentInput);
   EXPECT_TRUE(issued().empty());
 }
 
@@ -85,7 +86,7 @@ TEST_F(Colspc, NonconventionalSolids) {
   rv[56 - 1] = 3.0;  // mole D
   rv[51 - 1] = 0.5;
   run(true);
-  EXPECT_EQ(status, -3);
+  EXPECT_EQ(status, kdx::kInconsistentInput);
   EXPECT_EQ(issued("COLSPC"), std::vector<std::string>{"8/1"});
 }
 

@@ -12,6 +12,7 @@
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/sizing/sizing.h"
 #include "tests/unit/sizing/block_record.h"
 
@@ -177,14 +178,14 @@ TEST(PackingReportProfiles, RateBasedSectionShowsItsModelsStageHeights) {
       b.realv[size_t(base + kPckNstg + j - 2)] = 0.5;    // over its height, m
       rb[size_t(j + 1)].r = 0.4 + 0.01 * Real(j);        // the rate-based model's height (from word 3 on)
     }
-    const Int kept = VT_VTIDXR.i(35);
-    VT_VTIDXR.i(35) = 3;
+    const Int kept = VT_VTIDXR.i(vtidxr::HETP);
+    VT_VTIDXR.i(vtidxr::HETP) = 3;
     Int nstg = kPckNstg, li = static_cast<Int>(b.intv.size()), lr = static_cast<Int>(b.realv.size());
     std::vector<Real> w(5 * kPckNstg, 0.0);
     const Int id = test::block_record("COL1");
     PCKWRT(&id, nstg, li, lr, b.intv.data(), b.realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
            w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg, rb.data(), nullptr);
-    VT_VTIDXR.i(35) = kept;
+    VT_VTIDXR.i(vtidxr::HETP) = kept;
     return w;
   };
   const std::vector<Real> rate_based = heights(1), ordinary = heights(0);

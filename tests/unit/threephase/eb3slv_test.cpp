@@ -621,7 +621,7 @@ TEST_F(Eb3, ASystemThatIsNotSquareStopsTheSubSolve) {
   c.it[1].ebf = 0;
   c.build();
   const EbOutcome out = EB3SLV(c.s, false);
-  EXPECT_EQ(out.status, -6);
+  EXPECT_EQ(out.status, kdx::kCmbalFailed);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   const std::string h = history_text();
   EXPECT_NE(h.find("ENERGY BALANCE (EB3SLV):  SYSTEM NOT SQUARE."), std::string::npos) << h;
@@ -659,7 +659,7 @@ TEST_F(Eb3, ADividedSumpWithoutADrawBetweenItsHalvesStops) {
   c.build();
   UU_KDXC17.i(kdxc17::BOTTOM) = 3;
   const EbOutcome out = EB3SLV(c.s, false);
-  EXPECT_EQ(out.status, -6);
+  EXPECT_EQ(out.status, kdx::kCmbalFailed);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kdx::kCmbalFailed);
   EXPECT_NE(message_text().find("divided sump"), std::string::npos) << message_text();
 }

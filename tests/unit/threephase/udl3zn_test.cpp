@@ -93,7 +93,7 @@ TEST_F(Udl3zn, AVariableAtItsBoundIsReportedByThePass) {
   v.simult = true, v.level = 4, v.routine = "UDL3ZN", v.short_history = true;
   Int status = 0;
   udl3zr::vary_end(v, status);
-  EXPECT_EQ(status, -9);
+  EXPECT_EQ(status, kdx::kManipulatedOutOfBounds);
   ASSERT_EQ(dms::messages().size(), 1u);
   EXPECT_NE(dms::messages()[0].routine.find("UDL3ZN"), std::string::npos);
   EXPECT_EQ(dms::messages()[0].lines.size(), 3u);  // level 4: the text only

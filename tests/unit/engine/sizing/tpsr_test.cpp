@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/sizing/hydraulics.h"
 #include "engine/sizing/records.h"
@@ -110,17 +111,17 @@ TEST(TraySizing, DiameterFromFairsFloodingByHand) {
   // F_LV = (3.2/5.6) sqrt(2.8/800) = 0.033806; C_SB = 0.0105 + 8.127e-4 600^0.755 exp(-1.463
   // F_LV^0.842) = 0.103987 m/s; U_nf = C_SB (21/20)^0.2 sqrt(797.2/2.8) = 1.77184 m/s;
   // D = sqrt(4 * 2/(0.8 * 1.77184) / 0.88 / pi) = 1.42880 m.
-  EXPECT_NEAR(b.r(661), 1.42880, 1.4288e-3);
-  EXPECT_GE(b.i(673), 2);
-  EXPECT_LE(b.i(673), 4);
-  for (Int j : {2, 3, 4}) EXPECT_NEAR(b.r(689, j), b.r(661), 1e-12);
+  EXPECT_NEAR(b.r(intv::TS_DIAMETER), 1.42880, 1.4288e-3);
+  EXPECT_GE(b.i(intv::TS_STAGE), 2);
+  EXPECT_LE(b.i(intv::TS_STAGE), 4);
+  for (Int j : {2, 3, 4}) EXPECT_NEAR(b.r(intv::TS_STAGE_DIAMETER, j), b.r(intv::TS_DIAMETER), 1e-12);
   // Stages outside the section are not sized.
-  EXPECT_EQ(b.r(689, 1), b.rmiss);
-  EXPECT_NEAR(b.r(674), 0.12, 1e-12);
+  EXPECT_EQ(b.r(intv::TS_STAGE_DIAMETER, 1), b.rmiss);
+  EXPECT_NEAR(b.r(intv::TS_DC_FRACTION), 0.12, 1e-12);
   // The side downcomer's segment takes 12 % of the cross-section.
-  const Real d = b.r(661);
-  EXPECT_NEAR(sizing::segment_area(d, b.r(2092)), 0.12 * 0.25 * sizing::kPi * d * d, 1e-9);
-  EXPECT_NEAR(b.r(665), 0.004 / (0.12 * 0.25 * sizing::kPi * d * d), 1e-9);
+  const Real d = b.r(intv::TS_DIAMETER);
+  EXPECT_NEAR(sizing::segment_area(d, b.r(intv::TS_SIDE_DC)), 0.12 * 0.25 * sizing::kPi * d * d, 1e-9);
+  EXPECT_NEAR(b.r(intv::TS_DC_VELOCITY), 0.004 / (0.12 * 0.25 * sizing::kPi * d * d), 1e-9);
 }
 
 Block tray_rating(Real diameter, Int type, Int update) {
@@ -156,13 +157,13 @@ Block tray_rating(Real diameter, Int type, Int update) {
 // loading is the largest, +2 (panel A).
 void expect_side_and_inner_downcomers(const Block& b, Real d, Real ws, Real side, Real inner, Real inner_area) {
   const Real as = sizing::segment_area(d, ws);
-  EXPECT_NEAR(b.r(699, 3), side / as, 1e-12);
-  EXPECT_NEAR(b.r(710, 3), inner / inner_area, 1e-12);
+  EXPECT_NEAR(b.r(intv::TR_PANEL_A + intv::PANEL_DC_VELOCITY, 3), side / as, 1e-12);
+  EXPECT_NEAR(b.r(intv::TR_PANEL_B + intv::PANEL_DC_VELOCITY, 3), inner / inner_area, 1e-12);
   EXPECT_GT(inner / inner_area, side / as);
-  EXPECT_EQ(b.i(679), -2);
-  EXPECT_NEAR(b.r(684), inner / inner_area, 1e-12);
-  EXPECT_NEAR(b.r(751), side / sizing::segment_chord(d, ws), 1e-12);
-  EXPECT_EQ(b.i(750), 2);
+  EXPECT_EQ(b.i(intv::TR_DC_STAGE), -2);
+  EXPECT_NEAR(b.r(intv::TR_MAX_DC_VELOCITY), inner / inner_area, 1e-12);
+  EXPECT_NEAR(b.r(intv::TR_MAX_WEIR_LOAD), side / sizing::segment_chord(d, ws), 1e-12);
+  EXPECT_EQ(b.i(intv::TR_WEIR_STAGE), 2);
 }
 
 // The input check gives a sieve tray GLITSCH6 when its input names no method; the rating says
@@ -198,26 +199,26 @@ TEST(TrayRating, RatedAtTheSizedDiameterRunsAtTheDesignApproach) {
   Block s = tray_sizing();
   Hydraulics h;
   ASSERT_EQ(run(s, h), 0);
-  Block b = tray_rating(s.r(661), 2, 0);
+  Block b = tray_rating(s.r(intv::TS_DIAMETER), 2, 0);
   Hydraulics h2;
   ASSERT_EQ(run(b, h2), 0);
-  EXPECT_NEAR(b.r(680), 0.8, 1e-6);
+  EXPECT_NEAR(b.r(intv::TR_MAX_FLOOD), 0.8, 1e-6);
   // Pressures stay where they are without P-UPDATE.
   EXPECT_EQ(h2.p, Hydraulics().p);
   // Three sieve trays: the section's drop is three times one tray's, each by hand from the same
   // correlations (dry orifice head, Bennett's clear liquid, surface tension head).
-  const Real d = s.r(661), at = 0.25 * sizing::kPi * d * d, ad = 0.12 * at, aa = at - 2 * ad;
+  const Real d = s.r(intv::TS_DIAMETER), at = 0.25 * sizing::kPi * d * d, ad = 0.12 * at, aa = at - 2 * ad;
   const Real lw = sizing::segment_chord(d, sizing::segment_height_for_fraction(d, 0.12));
   const Real ua = 2.0 / aa, uh = ua / 0.1;
   const Real hd = sizing::sieve_dry_head(uh, sizing::sieve_orifice_coefficient(0.1, 0.6), 800, 2.8);
   const Real hcl = sizing::bennett_clear_liquid(ua, 800, 2.8, 0.05, 0.004, lw).hcl;
   const Real ht = hd + hcl + sizing::surface_tension_head(0.021, 800, 0.005);
-  EXPECT_NEAR(b.r(681), 3 * ht * 800 * sizing::kGravity, 1e-6 * b.r(681));
+  EXPECT_NEAR(b.r(intv::TR_DROP), 3 * ht * 800 * sizing::kGravity, 1e-6 * b.r(intv::TR_DROP));
   // The backup fills less than the tray spacing on this lightly loaded tray.
-  EXPECT_GT(b.r(682), ht);
-  EXPECT_LT(b.r(683), 1.0);
+  EXPECT_GT(b.r(intv::TR_MAX_BACKUP), ht);
+  EXPECT_LT(b.r(intv::TR_BACKUP_RATIO), 1.0);
   // The downcomer design velocity is a valve-tray rule: a sieve section has no ratio to it.
-  EXPECT_EQ(b.r(685), b.rmiss);
+  EXPECT_EQ(b.r(intv::TR_MAX_DC_RATIO), b.rmiss);
 }
 
 // Loads of a wide tray: 8 m3/s of vapour and 24 l/s of liquid (the three-pass rating case).
@@ -229,12 +230,13 @@ Hydraulics wide_tray_loads() {
 
 // The rating of the sized section: its diameter and the downcomers the sizing laid out.
 Block rating_of_sized(const Block& s, Int np, Int type) {
-  const Real d = s.r(661);
+  const Real d = s.r(intv::TS_DIAMETER);
   Block b = tray_rating(d, type, 0);
   b.ival(618, np);
-  b.rval(630, s.r(2092));
-  if (np == 2 || np == 4) b.rval(631, s.r(2094));
-  if (np >= 3) b.rval(632, s.r(2096)), b.rval(657, 0.5 * d - s.r(2099) - 0.5 * s.r(2096));
+  b.rval(630, s.r(intv::TS_SIDE_DC));
+  if (np == 2 || np == 4) b.rval(631, s.r(intv::TS_CENTRE_DC));
+  if (np >= 3)
+    b.rval(632, s.r(intv::TS_OFF_DC)), b.rval(657, 0.5 * d - s.r(intv::TS_OFF_AT) - 0.5 * s.r(intv::TS_OFF_DC));
   return b;
 }
 
@@ -247,7 +249,7 @@ TEST(TraySizing, MultiPassTraysAreLaidOutAndRatedBackAtTheDesignApproach) {
   Block one = tray_sizing();
   Hydraulics h1 = wide_tray_loads();
   ASSERT_EQ(run(one, h1), 0);
-  const Real d = one.r(661), r = 0.5 * d, at = 0.25 * sizing::kPi * d * d, udc = 0.024 / (0.12 * at);
+  const Real d = one.r(intv::TS_DIAMETER), r = 0.5 * d, at = 0.25 * sizing::kPi * d * d, udc = 0.024 / (0.12 * at);
   // The one-pass tray has neither centre nor off-centre downcomers.
   for (int w = 2094; w <= 2099; ++w) EXPECT_EQ(one.r(w), one.rmiss) << w;
   for (Int np : {2, 3, 4})
@@ -258,25 +260,26 @@ TEST(TraySizing, MultiPassTraysAreLaidOutAndRatedBackAtTheDesignApproach) {
       s.ival(610, basis);
       Hydraulics h = wide_tray_loads();
       ASSERT_EQ(run(s, h), 0);
-      EXPECT_NEAR(s.r(661), d, 1e-9 * d);
-      EXPECT_NEAR(s.r(674), 0.12, 1e-12);
-      EXPECT_NEAR(s.r(665), udc, 1e-9 * udc);
-      const Real ws = s.r(2092), wc = np == 3 ? 0.0 : s.r(2094), wo = np == 2 ? 0.0 : s.r(2096);
-      const Real x = np == 2 ? 0.0 : s.r(2099);
+      EXPECT_NEAR(s.r(intv::TS_DIAMETER), d, 1e-9 * d);
+      EXPECT_NEAR(s.r(intv::TS_DC_FRACTION), 0.12, 1e-12);
+      EXPECT_NEAR(s.r(intv::TS_DC_VELOCITY), udc, 1e-9 * udc);
+      const Real ws = s.r(intv::TS_SIDE_DC), wc = np == 3 ? 0.0 : s.r(intv::TS_CENTRE_DC),
+                 wo = np == 2 ? 0.0 : s.r(intv::TS_OFF_DC);
+      const Real x = np == 2 ? 0.0 : s.r(intv::TS_OFF_AT);
       EXPECT_NEAR(sizing::segment_area(d, ws), 0.12 * at / np, 1e-9 * at);
-      EXPECT_NEAR(s.r(2093), sizing::segment_chord(d, ws), 1e-12);
+      EXPECT_NEAR(s.r(intv::TS_SIDE_WEIR), sizing::segment_chord(d, ws), 1e-12);
       if (np != 3) {
-        EXPECT_NEAR(s.r(2095), 2.0 * std::sqrt(r * r - 0.25 * wc * wc), 1e-9);
+        EXPECT_NEAR(s.r(intv::TS_CENTRE_WEIR), 2.0 * std::sqrt(r * r - 0.25 * wc * wc), 1e-9);
       }
       if (np >= 3) {
-        EXPECT_NEAR(s.r(2097), 2.0 * std::sqrt(r * r - std::pow(x + 0.5 * wo, 2)), 1e-9);
-        EXPECT_NEAR(s.r(2098), 2.0 * std::sqrt(r * r - std::pow(x - 0.5 * wo, 2)), 1e-9);
+        EXPECT_NEAR(s.r(intv::TS_OFF_SHORT_WEIR), 2.0 * std::sqrt(r * r - std::pow(x + 0.5 * wo, 2)), 1e-9);
+        EXPECT_NEAR(s.r(intv::TS_OFF_LONG_WEIR), 2.0 * std::sqrt(r * r - std::pow(x - 0.5 * wo, 2)), 1e-9);
       }
       const sizing::TrayLayout t = sizing::tray_layout(d, static_cast<int>(np), ws, wc, wo, x);
       ASSERT_TRUE(t.ok);
       EXPECT_NEAR(t.net, 0.88 * at, 1e-9 * at);
       for (int p = 0; p < np; ++p) EXPECT_NEAR(t.panel[p].dc_liquid * 0.024 / t.panel[p].dc_area, udc, 1e-9 * udc);
-      EXPECT_NEAR(s.r(668), t.path, 1e-12);
+      EXPECT_NEAR(s.r(intv::TS_FLOW_PATH), t.path, 1e-12);
       if (np >= 3 && basis == 1) {
         // Panel A's path against the inner (four passes) or middle (three) panel's.
         const Real inner = np == 4 ? x - 0.5 * wo - 0.5 * wc : 2.0 * (x - 0.5 * wo);
@@ -289,13 +292,13 @@ TEST(TraySizing, MultiPassTraysAreLaidOutAndRatedBackAtTheDesignApproach) {
       b.rval(749, b.rmiss);
       Hydraulics hr = wide_tray_loads();
       ASSERT_EQ(run(b, hr), 0);
-      EXPECT_NEAR(b.r(680), 0.8, 1e-8);
-      EXPECT_NEAR(b.r(684), udc, 1e-9 * udc);
+      EXPECT_NEAR(b.r(intv::TR_MAX_FLOOD), 0.8, 1e-8);
+      EXPECT_NEAR(b.r(intv::TR_MAX_DC_VELOCITY), udc, 1e-9 * udc);
       // The report's distance from the wall is the one the layout was given.
       if (np >= 3) {
-        EXPECT_NEAR(b.r(749), 0.5 * d - x - 0.5 * wo, 1e-12);
+        EXPECT_NEAR(b.r(intv::TR_OFF_AT), 0.5 * d - x - 0.5 * wo, 1e-12);
       } else {
-        EXPECT_EQ(b.r(749), b.rmiss);
+        EXPECT_EQ(b.r(intv::TR_OFF_AT), b.rmiss);
       }
     }
 }
@@ -313,16 +316,16 @@ TEST(TraySizing, HeavyLiquidWidensTheDowncomersAndTheColumn) {
   const Real flv = (80.0 / 5.6) * std::sqrt(2.8 / 800.0);
   const Real uf = sizing::flooding_velocity(sizing::fair_capacity_factor(0.6, flv), 0.021, 800.0, 2.8);
   const Real at = 2.0 / (0.8 * uf) + 0.1 / 0.169774;
-  EXPECT_NEAR(s.r(661), std::sqrt(4.0 * at / sizing::kPi), 2e-5);
-  EXPECT_GT(s.r(674), 0.12);
-  EXPECT_NEAR(s.r(674), 0.1 / 0.169774 / at, 1e-4);
-  EXPECT_NEAR(s.r(665), 0.169774, 1e-5);
-  EXPECT_NEAR(s.r(690, 3), s.r(674) * at, 1e-3 * at);
+  EXPECT_NEAR(s.r(intv::TS_DIAMETER), std::sqrt(4.0 * at / sizing::kPi), 2e-5);
+  EXPECT_GT(s.r(intv::TS_DC_FRACTION), 0.12);
+  EXPECT_NEAR(s.r(intv::TS_DC_FRACTION), 0.1 / 0.169774 / at, 1e-4);
+  EXPECT_NEAR(s.r(intv::TS_DC_VELOCITY), 0.169774, 1e-5);
+  EXPECT_NEAR(s.r(intv::TS_STAGE_DC_AREA, 3), s.r(intv::TS_DC_FRACTION) * at, 1e-3 * at);
   Block b = rating_of_sized(s, 1, 3);
   Hydraulics hr = h;
   ASSERT_EQ(run(b, hr), 0);
-  EXPECT_NEAR(b.r(680), 0.8, 1e-8);
-  EXPECT_NEAR(b.r(685), 1.0, 1e-8);
+  EXPECT_NEAR(b.r(intv::TR_MAX_FLOOD), 0.8, 1e-8);
+  EXPECT_NEAR(b.r(intv::TR_MAX_DC_RATIO), 1.0, 1e-8);
   // A least diameter of 3 m sizes every stage; the heaviest liquid, on the last stage, still gets
   // its downcomers at the design velocity (the section used to take the first stage's 5 %).
   Hydraulics hm;
@@ -332,18 +335,18 @@ TEST(TraySizing, HeavyLiquidWidensTheDowncomersAndTheColumn) {
   m.rval(596, 3.0);
   m.rval(597, 0.05);
   ASSERT_EQ(run(m, hm), 0);
-  EXPECT_NEAR(m.r(661), 3.0, 1e-12);
-  EXPECT_NEAR(m.r(674), 0.15 / 0.169774 / (0.25 * sizing::kPi * 9.0), 1e-5);
+  EXPECT_NEAR(m.r(intv::TS_DIAMETER), 3.0, 1e-12);
+  EXPECT_NEAR(m.r(intv::TS_DC_FRACTION), 0.15 / 0.169774 / (0.25 * sizing::kPi * 9.0), 1e-5);
   // Every stage ties at 3 m: the section reports the stage whose liquid set its downcomers, at the
   // design velocity, not the first stage's 0.1 m3/s over the same downcomers.
-  EXPECT_EQ(m.i(673), 4);
-  EXPECT_NEAR(m.r(665), 0.169774, 1e-5);
+  EXPECT_EQ(m.i(intv::TS_STAGE), 4);
+  EXPECT_NEAR(m.r(intv::TS_DC_VELOCITY), 0.169774, 1e-5);
   Block mb = rating_of_sized(m, 1, 3);
   Hydraulics hmr = hm;
   ASSERT_EQ(run(mb, hmr), 0);
-  EXPECT_NEAR(mb.r(685), 1.0, 1e-4);
-  EXPECT_NEAR(mb.r(684), m.r(665), 1e-9 * m.r(665));
-  EXPECT_LT(mb.r(680), 0.8);
+  EXPECT_NEAR(mb.r(intv::TR_MAX_DC_RATIO), 1.0, 1e-4);
+  EXPECT_NEAR(mb.r(intv::TR_MAX_DC_VELOCITY), m.r(intv::TS_DC_VELOCITY), 1e-9 * m.r(intv::TS_DC_VELOCITY));
+  EXPECT_LT(mb.r(intv::TR_MAX_FLOOD), 0.8);
   // The vapour's peak on stage 2 (3 m3/s), the liquid's on stage 4 (50 l/s under 1 m3/s): the
   // section gives stage 2 its net area and stage 4's liquid its downcomers, a little wider than
   // either stage alone.
@@ -356,14 +359,14 @@ TEST(TraySizing, HeavyLiquidWidensTheDowncomersAndTheColumn) {
   const Real flv2 = (3.2 / 8.4) * std::sqrt(2.8 / 800.0);
   const Real net2 = 3.0 / (0.8 * sizing::flooding_velocity(sizing::fair_capacity_factor(0.6, flv2), 0.021, 800.0, 2.8));
   const Real ap = net2 + 0.05 / 0.169774;
-  EXPECT_GT(p.r(661), std::max(p.r(689, 2), p.r(689, 4)));
-  EXPECT_NEAR(p.r(661), std::sqrt(4.0 * ap / sizing::kPi), 2e-5);
-  EXPECT_NEAR(p.r(674), 0.05 / 0.169774 / ap, 1e-4);
+  EXPECT_GT(p.r(intv::TS_DIAMETER), std::max(p.r(intv::TS_STAGE_DIAMETER, 2), p.r(intv::TS_STAGE_DIAMETER, 4)));
+  EXPECT_NEAR(p.r(intv::TS_DIAMETER), std::sqrt(4.0 * ap / sizing::kPi), 2e-5);
+  EXPECT_NEAR(p.r(intv::TS_DC_FRACTION), 0.05 / 0.169774 / ap, 1e-4);
   Block pb = rating_of_sized(p, 1, 3);
   Hydraulics hpr = hp;
   ASSERT_EQ(run(pb, hpr), 0);
-  EXPECT_NEAR(pb.r(680), 0.8, 1e-6);
-  EXPECT_NEAR(pb.r(685), 1.0, 1e-4);
+  EXPECT_NEAR(pb.r(intv::TR_MAX_FLOOD), 0.8, 1e-6);
+  EXPECT_NEAR(pb.r(intv::TR_MAX_DC_RATIO), 1.0, 1e-4);
 }
 
 // A liquid whose downcomers would take more than half the column (0.3 m3/s at 0.169774 m/s against
@@ -375,8 +378,8 @@ TEST(TraySizing, DowncomersThatCannotFitGiveNoLayout) {
   Block s = tray_sizing();
   dms::clear_messages();
   ASSERT_EQ(run(s, h, 4), 0);
-  EXPECT_GT(s.r(661), 0.0);
-  EXPECT_GT(s.r(674), 0.5);
+  EXPECT_GT(s.r(intv::TS_DIAMETER), 0.0);
+  EXPECT_GT(s.r(intv::TS_DC_FRACTION), 0.5);
   for (int w : {668, 2092, 2093}) EXPECT_EQ(s.r(w), s.rmiss) << w;
   ASSERT_EQ(dms::messages().size(), 1u);
   EXPECT_EQ(dms::messages()[0].routine, "TPSAR");
@@ -393,8 +396,8 @@ TEST(TraySizing, DesignValuesOutOfRange) {
   Block none = tray_sizing();
   none.rval(594, 0.0);
   ASSERT_EQ(run(none, h), 0);
-  EXPECT_EQ(none.r(661), 0.0);
-  for (Int j : {2, 3, 4}) EXPECT_EQ(none.r(689, j), 0.0);
+  EXPECT_EQ(none.r(intv::TS_DIAMETER), 0.0);
+  for (Int j : {2, 3, 4}) EXPECT_EQ(none.r(intv::TS_STAGE_DIAMETER, j), 0.0);
   Block ref = tray_sizing(), negative = tray_sizing(), wide = tray_sizing();
   negative.rval(596, -2.0);
   wide.rval(596, 2.0);
@@ -402,9 +405,9 @@ TEST(TraySizing, DesignValuesOutOfRange) {
   ASSERT_EQ(run(ref, h1), 0);
   ASSERT_EQ(run(negative, h2), 0);
   ASSERT_EQ(run(wide, h3), 0);
-  EXPECT_EQ(negative.r(661), ref.r(661));
-  EXPECT_NEAR(wide.r(661), 2.0, 1e-12);
-  EXPECT_NEAR(wide.r(674), 0.12, 1e-12);
+  EXPECT_EQ(negative.r(intv::TS_DIAMETER), ref.r(intv::TS_DIAMETER));
+  EXPECT_NEAR(wide.r(intv::TS_DIAMETER), 2.0, 1e-12);
+  EXPECT_NEAR(wide.r(intv::TS_DC_FRACTION), 0.12, 1e-12);
 }
 
 TEST(TrayRating, SectionsThatUpdateThePressures) {
@@ -412,7 +415,7 @@ TEST(TrayRating, SectionsThatUpdateThePressures) {
   Block ref = tray_rating(1.5, 2, 0);
   Hydraulics h0;
   ASSERT_EQ(run(ref, h0), 0);
-  const Real tray = ref.r(681) / 3.0;
+  const Real tray = ref.r(intv::TR_DROP) / 3.0;
   Block b = tray_rating(1.5, 2, 1);
   Hydraulics h;
   ASSERT_EQ(run(b, h), 0);
@@ -422,15 +425,15 @@ TEST(TrayRating, SectionsThatUpdateThePressures) {
   EXPECT_EQ(h.p[1], base.p[1]);
   EXPECT_NEAR(h.p[2], base.p[1] + tray, 1e-6);
   EXPECT_NEAR(h.p[3], base.p[1] + 2 * tray, 1e-6);
-  EXPECT_NEAR(h.p[4], base.p[1] + b.r(681), 1e-6);
+  EXPECT_NEAR(h.p[4], base.p[1] + b.r(intv::TR_DROP), 1e-6);
   // A section ending above the bottom: the stage below it takes the last tray's drop, the stages
   // further down keep their steps; rating again at the same loads moves nothing.
   Block upper = tray_rating(1.5, 2, 1);
   upper.ival(616, 3);
   Hydraulics hu;
   ASSERT_EQ(run(upper, hu), 0);
-  EXPECT_NEAR(upper.r(681), 2 * tray, 1e-6);
-  EXPECT_NEAR(hu.p[3], base.p[1] + upper.r(681), 1e-6);
+  EXPECT_NEAR(upper.r(intv::TR_DROP), 2 * tray, 1e-6);
+  EXPECT_NEAR(hu.p[3], base.p[1] + upper.r(intv::TR_DROP), 1e-6);
   EXPECT_NEAR(hu.p[4] - hu.p[3], base.p[4] - base.p[3], 1e-6);
   const std::vector<Real> once = hu.p;
   ASSERT_EQ(run(upper, hu), 0);
@@ -517,16 +520,16 @@ TEST(TrayRating, CustomAndLatticeDecksByHand) {
       if (want == m) EXPECT_EQ(got, b.rmiss);
       else EXPECT_NEAR(got, want, tol * std::fabs(want));
     };
-    near(b.r(680), c.flood, 1e-5);
-    near(b.r(698, 2), c.drop, 1e-5);
-    near(b.r(681), 3 * c.drop, 1e-5);
-    near(b.r(682), c.backup, 1e-5);
-    near(b.r(683), c.ratio, 1e-5);
-    near(b.r(684), c.dcvel, 1e-4);
-    near(b.r(751), c.weir, 1e-5);
-    near(b.r(685), c.dcratio, 1e-4);
+    near(b.r(intv::TR_MAX_FLOOD), c.flood, 1e-5);
+    near(b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2), c.drop, 1e-5);
+    near(b.r(intv::TR_DROP), 3 * c.drop, 1e-5);
+    near(b.r(intv::TR_MAX_BACKUP), c.backup, 1e-5);
+    near(b.r(intv::TR_BACKUP_RATIO), c.ratio, 1e-5);
+    near(b.r(intv::TR_MAX_DC_VELOCITY), c.dcvel, 1e-4);
+    near(b.r(intv::TR_MAX_WEIR_LOAD), c.weir, 1e-5);
+    near(b.r(intv::TR_MAX_DC_RATIO), c.dcratio, 1e-4);
     // One deck: the stage codes are the stages; the pressures step by the drops.
-    EXPECT_EQ(b.i(677), 2);
+    EXPECT_EQ(b.i(intv::TR_FLOOD_STAGE), 2);
     EXPECT_NEAR(h.p[2] - h.p[1], c.drop, 1e-5 * c.drop);
     EXPECT_NEAR(h.p[4] - h.p[1], 3 * c.drop, 1e-5 * c.drop);
   }
@@ -540,7 +543,7 @@ TEST(TrayRating, CustomAndLatticeDecksByHand) {
     Hydraulics base, h;
     EXPECT_EQ(run(b, h), update ? -1 : 0);
     for (int w : {680, 681, 682, 683, 684, 751}) EXPECT_EQ(b.r(w), b.rmiss) << w;
-    EXPECT_EQ(b.r(697, 2), b.rmiss);
+    EXPECT_EQ(b.r(intv::TR_PANEL_A + intv::PANEL_FLOOD, 2), b.rmiss);
     EXPECT_EQ(h.p, base.p);
   }
   // Lattice downcomers wider than their pitch overlap: no layout, no rating.
@@ -549,7 +552,7 @@ TEST(TrayRating, CustomAndLatticeDecksByHand) {
   over.rval(2425, 0.5), over.rval(2426, 0.0), over.rval(2427, 0.45), over.rval(2428, 0.3), over.rval(2429, 0.4);
   Hydraulics ho;
   EXPECT_EQ(run(over, ho), -1);
-  EXPECT_EQ(over.r(680), over.rmiss);
+  EXPECT_EQ(over.r(intv::TR_MAX_FLOOD), over.rmiss);
 }
 
 // The bubble-cap relations by hand: 5 m/s through the slots of a light-hydrocarbon tray is
@@ -587,18 +590,19 @@ TEST(BubbleCaps, RatedTraysSetThePressuresByTheirDrops) {
   dms::clear_messages();
   for (Int j = 2; j <= 4; ++j) {
     SCOPED_TRACE(j);
-    EXPECT_NEAR(b.r(698, j), 686.192, 686.192e-5);
-    EXPECT_NEAR(b.r(701, j), 0.155982, 1e-6);
-    EXPECT_NEAR(b.r(700, j), 0.155982 / (0.5 * 0.6), 1e-6);
-    EXPECT_EQ(b.r(702, j), b.rmiss);  // no Froude number of weeping: that is the sieve deck's
+    EXPECT_NEAR(b.r(intv::TR_PANEL_A + intv::PANEL_DROP, j), 686.192, 686.192e-5);
+    EXPECT_NEAR(b.r(intv::TR_PANEL_A + intv::PANEL_BACKUP, j), 0.155982, 1e-6);
+    EXPECT_NEAR(b.r(intv::TR_PANEL_A + intv::PANEL_BACKUP_RATIO, j), 0.155982 / (0.5 * 0.6), 1e-6);
+    EXPECT_EQ(b.r(intv::TR_PANEL_A + intv::PANEL_FROUDE, j),
+              b.rmiss);  // no Froude number of weeping: that is the sieve deck's
   }
-  EXPECT_NEAR(b.r(681), 3 * 686.192, 3 * 686.192e-5);
-  EXPECT_NEAR(b.r(682), 0.155982, 1e-6);
+  EXPECT_NEAR(b.r(intv::TR_DROP), 3 * 686.192, 3 * 686.192e-5);
+  EXPECT_NEAR(b.r(intv::TR_MAX_BACKUP), 0.155982, 1e-6);
   // The backup's froth (at half the clear liquid's density) over the tray spacing.
-  EXPECT_NEAR(b.r(683), 0.155982 / (0.5 * 0.6), 1e-6);
-  EXPECT_EQ(b.i(678), 2);
-  EXPECT_NEAR(h.p[2] - h.p[1], b.r(698, 2), 1e-6);
-  EXPECT_NEAR(h.p[4] - h.p[1], b.r(681), 1e-6);
+  EXPECT_NEAR(b.r(intv::TR_BACKUP_RATIO), 0.155982 / (0.5 * 0.6), 1e-6);
+  EXPECT_EQ(b.i(intv::TR_BACKUP_STAGE), 2);
+  EXPECT_NEAR(h.p[2] - h.p[1], b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2), 1e-6);
+  EXPECT_NEAR(h.p[4] - h.p[1], b.r(intv::TR_DROP), 1e-6);
   EXPECT_EQ(h.p[1], base.p[1]);
   // Caps given for the panel stand (38 caps: slots of half the area, twice the velocity, four
   // times the dry head), and a skirt lowers the liquid head by its height.
@@ -615,7 +619,7 @@ TEST(BubbleCaps, RatedTraysSetThePressuresByTheirDrops) {
   EXPECT_EQ(dms::messages().size(), 1u);  // the note alone: 38 caps fit
   constexpr Real g = 9.80665;
   const Real ht = 4 * 0.02021138 + 0.08746518 - 0.02021138 - 0.0127;
-  EXPECT_NEAR(given.r(698, 3), ht * 800 * g, 0.01);
+  EXPECT_NEAR(given.r(intv::TR_PANEL_A + intv::PANEL_DROP, 3), ht * 800 * g, 0.01);
   // More caps than the panel holds touching (1.34303 m2 / (0.1016^2 sqrt3/2) = 150.2) are warned
   // of; the tray is still rated on them.
   given.intv[ncaps] = 151;
@@ -632,7 +636,8 @@ TEST(BubbleCaps, RatedTraysSetThePressuresByTheirDrops) {
   plain.rval(623, b.rmiss);
   Hydraulics hp;
   ASSERT_EQ(run(plain, hp), 0);
-  EXPECT_NEAR(plain.r(698, 3) - b.r(698, 3), (0.0762 - 0.05) * 800 * g, 1e-6);
+  EXPECT_NEAR(plain.r(intv::TR_PANEL_A + intv::PANEL_DROP, 3) - b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 3),
+              (0.0762 - 0.05) * 800 * g, 1e-6);
 }
 
 // Three passes on a 3 m column (side downcomers of 12 %, an off-centre one of 0.25 m where the
@@ -655,18 +660,19 @@ TEST(TrayRating, ThreePassTraysShareTheLiquidOverTheirPanels) {
   // 0.008 m3/s over the side segment and its weir, 0.016 m3/s over the off-centre band (both its
   // faces show it).
   expect_side_and_inner_downcomers(b, 3.0, ws, 0.008, 0.016, ao);
-  EXPECT_NEAR(b.r(730, 3), 0.016 / ao, 1e-12);
+  EXPECT_NEAR(b.r(intv::TR_PANEL_C + intv::PANEL_DC_VELOCITY, 3), 0.016 / ao, 1e-12);
   // Flooding by Fair on the cross-section less this tray's two downcomer tops.
   const Real flv = (19.2 / 22.4) * std::sqrt(2.8 / 800.0);
   const Real uf = sizing::flooding_velocity(sizing::fair_capacity_factor(0.6, flv), 0.021, 800.0, 2.8);
-  EXPECT_NEAR(b.r(680), 8.0 / ((0.25 * sizing::kPi * 9.0 - as - ao) * uf), 1e-9);
+  EXPECT_NEAR(b.r(intv::TR_MAX_FLOOD), 8.0 / ((0.25 * sizing::kPi * 9.0 - as - ao) * uf), 1e-9);
   // The stage's drop is the panels' area-weighted mean; the pressures step by it.
   const int lists[3] = {697, 708, 728};
   Real mean = 0.0;
   for (int p = 0; p < 3; ++p) mean += t.panel[p].weight * b.r(lists[p] + 1, 3);
-  EXPECT_NE(b.r(698, 3), b.r(709, 3));  // the middle panel is wider than the outer ones
+  EXPECT_NE(b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 3),
+            b.r(intv::TR_PANEL_B + intv::PANEL_DROP, 3));  // the middle panel is wider than the outer ones
   EXPECT_NEAR(h.p[3] - h.p[2], mean, 1e-6);
-  EXPECT_NEAR(b.r(681), 3 * mean, 1e-6);
+  EXPECT_NEAR(b.r(intv::TR_DROP), 3 * mean, 1e-6);
   EXPECT_EQ(h.p[1], base.p[1]);
   // The mirrored tray below takes the side downcomer's liquid at panel C's inlet and the
   // off-centre band's where A and B part: a downcomer backs up over the drop of the panel it
@@ -686,8 +692,9 @@ TEST(TrayRating, ThreePassTraysShareTheLiquidOverTheirPanels) {
   centre.rval(624, 0.05), centre.rval(625, 0.05);
   Hydraulics hc = base;
   ASSERT_EQ(run(centre, hc), 0);
-  EXPECT_NEAR(centre.r(710, 3), b.r(710, 3), 1e-12);
-  EXPECT_NEAR(centre.r(681), b.r(681), 1e-9);
+  EXPECT_NEAR(centre.r(intv::TR_PANEL_B + intv::PANEL_DC_VELOCITY, 3),
+              b.r(intv::TR_PANEL_B + intv::PANEL_DC_VELOCITY, 3), 1e-12);
+  EXPECT_NEAR(centre.r(intv::TR_DROP), b.r(intv::TR_DROP), 1e-9);
 }
 
 // A valve deck left to its defaults (14-gauge stainless valves over 39 mm orifices, 140 a square
@@ -704,16 +711,16 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
     Block b = tray_rating(1.5, type, 1);
     Hydraulics h;
     ASSERT_EQ(run(b, h), 0) << type;
-    EXPECT_NEAR(b.r(698, 2), 670.244, 0.01);
-    EXPECT_NEAR(b.r(681), 3 * 670.244, 0.03);
-    EXPECT_NEAR(b.r(682), 0.153949, 1e-5);
-    EXPECT_NEAR(b.r(683), 0.153949 / (0.5 * 0.6), 1e-5);
+    EXPECT_NEAR(b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2), 670.244, 0.01);
+    EXPECT_NEAR(b.r(intv::TR_DROP), 3 * 670.244, 0.03);
+    EXPECT_NEAR(b.r(intv::TR_MAX_BACKUP), 0.153949, 1e-5);
+    EXPECT_NEAR(b.r(intv::TR_BACKUP_RATIO), 0.153949 / (0.5 * 0.6), 1e-5);
     // No hole Froude number: valves do not weep through open holes.
-    EXPECT_EQ(b.r(702, 2), b.rmiss);
+    EXPECT_EQ(b.r(intv::TR_PANEL_A + intv::PANEL_FROUDE, 2), b.rmiss);
     // Downcomer velocity over Glitsch's design velocity: 0.004 m3/s over the 0.212058 m2 side
     // segment is 0.0188628 m/s against 250 gpm/ft2 (0.169774 m/s) at these densities and 0.6 m.
-    EXPECT_NEAR(b.r(685), 0.0188628 / 0.169774, 1e-5);
-    EXPECT_EQ(b.i(679), 2);
+    EXPECT_NEAR(b.r(intv::TR_MAX_DC_RATIO), 0.0188628 / 0.169774, 1e-5);
+    EXPECT_EQ(b.i(intv::TR_DC_STAGE), 2);
     // The column below the section's top tray: every tray adds its drop, the last one to the
     // stage below the section.
     EXPECT_EQ(h.p[1], base.p[1]);
@@ -730,9 +737,9 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
   venturi.rval(621, 0.73);
   Hydraulics hv;
   ASSERT_EQ(run(venturi, hv), 0);
-  EXPECT_NEAR(venturi.r(698, 2), 419.110, 0.01);
+  EXPECT_NEAR(venturi.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2), 419.110, 0.01);
   // A foaming system (factor 0.73) has the downcomer design velocity scaled down with it.
-  EXPECT_NEAR(venturi.r(685), 0.0188628 / (0.73 * 0.169774), 1e-5);
+  EXPECT_NEAR(venturi.r(intv::TR_MAX_DC_RATIO), 0.0188628 / (0.73 * 0.169774), 1e-5);
   Hydraulics slow;
   for (Real& q : slow.qv) q = 0.2;
   Block steel = tray_rating(1.5, 3, 0), lead = tray_rating(1.5, 3, 0);
@@ -741,7 +748,8 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
   Hydraulics slow2 = slow;
   ASSERT_EQ(run(lead, slow2), 0);
   // Partly open: 1.35 tv rhoM g of the valves' weight over the orifices' pull of the vapour.
-  EXPECT_NEAR(lead.r(698, 2) - steel.r(698, 2), 1.35 * 0.0019 * (11340.0 - 8000.0) * sizing::kGravity, 1e-6);
+  EXPECT_NEAR(lead.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2) - steel.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2),
+              1.35 * 0.0019 * (11340.0 - 8000.0) * sizing::kGravity, 1e-6);
 }
 
 // The rating factors of the section's TRAY-RATE1 companion: the valve deck above with its dry head
@@ -761,11 +769,11 @@ TEST(TrayRating, RatingFactorsScaleTheDryDropAndTheDowncomerFroth) {
     Hydraulics h;
     ASSERT_EQ(run(b, h), 0);
     const bool own = number == 1;
-    EXPECT_NEAR(b.r(698, 2), own ? 926.18 : 670.244, 0.02);
-    EXPECT_NEAR(h.p[2] - h.p[1], b.r(698, 2), 1e-6);
-    EXPECT_NEAR(b.r(682), own ? 0.186573 : 0.153949, 1e-5);
-    EXPECT_NEAR(b.r(683), own ? 0.186573 / (0.4 * 0.6) : 0.153949 / (0.5 * 0.6), 1e-5);
-    EXPECT_NEAR(b.r(700, 3), b.r(683), 1e-12);
+    EXPECT_NEAR(b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2), own ? 926.18 : 670.244, 0.02);
+    EXPECT_NEAR(h.p[2] - h.p[1], b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2), 1e-6);
+    EXPECT_NEAR(b.r(intv::TR_MAX_BACKUP), own ? 0.186573 : 0.153949, 1e-5);
+    EXPECT_NEAR(b.r(intv::TR_BACKUP_RATIO), own ? 0.186573 / (0.4 * 0.6) : 0.153949 / (0.5 * 0.6), 1e-5);
+    EXPECT_NEAR(b.r(intv::TR_PANEL_A + intv::PANEL_BACKUP_RATIO, 3), b.r(intv::TR_BACKUP_RATIO), 1e-12);
   }
 }
 
@@ -789,26 +797,29 @@ TEST(TrayRating, TwoPassTraysShareTheLiquidOverTheirPanels) {
   // Flooding on the net area, the cross-section less half the downcomer tops.
   const Real at = 0.25 * sizing::kPi * 1.5 * 1.5;
   EXPECT_NEAR(t.net, at - 0.5 * (2 * as + ac), 1e-12);
-  EXPECT_NEAR(b.r(697, 2), b.r(708, 2), 1e-12);
+  EXPECT_NEAR(b.r(intv::TR_PANEL_A + intv::PANEL_FLOOD, 2), b.r(intv::TR_PANEL_B + intv::PANEL_FLOOD, 2), 1e-12);
   // The stage's drop is the mean of its two panels (equal bubbling areas), and the pressures
   // below the section's top tray step by it.
-  const Real tray = 0.5 * (b.r(698, 2) + b.r(709, 2));
-  EXPECT_NE(b.r(698, 2), b.r(709, 2));  // the weirs differ, so do their crests
+  const Real tray = 0.5 * (b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2) + b.r(intv::TR_PANEL_B + intv::PANEL_DROP, 2));
+  EXPECT_NE(b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2),
+            b.r(intv::TR_PANEL_B + intv::PANEL_DROP, 2));  // the weirs differ, so do their crests
   EXPECT_NEAR(h.p[2] - h.p[1], tray, 1e-6);
-  EXPECT_NEAR(b.r(681), 3 * tray, 1e-6);
+  EXPECT_NEAR(b.r(intv::TR_DROP), 3 * tray, 1e-6);
   // A downcomer's liquid balances the drop of the tray it leaves and the liquid it runs into: the
   // side downcomers feed the tray below at its centre weir, the centre one at the side weirs. Each
   // apron passes 2 l/s.
   const Real ws_len = t.panel[0].weir, wc_len = t.panel[1].weir, rg = 800.0 * sizing::kGravity;
   const auto crest = [](Real w) { return 0.75 * std::pow(0.002 / w, 2.0 / 3.0); };
   const auto apron = [](Real len) { return 0.166 * std::pow(0.002 / (0.04 * len), 2); };
-  EXPECT_NEAR(b.r(701, 2), 0.07 + crest(wc_len) + b.r(698, 2) / rg + apron(t.panel[0].apron), 1e-9);
-  EXPECT_NEAR(b.r(712, 2), 0.05 + crest(ws_len) + b.r(709, 2) / rg + apron(t.panel[1].apron), 1e-9);
+  EXPECT_NEAR(b.r(intv::TR_PANEL_A + intv::PANEL_BACKUP, 2),
+              0.07 + crest(wc_len) + b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 2) / rg + apron(t.panel[0].apron), 1e-9);
+  EXPECT_NEAR(b.r(intv::TR_PANEL_B + intv::PANEL_BACKUP, 2),
+              0.05 + crest(ws_len) + b.r(intv::TR_PANEL_B + intv::PANEL_DROP, 2) / rg + apron(t.panel[1].apron), 1e-9);
   // One pass carries all the liquid over the same side weir: twice the loading.
   Block one = tray_rating(1.5, 2, 0);
   Hydraulics h1;
   ASSERT_EQ(run(one, h1), 0);
-  EXPECT_NEAR(one.r(751), 2 * b.r(751), 1e-12);
+  EXPECT_NEAR(one.r(intv::TR_MAX_WEIR_LOAD), 2 * b.r(intv::TR_MAX_WEIR_LOAD), 1e-12);
 }
 
 // Four passes on a 4 m column: the largest downcomer load's stage code names the panel whose
@@ -828,18 +839,19 @@ TEST(TrayRating, FourPassTraysReportThePanelOfEachMaximum) {
     const Int a = std::abs(code), panel = (code > 0 ? 0 : 1) + (a > NSTG ? 2 : 0);
     return std::pair<Int, int>{a > NSTG ? a - NSTG : a, panel};
   };
-  const auto [jv, pv] = decode(b.i(679));
-  EXPECT_NEAR(b.r(lists[pv] + 2, jv), b.r(684), 1e-12);
-  const auto [jb, pb] = decode(b.i(678));
-  EXPECT_NEAR(b.r(lists[pb] + 4, jb), b.r(682), 1e-12);
+  const auto [jv, pv] = decode(b.i(intv::TR_DC_STAGE));
+  EXPECT_NEAR(b.r(lists[pv] + 2, jv), b.r(intv::TR_MAX_DC_VELOCITY), 1e-12);
+  const auto [jb, pb] = decode(b.i(intv::TR_BACKUP_STAGE));
+  EXPECT_NEAR(b.r(lists[pb] + 4, jb), b.r(intv::TR_MAX_BACKUP), 1e-12);
   for (int p = 0; p < 4; ++p)
     for (Int j = 2; j <= 4; ++j) {
-      EXPECT_LE(b.r(lists[p] + 2, j), b.r(684) + 1e-12);
-      EXPECT_LE(b.r(lists[p] + 4, j), b.r(682) + 1e-12);
+      EXPECT_LE(b.r(lists[p] + 2, j), b.r(intv::TR_MAX_DC_VELOCITY) + 1e-12);
+      EXPECT_LE(b.r(lists[p] + 4, j), b.r(intv::TR_MAX_BACKUP) + 1e-12);
     }
   // The off-centre downcomers take half the liquid each from two panels: C and D show one
   // downcomer velocity.
-  EXPECT_NEAR(b.r(730, 3), b.r(741, 3), 1e-12);
+  EXPECT_NEAR(b.r(intv::TR_PANEL_C + intv::PANEL_DC_VELOCITY, 3), b.r(intv::TR_PANEL_D + intv::PANEL_DC_VELOCITY, 3),
+              1e-12);
   const Real xo = sizing::equal_path_off_centre(4.0, 0.39, 0.32);
   const sizing::TrayLayout t = sizing::tray_layout(4.0, 4, 0.39, 0.32, 0.34, xo);
   Real mean = 0.0;
@@ -885,23 +897,23 @@ TEST(Packing, SizedAtTheApproachAndRatedBack) {
   Block s = packing(true, 0.0);
   Hydraulics h;
   ASSERT_EQ(run(s, h), 0);
-  const Real d = s.r(527), a = 0.25 * sizing::kPi * d * d;
+  const Real d = s.r(intv::PS_DIAMETER), a = 0.25 * sizing::kPi * d * d;
   ASSERT_GT(d, 0.0);
   // The sized column floods at 1/0.7 of its gas load (Robbins' drop reaching Kister and Gill's).
   const Real fpd = sizing::dry_packing_factor(205.0, 0.94);
   const Real gflood = sizing::packing_flood_flux(3.2 / 5.6, 2.8, 800.0, 0.3e-3, fpd);
   EXPECT_NEAR(5.6 / a, 0.7 * gflood, 1e-6 * gflood);
-  EXPECT_NEAR(s.r(528), 0.7, 1e-6);
+  EXPECT_NEAR(s.r(intv::PS_MAX_FLOOD), 0.7, 1e-6);
   // 1 m of bed a stage; the section's drop is three stages of Robbins' drop.
   const Real dpl = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3, fpd);
-  EXPECT_NEAR(s.r(529), 3.0 * (dpl + kHead), 1e-6 * dpl);
-  EXPECT_NEAR(s.r(531), 3.0, 1e-12);
+  EXPECT_NEAR(s.r(intv::PS_DROP), 3.0 * (dpl + kHead), 1e-6 * dpl);
+  EXPECT_NEAR(s.r(intv::PS_HEIGHT), 3.0, 1e-12);
   Block r = packing(false, d);
   Hydraulics h2;
   ASSERT_EQ(run(r, h2), 0);
-  EXPECT_NEAR(r.r(536), 0.7, 1e-6);
-  EXPECT_NEAR(r.r(537), s.r(529), 1e-6 * s.r(529));
-  EXPECT_NEAR(r.r(553, 3), dpl + kHead, 1e-6 * dpl);
+  EXPECT_NEAR(r.r(intv::PR_MAX_FLOOD), 0.7, 1e-6);
+  EXPECT_NEAR(r.r(intv::PR_DROP), s.r(intv::PS_DROP), 1e-6 * s.r(intv::PS_DROP));
+  EXPECT_NEAR(r.r(intv::PR_STAGE_DROP, 3), dpl + kHead, 1e-6 * dpl);
   // Without Stichlmair constants the liquid held comes from their holdup relation at Robbins'
   // drop: h0 = 0.555 (a uL^2/(g eps^4.65))^(1/3) below loading, raised by (1 + 20 (dP/(rhoL g))^2),
   // over the stage's metre of bed at 800/80 kmol/m3.
@@ -931,8 +943,8 @@ TEST(Packing, DatabankRingAtHighPressureSizedOnTheGeneralisedFloodLine) {
   ASSERT_EQ(run(s, h, 4), 0);
   EXPECT_NEAR(s.r(530), 27.0 / 0.3048, 1e-9);
   const Real d = std::sqrt(4.0 * 2.034 / (0.8 * 7.82733) / sizing::kPi);
-  EXPECT_NEAR(s.r(527), d, 1e-5 * d);
-  EXPECT_NEAR(s.r(528), 0.8, 1e-9);
+  EXPECT_NEAR(s.r(intv::PS_DIAMETER), d, 1e-5 * d);
+  EXPECT_NEAR(s.r(intv::PS_MAX_FLOOD), 0.8, 1e-9);
   const Real robbins = sizing::packing_flood_flux(3.2724 / 2.034, 44.469, 424.71, 7.7043e-5, 27.0 / 0.3048);
   EXPECT_LT(std::sqrt(4.0 * 2.034 / (0.8 * robbins) / sizing::kPi), 0.9 * d);
   ASSERT_EQ(dms::messages().size(), 1u);
@@ -948,7 +960,8 @@ TEST(Packing, DatabankRingAtHighPressureSizedOnTheGeneralisedFloodLine) {
   Hydraulics light;
   ASSERT_EQ(run(low, light, 4), 0);
   const Real g = sizing::packing_flood_flux(3.2 / 5.6, 2.8, 800.0, 0.3e-3, 27.0 / 0.3048);
-  EXPECT_NEAR(0.25 * sizing::kPi * low.r(527) * low.r(527), 5.6 / (0.7 * g), 1e-6 * 5.6 / (0.7 * g));
+  EXPECT_NEAR(0.25 * sizing::kPi * low.r(intv::PS_DIAMETER) * low.r(intv::PS_DIAMETER), 5.6 / (0.7 * g),
+              1e-6 * 5.6 / (0.7 * g));
   EXPECT_TRUE(dms::messages().empty());
 }
 
@@ -966,7 +979,7 @@ TEST(Packing, DatabankRingIsOfItsOwnMaterial) {
     SCOPED_TRACE(material);
     const bool metal = material != 1 && material != 3 && material != 9;
     for (const bool sizing : {true, false}) {
-      Block b = packing(sizing, ref.r(527));
+      Block b = packing(sizing, ref.r(intv::PS_DIAMETER));
       b.ival(sizing ? 462 : 497, 15), b.ival(sizing ? 465 : 500, 119), b.ival(sizing ? 464 : 499, material);
       b.rval(sizing ? 467 : 502, b.rmiss), b.rval(sizing ? 468 : 503, b.rmiss);
       Hydraulics h;
@@ -976,9 +989,9 @@ TEST(Packing, DatabankRingIsOfItsOwnMaterial) {
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(dms::messages().empty());
         if (sizing) {
-          EXPECT_NEAR(b.r(527), ref.r(527), 1e-12);
+          EXPECT_NEAR(b.r(intv::PS_DIAMETER), ref.r(intv::PS_DIAMETER), 1e-12);
         } else {
-          EXPECT_NEAR(b.r(536), 0.7, 1e-6);
+          EXPECT_NEAR(b.r(intv::PR_MAX_FLOOD), 0.7, 1e-6);
         }
         continue;
       }
@@ -994,7 +1007,7 @@ TEST(Packing, DatabankRingIsOfItsOwnMaterial) {
   // 1/m; given the metal ring's measured 27 1/ft they size as the databank ring does (the flood
   // point and drop go by the packing factor alone) and rate back at the design approach.
   for (const bool sizing : {true, false}) {
-    Block b = packing(sizing, ref.r(527));
+    Block b = packing(sizing, ref.r(intv::PS_DIAMETER));
     b.ival(sizing ? 462 : 497, 15), b.ival(sizing ? 465 : 500, 119), b.ival(sizing ? 464 : 499, 1);
     b.rval(sizing ? 467 : 502, 102.0), b.rval(sizing ? 468 : 503, 0.92);
     b.rval(sizing ? 466 : 501, 27.0 / 0.3048), b.rval(sizing ? 530 : 538, b.rmiss);
@@ -1004,9 +1017,9 @@ TEST(Packing, DatabankRingIsOfItsOwnMaterial) {
     EXPECT_TRUE(dms::messages().empty());
     EXPECT_NEAR(b.r(sizing ? 530 : 538), 27.0 / 0.3048, 1e-9);
     if (sizing) {
-      EXPECT_NEAR(b.r(527), ref.r(527), 1e-9 * ref.r(527));
+      EXPECT_NEAR(b.r(intv::PS_DIAMETER), ref.r(intv::PS_DIAMETER), 1e-9 * ref.r(intv::PS_DIAMETER));
     } else {
-      EXPECT_NEAR(b.r(536), 0.7, 1e-6);
+      EXPECT_NEAR(b.r(intv::PR_MAX_FLOOD), 0.7, 1e-6);
     }
   }
   dms::clear_messages();
@@ -1026,7 +1039,7 @@ TEST(Packing, SizedBedWithPressureUpdateSetsThePressures) {
   Hydraulics h;
   ASSERT_EQ(run(s, h), 0);
   // Three stages of the same Robbins drop over 1 m of bed at the sized diameter.
-  const Real d = s.r(527), a = 0.25 * sizing::kPi * d * d;
+  const Real d = s.r(intv::PS_DIAMETER), a = 0.25 * sizing::kPi * d * d;
   const Real dpl = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3,
                                                  sizing::dry_packing_factor(205.0, 0.94));
   EXPECT_EQ(h.p[1], base.p[1]);
@@ -1078,36 +1091,36 @@ TEST(Packing, SizedBedReportsTheDropsThePressuresStepBy) {
   for (Int j = 2; j <= 4; ++j) {
     SCOPED_TRACE(j);
     const Real mv = gas[j - 1], dpl = robbins(mv, own(mv));
-    EXPECT_NEAR(u.r(547, j), dpl * 1.0 + kHead, 1e-6 * dpl);                   // 1 m of bed a stage
-    EXPECT_NEAR(hu.p[size_t(j)] - hu.p[size_t(j - 1)], u.r(547, j), 1e-9 * dpl);
-    EXPECT_NEAR(u.r(546, j), 0.7, 1e-6);
-    total += u.r(547, j);
+    EXPECT_NEAR(u.r(intv::PS_STAGE_DROP, j), dpl * 1.0 + kHead, 1e-6 * dpl);  // 1 m of bed a stage
+    EXPECT_NEAR(hu.p[size_t(j)] - hu.p[size_t(j - 1)], u.r(intv::PS_STAGE_DROP, j), 1e-9 * dpl);
+    EXPECT_NEAR(u.r(intv::PS_STAGE_FLOOD, j), 0.7, 1e-6);
+    total += u.r(intv::PS_STAGE_DROP, j);
   }
   EXPECT_EQ(hu.p[1], before[1]);
-  EXPECT_NEAR(u.r(529), total, 1e-9 * total);
-  EXPECT_NEAR(u.r(529), hu.p[4] - hu.p[1], 1e-9 * total);
-  EXPECT_NEAR(u.r(528), 0.7, 1e-6);
+  EXPECT_NEAR(u.r(intv::PS_DROP), total, 1e-9 * total);
+  EXPECT_NEAR(u.r(intv::PS_DROP), hu.p[4] - hu.p[1], 1e-9 * total);
+  EXPECT_NEAR(u.r(intv::PS_MAX_FLOOD), 0.7, 1e-6);
   const Real largest = std::sqrt(4.0 * own(5.6) / sizing::kPi);
-  EXPECT_NEAR(u.r(527), largest, 1e-9 * largest);
+  EXPECT_NEAR(u.r(intv::PS_DIAMETER), largest, 1e-9 * largest);
   // The lightly loaded stage 3 needs a narrower bed, on which its drop is larger than on the
   // section's.
   const Real section = 0.25 * sizing::kPi * largest * largest;
-  EXPECT_GT(u.r(547, 3), 1.2 * robbins(4.0, section));
+  EXPECT_GT(u.r(intv::PS_STAGE_DROP, 3), 1.2 * robbins(4.0, section));
 
   Block f = packing(true, 0.0);
   Hydraulics hf;
   loads(hf);
   ASSERT_EQ(run(f, hf), 0);
   EXPECT_EQ(hf.p, before);
-  EXPECT_NEAR(f.r(527), largest, 1e-9 * largest);
+  EXPECT_NEAR(f.r(intv::PS_DIAMETER), largest, 1e-9 * largest);
   Real fixed = 0.0;
   for (Int j = 2; j <= 4; ++j) {
     const Real dpl = robbins(gas[j - 1], section);
-    EXPECT_NEAR(f.r(547, j), dpl + kHead, 1e-6 * dpl) << j;
+    EXPECT_NEAR(f.r(intv::PS_STAGE_DROP, j), dpl + kHead, 1e-6 * dpl) << j;
     fixed += dpl + kHead;
   }
-  EXPECT_NEAR(f.r(529), fixed, 1e-6 * fixed);
-  EXPECT_LT(f.r(546, 3), 0.6);
+  EXPECT_NEAR(f.r(intv::PS_DROP), fixed, 1e-6 * fixed);
+  EXPECT_LT(f.r(intv::PS_STAGE_FLOOD, 3), 0.6);
 }
 
 TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
@@ -1121,7 +1134,7 @@ TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
   s.rval(475, 1e-3);  // Pa per m of packing
   Hydraulics h2;
   ASSERT_EQ(run(s, h2), 0);
-  EXPECT_NEAR(s.r(527), flood.r(527), 1e-12 * flood.r(527));
+  EXPECT_NEAR(s.r(intv::PS_DIAMETER), flood.r(intv::PS_DIAMETER), 1e-12 * flood.r(intv::PS_DIAMETER));
   const Int* rec = &s.sizing_records[0].i;
   EXPECT_EQ(rec[tpsrsec::NUMBER - 1], 1);
   EXPECT_EQ(rec[tpsrsec::FIRST - 1], 2);
@@ -1130,7 +1143,7 @@ TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
   EXPECT_EQ(rec[tpsrsec::FINDING - 1], tpsrsec::kDropNotMet);
   EXPECT_EQ(rec[tpsrsec::CONVERGED - 1], -1);
   // A design drop just above what the flooding diameter gives is met by it: no finding.
-  const Real a = 0.25 * sizing::kPi * flood.r(527) * flood.r(527);
+  const Real a = 0.25 * sizing::kPi * flood.r(intv::PS_DIAMETER) * flood.r(intv::PS_DIAMETER);
   const Real dpl = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3,
                                                  sizing::dry_packing_factor(205.0, 0.94));
   Block met = packing(true, 0.0);
@@ -1187,13 +1200,13 @@ TEST(Packing, SheetPackingRatedByStichlmairBravoAndFair) {
   Hydraulics h;
   ASSERT_EQ(run(s, h), 0);
   EXPECT_EQ(s.i(476), 13);
-  const Real d = s.r(527), a = 0.25 * sizing::kPi * d * d;
+  const Real d = s.r(intv::PS_DIAMETER), a = 0.25 * sizing::kPi * d * d;
   ASSERT_GT(d, 0.0);
   const Real uf = sizing::stichlmair_flood_velocity(0.004 / 2.0, 2.8, 800.0, 1e-5, 250.0, 0.96, 5.0, 3.0, 0.45);
   EXPECT_NEAR(2.0 / a, 0.7 * uf, 1e-6 * uf);
-  EXPECT_NEAR(s.r(528), 0.7, 1e-6);
+  EXPECT_NEAR(s.r(intv::PS_MAX_FLOOD), 0.7, 1e-6);
   // The largest liquid superficial velocity of the sized column, as the rating reports its own.
-  EXPECT_NEAR(s.r(1521), 0.004 / a, 1e-12);
+  EXPECT_NEAR(s.r(intv::PS_MAX_VELOCITY), 0.004 / a, 1e-12);
 
   Block r = sheet_packing(false, d);
   Hydraulics h2;
@@ -1204,13 +1217,13 @@ TEST(Packing, SheetPackingRatedByStichlmairBravoAndFair) {
   ASSERT_FALSE(bed.flooded);
   for (Int j = 2; j <= 4; ++j) {
     SCOPED_TRACE(j);
-    EXPECT_NEAR(r.r(552, j), 0.7, 1e-6);
-    EXPECT_NEAR(r.r(553, j), bed.irrigated + kHead, 1e-9 * bed.irrigated);
+    EXPECT_NEAR(r.r(intv::PR_STAGE_FLOOD, j), 0.7, 1e-6);
+    EXPECT_NEAR(r.r(intv::PR_STAGE_DROP, j), bed.irrigated + kHead, 1e-9 * bed.irrigated);
     EXPECT_NEAR(r.r(1212, j), bed.holdup * a * 1.0, 1e-9);
   }
-  EXPECT_NEAR(r.r(537), 3.0 * (bed.irrigated + kHead), 1e-9 * bed.irrigated);
+  EXPECT_NEAR(r.r(intv::PR_DROP), 3.0 * (bed.irrigated + kHead), 1e-9 * bed.irrigated);
   EXPECT_NEAR(r.r(1203), bed.holdup * a, 1e-9);
-  EXPECT_NEAR(r.r(1487), 0.004 / a, 1e-12);
+  EXPECT_NEAR(r.r(intv::PR_MAX_VELOCITY), 0.004 / a, 1e-12);
   // A sheet packing near 70 % of flood: a few mbar per metre and a few per cent of the bed held
   // as liquid, where Robbins' random-packing correlation with the dry packing factor would put
   // several times the drop.
@@ -1232,9 +1245,9 @@ TEST(Packing, FloodedSheetPackingGivesNoPressureDrop) {
   Hydraulics h;
   dms::clear_messages();
   EXPECT_EQ(run(r, h), -1);
-  EXPECT_GT(r.r(552, 3), 1.0);
-  EXPECT_EQ(r.r(553, 3), r.rmiss);
-  EXPECT_EQ(r.r(537), r.rmiss);
+  EXPECT_GT(r.r(intv::PR_STAGE_FLOOD, 3), 1.0);
+  EXPECT_EQ(r.r(intv::PR_STAGE_DROP, 3), r.rmiss);
+  EXPECT_EQ(r.r(intv::PR_DROP), r.rmiss);
   EXPECT_EQ(h.p, Hydraulics().p);
   dms::clear_messages();
 }
@@ -1272,9 +1285,10 @@ TEST(TrayRating, WeepingWarningNamesTheWeepingStagesAndTheWorst) {
     Real low = 1e30;
     Int worst = 0, weeping = 0;
     for (Int j = 2; j <= 4; ++j)
-      if (b.r(702, j) < 0.5) {
+      if (b.r(intv::TR_PANEL_A + intv::PANEL_FROUDE, j) < 0.5) {
         ++weeping;
-        if (b.r(702, j) < low) low = b.r(702, j), worst = j;
+        if (b.r(intv::TR_PANEL_A + intv::PANEL_FROUDE, j) < low)
+          low = b.r(intv::TR_PANEL_A + intv::PANEL_FROUDE, j), worst = j;
       }
     if (c.lines.empty()) {
       EXPECT_EQ(weeping, 0);
@@ -1315,16 +1329,16 @@ TEST(Packing, SheetPackingWithoutItsConstantsIsNotRatedOnARandomPackingsFactor) 
     ASSERT_EQ(run(r, h, 4), 0);
     for (Int j = 2; j <= 4; ++j) {
       SCOPED_TRACE(j);
-      EXPECT_EQ(r.r(552, j), r.rmiss);
-      EXPECT_EQ(r.r(553, j), r.rmiss);
+      EXPECT_EQ(r.r(intv::PR_STAGE_FLOOD, j), r.rmiss);
+      EXPECT_EQ(r.r(intv::PR_STAGE_DROP, j), r.rmiss);
       EXPECT_EQ(r.r(1212, j), r.rmiss);
-      EXPECT_NEAR(r.r(1213, j), 0.004 / a, 1e-12);
+      EXPECT_NEAR(r.r(intv::PR_STAGE_VELOCITY, j), 0.004 / a, 1e-12);
     }
     for (int w : {536, 537, 1203}) EXPECT_EQ(r.r(w), r.rmiss) << w;
     if (older) {
       EXPECT_EQ(r.r(538), r.rmiss);  // the estimate is not kept as a factor
     }
-    EXPECT_NEAR(r.r(541), (2.0 / a) * std::sqrt(2.8 / (800.0 - 2.8)), 1e-12);
+    EXPECT_NEAR(r.r(intv::PR_MAX_CSB), (2.0 / a) * std::sqrt(2.8 / (800.0 - 2.8)), 1e-12);
     const auto warned = said("TPSAR", 7);
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_EQ(warned[0][0], "      PACKED SECTION 1 (STAGES 2 TO 4) IS A SHEET PACKING WITHOUT");
@@ -1380,7 +1394,7 @@ TEST(Packing, SheetPackingWithoutItsConstantsIsNotRatedOnARandomPackingsFactor) 
   ASSERT_EQ(run(r, h), 0);
   EXPECT_EQ(r.i(508), 18);
   const Real dp = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3, fp);
-  for (Int j = 2; j <= 4; ++j) EXPECT_NEAR(r.r(553, j), dp + kHead, 1e-9 * dp) << j;
+  for (Int j = 2; j <= 4; ++j) EXPECT_NEAR(r.r(intv::PR_STAGE_DROP, j), dp + kHead, 1e-9 * dp) << j;
   EXPECT_NE(h.p, Hydraulics().p);
   dms::clear_messages();
 }
@@ -1459,8 +1473,8 @@ Hydraulics eo_loads(EoStage& s) {
 void expect_stage_as_rated(EoStage& s, Block& b, Hydraulics& h, Real least) {
   ASSERT_EQ(run(b, h), 0);
   ASSERT_EQ(s.call(b), 0);
-  EXPECT_NEAR(s.dp, b.r(553, 3), 1e-10 * s.dp);
-  EXPECT_NEAR(s.fap, b.r(552, 3), 1e-10 * s.fap);
+  EXPECT_NEAR(s.dp, b.r(intv::PR_STAGE_DROP, 3), 1e-10 * s.dp);
+  EXPECT_NEAR(s.fap, b.r(intv::PR_STAGE_FLOOD, 3), 1e-10 * s.fap);
   EXPECT_GT(s.fap, least);
   EXPECT_LT(s.fap, 1.0);
 }
@@ -1539,8 +1553,8 @@ TEST(RateBasedHydraulics, TrayStagesAgreeWithTheirRating) {
     Hydraulics h = eo_loads(s);
     ASSERT_EQ(run(b, h), 0);
     ASSERT_EQ(s.call(b), 0);
-    EXPECT_NEAR(s.dp, b.r(698, 3), 1e-10 * s.dp);
-    EXPECT_NEAR(s.fap, b.r(697, 3), 1e-10 * s.fap);
+    EXPECT_NEAR(s.dp, b.r(intv::TR_PANEL_A + intv::PANEL_DROP, 3), 1e-10 * s.dp);
+    EXPECT_NEAR(s.fap, b.r(intv::TR_PANEL_A + intv::PANEL_FLOOD, 3), 1e-10 * s.fap);
     EXPECT_GT(s.dp, 300.0);  // a few cm of liquid
   }
 }
@@ -1690,7 +1704,7 @@ TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
   ASSERT_EQ(eo_sections(b, loads.p, w, res, &der), 0);
   // The rating's parameters: its diameter, no foaming, tray spacing, 140 valves a square metre,
   // the downcomer froth at half the liquid's density, no dry-drop factor.
-  EXPECT_EQ(b.r(1495), 1.5);
+  EXPECT_EQ(b.r(intv::TR_DIAMETER), 1.5);
   EXPECT_EQ(b.r(1496), 1.0);
   EXPECT_EQ(b.r(1498), 0.6);
   EXPECT_EQ(b.r(1499), 140.0);
@@ -1698,11 +1712,16 @@ TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
   EXPECT_EQ(b.r(1501), 1.0);
   for (Int j = 2; j <= 4; ++j) {
     const Real dp = res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))];
-    EXPECT_NEAR(dp, b.r(698, j), 1e-9 * dp) << j;
+    EXPECT_NEAR(dp, b.r(intv::TR_PANEL_A + intv::PANEL_DROP, j), 1e-9 * dp) << j;
     EXPECT_NEAR(dp, h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
-    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelBackup, 1, j))], b.r(701, j), 1e-12) << j;
-    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelBackupShare, 1, j))], b.r(700, j), 1e-12) << j;
-    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelFlood, 1, j))], b.r(697, j), 1e-12) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelBackup, 1, j))], b.r(intv::TR_PANEL_A + intv::PANEL_BACKUP, j),
+                1e-12)
+        << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelBackupShare, 1, j))],
+                b.r(intv::TR_PANEL_A + intv::PANEL_BACKUP_RATIO, j), 1e-12)
+        << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelFlood, 1, j))], b.r(intv::TR_PANEL_A + intv::PANEL_FLOOD, j), 1e-12)
+        << j;
     EXPECT_GT(res[size_t(eo::slot(NSTG, eo::kDry, 1, j))], 0.0);
     EXPECT_LT(res[size_t(eo::slot(NSTG, eo::kDry, 1, j))], dp);
   }
@@ -1738,12 +1757,16 @@ TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
   std::vector<std::vector<Real>> w = eo_arrays(loads);
   std::vector<Real> res, der;
   ASSERT_EQ(eo_sections(b, loads.p, w, res, &der), 0);
-  EXPECT_EQ(b.r(1484), 1.6);
+  EXPECT_EQ(b.r(intv::PR_DIAMETER), 1.6);
   EXPECT_EQ(b.r(1485), 1.0);
   EXPECT_NEAR(b.r(1486), 1.0, 1e-12);
   for (Int j = 2; j <= 4; ++j) {
-    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))], b.r(553, j), 1e-9 * b.r(553, j)) << j;
-    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kFlood, 1, j))], b.r(552, j), 1e-9 * b.r(552, j)) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))], b.r(intv::PR_STAGE_DROP, j),
+                1e-9 * b.r(intv::PR_STAGE_DROP, j))
+        << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kFlood, 1, j))], b.r(intv::PR_STAGE_FLOOD, j),
+                1e-9 * b.r(intv::PR_STAGE_FLOOD, j))
+        << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))], h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
     // The hold-up is the closed rating's liquid (its volume), in moles at the liquid's density
     // (800 kg/m3) and molecular weight (85) of the open column's arrays.
@@ -1777,7 +1800,7 @@ TEST(OpenColumnHydraulics, SizedTrayStagesAreSizedForThemselves) {
   EXPECT_EQ(b.r(1530), 0.8);
   for (Int j = 2; j <= 4; ++j) {
     const Real d = res[size_t(eo::slot(NSTG, eo::kDiameter, 1, j))], dp = res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))];
-    EXPECT_NEAR(d, b.r(689, j), 1e-12) << j;
+    EXPECT_NEAR(d, b.r(intv::TS_STAGE_DIAMETER, j), 1e-12) << j;
     EXPECT_NEAR(dp, h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
     // A sieve tray's drop: a few hundred pascals to about a kilopascal.
     EXPECT_GT(dp, 200.0) << j;
