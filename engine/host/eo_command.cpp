@@ -493,16 +493,6 @@ static bool pressures_at_stages_without_a_drop(const Block& b) {
   return b.intv[size_t(kdx::intv::PRES_COUNT - 1)] > 1 && !given(kdx::realv::DP_STAGE) && !given(kdx::realv::DP_COL);
 }
 
-static bool eo_three_phase_algorithm(const Block& b) {
-  const Int a = b.intv[size_t(kdx::intv::IALG - 1)];
-  return a == kdx::intv::THREE_PHASE || a == kdx::intv::THREE_P_NONIDEAL || a == kdx::intv::THREE_P_NEWTON;
-}
-// The Newton systems' balance form given other than total flows (NEWTON-FORM, INTV 5: 1 FLOWS,
-// 2 TOTAL-FLOWS, 3 DIAGONAL; left out, the open system takes total flows).
-static bool eo_newton_form_not_total(const Block& b) {
-  const Int f = b.intv[5 - 1];
-  return f != DMS_GLOBAL.i(dmsw::IMISS) && f != 2;
-}
 static bool eo_subcooled_reflux(const Block& b) {
   return b.realv[86 - 1] < 1.0e35 || b.realv[87 - 1] < 1.0e35;
 }
@@ -676,14 +666,6 @@ int eo_command(const std::vector<std::string>& args) {
     why = "--condenser-duty with a subcooled reflux (SC-REFLUX) needs the subcooling's unknowns: set flag 20 of the "
           "block's flag file " +
           b.id + ".KOLDRAX.SPC to TRUE";
-    status = -1;
-  }
-  // The condenser's liquid beside free water and a subcooled reflux holds its own water in the
-  // two-phase open system's total-flow form alone.
-  if (why.empty() && eo_subcooled_reflux(b) && b.blkctl[15 - 1] == 1 && !eo_three_phase_algorithm(b) &&
-      eo_newton_form_not_total(b)) {
-    why = "the open system of a two-phase algorithm holds free water (FREE-WATER) beside a subcooled reflux "
-          "(SC-REFLUX) in its total-flow form alone: set NEWTON-FORM = \"TOTAL-FLOWS\" or leave it out";
     status = -1;
   }
   if (why.empty() && subcooled_heat_outlet_without_its_unknowns(b)) {

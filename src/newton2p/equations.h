@@ -359,7 +359,7 @@ Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v);
 // property pass that took it.
 Real subcooled_water_enthalpy();
 // Whether stage 1's liquid holds water of its own beside the subcooled reflux's (EqState::wheld):
-// free water beside a subcooled reflux in the total-flow form, without vapour temperatures of
+// free water beside a subcooled reflux, in every balance form, without vapour temperatures of
 // their own (the rigorous properties take it; the local model's decant holds none).
 bool water_held(const Shape& sh);
 // The held water of the last stage property pass, for the results' subcooling duty.

@@ -258,7 +258,7 @@ class Rows : public Sink {
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
     if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 16, false;
-    // The held water of stage 1's liquid is built in the total-flow form alone.
+    // The held water of stage 1's liquid is built without vapour temperatures of their own.
     if (j == 1 && sh_.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && !water_held(sh_)) return why_ = 6, false;
     return true;
   }

@@ -221,7 +221,8 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
       d.hlp(m, j) = (A.h * lp - b.L.h * ls) / dm;
       if (comp && ls > 0)
         for (Int i = 1; i <= nc; ++i) d.dkl(i, m, j) = (ratio(A, b.V, i) - st.K(i, j)) / dm;
-      if (fw && comp && ls > 0) d.dKwdl[size_t(m - 1)] = (A.phi[size_t(iw - 1)] / b.W.phi[0] - kw) / dm;
+      // (beside held water, whose slopes read Kw's in the diagonal form too)
+      if (fw && (comp || !reflux) && ls > 0) d.dKwdl[size_t(m - 1)] = (A.phi[size_t(iw - 1)] / b.W.phi[0] - kw) / dm;
       if (sh.tv && comp && ls > 0 && at(tv, p, z, true, B))
         for (Int i = 1; i <= nc; ++i) d.dkvl(i, m, j) = (ratio(B, b.VV, i) - st.KV(i, j)) / dm;
       if (sub && at(tsc, p, z, true, B)) d.hsubp[size_t(m - 1)] = (B.h * lp - b.SC.h * ls) / dm;
@@ -432,7 +433,7 @@ static Int reflux_differences(const Shape& sh, const Int* o, IVec ids, const EqS
   return 0;
 }
 
-bool water_held(const Shape& sh) { return sh.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && sh.kform == 2 && !sh.tv; }
+bool water_held(const Shape& sh) { return sh.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && !sh.tv; }
 
 Real held_water() { return last_held; }
 
@@ -549,6 +550,8 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
         dkt(i) = k * (l.dphidt[size_t(i - 1)] / l.phi[size_t(i - 1)] - v.dphidt[size_t(i - 1)] / v.phi[size_t(i - 1)]);
       }
     };
+    // (the held water keeps its full slopes, Kw's at T(1) in the liquid's flows among them)
+    if (held) held_water_slopes(sh, st, *d);
     // The diagonal form leaves the K-values' composition dependence out of its rows, the free
     // water's too.
     if (sh.kform >= 3) {
@@ -580,7 +583,6 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
       d->dhVdP[size_t(j - 1)] = vap.dhdp;
     }
     if (held) {
-      held_water_slopes(sh, st, *d);
       if (Int s9 = subcooled_free_water(sh, UU_KDXC10.r(uufw::TSUB), p, o, ids, xr, true, st, d); s9 != 0) return s9;
     }
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -207,6 +208,10 @@ struct EoSolveColumn {
   // The block's Jacobian option (`JACOBIAN-OPTION`) in place of the default: any but ANALYTIC
   // takes the stage properties' slopes by differences of their values.
   const char* jacobian_option = nullptr;
+  // The Newton system's balance form (`NEWTON-FORM`) in place of the default total flows: FLOWS
+  // packs the component flows alone, DIAGONAL leaves the K-values' composition slopes out of the
+  // phase-equilibrium rows (those entries are then not the residuals' derivatives, by design).
+  const char* newton_form = nullptr;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -468,6 +473,7 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.algorithm != nullptr) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.algorithm);
   if (c.jacobian_option != nullptr) t["COLUMN"].as_table()->insert_or_assign("JACOBIAN-OPTION", c.jacobian_option);
+  if (c.newton_form != nullptr) t["COLUMN"].as_table()->insert_or_assign("NEWTON-FORM", c.newton_form);
   // A two-phase example on the three-phase path: its heaviest component may form the second liquid.
   if (c.algorithm != nullptr && std::string(c.algorithm) == "3P-NEWTON" && !t["COLUMN"]["L2-COMPS"]) {
     toml::table& col = *t["COLUMN"].as_table();
@@ -532,8 +538,10 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   // The example's own tolerance mostly leaves work for the open solve, whose step then takes the
   // audit far below the open tolerance; an answer already within it (every residual below 1e-9)
   // is taken as it stands, and the audit, which scales the residuals its own way, reads it within
-  // ten times that.
-  const Real audit_limit = std::max(eo["iterations"].n() >= 1 ? 1e-9 : 1e-8, GetParam().audit_floor);
+  // ten times that. So does it after the diagonal form's steps, which converge linearly and stop
+  // just inside the open tolerance.
+  const bool linear = GetParam().newton_form != nullptr && std::string(GetParam().newton_form) == "DIAGONAL";
+  const Real audit_limit = std::max(eo["iterations"].n() >= 1 && !linear ? 1e-9 : 1e-8, GetParam().audit_floor);
   const kdx::test::Json& res = eo["results"];
   ASSERT_EQ(res["stages"].arr.size(), run["stages"].arr.size());
   for (size_t j = 0; j < res["stages"].arr.size(); ++j)
@@ -978,6 +986,15 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "StabiliserFreeWaterSubcooledSumRates",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .subcool = 2, .tight = 1e-10, .algorithm = "SUM-RATES"},
+                                           // The same column in the open system's other balance forms.
+                                           EoSolveColumn{.label = "StabiliserFreeWaterSubcooledFlowsForm",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .subcool = 2, .tight = 1e-10, .algorithm = "SUM-RATES",
+                                                         .newton_form = "FLOWS"},
+                                           EoSolveColumn{.label = "StabiliserFreeWaterSubcooledDiagonalForm",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .subcool = 2, .tight = 1e-10, .algorithm = "SUM-RATES",
+                                                         .newton_form = "DIAGONAL"},
                                            // Its feed flashed by the open system on its stage: the feed
                                            // holds its water, its free water beyond its bound.
                                            EoSolveColumn{.label = "StabiliserOpenFeed",
@@ -1293,6 +1310,23 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
       if (outlet(rows[size_t(e)])) return true;
     return false;
   };
+  // The diagonal form's own approximation: the phase-equilibrium rows and the decanter's row
+  // without the K-values' (and the water's K-value's) slopes in the stages' compositions. Beside
+  // held water stage 1's liquid composition moves with T(1) and P(1) too, so its rows' entries
+  // there lack the same slopes.
+  const bool diagonal = GetParam().newton_form != nullptr && std::string(GetParam().newton_form) == "DIAGONAL";
+  const auto ends = [](const std::string& s, const char* e) {
+    const size_t n = std::strlen(e);
+    return s.size() >= n && s.compare(s.size() - n, n, e) == 0;
+  };
+  const auto approximate = [&](Int i, Int c) {
+    const std::string &row = rows_named[size_t(i - 1)], &col = names[size_t(c - 1)];
+    const bool flow = col.find(".CLIQ_") != std::string::npos || col.find(".CVAP_") != std::string::npos;
+    const bool top = row.find("_PHSEQBL_1_") != std::string::npos && (ends(col, ".TEMP_1") || ends(col, ".PRES_1"));
+    return diagonal &&
+           (top || (flow && (row.find("_PHSEQBL_") != std::string::npos || row.find("_FREEW") != std::string::npos)));
+  };
+  Int approximated = 0;
   std::vector<Int> moved;
   for (Int c = 1; c <= nvar; ++c) {
     if (by_col[size_t(c - 1)].empty() || !kept(c)) continue;
@@ -1333,6 +1367,10 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
       for (Int e : by_col[size_t(c - 1)]) {
         const Int i = rows[size_t(e)];
         if (only && !stream(c) && !outlet(i)) continue;
+        if (approximate(i, c)) {
+          ++approximated;
+          continue;
+        }
         // (entries of one row and column are summed, as the solvers take them: a property row
         // carries a profile unknown once for each stage it reads)
         Real a = 0.0;
@@ -1346,7 +1384,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     }
   }
   if (!only && !specs) {
-    EXPECT_EQ(checked + vanishing, nnz);
+    EXPECT_EQ(checked + vanishing + approximated, nnz);
   }
   EXPECT_GT(checked, 0);
   EXPECT_LT(Real(vanishing), GetParam().vanishing_share * Real(nnz));
@@ -1575,6 +1613,27 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .jac_rel = 2e-3, .algorithm = "SUM-RATES",
                                                          .subcool_unknowns = true, .condenser_duty = true,
                                                          .jacobian_option = "ANALYTIC-NUMPROP"},
+                                           // The same in the other balance forms, with the stage pressures:
+                                           // the held water moves the liquid's total through its
+                                           // component flows alone (FLOWS), and beside the diagonal
+                                           // form's own K-values it keeps its full slopes.
+                                           EoSolveColumn{.label = "StabiliserFreeWaterSubcooledFlowsForm",
+                                                         .example = "examples/stabiliser-free-water.toml", .subcool = 2,
+                                                         .jac_rel = 2e-3, .pressures = true, .algorithm = "SUM-RATES",
+                                                         .subcool_unknowns = true, .condenser_duty = true,
+                                                         .newton_form = "FLOWS"},
+                                           EoSolveColumn{.label = "StabiliserFreeWaterSubcooledDiagonalForm",
+                                                         .example = "examples/stabiliser-free-water.toml", .subcool = 2,
+                                                         .jac_rel = 2e-3, .pressures = true, .algorithm = "SUM-RATES",
+                                                         .subcool_unknowns = true, .condenser_duty = true,
+                                                         .newton_form = "DIAGONAL"},
+                                           // (by differences: the water's K-value's slopes in the
+                                           // liquid's flows are taken for the held water alone)
+                                           EoSolveColumn{.label = "StabiliserFreeWaterSubcooledDiagonalByDifferences",
+                                                         .example = "examples/stabiliser-free-water.toml", .subcool = 2,
+                                                         .jac_rel = 2e-3, .algorithm = "SUM-RATES",
+                                                         .subcool_unknowns = true, .condenser_duty = true,
+                                                         .jacobian_option = "ANALYTIC-NUMPROP", .newton_form = "DIAGONAL"},
                                            // A reflux and distillate subcooled by 5 K under an equation of
                                            // state: the reflux's and the distillate's enthalpy slopes in P(1).
                                            // The subcooling among the unknowns: the reflux's own temperature

@@ -93,14 +93,14 @@ const StopCase kStopCases[] = {
      {"eo"},
      0,
      {"block STAB status 0", "open Newton solve"}},
-    // (the condenser's held water is built in the total-flow form alone)
+    // (the condenser's held water in the component-flow form too)
     {"FreeWaterBesideASubcooledRefluxOpenInTheFlowsForm",
      "stabiliser-free-water.toml",
      {{"ALGORITHM = \"STANDARD\"", "ALGORITHM = \"SUM-RATES\"\nNEWTON-FORM = \"FLOWS\""}},
      "\n[COLUMN.SC-REFLUX]\nDEGSUB = \"5 K\"\n",
      {"eo"},
-     1,
-     {"block STAB status -1", "(SC-REFLUX) in its total-flow form alone", "NEWTON-FORM = \"TOTAL-FLOWS\""}},
+     0,
+     {"block STAB status 0", "open Newton solve"}},
     {"RateBasedThermosyphonOutletBelowTheEquilibriumBottom",
      "benzene-toluene-rate-based.toml",
      {{"REBOILER = \"KETTLE\"", "REBOILER = \"THERMOSIPHON\""}},
