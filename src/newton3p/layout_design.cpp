@@ -51,15 +51,7 @@ void SpecRows::recovery_entries(Int a) {
         if (named) E(L.ffac_col(f));
       }
   }
-  if (sh.sv)
-    for (Int k = 1; k <= n2 && n2 != ls.imiss; ++k) {
-      const Int s = m(ls.dsl2, a, 3 * k + 1), ncs = m(ls.dscomps, a, 1);
-      if (ncs == ls.imiss)
-        for (Int i = 1; i <= sh.nc; ++i) stream_cols(s, i);
-      else
-        for (Int cc = 1; cc <= ncs; ++cc) stream_cols(s, m(ls.dscomps, a, 1 + cc));
-      stream_flow(s);
-    }
+  if (sh.sv) named_feed_streams(a, ls.dscomps, 1, 1);
 }
 
 // A flow (types 3, 22, 23, 28). Without a reference, each located stream's runs (with the salt run
@@ -115,21 +107,28 @@ void SpecRows::ratio_base_entries(Int a, Int q, Int ph, Sel s) {
         const Int f = m(ls.dsl2, a, 3 * k + 1);
         if (f >= 1 && f <= sh.nin && ls.ffac(f) < 0) E(L.ffac_col(f));
       }
-    if (sh.sv)
-      for (Int k = 1; k <= n2 && n2 != ls.imiss; ++k) {
-        const Int f = m(ls.dsl2, a, 3 * k + 1), ncs = m(ls.dsl2, a, 3);
-        if (ncs == ls.imiss)
-          for (Int i = 1; i <= sh.nc; ++i) stream_cols(f, i);
-        else
-          for (Int cc = 1; cc <= ncs; ++cc) stream_cols(f, m(ls.dsl2, a, 3 * cc + 3));
-        stream_flow(f);
-      }
+    if (sh.sv) named_feed_streams(a, ls.dsl2, 3, 3);
   } else {
     const Int pc2 = L.code(ls.dspc2, a), p2 = fw_phase(pc2, n2), q2 = pc2 == 1 ? n2 : L.liquid_item(n2);
     if (!(q2 == q && p2 == ph)) {
       const Sel s2 = beyond(q2, sel(q2, p2), q, s);
       runs(q2, s2), draws(q2, s2, end_rank(q2, p2));
     }
+  }
+}
+
+// The stream unknowns of each feed list 2 of specification a names (stream-variable form): its
+// components' (every component where the count at word `at` of list comps is missing, else the
+// components at words at + stride, at + 2 stride, ...) and its flow.
+void SpecRows::named_feed_streams(Int a, const IVec& comps, Int at, Int stride) {
+  const Int n2 = m(ls.dsl2, a, 1);
+  for (Int k = 1; k <= n2 && n2 != ls.imiss; ++k) {
+    const Int s = m(ls.dsl2, a, 3 * k + 1), ncs = m(comps, a, at);
+    if (ncs == ls.imiss)
+      for (Int i = 1; i <= sh.nc; ++i) stream_cols(s, i);
+    else
+      for (Int cc = 1; cc <= ncs; ++cc) stream_cols(s, m(comps, a, at + stride * cc));
+    stream_flow(s);
   }
 }
 

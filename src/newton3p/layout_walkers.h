@@ -18,10 +18,21 @@ struct Emit {
   void run(Int from, Int n) { for (Int k = 1; k <= n && on; ++k) out.entry(from + k); }
 };
 
+// What both row walkers read and write through: the layout, its shape, lists and positions, and
+// the emitter.
+struct RowWalker {
+  RowWalker(const Layout& lay, Emit& e) : L(lay), sh(lay.shape()), ls(lay.lists()), p(lay.positions()), E(e) {}
+  const Layout& L;
+  const Shape& sh;
+  const Lists& ls;
+  const Positions& p;
+  Emit& E;
+};
+
 // The rows of one item, with the item's reaction description.
-class ItemRows {
+class ItemRows : RowWalker {
  public:
-  ItemRows(const Layout& lay, Emit& e, Int j) : L(lay), sh(lay.shape()), ls(lay.lists()), p(lay.positions()), E(e), j(j) {
+  ItemRows(const Layout& lay, Emit& e, Int j) : RowWalker(lay, e), j(j) {
     if (const Int r = j <= ls.rxset.size() ? ls.rxset(j) : 0; r > 0) {
       for (int w = 1; w <= 7; ++w) A[w] = ls.rxa(7 * (r - 1) + w), B[w] = ls.rxb(7 * (r - 1) + w);
       const Int rk = A[3] + A[4] + A[5] + A[6];
@@ -35,11 +46,6 @@ class ItemRows {
   void run();
 
  private:
-  const Layout& L;
-  const Shape& sh;
-  const Lists& ls;
-  const Positions& p;
-  Emit& E;
   Int j;
   Int A[8] = {}, B[8] = {}, RK = 0, rmix = 0;
   bool cpl = false, cpv = false;
@@ -77,17 +83,12 @@ class ItemRows {
 };
 
 // Specification rows after the items.
-class SpecRows {
+class SpecRows : RowWalker {
  public:
-  SpecRows(const Layout& lay, Emit& e) : L(lay), sh(lay.shape()), ls(lay.lists()), p(lay.positions()), E(e) {}
+  SpecRows(const Layout& lay, Emit& e) : RowWalker(lay, e) {}
   void run();
 
  private:
-  const Layout& L;
-  const Shape& sh;
-  const Lists& ls;
-  const Positions& p;
-  Emit& E;
   Int lsd1(Int s, Int r) const { return L.D1(s) + r - 1; }
   Int lsd2(Int s, Int r) const { return L.D2(s) + r - 1; }
   Int vsdr(Int s, Int r) const { return L.DV(s) + r - 1; }
@@ -104,6 +105,7 @@ class SpecRows {
   void flow_entries(Int a);
   void ratio_entries(Int a);
   void ratio_base_entries(Int a, Int q, Int ph, Sel s);
+  void named_feed_streams(Int a, const IVec& comps, Int at, Int stride);
   static Sel beyond(Int q2, Sel s2, Int q, Sel s);
   void temperature_entries(Int a);
   void property_entries(Int a);
