@@ -32,10 +32,32 @@ inline Jet log(Jet a) { return {std::log(a.v), a.d / a.v, (a.dd * a.v - a.d * a.
 
 Jet nrtl_tau(const MixtureData& m, int k, Jet T) { return Jet(m.pa[k]) + Jet(m.pb[k]) / T; }
 
+// Jets of the models' pairs and components: on the stack for a few components, where a flash asks
+// for the coefficients a million times and allocations would cost more than the arithmetic.
+template <size_t N>
+class JetRoom {
+ public:
+  explicit JetRoom(size_t n) {
+    if (n > N) big_.assign(n, Jet());
+    p_ = n > N ? big_.data() : small_;
+  }
+  JetRoom(const JetRoom&) = delete;
+  JetRoom& operator=(const JetRoom&) = delete;
+  Jet& operator[](size_t i) { return p_[i]; }
+  Jet* data() { return p_; }
+
+ private:
+  Jet small_[N];
+  std::vector<Jet> big_;
+  Jet* p_;
+};
+constexpr size_t kJetPairs = 64, kJetComps = 8;
+
 // Temperature-dependent binary quantities of each model, as jets.
 void nrtl(const MixtureData& m, Jet T, const double* x, Jet* out) {
   const int n = m.nc();
-  std::vector<Jet> tau(n * n), G(n * n), C(n), S(n);
+  JetRoom<kJetPairs> tau{size_t(n) * n}, G{size_t(n) * n};
+  JetRoom<kJetComps> C{size_t(n)}, S{size_t(n)};
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const int k = i * n + j;
@@ -58,7 +80,8 @@ void nrtl(const MixtureData& m, Jet T, const double* x, Jet* out) {
 
 void wilson(const MixtureData& m, Jet T, const double* x, Jet* out) {
   const int n = m.nc();
-  std::vector<Jet> L(n * n), D(n);
+  JetRoom<kJetPairs> L{size_t(n) * n};
+  JetRoom<kJetComps> D{size_t(n)};
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       L[i * n + j] = i == j ? Jet(1.0) : exp(Jet(m.pa[i * n + j]) + Jet(m.pb[i * n + j]) / T);
@@ -84,7 +107,8 @@ void uniquac(const MixtureData& m, Jet T, const double* x, Jet* out) {
     Q += q * x[i];
     L += x[i] * l[i];
   }
-  std::vector<Jet> tau(n * n), U(n);
+  JetRoom<kJetPairs> tau{size_t(n) * n};
+  JetRoom<kJetComps> U{size_t(n)};
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       tau[i * n + j] = i == j ? Jet(1.0) : exp(Jet(m.pa[i * n + j]) + Jet(m.pb[i * n + j]) / T);
@@ -181,7 +205,7 @@ void dlng_dx(const MixtureData& m, double T, const double* x, std::vector<double
 
 void activity(const MixtureData& m, double T, const double* x, double* lng, double* dT, double* dn) {
   const int n = m.nc();
-  std::vector<Jet> g(n);
+  JetRoom<kJetComps> g{size_t(n)};
   by_jet(m, T, x, g.data());
   for (int i = 0; i < n; ++i) {
     if (lng) lng[i] = g[i].v;
@@ -200,7 +224,7 @@ void activity(const MixtureData& m, double T, const double* x, double* lng, doub
 // Excess enthalpy -R T^2 sum x_i dln(gamma_i)/dT and its temperature derivative.
 void excess_enthalpy(const MixtureData& m, double T, const double* x, double& hE, double& hE_T) {
   const int n = m.nc();
-  std::vector<Jet> g(n);
+  JetRoom<kJetComps> g{size_t(n)};
   by_jet(m, T, x, g.data());
   double s1 = 0, s2 = 0;
   for (int i = 0; i < n; ++i) {
