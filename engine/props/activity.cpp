@@ -1,7 +1,6 @@
 // Liquid activity coefficients: NRTL, Wilson and UNIQUAC, with temperature derivatives (first
 // and second, through a small jet type) and mole-number derivatives.
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "engine/props/mixdata.h"
@@ -64,28 +63,19 @@ struct NrtlPairs {
   std::vector<Jet> tau, G;
   std::vector<double> tau_v, G_v;  // their values, for a call that asks for no derivative
 };
-constexpr size_t kNrtlKept = 4;
-struct NrtlKept {
-  NrtlPairs set[kNrtlKept];
-  size_t next = 0;
-};
+using NrtlKept = KeptAnswers<NrtlPairs, 4>;
 NrtlKept& nrtl_kept() {
   thread_local NrtlKept k;
   return k;
 }
 
-bool nrtl_same_values(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
-
 const NrtlPairs& nrtl_pairs(const MixtureData& m, Jet T) {
   NrtlKept& kept = nrtl_kept();
-  for (const NrtlPairs& p : kept.set)
-    if (!p.tau.empty() && p.T == T.v && p.dT == T.d && p.ddT == T.dd && nrtl_same_values(p.pa, m.pa) &&
-        nrtl_same_values(p.pb, m.pb) && nrtl_same_values(p.alpha, m.alpha))
+  for (const NrtlPairs& p : kept.entry)
+    if (!p.tau.empty() && p.T == T.v && p.dT == T.d && p.ddT == T.dd && same_values(p.pa, m.pa.data(), m.pa.size()) &&
+        same_values(p.pb, m.pb.data(), m.pb.size()) && same_values(p.alpha, m.alpha.data(), m.alpha.size()))
       return p;
-  NrtlPairs& p = kept.set[kept.next];
-  kept.next = (kept.next + 1) % kNrtlKept;
+  NrtlPairs& p = kept.oldest();
   const int n = m.nc();
   p.tau.assign(size_t(n) * n, Jet());
   p.G.assign(size_t(n) * n, Jet());

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -817,24 +816,16 @@ struct ElecLnfEntry {
   std::vector<double> pa, pb, alpha, x, lnf;
   double T = 0;
 };
-constexpr size_t kElecLnfKept = 8;
-struct ElecLnfKept {
-  ElecLnfEntry entry[kElecLnfKept];
-  size_t next = 0;
-};
+using ElecLnfKept = KeptAnswers<ElecLnfEntry, 8>;
 ElecLnfKept& elec_lnf_kept() {
   thread_local ElecLnfKept k;
   return k;
 }
 
-bool same_doubles(const std::vector<double>& a, const double* b, size_t n) {
-  return a.size() == n && (n == 0 || std::memcmp(a.data(), b, n * sizeof(double)) == 0);
-}
-
 bool elec_lnf_same(const ElecLnfEntry& k, const MixtureData& m, double T, const double* x, size_t nc) {
-  return k.elec && k.elec.get() == m.elec.get() && k.T == T && same_doubles(k.x, x, nc) && k.method == m.method &&
-         k.c == m.c && same_doubles(k.pa, m.pa.data(), m.pa.size()) && same_doubles(k.pb, m.pb.data(), m.pb.size()) &&
-         same_doubles(k.alpha, m.alpha.data(), m.alpha.size());
+  return k.elec && k.elec.get() == m.elec.get() && k.T == T && same_values(k.x, x, nc) && k.method == m.method &&
+         k.c == m.c && same_values(k.pa, m.pa.data(), m.pa.size()) && same_values(k.pb, m.pb.data(), m.pb.size()) &&
+         same_values(k.alpha, m.alpha.data(), m.alpha.size());
 }
 
 }  // namespace
@@ -853,8 +844,7 @@ int elec_lnf(const MixtureData& m, double T, const double* x, double* lnf) {
     }
   const int st = elec_lnf_made(m, T, x, lnf);
   if (st != kOk) return st;
-  ElecLnfEntry& k = kept.entry[kept.next];
-  kept.next = (kept.next + 1) % kElecLnfKept;
+  ElecLnfEntry& k = kept.oldest();
   k.elec = m.elec, k.c = m.c, k.method = m.method, k.pa = m.pa, k.pb = m.pb, k.alpha = m.alpha, k.T = T;
   k.x.assign(x, x + nc);
   k.lnf.assign(lnf, lnf + nc);
