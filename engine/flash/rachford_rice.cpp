@@ -98,8 +98,10 @@ bool multiphase_split(const std::vector<double>& z, const std::vector<std::vecto
     }
     return q;
   };
-  if (!std::isfinite(Q(beta.data()))) beta.assign(np, 1.0 / double(np));
-  if (!std::isfinite(Q(beta.data()))) return false;
+  // Q at the current b: the accepted trial's, carried from step to step.
+  double qb = Q(beta.data());
+  if (!std::isfinite(qb)) beta.assign(np, 1.0 / double(np)), qb = Q(beta.data());
+  if (!std::isfinite(qb)) return false;
 
   for (int it = 0; it < 200; ++it) {
     double g[3] = {1, 1, 1}, H[3][3] = {};
@@ -150,13 +152,14 @@ bool multiphase_split(const std::vector<double>& z, const std::vector<std::vecto
     double step[3] = {}, trial[3] = {};
     for (size_t a = 0; a < m; ++a) step[idx[a]] = d[a];
     // Projected backtracking: stay at b >= 0 and decrease Q.
-    double q0 = Q(beta.data()), alpha = 1.0;
+    double q0 = qb, alpha = 1.0;
     bool moved = false;
     for (int ls = 0; ls < 60; ++ls, alpha *= 0.5) {
       for (size_t k = 0; k < np; ++k) trial[k] = std::max(0.0, beta[k] + alpha * step[k]);
       double q1 = Q(trial);
       if (q1 <= q0) {
         moved = true;
+        qb = q1;
         break;
       }
     }
