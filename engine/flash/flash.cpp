@@ -41,6 +41,33 @@ constexpr double kClosed = 1e-13;
 // not halved in two steps is bisected.
 constexpr int kCrawl = 60;
 
+// Equilibrium at one T and P. Phase 0 is the first liquid (the reference of the K-values),
+// phase 1 the vapour, phase 2 the second liquid or free water.
+struct Equil {
+  int np = 2;
+  bool free_water = false;
+  std::vector<std::vector<double>> lnK;  // lnK[k] for k = 1..np-1 (index 0 unused)
+  std::vector<double> beta;              // np entries
+  std::vector<std::vector<double>> c;    // compositions (normalized), np entries
+  double s = 0;                          // signed vapour measure (see vapour_measure)
+  bool trivial = false;                  // the two phases merged
+  bool no_vapour = false;                // liquid-liquid only: the vapour never forms
+  bool patient = false;                  // no Newton step while the substitution error grows
+  int code = OK;
+};
+
+// Room the inner iterations of one flash reuse from step to step: a substitution step on a few
+// components does less arithmetic than its allocations would cost (several times more under the
+// sanitizers). Each part has one holder (split, next_lnK, newton_step), none across a call that
+// comes back to it.
+struct FlashScratch {
+  std::vector<std::vector<double>> K2, K3;  // K-values of a two- and a three-phase split
+  std::vector<double> x, y, t, sums;        // split's Rachford-Rice phases and sums
+  std::vector<double> f0, f1, f2, pure;     // next_lnK's fugacity coefficients
+  Equil base, pert, trial, probe;           // newton_step's states
+  std::vector<std::vector<double>> nk;      // and the ln K they give
+};
+
 // The components present in the feed, so that the iterations never see a zero fraction.
 class Sub {
  public:
@@ -59,10 +86,12 @@ class Sub {
   int full(int k) const { return idx_[k]; }
   int water() const { return water_; }
   const Thermo& thermo() const { return t_; }
+  FlashScratch& scratch() const { return scratch_; }
 
   bool lnphi(Phase p, double T, double P, const std::vector<double>& x, std::vector<double>& out) const {
     expand(x);
-    std::vector<double> o(t_.nc(), 0.0);
+    std::vector<double>& o = lnphi_full_;
+    o.assign(size_t(t_.nc()), 0.0);
     if (!t_.lnphi(p, T, P, full_.data(), o.data())) return false;
     out.resize(idx_.size());
     for (size_t k = 0; k < idx_.size(); ++k) {
@@ -90,38 +119,35 @@ class Sub {
   std::vector<int> idx_;
   std::vector<bool> fixed_;
   int water_;
-  mutable std::vector<double> full_;
+  mutable std::vector<double> full_, lnphi_full_;
+  mutable FlashScratch scratch_;
 };
 
-std::vector<double> normalized(const std::vector<double>& c) {
+void normalize(std::vector<double>& c) {
   double s = 0;
   for (double v : c) s += v;
-  std::vector<double> r(c);
   if (s > 0)
-    for (double& v : r) v /= s;
+    for (double& v : c) v /= s;
+}
+
+std::vector<double> normalized(const std::vector<double>& c) {
+  std::vector<double> r(c);
+  normalize(r);
   return r;
 }
 
-// Equilibrium at one T and P. Phase 0 is the first liquid (the reference of the K-values),
-// phase 1 the vapour, phase 2 the second liquid or free water.
-struct Equil {
-  int np = 2;
-  bool free_water = false;
-  std::vector<std::vector<double>> lnK;  // lnK[k] for k = 1..np-1 (index 0 unused)
-  std::vector<double> beta;              // np entries
-  std::vector<std::vector<double>> c;    // compositions (normalized), np entries
-  double s = 0;                          // signed vapour measure (see vapour_measure)
-  bool trivial = false;                  // the two phases merged
-  bool no_vapour = false;                // liquid-liquid only: the vapour never forms
-  bool patient = false;                  // no Newton step while the substitution error grows
-  int code = OK;
-};
+// Rows of `rows` entries each, in place: the room of the ones kept is reused.
+void shape(std::vector<std::vector<double>>& m, size_t rows, size_t n, double v) {
+  if (m.size() != rows) m.resize(rows);
+  for (auto& r : m) r.assign(n, v);
+}
 
 // Fills beta and compositions from the current K; the measure s continues the vapour fraction
 // beyond [0, 1] so that the temperature loop of a vapour-fraction flash sees one smooth curve.
-bool split(const std::vector<double>& z, Equil& e) {
+bool split(const std::vector<double>& z, Equil& e, FlashScratch& w) {
   const int n = int(z.size());
-  std::vector<std::vector<double>> K(e.np, std::vector<double>(n, 1.0));
+  std::vector<std::vector<double>>& K = e.np == 3 ? w.K3 : w.K2;
+  shape(K, size_t(e.np), size_t(n), 1.0);
   for (int k = 1; k < e.np; ++k)
     for (int i = 0; i < n; ++i) K[k][i] = std::exp(std::clamp(e.lnK[k][i], -kLnKLimit, kLnKLimit));
   // A phase that cannot hold a component (free water, a suppressed vapour) has K = 0 for it.
@@ -130,17 +156,18 @@ bool split(const std::vector<double>& z, Equil& e) {
       if (!std::isfinite(e.lnK[k][i])) K[k][i] = 0.0;
   if (e.np == 2) {
     double b = 0;
-    std::vector<double> x, y;
-    if (!rachford_rice(z, K[1], b, x, y)) return false;
+    if (!rachford_rice(z, K[1], b, w.x, w.y)) return false;
     e.beta = {1.0 - b, b};
   } else if (!multiphase_split(z, K, e.beta)) {
     return false;
   }
-  std::vector<double> t(n, 0.0);
+  std::vector<double>& t = w.t;
+  t.assign(size_t(n), 0.0);
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < e.np; ++k) t[i] += e.beta[k] * K[k][i];
-  e.c.assign(e.np, std::vector<double>(n, 0.0));
-  std::vector<double> sums(e.np, 0.0);
+  shape(e.c, size_t(e.np), size_t(n), 0.0);
+  std::vector<double>& sums = w.sums;
+  sums.assign(size_t(e.np), 0.0);
   for (int k = 0; k < e.np; ++k) {
     for (int i = 0; i < n; ++i) e.c[k][i] = K[k][i] * z[i] / t[i];
     for (int i = 0; i < n; ++i) sums[k] += e.c[k][i];
@@ -160,7 +187,7 @@ bool split(const std::vector<double>& z, Equil& e) {
   // compositions are normalized (sum_k beta_k c_k,i = z_i by construction of t).
   for (int k = 0; k < e.np; ++k) {
     if (e.beta[k] > 0) e.beta[k] *= sums[k];
-    e.c[k] = normalized(e.c[k]);
+    normalize(e.c[k]);
   }
   return true;
 }
@@ -168,11 +195,12 @@ bool split(const std::vector<double>& z, Equil& e) {
 // One substitution: the ln K that the current compositions give.
 bool next_lnK(const Sub& sub, double T, double P, const std::vector<double>& z, Equil& e,
               std::vector<std::vector<double>>& out) {
-  if (!split(z, e)) return false;
+  FlashScratch& w = sub.scratch();
+  if (!split(z, e, w)) return false;
   const int n = sub.n();
-  std::vector<double> f0, f1, f2;
+  std::vector<double>&f0 = w.f0, &f1 = w.f1, &f2 = w.f2;
   if (!sub.lnphi(Phase::Liquid, T, P, e.c[0], f0)) return false;
-  out.assign(e.np, std::vector<double>(n, 0.0));
+  shape(out, size_t(e.np), size_t(n), 0.0);
   if (e.no_vapour) {
     std::fill(out[1].begin(), out[1].end(), -std::numeric_limits<double>::infinity());
   } else {
@@ -182,7 +210,8 @@ bool next_lnK(const Sub& sub, double T, double P, const std::vector<double>& z, 
   }
   if (e.np == 3) {
     if (e.free_water) {
-      std::vector<double> pure(n, 0.0);
+      std::vector<double>& pure = w.pure;
+      pure.assign(size_t(n), 0.0);
       pure[sub.water()] = 1.0;
       if (!sub.lnphi(Phase::Liquid, T, P, pure, f2)) return false;
       for (int i = 0; i < n; ++i)
@@ -211,19 +240,22 @@ bool newton_step(const Sub& sub, double T, double P, const std::vector<double>& 
     for (int i = 0; i < sub.n(); ++i)
       if (std::isfinite(e.lnK[k][i])) vars.push_back({k, i});
   const int m = int(vars.size());
+  // One state for the base, every column and trial, their room kept from step to step.
+  FlashScratch& w = sub.scratch();
+  std::vector<std::vector<double>>& nk = w.nk;
+  Equil &base = w.base, &pert = w.pert, &trial = w.trial, &probe = w.probe;
   auto residual = [&](Equil& st, Eigen::VectorXd& r) {
-    std::vector<std::vector<double>> nk;
     if (!next_lnK(sub, T, P, z, st, nk)) return false;
     r.resize(m);
     for (int a = 0; a < m; ++a) r[a] = st.lnK[vars[a].first][vars[a].second] - nk[vars[a].first][vars[a].second];
     return true;
   };
   Eigen::VectorXd r0, r1;
-  Equil base = e;
+  base = e;
   if (!residual(base, r0)) return false;
   Eigen::MatrixXd J(m, m);
   for (int a = 0; a < m; ++a) {
-    Equil pert = e;
+    pert = e;
     double h = 1e-7 * std::max(1.0, std::fabs(e.lnK[vars[a].first][vars[a].second]));
     pert.lnK[vars[a].first][vars[a].second] += h;
     if (!residual(pert, r1)) return false;
@@ -233,9 +265,9 @@ bool newton_step(const Sub& sub, double T, double P, const std::vector<double>& 
   if (!d.allFinite()) return false;
   double alpha = 1.0;
   for (int tries = 0; tries < 6; ++tries, alpha *= 0.5) {
-    Equil trial = e;
+    trial = e;
     for (int a = 0; a < m; ++a) trial.lnK[vars[a].first][vars[a].second] += alpha * d[a];
-    Equil probe = trial;
+    probe = trial;
     // Beside a liquid-liquid gap the difference residual shrinks where a liquid is cut off by
     // its bound as well, and the substitution then stalls on a stationary point of the other
     // liquid's trial: a step that makes a present phase vanish far from an answer is no progress.
@@ -259,18 +291,18 @@ int equilibrate(const Sub& sub, double T, double P, const std::vector<double>& z
   for (int i = 0; i < sub.n(); ++i)
     if (sub.nonvolatile(i)) e.lnK[1][i] = -std::numeric_limits<double>::infinity();
   std::vector<std::vector<double>> nk, prev_step;
+  std::vector<std::vector<double>> step(e.np, std::vector<double>(sub.n(), 0.0));
   double prev_err = 0, damp = 1.0;
   for (int it = 1; it <= kInnerMax; ++it) {
     ++iters;
     if (!next_lnK(sub, T, P, z, e, nk)) return PROPERTY_FAILED;
     const double err = distance(e.lnK, nk);
-    std::vector<std::vector<double>> step(e.np, std::vector<double>(sub.n(), 0.0));
     for (int k = 1; k < e.np; ++k)
       for (int i = 0; i < sub.n(); ++i)
         step[k][i] = std::isfinite(nk[k][i]) ? nk[k][i] - e.lnK[k][i] : 0.0;
     if (err < kInnerTol) {
       e.lnK = nk;
-      if (!split(z, e)) return PROPERTY_FAILED;
+      if (!split(z, e, sub.scratch())) return PROPERTY_FAILED;
       e.trivial = false;
       if (e.np == 2) {
         double m = 0;

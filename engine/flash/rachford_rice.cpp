@@ -86,9 +86,9 @@ bool multiphase_split(const std::vector<double>& z, const std::vector<std::vecto
   if (beta.size() != np || std::fabs(sum - 1.0) > 1e-3) beta.assign(np, 1.0 / double(np));
   for (auto& b : beta) b = std::max(b, 0.0);
 
-  auto Q = [&](const std::vector<double>& b) {
+  auto Q = [&](const double* b) {
     double q = 0;
-    for (double v : b) q += v;
+    for (size_t k = 0; k < np; ++k) q += b[k];
     for (size_t i = 0; i < n; ++i) {
       if (z[i] <= 0) continue;
       double t = 0;
@@ -98,8 +98,10 @@ bool multiphase_split(const std::vector<double>& z, const std::vector<std::vecto
     }
     return q;
   };
-  if (!std::isfinite(Q(beta))) beta.assign(np, 1.0 / double(np));
-  if (!std::isfinite(Q(beta))) return false;
+  // Q at the current b: the accepted trial's, carried from step to step.
+  double qb = Q(beta.data());
+  if (!std::isfinite(qb)) beta.assign(np, 1.0 / double(np)), qb = Q(beta.data());
+  if (!std::isfinite(qb)) return false;
 
   for (int it = 0; it < 200; ++it) {
     double g[3] = {1, 1, 1}, H[3][3] = {};
@@ -147,24 +149,24 @@ bool multiphase_split(const std::vector<double>& z, const std::vector<std::vecto
       for (size_t c = p + 1; c < m; ++c) s -= A[p][c] * d[c];
       d[p] = s / A[p][p];
     }
-    std::vector<double> step(np, 0.0);
+    double step[3] = {}, trial[3] = {};
     for (size_t a = 0; a < m; ++a) step[idx[a]] = d[a];
     // Projected backtracking: stay at b >= 0 and decrease Q.
-    double q0 = Q(beta), alpha = 1.0;
-    std::vector<double> trial(np);
+    double q0 = qb, alpha = 1.0;
     bool moved = false;
     for (int ls = 0; ls < 60; ++ls, alpha *= 0.5) {
       for (size_t k = 0; k < np; ++k) trial[k] = std::max(0.0, beta[k] + alpha * step[k]);
       double q1 = Q(trial);
       if (q1 <= q0) {
         moved = true;
+        qb = q1;
         break;
       }
     }
     if (!moved) return true;  // no further decrease representable: this is the minimum to round-off
     double change = 0;
     for (size_t k = 0; k < np; ++k) change = std::max(change, std::fabs(trial[k] - beta[k]));
-    beta = trial;
+    std::copy(trial, trial + np, beta.begin());
     if (change < 1e-15) return true;
   }
   return true;

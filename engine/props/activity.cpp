@@ -32,33 +32,107 @@ inline Jet log(Jet a) { return {std::log(a.v), a.d / a.v, (a.dd * a.v - a.d * a.
 
 Jet nrtl_tau(const MixtureData& m, int k, Jet T) { return Jet(m.pa[k]) + Jet(m.pb[k]) / T; }
 
-// Temperature-dependent binary quantities of each model, as jets.
-void nrtl(const MixtureData& m, Jet T, const double* x, Jet* out) {
+// Jets of the models' pairs and components: on the stack for a few components, where a flash asks
+// for the coefficients a million times and allocations would cost more than the arithmetic.
+template <size_t N>
+class JetRoom {
+ public:
+  explicit JetRoom(size_t n) {
+    if (n > N) big_.assign(n, Jet());
+    p_ = n > N ? big_.data() : small_;
+  }
+  JetRoom(const JetRoom&) = delete;
+  JetRoom& operator=(const JetRoom&) = delete;
+  Jet& operator[](size_t i) { return p_[i]; }
+  Jet* data() { return p_; }
+
+ private:
+  Jet small_[N];
+  std::vector<Jet> big_;
+  Jet* p_;
+};
+constexpr size_t kJetPairs = 64, kJetComps = 8;
+
+// NRTL's pair jets tau and G at a temperature. A flash asks for its liquids' coefficients at one T
+// a thousand times over, and these depend on T and the pair parameters alone (their exponentials
+// are most of the model's arithmetic): the last few temperatures' are kept, keyed by the
+// parameters' values themselves, so that a kept set is the one a fresh evaluation gives.
+struct NrtlPairs {
+  double T = 0, dT = 0, ddT = 0;
+  std::vector<double> pa, pb, alpha;
+  std::vector<Jet> tau, G;
+  std::vector<double> tau_v, G_v;  // their values, for a call that asks for no derivative
+};
+using NrtlKept = KeptAnswers<NrtlPairs, 4>;
+NrtlKept& nrtl_kept() {
+  thread_local NrtlKept k;
+  return k;
+}
+
+const NrtlPairs& nrtl_pairs(const MixtureData& m, Jet T) {
+  NrtlKept& kept = nrtl_kept();
+  for (const NrtlPairs& p : kept.entry)
+    if (!p.tau.empty() && p.T == T.v && p.dT == T.d && p.ddT == T.dd && same_values(p.pa, m.pa.data(), m.pa.size()) &&
+        same_values(p.pb, m.pb.data(), m.pb.size()) && same_values(p.alpha, m.alpha.data(), m.alpha.size()))
+      return p;
+  NrtlPairs& p = kept.oldest();
   const int n = m.nc();
-  std::vector<Jet> tau(n * n), G(n * n), C(n), S(n);
+  p.tau.assign(size_t(n) * n, Jet());
+  p.G.assign(size_t(n) * n, Jet());
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const int k = i * n + j;
-      tau[k] = i == j ? Jet(0.0) : nrtl_tau(m, k, T);
-      G[k] = exp(Jet(-m.alpha[k]) * tau[k]);
+      p.tau[size_t(k)] = i == j ? Jet(0.0) : nrtl_tau(m, k, T);
+      p.G[size_t(k)] = exp(Jet(-m.alpha[k]) * p.tau[size_t(k)]);
     }
+  p.tau_v.resize(p.tau.size());
+  p.G_v.resize(p.G.size());
+  for (size_t k = 0; k < p.tau.size(); ++k) p.tau_v[k] = p.tau[k].v, p.G_v[k] = p.G[k].v;
+  p.T = T.v, p.dT = T.d, p.ddT = T.dd, p.pa = m.pa, p.pb = m.pb, p.alpha = m.alpha;
+  return p;
+}
+
+// NRTL's ln gamma from its pairs, on jets or (no derivative asked) on plain values: the same
+// operations in the same order, so that the values agree to the bit. C and S start at zero.
+template <class V>
+void nrtl_sums(int n, const V* tau, const V* G, const double* x, V* C, V* S, V* out) {
   for (int j = 0; j < n; ++j) {
     for (int k = 0; k < n; ++k) {
-      C[j] += Jet(x[k]) * G[k * n + j];
-      S[j] += Jet(x[k]) * tau[k * n + j] * G[k * n + j];
+      C[j] += V(x[k]) * G[k * n + j];
+      S[j] += V(x[k]) * tau[k * n + j] * G[k * n + j];
     }
   }
   for (int i = 0; i < n; ++i) {
-    Jet r = S[i] / C[i];
-    for (int j = 0; j < n; ++j)
-      r += Jet(x[j]) * G[i * n + j] / C[j] * (tau[i * n + j] - S[j] / C[j]);
+    V r = S[i] / C[i];
+    for (int j = 0; j < n; ++j) r += V(x[j]) * G[i * n + j] / C[j] * (tau[i * n + j] - S[j] / C[j]);
     out[i] = r;
   }
 }
 
+// Temperature-dependent binary quantities of each model, as jets.
+void nrtl(const MixtureData& m, Jet T, const double* x, Jet* out) {
+  const int n = m.nc();
+  const NrtlPairs& pairs = nrtl_pairs(m, T);
+  JetRoom<kJetComps> C{size_t(n)}, S{size_t(n)};
+  nrtl_sums(n, pairs.tau.data(), pairs.G.data(), x, C.data(), S.data(), out);
+}
+
+// NRTL's ln gamma alone (the flash's fugacities ask for no derivative).
+void nrtl_values(const MixtureData& m, double T, const double* x, double* out) {
+  const int n = m.nc();
+  const NrtlPairs& pairs = nrtl_pairs(m, Jet(T, 1.0, 0.0));
+  double Cs[kJetComps] = {}, Ss[kJetComps] = {};
+  std::vector<double> Cb, Sb;
+  if (size_t(n) > kJetComps) Cb.assign(size_t(n), 0.0), Sb.assign(size_t(n), 0.0);
+  double* C = size_t(n) > kJetComps ? Cb.data() : Cs;
+  double* S = size_t(n) > kJetComps ? Sb.data() : Ss;
+  nrtl_sums(n, pairs.tau_v.data(), pairs.G_v.data(), x, C, S, out);
+}
+
 void wilson(const MixtureData& m, Jet T, const double* x, Jet* out) {
   const int n = m.nc();
-  std::vector<Jet> L(n * n), D(n);
+  JetRoom<kJetPairs> L{size_t(n) * n};
+  JetRoom<kJetComps> D{size_t(n)};
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       L[i * n + j] = i == j ? Jet(1.0) : exp(Jet(m.pa[i * n + j]) + Jet(m.pb[i * n + j]) / T);
@@ -84,7 +158,8 @@ void uniquac(const MixtureData& m, Jet T, const double* x, Jet* out) {
     Q += q * x[i];
     L += x[i] * l[i];
   }
-  std::vector<Jet> tau(n * n), U(n);
+  JetRoom<kJetPairs> tau{size_t(n) * n};
+  JetRoom<kJetComps> U{size_t(n)};
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       tau[i * n + j] = i == j ? Jet(1.0) : exp(Jet(m.pa[i * n + j]) + Jet(m.pb[i * n + j]) / T);
@@ -181,7 +256,11 @@ void dlng_dx(const MixtureData& m, double T, const double* x, std::vector<double
 
 void activity(const MixtureData& m, double T, const double* x, double* lng, double* dT, double* dn) {
   const int n = m.nc();
-  std::vector<Jet> g(n);
+  if (m.method == Method::Nrtl && !dT && !dn) {
+    if (lng) nrtl_values(m, T, x, lng);
+    return;
+  }
+  JetRoom<kJetComps> g{size_t(n)};
   by_jet(m, T, x, g.data());
   for (int i = 0; i < n; ++i) {
     if (lng) lng[i] = g[i].v;
@@ -200,7 +279,7 @@ void activity(const MixtureData& m, double T, const double* x, double* lng, doub
 // Excess enthalpy -R T^2 sum x_i dln(gamma_i)/dT and its temperature derivative.
 void excess_enthalpy(const MixtureData& m, double T, const double* x, double& hE, double& hE_T) {
   const int n = m.nc();
-  std::vector<Jet> g(n);
+  JetRoom<kJetComps> g{size_t(n)};
   by_jet(m, T, x, g.data());
   double s1 = 0, s2 = 0;
   for (int i = 0; i < n; ++i) {

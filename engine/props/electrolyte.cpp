@@ -801,10 +801,60 @@ std::vector<double> species_stoichiometry(const Mixture& m) {
 
 namespace detail {
 
+namespace {
+
+// The liquids speciated last on this thread. A column asks for the fugacities and the enthalpy of
+// one stage's liquid at the same temperature and composition, and the enthalpy's temperature
+// differences ask for the fugacities' own again: each speciation is made once. The key holds
+// everything the answer depends on (the chemistry, kept alive by the entry, the compounds, which
+// do not change once read, the molecular model's parameters, T and x), so a reused answer is the
+// one a speciation would give.
+struct ElecLnfEntry {
+  std::shared_ptr<const ElecData> elec;
+  std::vector<const detail::Compound*> c;
+  Method method = Method::Ideal;
+  std::vector<double> pa, pb, alpha, x, lnf;
+  double T = 0;
+};
+using ElecLnfKept = KeptAnswers<ElecLnfEntry, 8>;
+ElecLnfKept& elec_lnf_kept() {
+  thread_local ElecLnfKept k;
+  return k;
+}
+
+bool elec_lnf_same(const ElecLnfEntry& k, const MixtureData& m, double T, const double* x, size_t nc) {
+  return k.elec && k.elec.get() == m.elec.get() && k.T == T && same_values(k.x, x, nc) && k.method == m.method &&
+         k.c == m.c && same_values(k.pa, m.pa.data(), m.pa.size()) && same_values(k.pb, m.pb.data(), m.pb.size()) &&
+         same_values(k.alpha, m.alpha.data(), m.alpha.size());
+}
+
+}  // namespace
+
+int elec_lnf_made(const MixtureData& m, double T, const double* x, double* lnf);
+
+// ln f of every apparent component of the liquid at T, x (N/m2), kept for the next call at the
+// same state.
+int elec_lnf(const MixtureData& m, double T, const double* x, double* lnf) {
+  const size_t nc = size_t(m.elec->nc);
+  ElecLnfKept& kept = elec_lnf_kept();
+  for (const ElecLnfEntry& k : kept.entry)
+    if (elec_lnf_same(k, m, T, x, nc)) {
+      std::copy(k.lnf.begin(), k.lnf.end(), lnf);
+      return kOk;
+    }
+  const int st = elec_lnf_made(m, T, x, lnf);
+  if (st != kOk) return st;
+  ElecLnfEntry& k = kept.oldest();
+  k.elec = m.elec, k.c = m.c, k.method = m.method, k.pa = m.pa, k.pb = m.pb, k.alpha = m.alpha, k.T = T;
+  k.x.assign(x, x + nc);
+  k.lnf.assign(lnf, lnf + nc);
+  return kOk;
+}
+
 // ln f of every apparent component of the liquid at T, x (N/m2): water by its activity and
 // vapour pressure, Henry solutes by their molality, the other molecular species by their
 // mole fraction in the true liquid and their vapour pressure.
-int elec_lnf(const MixtureData& m, double T, const double* x, double* lnf) {
+int elec_lnf_made(const MixtureData& m, double T, const double* x, double* lnf) {
   const ElecData& e = *m.elec;
   std::vector<double> xx(x, x + e.nc);
   double tot = 0;

@@ -1,5 +1,6 @@
 // Inside of a loaded mixture, shared by the property-method files of this folder only.
 #pragma once
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,25 @@ struct MixtureData {
   }
   bool eos() const { return method == Method::PengRobinson || method == Method::RkSoave; }
 };
+
+// The last few answers of a function of a mixture's state, kept on a thread: a ring whose oldest
+// entry takes the next answer. An entry's key holds every input the answer depends on, compared bit
+// for bit, so that a kept answer is the one a fresh evaluation would give.
+template <class Entry, size_t N>
+struct KeptAnswers {
+  Entry entry[N];
+  size_t next = 0;
+  Entry& oldest() {
+    Entry& e = entry[next];
+    next = (next + 1) % N;
+    return e;
+  }
+};
+// Whether a kept key holds these n values, bit for bit (a zero of the other sign or a NaN misses,
+// which costs an evaluation, never a wrong answer).
+inline bool same_values(const std::vector<double>& kept, const double* v, size_t n) {
+  return kept.size() == n && (n == 0 || std::memcmp(kept.data(), v, n * sizeof(double)) == 0);
+}
 
 // ln gamma, d/dT, d/dn_j (column-major nc*nc: [i + j * nc] = d ln gamma_i / d n_j at 1 kmol);
 // x normalised. Any output may be null.

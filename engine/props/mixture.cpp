@@ -134,7 +134,8 @@ int check_state(const MixtureData* d, double T, double P) {
   return kOk;
 }
 
-int check(const MixtureData* d, double T, double P, std::span<const double> x, std::vector<double>& xn) {
+// The state checked and x normalised into xn (room for nc values).
+int check(const MixtureData* d, double T, double P, std::span<const double> x, double* xn) {
   if (int st = check_state(d, T, P); st != kOk) return st;
   const int n = d->nc();
   if (static_cast<int>(x.size()) != n) return kBadSize;
@@ -144,9 +145,13 @@ int check(const MixtureData* d, double T, double P, std::span<const double> x, s
     s += std::max(v, 0.0);
   }
   if (!(s > 0)) return kBadComposition;
-  xn.resize(n);
   for (int i = 0; i < n; ++i) xn[i] = std::max(x[i], 0.0) / s;
   return kOk;
+}
+
+int check(const MixtureData* d, double T, double P, std::span<const double> x, std::vector<double>& xn) {
+  if (d) xn.resize(size_t(d->nc()));
+  return check(d, T, P, x, xn.data());
 }
 
 bool too_small(std::span<double> s, size_t n) { return !s.empty() && s.size() < n; }
@@ -337,15 +342,20 @@ int Mixture::lngamma(double T, std::span<const double> x, std::span<double> out,
 
 int Mixture::lnphi(Phase ph, double T, double P, std::span<const double> x, std::span<double> out,
                    std::span<double> dT, std::span<double> dP, std::span<double> dn) const {
-  std::vector<double> xn;
+  // The normalised fractions on the stack for a few components: a flash asks a million times.
+  constexpr size_t kFew = 16;
+  double few[kFew];
+  std::vector<double> many;
+  if (d_ && size_t(nc()) > kFew) many.resize(size_t(nc()));
+  double* xn = many.empty() ? few : many.data();
   if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
   const size_t n = static_cast<size_t>(nc());
   if (out.size() < n || too_small(dT, n) || too_small(dP, n) || too_small(dn, n * n)) return kBadSize;
   double* pT = dT.empty() ? nullptr : dT.data();
   double* pP = dP.empty() ? nullptr : dP.data();
   double* pn = dn.empty() ? nullptr : dn.data();
-  if (d_->eos()) return detail::eos_lnphi(*d_, ph, T, P, xn.data(), out.data(), pT, pP, pn);
-  if (ph == Phase::Liquid && d_->elec) return detail::elec_lnphi(*d_, T, P, xn.data(), out.data(), pT, pP, pn);
+  if (d_->eos()) return detail::eos_lnphi(*d_, ph, T, P, xn, out.data(), pT, pP, pn);
+  if (ph == Phase::Liquid && d_->elec) return detail::elec_lnphi(*d_, T, P, xn, out.data(), pT, pP, pn);
   if (ph == Phase::Vapour) {   // ideal gas
     std::fill_n(out.begin(), n, 0.0);
     if (pT) std::fill_n(pT, n, 0.0);
@@ -354,7 +364,7 @@ int Mixture::lnphi(Phase ph, double T, double P, std::span<const double> x, std:
     return kOk;
   }
   if (d_->activity() || d_->ionic()) {
-    detail::liquid_activity(*d_, T, xn.data(), out.data(), pT, pn);
+    detail::liquid_activity(*d_, T, xn, out.data(), pT, pn);
   } else {
     std::fill_n(out.begin(), n, 0.0);
     if (pT) std::fill_n(pT, n, 0.0);

@@ -245,6 +245,38 @@ TEST(ElectrolyteFugacity, HenryConstantsAgreeWithSander) {
   }
 }
 
+// A column asks for one liquid's fugacities again and again: the speciation kept from the last
+// calls answers as a fresh one does, bit for bit, and answers for its own mixture alone (the same
+// liquid under other pair parameters is another answer).
+TEST(ElectrolyteFugacity, KeptSpeciationsAreTheFreshOnes) {
+  const Mixture m = sour_mixture(false, "NRTL");
+  const std::vector<double> x = {0.97, 0.02, 0.01};
+  const double T = 360.0, P = 2e5;
+  std::vector<double> first(3), again(3), kept(3), fresh(3), paired_lnphi(3), other(3);
+  ASSERT_EQ(m.lnphi(Phase::Liquid, T, P, x, first), kOk);
+  for (int k = 1; k <= 10; ++k) {
+    const std::vector<double> xo = {0.97 - 0.001 * k, 0.02 + 0.001 * k, 0.01};
+    ASSERT_EQ(m.lnphi(Phase::Liquid, T, P, xo, other), kOk);
+  }
+  ASSERT_EQ(m.lnphi(Phase::Liquid, T, P, x, again), kOk);
+  ASSERT_EQ(m.lnphi(Phase::Liquid, T, P, x, kept), kOk);
+  ASSERT_EQ(sour_mixture(false, "NRTL").lnphi(Phase::Liquid, T, P, x, fresh), kOk);
+  // The same components and chemistry, a water-ammonia pair of its own.
+  Mixture paired;
+  std::string err;
+  UserParameters u;
+  u.pairs.push_back({.i = 0, .j = 1, .aij = 0.5, .aji = -0.3, .bij = 100.0, .bji = 50.0, .alpha = 0.3});
+  ASSERT_EQ(load({"WATER", "AMMONIA", "HYDROGEN SULFIDE"}, "NRTL", u, paired, err), kOk) << err;
+  ASSERT_EQ(attach_chemistry(paired, kdx::test::sour_water_chemistry(false), err), kOk) << err;
+  ASSERT_EQ(paired.lnphi(Phase::Liquid, T, P, x, paired_lnphi), kOk);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(again[i], first[i]) << i;
+    EXPECT_EQ(kept[i], first[i]) << i;
+    EXPECT_EQ(fresh[i], first[i]) << i;
+  }
+  EXPECT_GT(std::fabs(paired_lnphi[1] - first[1]), 1e-3);
+}
+
 // The apparent liquid is thermodynamically consistent: d ln phi/dn against differences of
 // ln phi, the Gibbs-Duhem sum, and the enthalpy's temperature derivative against differences.
 TEST(ElectrolyteFugacity, DerivativesAndGibbsDuhem) {

@@ -75,6 +75,35 @@ TEST(UserParameters, GivenPairMatchesTheInfiniteDilutionLimit) {
   EXPECT_NEAR(lngamma(wilson, T, 1.0 - 1e-9)[1], 1.0 - std::log(lij) - lji, 1e-6);
 }
 
+// NRTL keeps its pairs' temperature terms between calls: two mixtures of the same components at
+// the same temperature, their pairs apart, each keep their own coefficients (the first one's again
+// after the second's and other temperatures have passed), the infinite-dilution limit each, and a
+// call asking for the temperature derivative gives the values of one that asks for none, bit for
+// bit.
+TEST(UserParameters, KeptPairTermsFollowTheirParameters) {
+  const double T = 330.0, alpha = 0.35;
+  const Mixture a = must_load({"ethanol", "water"}, "NRTL", pair(1, 0, 0.4, -0.2, 500.0, 150.0, alpha));
+  const Mixture b = must_load({"ethanol", "water"}, "NRTL", pair(1, 0, 0.1, 0.3, 200.0, 400.0, alpha));
+  const auto limit = [&](double aij, double aji, double bij, double bji) {
+    const double tij = aij + bij / T, tji = aji + bji / T;
+    return tji + tij * std::exp(-alpha * tij);
+  };
+  const std::vector<double> b0 = lngamma(b, T, 1.0 - 1e-9);
+  EXPECT_NEAR(b0[1], limit(0.1, 0.3, 200.0, 400.0), 1e-6);
+  EXPECT_NEAR(lngamma(a, T, 1.0 - 1e-9)[1], limit(0.4, -0.2, 500.0, 150.0), 1e-6);
+  for (double t : {300.0, 310.0, 320.0, 340.0, 350.0}) lngamma(a, t, 0.5);
+  const std::vector<double> b1 = lngamma(b, T, 1.0 - 1e-9);
+  EXPECT_EQ(b1[0], b0[0]);
+  EXPECT_EQ(b1[1], b0[1]);
+  const double x[2] = {0.3, 0.7};
+  std::vector<double> plain(2), with(2), dT(2);
+  ASSERT_EQ(a.lngamma(T, x, plain), kOk);
+  ASSERT_EQ(a.lngamma(T, x, with, dT), kOk);
+  EXPECT_EQ(plain[0], with[0]);
+  EXPECT_EQ(plain[1], with[1]);
+  EXPECT_NE(dT[0], 0.0);
+}
+
 // A pair given replaces that pair alone; the others keep the databank's values.
 TEST(UserParameters, GivenPairOverridesOnlyItself) {
   const std::vector<std::string> comps = {"water", "ethanol", "methanol"};
