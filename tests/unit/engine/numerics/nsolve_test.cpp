@@ -558,7 +558,9 @@ TEST_F(Nsolve, AWatchThatDoesNotComeBackReturnsToItsBase) {
 // The dense storage factorises the full matrix by partial pivoting: on a full nonlinear system of
 // twelve unknowns whose first pivot is zero (each row's own unknown enters it squared, through
 // cosines of all the others) it follows the same steps to the same root as the sparse storage given
-// every entry, and that root solves the system.
+// every entry, and that root solves the system. With a Jacobian the caller keeps, the dense
+// storage changes its factors by each step's rank-one update instead of factorising again, and
+// still steps with the sparse storage, which factorises every updated matrix afresh.
 TEST_F(Nsolve, DenseStorageFollowsTheSparseFactorisationOfTheSameMatrix) {
   constexpr Int n = 12;
   auto make = [](bool sparse) {
@@ -584,17 +586,29 @@ TEST_F(Nsolve, DenseStorageFollowsTheSparseFactorisationOfTheSameMatrix) {
     return p;
   };
   const Problem dense = make(false), sparse = make(true);
-  std::vector<Real> x0(n, 0.3);
-  x0[0] = 0.0;  // a zero on the first pivot: the factorisation must exchange rows
-  Driver dd(dense, x0), ds(sparse, x0);
-  const Outcome od = dd.run(), os = ds.run();
-  ASSERT_EQ(od.code, 0);
-  ASSERT_EQ(os.code, 0);
-  EXPECT_EQ(od.iterations, os.iterations);
-  std::vector<Real> f;
-  dense.f(dd.x, f);
-  for (Int i = 0; i < n; ++i) {
-    EXPECT_NEAR(dd.x[size_t(i)], ds.x[size_t(i)], 1e-9) << i;
-    EXPECT_NEAR(f[size_t(i)], 0.0, 1e-9) << i;
+  std::vector<Real> fresh_start(n, 0.3);
+  fresh_start[0] = 0.0;  // a zero on the first pivot: the factorisation must exchange rows
+  // A secant method needs a first Jacobian worth keeping: not one with a zero on its diagonal.
+  const std::vector<Real> kept_start(n, 1.0);
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept Jacobian" : "fresh Jacobians");
+    kdx::numerics::reset_nsolve();
+    const std::vector<Real>& x0 = keep ? kept_start : fresh_start;
+    Driver dd(dense, x0), ds(sparse, x0);
+    const Outcome od = dd.run(keep, 2000, keep), os = ds.run(keep, 2000, keep);
+    ASSERT_EQ(od.code, 0);
+    ASSERT_EQ(os.code, 0);
+    EXPECT_EQ(od.iterations, os.iterations);
+    if (keep) {
+      ASSERT_GT(od.iterations, 2);
+      EXPECT_EQ(od.info[3], 1);  // factorised once, at the Jacobian the caller built
+      EXPECT_EQ(os.info[3], os.jacobian_requests);
+    }
+    std::vector<Real> f;
+    dense.f(dd.x, f);
+    for (Int i = 0; i < n; ++i) {
+      EXPECT_NEAR(dd.x[size_t(i)], ds.x[size_t(i)], 1e-9) << i;
+      EXPECT_NEAR(f[size_t(i)], 0.0, 1e-9) << i;
+    }
   }
 }
