@@ -334,14 +334,32 @@ bool schubert_update(const Solve& s, const Args& a, std::vector<Real>& u, std::v
   std::vector<Real> step(a.n), den(a.n, 0.0), miss(a.n);
   for (Int j = 0; j < a.n; ++j) step[j] = s.xb[j] - s.xprev[j];
   for (Int i = 0; i < a.n; ++i) miss[i] = s.fb[i] - s.fprev[i];
-  for (size_t k = 0; k < nz; ++k) {
-    const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
-    miss[i] -= a.jv[k] * step[j];
-    den[i] += step[j] * step[j];
-  }
-  for (size_t k = 0; k < nz; ++k) {
-    const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
-    if (den[i] > 0.0 && std::isfinite(miss[i])) a.jv[k] += miss[i] * step[j] / den[i];
+  if (s.dense) {
+    // The same sums and changes, entry by entry in the pattern's order, by columns.
+    for (Int j = 0; j < a.n; ++j) {
+      const Real* col = a.jv + static_cast<size_t>(j) * a.n;
+      const Real sj = step[j];
+      for (Int i = 0; i < a.n; ++i) {
+        miss[i] -= col[i] * sj;
+        den[i] += sj * sj;
+      }
+    }
+    for (Int j = 0; j < a.n; ++j) {
+      Real* col = a.jv + static_cast<size_t>(j) * a.n;
+      const Real sj = step[j];
+      for (Int i = 0; i < a.n; ++i)
+        if (den[i] > 0.0 && std::isfinite(miss[i])) col[i] += miss[i] * sj / den[i];
+    }
+  } else {
+    for (size_t k = 0; k < nz; ++k) {
+      const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
+      miss[i] -= a.jv[k] * step[j];
+      den[i] += step[j] * step[j];
+    }
+    for (size_t k = 0; k < nz; ++k) {
+      const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
+      if (den[i] > 0.0 && std::isfinite(miss[i])) a.jv[k] += miss[i] * step[j] / den[i];
+    }
   }
   u.assign(a.n, 0.0);
   for (Int i = 0; i < a.n; ++i)
@@ -365,10 +383,10 @@ Int newton_step(Solve& s, const Args& a) {
   } else {
     s.jr.assign(a.rows, a.rows + a.nnz);
     s.jc.assign(a.cols, a.cols + a.nnz);
+    for (Int k = 0; k < a.nnz; ++k)
+      if (s.jr[k] < 1 || s.jr[k] > a.n || s.jc[k] < 1 || s.jc[k] > a.n) return finish(s, a, kBadStructure);
   }
   const Int nz = static_cast<Int>(s.jr.size());
-  for (Int k = 0; k < nz; ++k)
-    if (s.jr[k] < 1 || s.jr[k] > a.n || s.jc[k] < 1 || s.jc[k] > a.n) return finish(s, a, kBadStructure);
   s.changed = static_cast<Int>(s.jval.size()) == nz && std::equal(s.jval.begin(), s.jval.end(), a.jv) &&
               schubert_update(s, a, s.change_u, s.change_v);
   s.jval.assign(a.jv, a.jv + nz);
