@@ -612,3 +612,26 @@ TEST_F(Nsolve, DenseStorageFollowsTheSparseFactorisationOfTheSameMatrix) {
     }
   }
 }
+
+// A kept dense Jacobian far from the slope: x - 1 = 0 from 0, the caller's first Jacobian a
+// constant. The first step's secant slope is the true one, 1; changed by that update, the factors
+// of a Jacobian of 100 would stand for a matrix a hundredth as large, so the solver factorises the
+// updated matrix afresh, where from 2 it keeps the factors and changes them. Either way the second
+// step lands on the root.
+TEST_F(Nsolve, AKeptDenseJacobianIsFactorisedAfreshWhenItsUpdateShrinksItTenfold) {
+  struct Case { Real first_jacobian; Int factorisations; };
+  for (const Case c : {Case{100.0, 2}, Case{2.0, 1}}) {
+    SCOPED_TRACE(c.first_jacobian);
+    kdx::numerics::reset_nsolve();
+    Problem p;
+    p.n = 1;
+    p.f = [](const std::vector<Real>& x, std::vector<Real>& f) { f = {x[0] - 1.0}; };
+    p.jac = [c](const std::vector<Real>&, std::vector<Real>& j) { j = {c.first_jacobian}; };
+    Driver d(p, {0.0});
+    const Outcome o = d.run(true, 2000, true);
+    ASSERT_EQ(o.code, 0);
+    EXPECT_NEAR(d.x[0], 1.0, 1e-12);
+    EXPECT_EQ(o.iterations, 2);
+    EXPECT_EQ(o.info[3], c.factorisations);
+  }
+}
