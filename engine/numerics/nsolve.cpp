@@ -98,6 +98,18 @@ struct DenseLu {
     }
     for (; i < to; ++i) col[i] -= m * lk[i];
   }
+  // The same for two columns at once, each entry of lk loaded once for both.
+  static void eliminate_two_columns(Real* __restrict c1, Real* __restrict c2, const Real* __restrict lk, Real m1,
+                                    Real m2, Int from, Int to) {
+    Int i = from;
+    for (; i + 2 <= to; i += 2) {
+      c1[i] -= m1 * lk[i];
+      c1[i + 1] -= m1 * lk[i + 1];
+      c2[i] -= m2 * lk[i];
+      c2[i + 1] -= m2 * lk[i + 1];
+    }
+    for (; i < to; ++i) c1[i] -= m1 * lk[i], c2[i] -= m2 * lk[i];
+  }
   // Rank-one changes since the factorisation, J := J + u v', kept as w = J^-1 u (J before the
   // change), v and 1 / (1 + v'w): a solve is the factors' solve followed by each correction in
   // turn (Sherman and Morrison), n^2 work where a new factorisation is n^3.
@@ -124,11 +136,17 @@ struct DenseLu {
       const Real d = a[k * n + k];
       umax = std::max(umax, big), umin = std::min(umin, big);
       for (Int i = k + 1; i < n; ++i) a[k * n + i] /= d;
-      for (Int j = k + 1; j < n; ++j) {
-        const Real m = a[j * n + k];
-        if (m == 0.0) continue;
-        eliminate_column(&a[j * n], &a[k * n], m, k + 1, n);
+      Int j = k + 1;
+      for (; j + 1 < n; j += 2) {
+        const Real m1 = a[j * n + k], m2 = a[(j + 1) * n + k];
+        if (m1 != 0.0 && m2 != 0.0)
+          eliminate_two_columns(&a[j * n], &a[(j + 1) * n], &a[k * n], m1, m2, k + 1, n);
+        else if (m1 != 0.0)
+          eliminate_column(&a[j * n], &a[k * n], m1, k + 1, n);
+        else if (m2 != 0.0)
+          eliminate_column(&a[(j + 1) * n], &a[k * n], m2, k + 1, n);
       }
+      if (j < n && a[j * n + k] != 0.0) eliminate_column(&a[j * n], &a[k * n], a[j * n + k], k + 1, n);
     }
     return umin >= 1e-15 * umax;
   }
@@ -344,11 +362,16 @@ bool schubert_update(const Solve& s, const Args& a, std::vector<Real>& u, std::v
         den[i] += sj * sj;
       }
     }
+    bool every_row = true;
+    for (Int i = 0; i < a.n; ++i) every_row = every_row && den[i] > 0.0 && std::isfinite(miss[i]);
     for (Int j = 0; j < a.n; ++j) {
       Real* col = a.jv + static_cast<size_t>(j) * a.n;
       const Real sj = step[j];
-      for (Int i = 0; i < a.n; ++i)
-        if (den[i] > 0.0 && std::isfinite(miss[i])) col[i] += miss[i] * sj / den[i];
+      if (every_row)
+        for (Int i = 0; i < a.n; ++i) col[i] += miss[i] * sj / den[i];
+      else
+        for (Int i = 0; i < a.n; ++i)
+          if (den[i] > 0.0 && std::isfinite(miss[i])) col[i] += miss[i] * sj / den[i];
     }
   } else {
     for (size_t k = 0; k < nz; ++k) {
