@@ -98,10 +98,29 @@ struct DenseLu {
     }
     for (; i < to; ++i) col[i] -= m * lk[i];
   }
+  // The same for two columns at once, each entry of lk loaded once for both.
+  static void eliminate_two_columns(Real* __restrict c1, Real* __restrict c2, const Real* __restrict lk, Real m1,
+                                    Real m2, Int from, Int to) {
+    Int i = from;
+    for (; i + 2 <= to; i += 2) {
+      c1[i] -= m1 * lk[i];
+      c1[i + 1] -= m1 * lk[i + 1];
+      c2[i] -= m2 * lk[i];
+      c2[i + 1] -= m2 * lk[i + 1];
+    }
+    for (; i < to; ++i) c1[i] -= m1 * lk[i], c2[i] -= m2 * lk[i];
+  }
+  // Rank-one changes since the factorisation, J := J + u v', kept as w = J^-1 u (J before the
+  // change), v and 1 / (1 + v'w): a solve is the factors' solve followed by each correction in
+  // turn (Sherman and Morrison), n^2 work where a new factorisation is n^3.
+  std::vector<Real> w, v, inv_den;
+  Int changes = 0;
   // False when a pivot vanishes or the smallest pivot falls below 1e-15 of the largest (the
   // sparse factorisation's reciprocal-condition test).
   bool factor(Int order, const Real* values) {
     n = order;
+    changes = 0;
+    w.clear(), v.clear(), inv_den.clear();
     a.assign(values, values + n * n);
     piv.assign(static_cast<size_t>(n), 0);
     Real umax = 0.0, umin = HUGE_VAL;
@@ -117,11 +136,17 @@ struct DenseLu {
       const Real d = a[k * n + k];
       umax = std::max(umax, big), umin = std::min(umin, big);
       for (Int i = k + 1; i < n; ++i) a[k * n + i] /= d;
-      for (Int j = k + 1; j < n; ++j) {
-        const Real m = a[j * n + k];
-        if (m == 0.0) continue;
-        eliminate_column(&a[j * n], &a[k * n], m, k + 1, n);
+      Int j = k + 1;
+      for (; j + 1 < n; j += 2) {
+        const Real m1 = a[j * n + k], m2 = a[(j + 1) * n + k];
+        if (m1 != 0.0 && m2 != 0.0)
+          eliminate_two_columns(&a[j * n], &a[(j + 1) * n], &a[k * n], m1, m2, k + 1, n);
+        else if (m1 != 0.0)
+          eliminate_column(&a[j * n], &a[k * n], m1, k + 1, n);
+        else if (m2 != 0.0)
+          eliminate_column(&a[(j + 1) * n], &a[k * n], m2, k + 1, n);
       }
+      if (j < n && a[j * n + k] != 0.0) eliminate_column(&a[j * n], &a[k * n], a[j * n + k], k + 1, n);
     }
     return umin >= 1e-15 * umax;
   }
@@ -133,7 +158,34 @@ struct DenseLu {
       b[k] /= a[k * n + k];
       for (Int i = 0; i < k; ++i) b[i] -= a[k * n + i] * b[k];
     }
+    for (Int c = 0; c < changes; ++c) {
+      const Real* wc = &w[static_cast<size_t>(c * n)];
+      const Real* vc = &v[static_cast<size_t>(c * n)];
+      Real t = 0.0;
+      for (Int i = 0; i < n; ++i) t += vc[i] * b[i];
+      t *= inv_den[static_cast<size_t>(c)];
+      for (Int i = 0; i < n; ++i) b[i] -= t * wc[i];
+    }
   }
+  // The factors brought to J + u v' without factorising again. False (nothing changed) when the
+  // factors hold no matrix of this order, too many changes are kept, or 1 + v'J^-1 u is small
+  // enough that the changed matrix may be far worse conditioned than the factorised one: a new
+  // factorisation, with its pivot test, decides then.
+  bool change(Int order, const Real* u, const Real* vn) {
+    if (order != n || n == 0 || changes >= kMostChanges) return false;
+    std::vector<Real> wn(u, u + n);
+    solve(wn.data());
+    Real den = 1.0;
+    for (Int i = 0; i < n; ++i) den += vn[i] * wn[i];
+    if (!std::isfinite(den) || !(std::fabs(den) >= kLeastDenominator)) return false;
+    w.insert(w.end(), wn.begin(), wn.end());
+    v.insert(v.end(), vn, vn + n);
+    inv_den.push_back(1.0 / den);
+    ++changes;
+    return true;
+  }
+  static constexpr Int kMostChanges = 32;
+  static constexpr Real kLeastDenominator = 0.1;
 };
 
 struct Solve {
@@ -159,6 +211,9 @@ struct Solve {
   std::vector<Real> jval;    // its values, for the dogleg
   std::unique_ptr<SparseLu> lu = std::make_unique<SparseLu>();
   DenseLu dlu;
+  // The kept Jacobian moved by the last step's update alone, by change_u change_v'.
+  bool changed = false;
+  std::vector<Real> change_u, change_v;
   Int nres = 0, njac = 0, nfact = 0, nsearch = 0, ndog = 0;
 };
 
@@ -289,21 +344,51 @@ Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
 // brought to the new base point by the last step: row by row over its pattern, the least change
 // that makes it reproduce the change of the residuals along that step (Schubert's sparse form of
 // Broyden's update). A frozen Jacobian leaves a strongly nonlinear system crawling by line search.
-void schubert_update(const Solve& s, const Args& a) {
-  if (static_cast<Int>(s.xprev.size()) != a.n || static_cast<Int>(s.fprev.size()) != a.n) return;
+// Answers whether it was applied; u and v then hold it as J := J + u v' for every row whose
+// entries it moved (u is 0 in the others), which is the whole change when every entry is present.
+bool schubert_update(const Solve& s, const Args& a, std::vector<Real>& u, std::vector<Real>& v) {
+  if (static_cast<Int>(s.xprev.size()) != a.n || static_cast<Int>(s.fprev.size()) != a.n) return false;
   const size_t nz = s.jr.size();
   std::vector<Real> step(a.n), den(a.n, 0.0), miss(a.n);
   for (Int j = 0; j < a.n; ++j) step[j] = s.xb[j] - s.xprev[j];
   for (Int i = 0; i < a.n; ++i) miss[i] = s.fb[i] - s.fprev[i];
-  for (size_t k = 0; k < nz; ++k) {
-    const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
-    miss[i] -= a.jv[k] * step[j];
-    den[i] += step[j] * step[j];
+  if (s.dense) {
+    // The same sums and changes, entry by entry in the pattern's order, by columns.
+    for (Int j = 0; j < a.n; ++j) {
+      const Real* col = a.jv + static_cast<size_t>(j) * a.n;
+      const Real sj = step[j];
+      for (Int i = 0; i < a.n; ++i) {
+        miss[i] -= col[i] * sj;
+        den[i] += sj * sj;
+      }
+    }
+    bool every_row = true;
+    for (Int i = 0; i < a.n; ++i) every_row = every_row && den[i] > 0.0 && std::isfinite(miss[i]);
+    for (Int j = 0; j < a.n; ++j) {
+      Real* col = a.jv + static_cast<size_t>(j) * a.n;
+      const Real sj = step[j];
+      if (every_row)
+        for (Int i = 0; i < a.n; ++i) col[i] += miss[i] * sj / den[i];
+      else
+        for (Int i = 0; i < a.n; ++i)
+          if (den[i] > 0.0 && std::isfinite(miss[i])) col[i] += miss[i] * sj / den[i];
+    }
+  } else {
+    for (size_t k = 0; k < nz; ++k) {
+      const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
+      miss[i] -= a.jv[k] * step[j];
+      den[i] += step[j] * step[j];
+    }
+    for (size_t k = 0; k < nz; ++k) {
+      const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
+      if (den[i] > 0.0 && std::isfinite(miss[i])) a.jv[k] += miss[i] * step[j] / den[i];
+    }
   }
-  for (size_t k = 0; k < nz; ++k) {
-    const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
-    if (den[i] > 0.0 && std::isfinite(miss[i])) a.jv[k] += miss[i] * step[j] / den[i];
-  }
+  u.assign(a.n, 0.0);
+  for (Int i = 0; i < a.n; ++i)
+    if (den[i] > 0.0 && std::isfinite(miss[i])) u[i] = miss[i] / den[i];
+  v.swap(step);
+  return true;
 }
 
 Int dense_newton_step(Solve& s, const Args& a);
@@ -321,11 +406,12 @@ Int newton_step(Solve& s, const Args& a) {
   } else {
     s.jr.assign(a.rows, a.rows + a.nnz);
     s.jc.assign(a.cols, a.cols + a.nnz);
+    for (Int k = 0; k < a.nnz; ++k)
+      if (s.jr[k] < 1 || s.jr[k] > a.n || s.jc[k] < 1 || s.jc[k] > a.n) return finish(s, a, kBadStructure);
   }
   const Int nz = static_cast<Int>(s.jr.size());
-  for (Int k = 0; k < nz; ++k)
-    if (s.jr[k] < 1 || s.jr[k] > a.n || s.jc[k] < 1 || s.jc[k] > a.n) return finish(s, a, kBadStructure);
-  if (static_cast<Int>(s.jval.size()) == nz && std::equal(s.jval.begin(), s.jval.end(), a.jv)) schubert_update(s, a);
+  s.changed = static_cast<Int>(s.jval.size()) == nz && std::equal(s.jval.begin(), s.jval.end(), a.jv) &&
+              schubert_update(s, a, s.change_u, s.change_v);
   s.jval.assign(a.jv, a.jv + nz);
   if (!finite_vec(s.jval.data(), nz)) return finish(s, a, kNumSingular);
   if ((a.scaling == 3 || a.scaling == 4) && !s.scale_fixed) {
@@ -363,9 +449,12 @@ Int newton_step(Solve& s, const Args& a) {
 }
 
 // The dense storage's factorisation: the whole matrix in column order, which the dense pattern is.
+// A kept Jacobian that only the last step's rank-one update moved keeps its factors, changed.
 Int dense_newton_step(Solve& s, const Args& a) {
-  s.nfact += 1;
-  if (!s.dlu.factor(a.n, s.jval.data())) return finish(s, a, kNumSingular);
+  if (!(s.changed && s.dlu.change(a.n, s.change_u.data(), s.change_v.data()))) {
+    s.nfact += 1;
+    if (!s.dlu.factor(a.n, s.jval.data())) return finish(s, a, kNumSingular);
+  }
   s.dx.assign(a.n, 0.0);
   for (Int i = 0; i < a.n; ++i) s.dx[i] = -s.fb[i];
   s.dlu.solve(s.dx.data());

@@ -558,7 +558,9 @@ TEST_F(Nsolve, AWatchThatDoesNotComeBackReturnsToItsBase) {
 // The dense storage factorises the full matrix by partial pivoting: on a full nonlinear system of
 // twelve unknowns whose first pivot is zero (each row's own unknown enters it squared, through
 // cosines of all the others) it follows the same steps to the same root as the sparse storage given
-// every entry, and that root solves the system.
+// every entry, and that root solves the system. With a Jacobian the caller keeps, the dense
+// storage changes its factors by each step's rank-one update instead of factorising again, and
+// still steps with the sparse storage, which factorises every updated matrix afresh.
 TEST_F(Nsolve, DenseStorageFollowsTheSparseFactorisationOfTheSameMatrix) {
   constexpr Int n = 12;
   auto make = [](bool sparse) {
@@ -584,17 +586,52 @@ TEST_F(Nsolve, DenseStorageFollowsTheSparseFactorisationOfTheSameMatrix) {
     return p;
   };
   const Problem dense = make(false), sparse = make(true);
-  std::vector<Real> x0(n, 0.3);
-  x0[0] = 0.0;  // a zero on the first pivot: the factorisation must exchange rows
-  Driver dd(dense, x0), ds(sparse, x0);
-  const Outcome od = dd.run(), os = ds.run();
-  ASSERT_EQ(od.code, 0);
-  ASSERT_EQ(os.code, 0);
-  EXPECT_EQ(od.iterations, os.iterations);
-  std::vector<Real> f;
-  dense.f(dd.x, f);
-  for (Int i = 0; i < n; ++i) {
-    EXPECT_NEAR(dd.x[size_t(i)], ds.x[size_t(i)], 1e-9) << i;
-    EXPECT_NEAR(f[size_t(i)], 0.0, 1e-9) << i;
+  std::vector<Real> fresh_start(n, 0.3);
+  fresh_start[0] = 0.0;  // a zero on the first pivot: the factorisation must exchange rows
+  // A secant method needs a first Jacobian worth keeping: not one with a zero on its diagonal.
+  const std::vector<Real> kept_start(n, 1.0);
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept Jacobian" : "fresh Jacobians");
+    kdx::numerics::reset_nsolve();
+    const std::vector<Real>& x0 = keep ? kept_start : fresh_start;
+    Driver dd(dense, x0), ds(sparse, x0);
+    const Outcome od = dd.run(keep, 2000, keep), os = ds.run(keep, 2000, keep);
+    ASSERT_EQ(od.code, 0);
+    ASSERT_EQ(os.code, 0);
+    EXPECT_EQ(od.iterations, os.iterations);
+    if (keep) {
+      ASSERT_GT(od.iterations, 2);
+      EXPECT_EQ(od.info[3], 1);  // factorised once, at the Jacobian the caller built
+      EXPECT_EQ(os.info[3], os.jacobian_requests);
+    }
+    std::vector<Real> f;
+    dense.f(dd.x, f);
+    for (Int i = 0; i < n; ++i) {
+      EXPECT_NEAR(dd.x[size_t(i)], ds.x[size_t(i)], 1e-9) << i;
+      EXPECT_NEAR(f[size_t(i)], 0.0, 1e-9) << i;
+    }
+  }
+}
+
+// A kept dense Jacobian far from the slope: x - 1 = 0 from 0, the caller's first Jacobian a
+// constant. The first step's secant slope is the true one, 1; changed by that update, the factors
+// of a Jacobian of 100 would stand for a matrix a hundredth as large, so the solver factorises the
+// updated matrix afresh, where from 2 it keeps the factors and changes them. Either way the second
+// step lands on the root.
+TEST_F(Nsolve, AKeptDenseJacobianIsFactorisedAfreshWhenItsUpdateShrinksItTenfold) {
+  struct Case { Real first_jacobian; Int factorisations; };
+  for (const Case c : {Case{100.0, 2}, Case{2.0, 1}}) {
+    SCOPED_TRACE(c.first_jacobian);
+    kdx::numerics::reset_nsolve();
+    Problem p;
+    p.n = 1;
+    p.f = [](const std::vector<Real>& x, std::vector<Real>& f) { f = {x[0] - 1.0}; };
+    p.jac = [c](const std::vector<Real>&, std::vector<Real>& j) { j = {c.first_jacobian}; };
+    Driver d(p, {0.0});
+    const Outcome o = d.run(true, 2000, true);
+    ASSERT_EQ(o.code, 0);
+    EXPECT_NEAR(d.x[0], 1.0, 1e-12);
+    EXPECT_EQ(o.iterations, 2);
+    EXPECT_EQ(o.info[3], c.factorisations);
   }
 }
