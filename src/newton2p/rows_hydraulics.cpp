@@ -9,6 +9,16 @@
 
 namespace kdx::cmb::rowwalk {
 
+// The shared hydraulic rows' view of stage j: its quantities, and its entries as they come.
+struct Rows::HydTerms : hyd::Terms {
+  HydTerms(Rows& r, Int j, Int family = 0, Int sec = 0) : r(r), j(j), family(family), sec(sec) {}
+  Real quantity(int k) const override { return r.aval(j, k); }
+  void slope(int k, Real w) override { r.put(r.pa(j, k), [w] { return w; }); }
+  void param(Int m, Real w) override { r.put(r.pos_.of(K::SEC, m, family, sec), [w] { return w; }); }
+  Rows& r;
+  Int j, family, sec;
+};
+
 // The hydraulic rows are built for rated and sized tray and packed stages above the bottom,
 // with the stage pressures as unknowns, and with the feeds' vapour joining them through the
 // column's flash.
@@ -325,6 +335,14 @@ bool Rows::decanted_liquid_row(Int j, int t) {
   }
   if (j < sh_.nstg) put(pfL(j), [&] { return dlh * ls / sc; });
   put(pa(j, 9 + t), [&] { return own / sc; });
+  return true;
+}
+
+// The flow parameter and the reduced vapour load on the logarithms of the unknowns.
+bool Rows::hydraulic_log_row(Int j, bool flow_parameter) {
+  HydTerms t(*this, j);
+  const Real r = flow_parameter ? hyd::flow_parameter_row(t) : hyd::reduced_load_row(t);
+  if (mode_ == Mode::Residual) res(r);
   return true;
 }
 

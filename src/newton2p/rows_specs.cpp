@@ -8,6 +8,68 @@
 
 namespace kdx::cmb::rowwalk {
 
+// The flows a column target's row reads, in the basis the target is given on, and the entries of
+// one stage's flows, each with its coefficient.
+struct Rows::SpecRow {
+  Rows& r;
+  const EqState* s;
+  Int basis, n, nc, ns, cond;
+  Real sf;
+
+  Real L(Int j) const { return r.basis_flow(basis, s->l, j, s->Ls(j)); }
+  Real V(Int j) const { return r.basis_flow(basis, s->v, j, s->Vs(j)); }
+  Real W(Int j) const { return ns > 0 ? r.basis_solids(basis, j) : 0.0; }
+  // The reflux's draw factor less one: the distillate's share of the condenser liquid.
+  Real a() const { return s->fL(1) - 1.0; }
+  template <class Coef>
+  void liq(Int j, Coef&& coef) {
+    for (Int m = 1; m <= nc; ++m)
+      if (r.code(m) <= 0)
+        r.put(r.pl(m, j), [&] { return coef() * r.weight(basis, m) * r.chain(r.pl(m, j), s->l(m, j)) / sf; });
+  }
+  template <class Coef>
+  void vap(Int j, Coef&& coef) {
+    for (Int m = 1; m <= nc; ++m)
+      if (r.code(m) >= 0)
+        r.put(r.pv(m, j), [&] { return coef() * r.weight(basis, m) * r.chain(r.pv(m, j), s->v(m, j)) / sf; });
+  }
+  template <class Coef>
+  void sol(Int j, Coef&& coef) {
+    for (Int k = 1; k <= ns; ++k) r.put(r.ps(k, j), [&] { return coef() * r.weight(basis, nc + k) / sf; });
+  }
+  static Real one() { return 1.0; }
+  Real distillate() const {
+    Real dd = 0;
+    if (cond != 1) dd += a() * (L(1) + W(1));
+    if (cond != 0) dd += V(1);
+    return dd;
+  }
+  void distillate_entries() {
+    auto share = [this] { return a(); };
+    if (cond != 1) liq(1, share);
+    if (cond != 0) vap(1, one);
+    if (cond != 1) {
+      sol(1, share);
+      r.put(r.pfL(1), [&] { return (L(1) + W(1)) / sf; });
+    }
+  }
+};
+
+// Entries of a design-specification row, gathered first because a ratio's denominator may add
+// onto the numerator's entries; emitted in that order afterwards.
+struct Rows::DsEntries {
+  std::vector<std::pair<Int, Real>> e;
+  void add(Int col, Real v, bool merge) {
+    if (merge)
+      for (auto& p : e)
+        if (p.first == col) {
+          p.second += v;
+          return;
+        }
+    e.emplace_back(col, v);
+  }
+};
+
 // One design-specification row, its quantity num over den (den 1 for a flow), taken kind by
 // kind: the residual is (num - target den) / SF, own the entry of the specification's own
 // variable.

@@ -235,21 +235,12 @@ class Rows : public Sink {
   // its drop), its position and the factor that makes the unknown the quantity.
   Int pa(Int j, int k) const { return k <= 8 ? phy(j, HY_VTO, k) : k <= 16 ? phy(j, HY_L, k - 8) : phy(j, HY_PRDROP); }
   static Real ascale(int k) { return hyd::quantity_scale(k); }
-  // The shared hydraulic rows' view of stage j: its quantities, and its entries as they come.
-  struct HydTerms : hyd::Terms {
-    HydTerms(Rows& r, Int j, Int family = 0, Int sec = 0) : r(r), j(j), family(family), sec(sec) {}
-    Real quantity(int k) const override { return r.aval(j, k); }
-    void slope(int k, Real w) override { r.put(r.pa(j, k), [w] { return w; }); }
-    void param(Int m, Real w) override { r.put(r.pos_.of(K::SEC, m, family, sec), [w] { return w; }); }
-    Rows& r;
-    Int j, family, sec;
-  };
+  struct HydTerms;  // the shared hydraulic rows' view of a stage
   Real aval(Int j, int k) const { return st != nullptr ? ascale(k) * xat(pa(j, k)) : 0.0; }
   Real dg(int g, Int k) const { return ho_.d[size_t(g * (sh_.nc + 2) + k)]; }
 
   void hyd_stage(Int j);
   bool hyd_sections();
-
   bool hydraulic_row(const Item& e);
 
   // The entries of a vapour row along the vapour's component flows (its own unknowns, else the
@@ -266,9 +257,7 @@ class Rows : public Sink {
   }
 
   bool vapour_component_row(Int j, Int i);
-
   bool vapour_row(Int j, Int b);
-
   bool segment_drop_row(Int j);
 
   // The pressure segment whose drop stage j's drop is.
@@ -283,15 +272,7 @@ class Rows : public Sink {
   bool decants(Int j) const { return j == 1 && sh_.fw && pW() > 0; }
 
   bool decanted_liquid_row(Int j, int t);
-
-  // The flow parameter and the reduced vapour load on the logarithms of the unknowns.
-  bool hydraulic_log_row(Int j, bool flow_parameter) {
-    HydTerms t(*this, j);
-    const Real r = flow_parameter ? hyd::flow_parameter_row(t) : hyd::reduced_load_row(t);
-    if (mode_ == Mode::Residual) res(r);
-    return true;
-  }
-
+  bool hydraulic_log_row(Int j, bool flow_parameter);
   bool hydraulic_result_row(Int j, Int item, Int b);
   // The place among its family's sections of stage j's section.
   Int hyd_section(Int j) const {
@@ -413,9 +394,7 @@ class Rows : public Sink {
 
   // ---- component balances ----
   Real component_net_inflow(Int j, Int i, bool solid);
-
   void reaction_extent_terms(Int j, Int i, bool solid);
-
   bool component_balance(Int j, Int i);
   // A feed's entries in component i's balance on a stage with conversion reactions: the feed's
   // component i, and through each key's inflow the production, d/du (F_i + G_i(F_k ...)) =
@@ -509,14 +488,11 @@ class Rows : public Sink {
   }
 
   bool phase_equilibrium(Int j, Int i);
-
   void efficiency_unknown_entries(Int j, Int i, Real xij, bool enters, Real ye);
-
   void entering_vapour_entries(Int j, Int i, Real D, Real ye, Real w, bool fed);
 
   // ---- vapour temperature ----
   bool vapour_temperature(Int j);
-
   Real utility_slope(Int j) const;
 
   // ---- energy balance ----
@@ -595,52 +571,7 @@ class Rows : public Sink {
 
   void feed_total_entries(Int basis, Real target);
 
-  // The flows a column target's row reads, in the basis the target is given on, and the entries of
-  // one stage's flows, each with its coefficient.
-  struct SpecRow {
-    Rows& r;
-    const EqState* s;
-    Int basis, n, nc, ns, cond;
-    Real sf;
-
-    Real L(Int j) const { return r.basis_flow(basis, s->l, j, s->Ls(j)); }
-    Real V(Int j) const { return r.basis_flow(basis, s->v, j, s->Vs(j)); }
-    Real W(Int j) const { return ns > 0 ? r.basis_solids(basis, j) : 0.0; }
-    // The reflux's draw factor less one: the distillate's share of the condenser liquid.
-    Real a() const { return s->fL(1) - 1.0; }
-    template <class Coef>
-    void liq(Int j, Coef&& coef) {
-      for (Int m = 1; m <= nc; ++m)
-        if (r.code(m) <= 0)
-          r.put(r.pl(m, j), [&] { return coef() * r.weight(basis, m) * r.chain(r.pl(m, j), s->l(m, j)) / sf; });
-    }
-    template <class Coef>
-    void vap(Int j, Coef&& coef) {
-      for (Int m = 1; m <= nc; ++m)
-        if (r.code(m) >= 0)
-          r.put(r.pv(m, j), [&] { return coef() * r.weight(basis, m) * r.chain(r.pv(m, j), s->v(m, j)) / sf; });
-    }
-    template <class Coef>
-    void sol(Int j, Coef&& coef) {
-      for (Int k = 1; k <= ns; ++k) r.put(r.ps(k, j), [&] { return coef() * r.weight(basis, nc + k) / sf; });
-    }
-    static Real one() { return 1.0; }
-    Real distillate() const {
-      Real dd = 0;
-      if (cond != 1) dd += a() * (L(1) + W(1));
-      if (cond != 0) dd += V(1);
-      return dd;
-    }
-    void distillate_entries() {
-      auto share = [this] { return a(); };
-      if (cond != 1) liq(1, share);
-      if (cond != 0) vap(1, one);
-      if (cond != 1) {
-        sol(1, share);
-        r.put(r.pfL(1), [&] { return (L(1) + W(1)) / sf; });
-      }
-    }
-  };
+  struct SpecRow;  // the flows a column target's row reads
 
   bool column_spec(Int kind, Int item);
 
@@ -669,25 +600,11 @@ class Rows : public Sink {
   // Row-major cell (specification k, column c) of a table of NDS rows.
   Int cell(IVec t, Int k, Int c) const { return t(k + sh_.ndspec * (c - 1)); }
 
-  // Entries of a design-specification row, gathered first because a ratio's denominator may add
-  // onto the numerator's entries; emitted in that order afterwards.
-  struct DsEntries {
-    std::vector<std::pair<Int, Real>> e;
-    void add(Int col, Real v, bool merge) {
-      if (merge)
-        for (auto& p : e)
-          if (p.first == col) {
-            p.second += v;
-            return;
-          }
-      e.emplace_back(col, v);
-    }
-  };
+  struct DsEntries;  // a design specification row's entries, gathered
 
   struct DsRow;  // a design specification row in hand
 
   bool design_spec(Int k);
-
   bool property_row(Int k);
 
   Mode mode_;
@@ -853,10 +770,8 @@ class Rows : public Sink {
   bool open_material_row(Int f, Int i);
   bool open_equilibrium_row(Int f, Int i);
   bool open_flash_row(Int f, Int slot);
-
   bool open_water_row(Int f);
   bool open_lumped_liquid_row(Int f);
-
   Real phase_volume(bool vap, Int j, Real t, const std::vector<Real>& u, Real pres = -1.0) const;
   std::vector<Real> phase_flows(bool vap, Int j) const {
     std::vector<Real> u(size_t(sh_.nc), 0.0);
@@ -910,21 +825,13 @@ class Rows : public Sink {
   Real tw_moves(bool sub) const { return !sub || pSub() || UU_KDXRC1.i(uurc1::SUBCOOL) == 2 ? 1.0 : 0.0; }
 
   bool free_water_product_row(Int p, Int slot);
-
   bool product_row(Int p, Int slot);
-
   bool decanted_volume_row(Int pvol, Int b, Int pdraw, bool sub, const std::function<Real()>& factor, const std::function<Real()>& total);
-
   bool stage_flow_row(Int s, bool liquid);
-
   bool condenser_duty_row();
-
   bool feed_drop_row(Int f);
-
   bool heat_stream_row(Int s);
-
   bool subcooling_row();
-
   bool subcooling_duty_row();
 
   // The stage whose conversion production is in hand, and that production with its derivatives.
