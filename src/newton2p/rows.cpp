@@ -1,7 +1,9 @@
 // Rows of the two-phase Newton system: for each equation of the layout walk, its residual and its
 // entries (the unknowns it depends on, in the order the pattern lists them, with their values).
 // One routine per row kind serves the pattern, the residuals and the Jacobian, so that the
-// Jacobian writes exactly the pattern's entries in the pattern's order.
+// Jacobian writes exactly the pattern's entries in the pattern's order. The walker is the class
+// of rows_walk.h; this file holds its dispatch, its trace and the walks, the rows_*.cpp files the
+// row kinds.
 //
 // Inputs: the layout (counts, switches, lists), the column state with the stage properties and,
 // for the Jacobian, the stage derivatives. Outputs: row and column lists, residual vector or
