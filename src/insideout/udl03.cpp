@@ -11,7 +11,9 @@
 //      activity factor, 22-25 outer vector, 26-30 inside vector, 82 XGAM, 83 inversion flags (integer area), 86,
 //      87, 89 flow bounds); the rest of the driver's arrays comes from the data-store scratch.
 // Out: the converged (or last) column state in the stage arrays; iteration history.
-// Status: word 7 of UU_KDXRC1: 0, -6, -8, -10, -16, -26/-61, -100, -9998 (see end_of_run).
+// Status: word 7 of UU_KDXRC1: 0, kCmbalFailed, kColumnDriesUp, kComponentBalanceFailed,
+//      kSubcoolingAboveBubble, kDesignSpecOptimum/kDesignSpecTolerance, kNotConverged, kNotBuilt
+//      (see end_of_run).
 // Kept state: none between calls; the loops' state lives in one Driver for the call.
 //
 // Convergence decisions never depend on whether a message was printed: every status is set

@@ -4,7 +4,7 @@
 // of the shared records. Outputs: the solved column profiles (written back after the loop), the
 // unknown vector and its residuals, KDXR_RDSLV2 (the layout of the solve's work space),
 // KDXR_RDREA6 words 2, 6 and 8, KDXR_RDREA7 words 4 and 5, word 13 of UU_KDXRC1 (iterations).
-// Status: conv 0 converged, 1 not; word 7 of UU_KDXRC1 -6 when the system is not square, its
+// Status: conv 0 converged, 1 not; word 7 of UU_KDXRC1 kCmbalFailed when the system is not square, its
 // work space does not fit, a request fails, the Jacobian does not match its pattern or the
 // linear solver fails (each with its lines on the history file). Kept state: the saved draw
 // factors of the end stages (between preparation and write-back of one call).

@@ -208,7 +208,7 @@ void CMBALO(Int* rdreac_10, Int* rdreac_12, Int* rdindx_48, Int* order);
 
 // The simultaneous solve of the two-phase Newton system: sizes the system once per run, then runs
 // the Newton solve on the column state. conv: read at entry, 0 converged on return, 1 not; word 7
-// of UU_KDXRC1 -6 on failure. kin1 and kin2 go through to the residual and Jacobian services.
+// of UU_KDXRC1 kCmbalFailed on failure. kin1 and kin2 go through to the residual and Jacobian services.
 void CMBCLR(Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Word* kin1, Word* kin2);
 
 // The equation-oriented service of the two-phase Newton system: sizes the system (request 0),

@@ -27,6 +27,7 @@
 #include "src/records/newton.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 #include "src/shared/column_state.h"
 
 namespace kdx::cmb {
@@ -166,7 +167,7 @@ Int reflux_temperature_slope(Real tsc, Real p, const std::vector<Real>& x, Int n
   const Real ds = std::max(DU_RDREA4.r(14) * tsc, kStageTempStep);
   PhaseSet A;
   const Int s = evaluate(tsc + ds, p, x, nc, ids.data(), o, true, false, A);
-  if (s != 0) return s < 0 ? colstate::property_failure("CMBLR1", 1, true, tsc + ds, p, s, -6) : s;
+  if (s != 0) return s < 0 ? colstate::property_failure("CMBLR1", 1, true, tsc + ds, p, s, kCmbalFailed) : s;
   KDXR_RDHDIR.r(rdhdir::DHDT) = (A.h - SC.h) / ds;
   return 0;
 }
@@ -195,7 +196,7 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
   const auto at = [&](Real tp, Real pp, const std::vector<Real>& c, bool liquid, PhaseSet& out) {
     if (status != 0) return false;
     const Int s = evaluate(tp, pp, c, nc, ids.data(), o, liquid, false, out);
-    if (s != 0) status = s < 0 ? colstate::property_failure("CMBLR1", j, liquid, tp, pp, s, -6) : s;
+    if (s != 0) status = s < 0 ? colstate::property_failure("CMBLR1", j, liquid, tp, pp, s, kCmbalFailed) : s;
     return status == 0;
   };
   const auto water_at = [&](Real tp, Real pp, PhaseSet& out) {
@@ -415,7 +416,7 @@ static Int reflux_differences(const Shape& sh, const Int* o, IVec ids, const EqS
   PhaseSet A;
   std::vector<Real> z(static_cast<size_t>(nc));
   const auto fail = [&](Real tp, Real pp, Int s) {
-    return s < 0 ? colstate::property_failure("CMBLR1", 1, true, tp, pp, s, -6) : s;
+    return s < 0 ? colstate::property_failure("CMBLR1", 1, true, tp, pp, s, kCmbalFailed) : s;
   };
   for (Int m = 1; m <= nc; ++m) {
     if (!in_liquid(st, m)) continue;
@@ -464,7 +465,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     if (held) {
       xr = x;
       if (Int s0 = held_water_at(sh, t, p, o, ids, st, st.wheld); s0 != 0)
-        return s0 < 0 ? colstate::property_failure("CMBLR1", 1, true, t, p, s0, -6) : s0;
+        return s0 < 0 ? colstate::property_failure("CMBLR1", 1, true, t, p, s0, kCmbalFailed) : s0;
       last_held = st.wheld;
       const Int iw = UU_KDXC13.i(uufw::WATER);
       for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = (st.l(i, 1) + (i == iw ? st.wheld : 0.0)) / (ls + st.wheld);
@@ -477,7 +478,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     // property (an electrolyte liquid's speciation), not the linear solver that would report it.
     const auto phase = [&](Real tp, const std::vector<Real>& c, bool liquid, PhaseSet& out) {
       const Int s = evaluate(tp, p, c, nc, ids.data(), o, liquid, sets, out, pres);
-      return s < 0 ? colstate::property_failure("CMBLR1", j, liquid, tp, p, s, -6) : s;
+      return s < 0 ? colstate::property_failure("CMBLR1", j, liquid, tp, p, s, kCmbalFailed) : s;
     };
     Int s = phase(t, x, true, L);
     if (s == 0) s = phase(t, y, false, V);

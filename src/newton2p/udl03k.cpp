@@ -7,8 +7,11 @@
 //      and real work areas); the Newton system's arrays are reached through the work records.
 // Out: the converged (or last) column state; side draws recomputed from the draw factors; the
 //      iteration history.
-// Status: word 7 of UU_KDXRC1: 0, the solver's own code, -8, -9, -10, -16, -24, -25, -26, -61,
-//      -66, -67, -100, or -9998 for what this driver cannot run yet (see end_of_run).
+// Status: word 7 of UU_KDXRC1: 0, the solver's own code, kColumnDriesUp, kManipulatedOutOfBounds,
+//      kComponentBalanceFailed, kSubcoolingAboveBubble, kCondenserSubcooled,
+//      kCondenserSuperheated, kDesignSpecOptimum, kDesignSpecTolerance, kCondenserSubcooledWarning,
+//      kCondenserSuperheatedWarning, kNotConverged, or kNotBuilt for what this driver cannot run
+//      yet (see end_of_run).
 // Kept state: none between calls; the loops' state lives in one Driver for the call. The
 //      thermosyphon code of UU_KDXC17 word 1, which the driver clears for its run, is put back.
 #include "src/insideout/driver_calls.h"

@@ -88,8 +88,8 @@ void evaluate_specs(Driver& d) {
          so.ssflow, nullptr, so.sflow, so.drwfac.data(), nullptr, nullptr, nullptr, nullptr, s.sactive);
 }
 
-// The design specifications left short of their tolerance: -26 when the nested middle loop
-// settled on an optimum it could not leave, -61 otherwise.
+// The design specifications left short of their tolerance: kDesignSpecOptimum when the nested
+// middle loop settled on an optimum it could not leave, kDesignSpecTolerance otherwise.
 void unmet_report(Driver& d) {
   if (d.failed() || d.rbstart || !(d.m > d.ds.tol)) return;
   // Solved with the column (DSMETH=SIMULT), the middle loop never ran and its free-variable count

@@ -120,7 +120,8 @@ struct Control {
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol);
 // Over the column state the work records and input vectors locate, unless a state and equations
 // are installed, with the controls solve_entry chooses. Leaves KDXR_RDREA6 word 6 (exit state),
-// KDXR_KDXAIL word 1 (failure flag), UU_KDXRC1 words 7 (-6 on a structural failure) and 13
+// KDXR_KDXAIL word 1 (failure flag), UU_KDXRC1 words 7 (kCmbalFailed on a structural failure) and
+// 13
 // (iterations), KDXR_RDREA7 word 5 (error), PXDN_RDR3X4 words 2 and 3; a converged solve also
 // its draw fractions in the block's retained areas (VT_VTIDX1 words 65 to 67).
 SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Int lintv, Real* realv);
@@ -133,10 +134,11 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Int lintv, Real* real
 // restore its start. Returns the controls of the call.
 Control solve_entry(const Int* intv);
 // After a solve over the column: counts the consecutive solves ending -5 (numerically singular
-// Jacobian) in KDXR_RDREA6 word 12; the fourth sets the block status -6 with its message.
+// Jacobian) in KDXR_RDREA6 word 12; the fourth sets the block status kCmbalFailed with its
+// message.
 void singular_exits(Int ending);
-// A solve that ran out of room for its factors (the solver's ending -6) fails the block with -6
-// and says how to give it more (the storage factor, word 3 of ZMTH_SPOPT1); other endings pass.
+// A solve that ran out of room for its factors (the solver's ending -6) fails the block with
+// kCmbalFailed and says how to give it more (the storage factor, word 3 of ZMTH_SPOPT1); other endings pass.
 void storage_exit(Int ending);
 // The words a solve over the column leaves for the driver: KDXR_RDREA6 words 6 (exit state) and
 // 8; KDXR_KDXAIL word 1, the failure flag, 0 only for a solve of status 0 that met tol; UU_KDXRC1

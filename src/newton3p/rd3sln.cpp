@@ -7,8 +7,8 @@
 // (KDXR_RDWRKE). Outputs: the engine's areas, the counts (KDXR_RDEXT1 words 2, 3; UU_RDREA2 word
 // 2), KDXR_RDSOLV and KDXR_RDSLV2 words 99, 100, the seeded column arrays, DU_RDREA4 words 13, 14,
 // PXDN_RDR3X4 words 2, 3, KDXR_KDXRC5 word 4, REALV words 213, 214.
-// Status: UU_KDXRC1 word 7: -36 with an unstable solution or a level-1 repair, -37 with a level-3
-// repair (when still 0), whether or not the block's message level prints the message; what a
+// Status: UU_KDXRC1 word 7: kEquationOrientedErrors with an unstable solution or a level-1
+// repair, kEquationOrientedWarnings with a level-3 repair (when still 0), whether or not the block's message level prints the message; what a
 // service leaves (a not-built group stops the requests).
 // Kept state: none; the work words of KDXR_RDSOLV and KDXR_RDSLV2 get their entry values back.
 #include <algorithm>
@@ -34,6 +34,7 @@
 #include "src/newton3p/rd3sln.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/rvflow.h"
@@ -590,8 +591,8 @@ void Repair::run() {
   solids();
   inflows();
   Int& st = UU_KDXRC1.i(uurc1::STATUS);
-  if (level1) st = -36;
-  else if (level3 && st == 0) st = -37;
+  if (level1) st = kEquationOrientedErrors;
+  else if (level3 && st == 0) st = kEquationOrientedWarnings;
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ void split_stoichiometry(const SlnArrays& a);
 // Vapour of item 1 at least its floor, the liquid floors and shares, the component flows and
 // solids from the profiles, the feed factors 1.
 void seed_state(SlnArrays& a);
-// The repair of a state the engine handed back (messages 2 to 10 under RD3SLN; status -36 at
-// level 1, -37 at level 3 while 0): out-of-range shares, negative temperatures, pressures,
+// The repair of a state the engine handed back (messages 2 to 10 under RD3SLN; status
+// kEquationOrientedErrors at level 1, kEquationOrientedWarnings at level 3 while 0): out-of-range shares, negative temperatures, pressures,
 // fractions and flows; outlet and component flows and the inflows again.
 void repair_state(SlnArrays& a);
 

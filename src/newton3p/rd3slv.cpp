@@ -396,7 +396,7 @@ Control solve_entry(const Int* intv) {
 }
 
 // Consecutive solves that ended on a numerically singular Jacobian (KDXR_RDREA6 word 12): the
-// fourth in a row fails the block with -6, as no refit between them has moved the column off
+// fourth in a row fails the block with kCmbalFailed, as no refit between them has moved the column off
 // the singular point; any other ending starts the count again.
 void singular_exits(Int ending) {
   Int& count = KDXR_RDREA6.i(rdrea6::SINGULAR);

@@ -3,7 +3,8 @@
 // f row by row; with the Jacobian, one value per pattern entry. Status (ColumnEquations): 0; the
 // not-built status for rows not built yet; 1 when the walk's rows or entries do not fit NEQN or
 // NNZ (nothing is written past them) or a residual or derivative is not a number (reported);
-// kPropertyStop when the property system could not evaluate an item's phase (named, status -6).
+// kPropertyStop when the property system could not evaluate an item's phase (named, status
+// kCmbalFailed).
 // Kept state: none.
 #include "src/newton3p/rows.h"
 
@@ -22,6 +23,7 @@
 #include "src/records/words.h"
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
+#include "src/shared/block_status.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
 
@@ -782,7 +784,8 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
 // keeps a unit composition whatever its flow: its one row, the water's, is scaled by the water's
 // flow alike, and the first liquid is never scaled. Unscaled, a free water the item keeps (a
 // decanter's stage) held the item's vapour at water saturation at any share, and a condenser
-// whose liquid dissolves all its water had no root with the water at zero or above (-100).
+// whose liquid dissolves all its water had no root with the water at zero or above
+// (kNotConverged).
 // On the local models of an outside loop (the three-phase algorithms below NEWTON's code 6) a
 // liquid the item's vapour is supersaturated in (the sum of y/K over that liquid's K-values above
 // 1) keeps whole rows: scaled, they would let the solve slide to their trivial root, the liquid
@@ -1172,7 +1175,7 @@ Int evaluate(const Layout& lay, bool jac, Rows& rows) {
   // did not converge is no reason to try the solve again, nor a fault of the solver).
   if (rows.fault.status < 0) {
     const colstate::PropertyFault& q = rows.fault;
-    return colstate::property_failure(jac ? "RD3JAC" : "RD3RES", rows.fault_item, q.liquid, q.t, q.p, q.status, -6);
+    return colstate::property_failure(jac ? "RD3JAC" : "RD3RES", rows.fault_item, q.liquid, q.t, q.p, q.status, kCmbalFailed);
   }
   if (!rows.failed.empty()) {
     message(name8(jac ? "RD3JAC" : "RD3RES"), 2, 1, block_level(),

@@ -14,9 +14,10 @@
 //      profiles; the dummy stream; KDXR_KDXTYP 1; UU_KDXRC1 2 (the composite flash code); on the
 //      Newton path the stage-feed matrix, stage totals, generation estimate (REALV section at
 //      KDXR_RDINDX 27), KDXR_RD3X2 15 and the reaction variables (KDXR_RDREAC 29).
-// Status: word 7 of UU_KDXRC1: 0; -1/-2 after a failed composite flash, a section's reactive
-//      flash status (the routine goes on); -62/-63 volatility, -64/-65 condensibility test
-//      (bypass); the not-built status when the records place no reaction arrays.
+// Status: word 7 of UU_KDXRC1: 0; kFeedFlashFailed/kMissingInput after a failed composite
+//      flash, a section's reactive flash status (the routine goes on); kVolatilityBypass or its
+//      Warning twin, kCondensibilityBypass or its Warning twin (bypass); kNotBuilt when the
+//      records place no reaction arrays.
 // Kept state: none; every scalar lives for one call.
 #include <algorithm>
 #include <cmath>
@@ -118,8 +119,8 @@ Int flash(Ctx& c, Real hmass, Int kind, Real spec1, Real spec2, Real& T) {
   return flash_stream(c, fill_stream(c, c.f.data(), c.ftot, hmass), kind, c.phase, spec1, spec2, T);
 }
 
-// The status a start flash leaves: -2 when the flash library reports its severe failure, -1 for
-// another failure, else 0. The run goes on either way.
+// The status a start flash leaves: kMissingInput when the flash library reports its severe
+// failure, kFeedFlashFailed for another failure, else 0. The run goes on either way.
 void flash_status(Int st) {
   const Int three = 3, zero = 0;
   if (FLSH_FLSTAT(&three, &st) == 1) {

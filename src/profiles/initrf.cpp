@@ -11,10 +11,11 @@
 // Out: T, x, y, L, V and their copies; composite z, x°, y°; component weights and order; the
 //      start extents of the equilibrium reactions (KDXR_RDREAC word 29);
 //      KDXR_KDXTYP 1 (feed type), KDXR_KDXRC5 4/5 (flow scale, enthalpy total), KDXR_KDXRC8 1/7.
-// Status: word 7 of UU_KDXRC1: 0; -1 after a failed flash (the routine goes on); -62/-63 feed
-//      volatility test, -64/-65 condensibility test (bypass, nothing else is built); -91 from
-//      INIFLP; a reactive composite flash's negative status (RXN_VFLASH); the not-built status
-//      for salts, which this start does not react.
+// Status: word 7 of UU_KDXRC1: 0; kFeedFlashFailed after a failed flash (the routine goes on);
+//      kVolatilityBypass or its Warning twin from the feed volatility test,
+//      kCondensibilityBypass or its Warning twin from the condensibility test (bypass, nothing
+//      else is built); -91 from INIFLP; a reactive composite flash's negative status
+//      (RXN_VFLASH); kNotBuilt for salts, which this start does not react.
 // Kept state: none; every scalar lives for one call.
 #include <algorithm>
 #include <cmath>

@@ -16,11 +16,14 @@
 //      the driver's scratch comes from the data-store scratch region.
 // Out: the converged (or last) column in the stage arrays; iteration history; the shared words
 //      of the setting (KDXR_RD3X2 18, KDXR_RD3X3 3, KDXR_RD3X4 1/2, UU_KDXRC2 16, KDXR_DL3ERR 1).
-// Status: word 7 of UU_KDXRC1: 0, -8 (also after three outer iterations with flows held at
-//      their bounds), -9, -13, -14, -15, -16, -23, -97, -98, -99, -100, -9998 (see end_checks,
-//      final_design_check and end_section; -9998 also for what the driver does not carry yet: a
-//      thermosyphon reboiler, tray and packing rating); -13 also when the split's local model
-//      met a phase the property system refused (KLL3X's message 7191).
+// Status: word 7 of UU_KDXRC1: 0, kColumnDriesUp (also after three outer iterations with flows
+//      held at their bounds), kManipulatedOutOfBounds, kLiquidSplitFailed,
+//      kMassBalanceInfeasible, kTopStageOneLiquid, kSubcoolingAboveBubble, kDecanterOneLiquid,
+//      kEnergyBalanceSingular, kNoTimeToStart, kNoTimeToContinue, kNotConverged, kNotBuilt (see
+//      end_checks, final_design_check and end_section; kNotBuilt also for what the driver does
+//      not carry yet: a thermosyphon reboiler, tray and packing rating); kLiquidSplitFailed also
+//      when the split's local model met a phase the property system refused (KLL3X's message
+//      7191).
 // Kept: none between calls; the loops' state lives in one Driver for the call.
 #include <algorithm>
 #include <chrono>

@@ -2,8 +2,10 @@
 // and Newton columns the run driver sends down the Newton path).
 // In:  the run driver's arguments; the records that locate the column arrays.
 // Out: the column state the Newton solve leaves; the status in UU_KDXRC1 word 7: 0 only when the
-//      last Newton solve converged and every end check passed; -6 (a system that is not square),
-//      -8, -9998 (a step this driver cannot run yet, named), -10, -13, -16, -24/-25, -100.
+//      last Newton solve converged and every end check passed; kCmbalFailed (a system that is not
+//      square), kColumnDriesUp, kNotBuilt (a step this driver cannot run yet, named),
+//      kComponentBalanceFailed, kLiquidSplitFailed, kSubcoolingAboveBubble,
+//      kCondenserSubcooled/kCondenserSuperheated, kNotConverged.
 // Kept state: none between calls; the loops' state lives in one Run for the call.
 #include <algorithm>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/acid_gas.h"
+#include "src/shared/block_status.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/work_areas.h"
@@ -812,7 +815,7 @@ void finish(Run& r) {
   condenser_check(end, st);
   // A vaporised outlet that the converged column's liquid would condense is no answer.
   const bool condenses = st == 0 && r.outlet_held && r.calls.vaporised_outlet_condenses();
-  if (condenses) st = -100;
+  if (condenses) st = kNotConverged;
   if (st != 0 && r.outlet_held) outlet_temperature_note(st, condenses);
   if (st != 0 && !r.outlet_held && r.calls.rise_with_bottoms_at_outlet()) temperature_rise_note(st);
   if (ZMTH_KDXRC3.i(27) > 4) r.calls.estimates();

@@ -67,8 +67,9 @@ struct EndState {
 };
 // The checks that end every call, in this order: end_checks the convergence failure, dried-up
 // stages, subcooled reflux, the liquid-liquid split, a decanter holding one liquid under both
-// names (-15 on stage 1 when that leaves no reflux or no liquid distillate, else -13), a stage
-// liquid left unstable (-13) and ions in a stage of two liquids (-4), returning the dried-up
+// names (kTopStageOneLiquid on stage 1 when that leaves no reflux or no liquid distillate, else
+// kLiquidSplitFailed), a stage liquid left unstable (kLiquidSplitFailed) and ions in a stage of
+// two liquids (kInconsistentSetup), returning the dried-up
 // stages found; then the manipulated variables (vary_end); then condenser_check, the condenser
 // temperature; last closing_notes, the findings that set no status (negative reboiler duty, the
 // last stage's Murphree efficiency). Each sets its status only over 0: the first failure found is
@@ -78,9 +79,10 @@ void condenser_check(const EndState& s, Int& status);
 void closing_notes(const EndState& s);
 
 // The manipulated variables at the end of a call with design specifications: a variable whose
-// two bounds are given and that does not lie strictly between them is at its bound (-9); with
-// none there, a design-specification error above its tolerance is -26 (the middle loop reached an
-// optimum: fewer variables at an optimum than active) or -61. Each code only over 0; the history
+// two bounds are given and that does not lie strictly between them is at its bound
+// (kManipulatedOutOfBounds); with none there, a design-specification error above its tolerance
+// is kDesignSpecOptimum (the middle loop reached an optimum: fewer variables at an optimum than
+// active) or kDesignSpecTolerance. Each code only over 0; the history
 // gets the results table at level 4 and above.
 struct VaryEnd {
   IVec active;                      // flags over the full count (1: active)

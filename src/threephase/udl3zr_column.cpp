@@ -23,6 +23,7 @@
 #include "src/designspec/designspec.h"
 #include "src/setup/setup.h"
 #include "src/setup/vary_services.h"
+#include "src/shared/block_status.h"
 #include "src/shared/column_state.h"
 #include "src/shared/vectors.h"
 #include "src/shared/acid_gas_rating.h"
@@ -434,7 +435,7 @@ class ColumnCalls : public Calls {
     // Models fitted on a failed property call are no start for a solve; a phase the property
     // system refused is named, with the solve's failure status (no flow of the column failed).
     if (a.fault.status < 0) {
-      colstate::property_failure("RD3VAR", a.fault_item, a.fault.liquid, a.fault.t, a.fault.p, a.fault.status, -6);
+      colstate::property_failure("RD3VAR", a.fault_item, a.fault.liquid, a.fault.t, a.fault.p, a.fault.status, kCmbalFailed);
       return;
     }
     if (a.status != kNotBuilt)

@@ -16,6 +16,7 @@
 #include "core/format.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/block_status.h"
 #include "src/shared/message.h"
 #include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
@@ -62,10 +63,10 @@ Int level(const EndState& s) { return s.ratebased ? 3 : 1; }
 
 void convergence_failure(const EndState& s, Int& status) {
   if (!s.kdxail) return;
-  // A Newton solve that stopped on its own failure (-6: a singular or short-stored decomposition,
-  // a system not square) is the column's convergence failure: the solve's message stands, and the
-  // block ends tolerated, its results and this advice kept.
-  if (status == 0 || status == -6) status = -10;
+  // A Newton solve that stopped on its own failure (kCmbalFailed: a singular or short-stored
+  // decomposition, a system not square) is the column's convergence failure: the solve's message
+  // stands, and the block ends tolerated, its results and this advice kept.
+  if (status == 0 || status == kCmbalFailed) status = kComponentBalanceFailed;
   const bool thermo = s.sump && s.sump_flow < s.rmiss && s.sump_flow > -s.rsmall;
   std::vector<std::string> lines;
   if (thermo)
@@ -97,12 +98,12 @@ void dried_message(const EndState& s, const std::vector<Int>& stages, Int& statu
   lines.push_back("      A LIMIT OF " + fmt::E(s.flow_limit, 12, 5) + " * SUM OF FEEDS WAS IMPOSED ON THE FLOW RATES.");
   // At most 100 stages, 14 a line: with the header and the limit line the ten lines of the buffer.
   message(name8("UDL3ZR"), level(s), 4, block_level(), lines);
-  if (status == 0) status = -8;
+  if (status == 0) status = kColumnDriesUp;
 }
 
 void subcooled(const EndState& s, Int& status) {
   if (!(s.tsub < s.rmiss) || s.tsub <= s.t1 || s.ratebased) return;
-  if (status == 0) status = -16;
+  if (status == 0) status = kSubcoolingAboveBubble;
   message(name8("UDL3ZR"), 2, 5, block_level(),
           {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
            "      (" + fmt::E(s.tsub, 12, 5) + " K) IS GREATER THAN SATURATION TEMPERATURE FOR ",
@@ -111,7 +112,7 @@ void subcooled(const EndState& s, Int& status) {
 }
 
 void split_failed(Int& status) {
-  status = -13;
+  status = kLiquidSplitFailed;
   message(name8("UDL3ZR"), 1, 9, block_level(),
           {"      LIQUID-LIQUID PHASE SPLIT CALCULATIONS FAILED TO CONVERGE.",
            "      FINAL RESULTS MAY NOT SATISFY VAPOR-LIQUID-LIQUID PHASE", "      EQUILIBRIUM."});
@@ -148,7 +149,7 @@ void unstable_liquids(const EndState& s, Int& status) {
              "      OF BOTH LIQUIDS THERE OR SOLVE THE COLUMN WITH ALGORITHM = \"3-PHASE\"."});
   }
   if (s.unstable_liquids.empty()) return;
-  if (status == 0) status = -13;
+  if (status == 0) status = kLiquidSplitFailed;
   const auto& [stage, distance] = s.unstable_liquids.front();
   message(name8("UDL3ZR"), 1, 13, block_level(),
           {"      THE LIQUID OF STAGE" + fmt::I(stage, 4) + " IS UNSTABLE AT ITS TEMPERATURE AND PRESSURE",
@@ -170,7 +171,8 @@ void condenser(const EndState& s, Int& status) {
   if (!(s.tcond < s.rmiss) || s.ratebased) return;
   const Real d = s.tcond - s.t1;
   if (std::fabs(d) <= 0.001) return;
-  const Int code = (d < -0.001 ? -24 : -25) - (s.exporting ? 42 : 0);
+  const Int code = d < -0.001 ? (s.exporting ? kCondenserSubcooledWarning : kCondenserSubcooled)
+                               : (s.exporting ? kCondenserSuperheatedWarning : kCondenserSuperheated);
   if (status == 0) status = code;
   const bool above = d > 0.001;
   message(name8("UDL3ZR"), s.exporting ? 3 : 2, 8, block_level(),
@@ -211,7 +213,7 @@ void vary_end(const VaryEnd& v, Int& status) {
     if (!(v.value(i) > v.lower(i) && v.value(i) < v.upper(i))) ++at;
   }
   if (at > 0 && !v.ratebased) {
-    if (status == 0) status = -9;
+    if (status == 0) status = kManipulatedOutOfBounds;
     std::vector<std::string> lines =
         v.simult ? std::vector<std::string>{"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE ",
                                             "      USER-SPECIFIED BOUNDS. BOUNDS FOR MANIPULATED VARIABLES ARE",
@@ -232,12 +234,12 @@ void vary_end(const VaryEnd& v, Int& status) {
     // starting one (every variable free), whatever an earlier run left in the word.
     const Int free = v.simult ? active : v.optimum;
     if (free < active) {
-      status = -26;
+      status = kDesignSpecOptimum;
       message(name8(v.routine), 3, 7, block_level(),
               {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
                "      (MIDDLE LOOP) FAILED TO CONVERGE. REACHED AN OPTIMUM VALUE."});
     } else {
-      status = -61;
+      status = kDesignSpecTolerance;
       message(name8(v.routine), 3, 7, block_level(),
               {"      Outside loop tolerance was satisfied but DESIGN SPEC iteration",
                "      (Middle loop) did not converge to requested tolerance.",

@@ -16,6 +16,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/block_status.h"
 #include "src/threephase/udl3zr.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
@@ -193,14 +194,14 @@ TEST_F(Udl3zrDriver, AConvergedColumnEndsWithAFinalTightSolve) {
 // A final solve that does not converge never leaves a status of 0.
 TEST_F(Udl3zrDriver, AFinalSolveThatFailsIsReported) {
   calls.solves = {{}, {}, {true, 0, 0}};
-  EXPECT_EQ(run(), -10);
+  EXPECT_EQ(run(), kComponentBalanceFailed);
   EXPECT_TRUE(said("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE")) << message_text();
 }
 
 // An unconverged outside iteration: no final pass, the not-converged status, the message.
 TEST_F(Udl3zrDriver, AnOutsideIterationThatFailsEndsNotConverged) {
   calls.solves = {{}, {true, 0, 0}};
-  EXPECT_EQ(run(), -100);
+  EXPECT_EQ(run(), kNotConverged);
   EXPECT_EQ(calls.count("slv"), 2);
   EXPECT_EQ(KDXR_RDREA6.i(rdrea6::FINAL), 0);
   EXPECT_TRUE(said("FAILED TO CONVERGE")) << message_text();
@@ -311,7 +312,7 @@ TEST_F(Udl3zrDriver, TheEnergyBalancesComeFirstWhenTheSolveAsks) {
   SetUp();
   calls = Udl3zrDriverCalls();
   calls.eb_first_solves = 5;
-  EXPECT_EQ(run(), -100);
+  EXPECT_EQ(run(), kNotConverged);
 }
 
 // The pressure loop of a Newton algorithm: each pressure iteration ends with a Newton solve and a
@@ -337,7 +338,7 @@ TEST_F(Udl3zrDriver, ThePressureLoopRunsUntilThePressuresSettle) {
 TEST_F(Udl3zrDriver, PressuresThatDoNotSettleEndNotConverged) {
   cfg.pressure_update = true, cfg.maxp = 2;
   calls.changes = {0.3};
-  EXPECT_EQ(run(), -100);
+  EXPECT_EQ(run(), kNotConverged);
   EXPECT_EQ(calls.count("p"), 2);
   EXPECT_EQ(calls.count("slv"), 1 + 2);
   EXPECT_TRUE(said("      PRESSURE LOOP NOT CONVERGED IN   2 ITERATIONS.")) << message_text();
@@ -359,7 +360,7 @@ TEST_F(Udl3zrDriver, TheTimeLimitAndTheUsersStopEndTheLoops) {
   DMS_RGLOB.r(dmsw::TIME_LIMIT) = first + 6.0 + 6.0 + 10.0;  // the start reads once, the first iteration once
   const Int st = run();
   dms::set_clock(nullptr);
-  EXPECT_EQ(st, -99);
+  EXPECT_EQ(st, kNoTimeToContinue);
   EXPECT_EQ(calls.count("p"), 1);
   EXPECT_TRUE(said("PRESSURE LOOP NOT CONVERGED IN   1 ITERATIONS.")) << message_text();
   SetUp();
@@ -369,7 +370,7 @@ TEST_F(Udl3zrDriver, TheTimeLimitAndTheUsersStopEndTheLoops) {
   dms::request_stop(true);
   const Int stopped = run();
   dms::request_stop(false);
-  EXPECT_EQ(stopped, -9998);
+  EXPECT_EQ(stopped, kNotBuilt);
   EXPECT_EQ(calls.count("p"), 1);
   EXPECT_TRUE(dms::messages().empty()) << message_text();
 }
@@ -387,11 +388,11 @@ class Udl3zrDriverFailures : public Udl3zrDriver, public ::testing::WithParamInt
 TEST_P(Udl3zrDriverFailures, KeepTheirStatusAndSayWhy) {
   const Udl3zrFailure& f = GetParam();
   cfg.threshold = 0;  // the component balances in the first pass
-  if (f.where == 1) calls.eb_status = -6;
-  if (f.where == 2) calls.cb_status = -6;
-  if (f.where == 3) calls.solves = {{true, 0, -6}};
-  if (f.where == 4) calls.var_status = -9998;
-  EXPECT_EQ(run(), f.where == 4 ? -9998 : f.where == 3 ? -10 : -6);
+  if (f.where == 1) calls.eb_status = kCmbalFailed;
+  if (f.where == 2) calls.cb_status = kCmbalFailed;
+  if (f.where == 3) calls.solves = {{true, 0, kCmbalFailed}};
+  if (f.where == 4) calls.var_status = kNotBuilt;
+  EXPECT_EQ(run(), f.where == 4 ? kNotBuilt : f.where == 3 ? kComponentBalanceFailed : kCmbalFailed);
   if (*f.text) {
     EXPECT_TRUE(said(f.text)) << message_text();
   }
@@ -413,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(Where, Udl3zrDriverFailures,
 // Dried-up stages after the outside iteration: no final pass, the dried-up status.
 TEST_F(Udl3zrDriver, ADriedUpStageEndsTheCallWithItsStatus) {
   calls.L[2] = 1.0e-6;
-  EXPECT_EQ(run(), -8);
+  EXPECT_EQ(run(), kColumnDriesUp);
   EXPECT_EQ(calls.count("slv"), 2);
   EXPECT_TRUE(said("THE FOLLOWING STAGES DRIED UP")) << message_text();
   EXPECT_EQ(KDXR_RDREA6.i(rdrea6::FINAL), 0);
@@ -445,7 +446,7 @@ TEST_F(Udl3zrDriver, AnOutsideLoopAlgorithmRefitsUntilTheModelsSettle) {
 TEST_F(Udl3zrDriver, AnOutsideLoopThatDoesNotSettleSaysSo) {
   cfg.alg = 1, cfg.maxo = 4;
   calls.errors = {1e-2};
-  EXPECT_EQ(run(), -100);
+  EXPECT_EQ(run(), kNotConverged);
   EXPECT_TRUE(said("KOLDRAX NOT CONVERGED IN   4 OUTSIDE LOOP ITERATIONS.")) << message_text();
   EXPECT_EQ(calls.count("step"), 3);
 
@@ -721,7 +722,7 @@ TEST_F(Udl3zrDriverDesign, FailingSolvesStopTheMiddleLoopAtItsLimit) {
   cfg.maxm = 3;
   ds.solves = {{}, {true, 0, 0}};
   ds.conts = {1};
-  EXPECT_EQ(run_design(), -100);
+  EXPECT_EQ(run_design(), kNotConverged);
   EXPECT_EQ(ds.count("design"), 2);
   EXPECT_EQ(ds.count("slv"), 4);  // the start pass and three middle-loop solves; no final pass
   EXPECT_FALSE(said("LOOP NOT CONVERGED")) << message_text();
@@ -731,7 +732,7 @@ TEST_F(Udl3zrDriverDesign, FailingSolvesStopTheMiddleLoopAtItsLimit) {
 // the evaluation.
 TEST_F(Udl3zrDriverDesign, SpecificationsWithoutTheirRecordsEndNotBuilt) {
   ds.placed = false;
-  EXPECT_EQ(run_design(), -9998);
+  EXPECT_EQ(run_design(), kNotBuilt);
   EXPECT_TRUE(said("DSFUN3")) << message_text();
   EXPECT_EQ(ds.count("design"), 0);
 }
@@ -770,7 +771,7 @@ TEST_F(Udl3zrDriverDesign, DesignStepsHoldTheBroydenPath) {
     cfg.alg = 1, cfg.maxo = 3, cfg.broyden = c.threshold;
     ds.errors = {c.error};
     ds.conts = {c.cont};
-    EXPECT_EQ(run_design(), -100);
+    EXPECT_EQ(run_design(), kNotConverged);
     EXPECT_EQ(ds.steps(), c.steps);
   }
 }
@@ -781,7 +782,7 @@ TEST_F(Udl3zrDriverDesign, AnOutsideLoopWhoseSpecificationsDoNotConvergeSaysSo) 
   cfg.alg = 1, cfg.maxo = 3;
   ds.errors = {1e-8};
   ds.conts = {1, -1};
-  EXPECT_EQ(run_design(), -100);
+  EXPECT_EQ(run_design(), kNotConverged);
   EXPECT_TRUE(said("OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION")) << message_text();
   EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 3);
 }

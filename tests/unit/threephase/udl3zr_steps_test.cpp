@@ -12,6 +12,7 @@
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/block_status.h"
 #include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
 #include "tests/support/messages.h"
@@ -143,7 +144,7 @@ TEST_F(Udl3zrEnd, DriedUpStagesAreListedFourteenALine) {
   Int status = 0;
   const std::vector<Int> d = checks(status);
   EXPECT_EQ(d.size(), 14u);
-  EXPECT_EQ(status, -8);
+  EXPECT_EQ(status, kColumnDriesUp);
   const auto* m = find(4);
   ASSERT_NE(m, nullptr) << message_text();
   ASSERT_EQ(m->lines.size(), 3u);  // header, one line of 14 stages, the limit
@@ -165,12 +166,13 @@ TEST_F(Udl3zrEnd, TheFirstFailureIsTheStatusTheRunEndsWith) {
   s.tcond = 340.0;
   Int status = 0;
   checks(status);
-  EXPECT_EQ(status, -8);
+  EXPECT_EQ(status, kColumnDriesUp);
   ASSERT_NE(find(8), nullptr);
   EXPECT_NE(find(8)->lines[1].find("LESS THAN BUBBLE POINT"), std::string::npos);
   L[6] = 10.0;
-  for (const auto& [t, exp, code] : {std::tuple{340.0, false, -24}, std::tuple{360.0, false, -25},
-                                     std::tuple{340.0, true, -66}, std::tuple{360.0, true, -67}}) {
+  for (const auto& [t, exp, code] :
+       {std::tuple{340.0, false, kCondenserSubcooled}, std::tuple{360.0, false, kCondenserSuperheated},
+        std::tuple{340.0, true, kCondenserSubcooledWarning}, std::tuple{360.0, true, kCondenserSuperheatedWarning}}) {
     s.tcond = t, s.exporting = exp, status = 0;
     checks(status);
     EXPECT_EQ(status, code) << t << " " << exp;
@@ -178,20 +180,20 @@ TEST_F(Udl3zrEnd, TheFirstFailureIsTheStatusTheRunEndsWith) {
   // An unconverged Newton solve: -10, and the split and condenser findings do not replace it.
   s.kdxail = true, s.split_settled = false, s.exporting = false, status = 0;
   checks(status);
-  EXPECT_EQ(status, -10);
+  EXPECT_EQ(status, kComponentBalanceFailed);
   // A solve that stopped on its own failure (a singular decomposition, -6) ends the same way,
   // tolerated with its results; another earlier failure keeps its code.
-  status = -6;
+  status = kCmbalFailed;
   checks(status);
-  EXPECT_EQ(status, -10);
+  EXPECT_EQ(status, kComponentBalanceFailed);
   ASSERT_NE(find(3), nullptr);
   EXPECT_NE(find(3)->lines[0].find("FAILED TO CONVERGE"), std::string::npos);
-  status = -9;
+  status = kManipulatedOutOfBounds;
   checks(status);
-  EXPECT_EQ(status, -9);
+  EXPECT_EQ(status, kManipulatedOutOfBounds);
   s.kdxail = false, s.tcond = s.rmiss, status = 0;
   checks(status);
-  EXPECT_EQ(status, -13);
+  EXPECT_EQ(status, kLiquidSplitFailed);
 }
 
 // Ions in a stage of two liquids: the solve's answer is not a brine's, the run fails (-4) naming
@@ -200,7 +202,7 @@ TEST_F(Udl3zrEnd, IonsInAStageOfTwoLiquidsFailTheRunNamingTheStage) {
   s.ionic_split = {4, 5, 9};
   Int status = 0;
   checks(status);
-  EXPECT_EQ(status, -4);
+  EXPECT_EQ(status, kInconsistentSetup);
   const auto* m = find(12);
   ASSERT_NE(m, nullptr) << message_text();
   EXPECT_EQ(m->level, 1);
@@ -208,7 +210,7 @@ TEST_F(Udl3zrEnd, IonsInAStageOfTwoLiquidsFailTheRunNamingTheStage) {
   EXPECT_NE(m->lines.back().find("STAGES WITH IONS IN TWO LIQUIDS: 4 5 9"), std::string::npos) << m->lines.back();
   s.kdxail = true, status = 0;
   checks(status);
-  EXPECT_EQ(status, -10);
+  EXPECT_EQ(status, kComponentBalanceFailed);
 }
 
 // A decanter's two liquids holding ions fail the run the same way, the decanter named by its
@@ -217,7 +219,7 @@ TEST_F(Udl3zrEnd, IonsInADecantersTwoLiquidsFailTheRunNamingItsStage) {
   s.ionic_decanters = {6};
   Int status = 0;
   checks(status);
-  EXPECT_EQ(status, -4);
+  EXPECT_EQ(status, kInconsistentSetup);
   const auto* m = find(12);
   ASSERT_NE(m, nullptr) << message_text();
   EXPECT_NE(m->lines[0].find("DECANTER OF STAGE 6 HOLDS IONS IN TWO LIQUID PHASES"), std::string::npos) << m->lines[0];
@@ -225,7 +227,7 @@ TEST_F(Udl3zrEnd, IonsInADecantersTwoLiquidsFailTheRunNamingItsStage) {
   dms::clear_messages();
   s.ionic_split = {5, 6}, status = 0;
   checks(status);
-  EXPECT_EQ(status, -4);
+  EXPECT_EQ(status, kInconsistentSetup);
   m = find(12);
   ASSERT_NE(m, nullptr) << message_text();
   EXPECT_NE(m->lines[0].find("STAGE 5 HOLDS IONS"), std::string::npos) << m->lines[0];
@@ -268,7 +270,7 @@ TEST_F(Udl3zrEnd, ADecanterHoldingOneLiquidUnderBothNamesFailsTheRun) {
   s.kdxail = true;
   Int status = 0;
   udl3zr::end_checks(s, status);
-  EXPECT_EQ(status, -10);
+  EXPECT_EQ(status, kComponentBalanceFailed);
 }
 
 // A stage liquid the Newton solve kept inside the two-liquid region: the run fails (-13) naming
@@ -277,7 +279,7 @@ TEST_F(Udl3zrEnd, AStageLiquidLeftUnstableFailsTheRunNamingTheStage) {
   s.unstable_liquids = {{2, -2.486e-4}};
   Int status = 0;
   checks(status);
-  EXPECT_EQ(status, -13);
+  EXPECT_EQ(status, kLiquidSplitFailed);
   const auto* m = find(13);
   ASSERT_NE(m, nullptr) << message_text();
   EXPECT_EQ(m->level, 1);
@@ -285,7 +287,7 @@ TEST_F(Udl3zrEnd, AStageLiquidLeftUnstableFailsTheRunNamingTheStage) {
   EXPECT_NE(m->lines[1].find("-0.2486E-03"), std::string::npos) << m->lines[1];
   s.kdxail = true, status = 0;
   checks(status);
-  EXPECT_EQ(status, -10);
+  EXPECT_EQ(status, kComponentBalanceFailed);
 }
 
 // A run that failed after its solve started again from stages' splits names those stages (a
@@ -298,7 +300,7 @@ TEST_F(Udl3zrEnd, AFailedRunNamesTheStagesItsSolveStartedAgainFrom) {
   EXPECT_EQ(find(14), nullptr) << message_text();
   s.kdxail = true;
   checks(status);
-  EXPECT_EQ(status, -10);
+  EXPECT_EQ(status, kComponentBalanceFailed);
   const auto* m = find(14);
   ASSERT_NE(m, nullptr) << message_text();
   EXPECT_EQ(m->level, 3);
@@ -319,7 +321,7 @@ TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
   // A subcooled reflux specified above the top stage's temperature.
   s.kdxail = false, s.tsub = 360.0, status = 0;
   checks(status);
-  EXPECT_EQ(status, -16);
+  EXPECT_EQ(status, kSubcoolingAboveBubble);
 }
 
 // A failed solve whose design specifications were rows of the system names the nested loop, with
@@ -332,7 +334,7 @@ TEST_F(Udl3zrEnd, AFailedSolveWithItsDesignSpecificationsAsRowsNamesTheNestedLoo
       KDXR_RDREA8.i(3) = rows ? 1 : 0;
       Int status = 0;
       checks(status);
-      EXPECT_EQ(status, -10);
+      EXPECT_EQ(status, kComponentBalanceFailed);
       ASSERT_NE(find(3), nullptr);
       const std::vector<std::string>& lines = find(3)->lines;
       EXPECT_EQ(lines.size(), (sump ? 3u : 2u) + (rows ? 2u : 0u)) << sump << rows;
@@ -380,7 +382,7 @@ TEST_F(Udl3zrVary, AVariableAtItsBoundIsReportedWithTheRowsThatFit) {
   value[3] = 9.0;  // on its upper bound
   Int status = 0;
   udl3zr::vary_end(v, status);
-  EXPECT_EQ(status, -9);
+  EXPECT_EQ(status, kManipulatedOutOfBounds);
   const auto* m = find(6);
   ASSERT_NE(m, nullptr) << message_text();
   EXPECT_EQ(m->lines.size(), 10u);  // two text lines, the header and seven of the twelve rows
@@ -399,9 +401,9 @@ TEST_F(Udl3zrVary, AVariableAtItsBoundIsReportedWithTheRowsThatFit) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(find(6), nullptr) << message_text();
   // The first failure stands.
-  value[5] = 1.0, status = -8;
+  value[5] = 1.0, status = kColumnDriesUp;
   udl3zr::vary_end(v, status);
-  EXPECT_EQ(status, -8);
+  EXPECT_EQ(status, kColumnDriesUp);
 }
 
 // The manipulated variables are judged before the condenser temperature: a variable at its bound
@@ -414,7 +416,7 @@ TEST_F(Udl3zrVary, AVariableAtItsBoundComesBeforeTheCondenserTemperature) {
   udl3zr::end_checks(s, status);
   udl3zr::vary_end(v, status);
   udl3zr::condenser_check(s, status);
-  EXPECT_EQ(status, -9);
+  EXPECT_EQ(status, kManipulatedOutOfBounds);
   std::vector<Int> order;
   for (const auto& m : dms::messages()) order.push_back(m.number);
   EXPECT_EQ(order, (std::vector<Int>{6, 8})) << message_text();
@@ -428,13 +430,14 @@ TEST_F(Udl3zrVary, SpecificationsNotMetAtTheEndAreAFailure) {
   vars(2);
   v.error = 1.0e-3;
   for (const auto& [optimum, simult, code] :
-       {std::tuple<Int, bool, Int>{1, false, -26}, {2, false, -61}, {0, true, -61}}) {
+       {std::tuple<Int, bool, Int>{1, false, kDesignSpecOptimum}, {2, false, kDesignSpecTolerance},
+        {0, true, kDesignSpecTolerance}}) {
     v.optimum = optimum, v.simult = simult;
     Int status = 0;
     udl3zr::vary_end(v, status);
     EXPECT_EQ(status, code) << "optimum " << optimum << " simult " << simult;
     ASSERT_NE(find(7), nullptr) << message_text();
-    EXPECT_EQ(find(7)->lines.size(), code == -26 ? 2u : 3u);
+    EXPECT_EQ(find(7)->lines.size(), code == kDesignSpecOptimum ? 2u : 3u);
     dms::clear_messages();
   }
   v.simult = false;
