@@ -129,8 +129,8 @@ void call_rdbsst(Run& r) {
   RDBSST(ncomp, nstg, r.nmati, w1(r, UU_KDXC15.i(1)), w1(r, UU_KDXC15.i(2)), isec(r, 7), rsec(r, 12),
          w2(r, KDXR_RDIBAS.i(7)), w2(r, KDXR_RDIBAS.i(8)), nspec, isec(r, 1), rsec(r, 2), isec(r, 55), nvary,
          isec(r, 29), w1(r, KDXR_RDWORK.i(61)), isec(r, 30), isec(r, 31), w1(r, KDXR_RDWORK.i(62)), isec(r, 48),
-         isec(r, 49), isec(r, 50), w1(r, KDXR_RDREAC.i(32)), isec(r, 52), isec(r, 53), isec(r, 86), isec(r, 54),
-         w1(r, KDXR_RDREAC.i(31)), isec(r, 51), nofeedvary, isec(r, 108), isec(r, 109));
+         isec(r, 49), isec(r, 50), w1(r, KDXR_RDREAC.i(rdreac::FF_CODES)), isec(r, 52), isec(r, 53), isec(r, 86),
+         isec(r, 54), w1(r, KDXR_RDREAC.i(rdreac::FF_COUNTS)), isec(r, 51), nofeedvary, isec(r, 108), isec(r, 109));
 }
 
 }  // namespace kdx

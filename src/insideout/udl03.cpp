@@ -388,8 +388,9 @@ bool carve_scratch(Driver& d, insideout::Scratch& sc) {
   d.lc = rm(nc, n), d.vc = rm(nc, n), d.phv = rm(nc, n), d.dmat = rm(nc, n), d.fit38 = rm(nc, n);
   // The ln-gamma sources are the chemistry set-up's (its activity-basis matrix); a scratch of
   // zeros only where the set-up laid none out.
-  d.lgsrc = KDXR_RDREAC.i(3) >= 1 ? IMat(reinterpret_cast<Int*>(d.iplex + (KDXR_RDREAC.i(3) - 1)), nc, n)
-                                  : IMat(iv(nc * n).data(), nc, n);
+  d.lgsrc = KDXR_RDREAC.i(rdreac::KIND) >= 1
+                ? IMat(reinterpret_cast<Int*>(d.iplex + (KDXR_RDREAC.i(rdreac::KIND) - 1)), nc, n)
+                : IMat(iv(nc * n).data(), nc, n);
   d.kval = rm(nc, n), d.agwork = rv(2 * nc);
   d.order = iv(nc + 2), d.split = iv(nc + 2), d.izero = iv(nc + 2);
   d.pos = iv(ns), d.uidx = iv(ns), d.dcount = iv(ns);

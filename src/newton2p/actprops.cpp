@@ -82,7 +82,7 @@ bool holds(const RMat& m, Int nc, Int j) { return m.rows() == nc && m.cols() >= 
 // stage's equilibria take referred to infinite dilution in water (a property section's Henry
 // component), else 0. Empty when the set-up left no matrix.
 IVec activity_basis(Int nc, Int j) {
-  const Int at = KDXR_RDREAC.i(3), base = DMS_WORK.i(dmsw::IAREA);
+  const Int at = KDXR_RDREAC.i(rdreac::KIND), base = DMS_WORK.i(dmsw::IAREA);
   if (at < 1 || base < 1 || nc < 1) return IVec();
   return IVec(reinterpret_cast<Int*>(DMS_PLEX + (base - 1) + (at - 1)) + (j - 1) * nc, nc);
 }

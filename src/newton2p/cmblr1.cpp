@@ -479,10 +479,11 @@ bool cmblr1_entry(const Cmblr1Call& c, Int nvar, Int w14, Int& conv) {
 Int stage_reactions(const Cmblr1Call& c, Int nc, Int ns, cmb::Reactions& r) {
   using cmb::view;
   const auto ilist = [&](Int pos, Int n) { return (pos >= 1 && n > 0) ? IVec(c.iwork + (pos - 1), n) : IVec(); };
-  r.set = ilist(KDXR_RDREAC.i(12), ns);
+  r.set = ilist(KDXR_RDREAC.i(rdreac::STAGE_SET), ns);
   Int nsets = 0, nreac = 0, nstat = 0;
   for (Int j = 1; j <= r.set.size(); ++j) nsets = std::max(nsets, r.set(j));
-  r.counts = ilist(KDXR_RDREAC.i(10), 7 * nsets), r.firsts = ilist(KDXR_RDREAC.i(11), 7 * nsets);
+  r.counts = ilist(KDXR_RDREAC.i(rdreac::SET_COUNTS), 7 * nsets),
+  r.firsts = ilist(KDXR_RDREAC.i(rdreac::SET_FIRST), 7 * nsets);
   for (Int j = 1; j <= r.set.size(); ++j)
     if (const Int k = r.set(j); k > 0 && r.counts.size() && r.firsts.size()) {
       const Int n = r.counts(7 * (k - 1) + 1) + r.counts(7 * (k - 1) + 2);

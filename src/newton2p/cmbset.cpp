@@ -11,6 +11,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -207,7 +208,7 @@ Args<M> resolve(const Arg (&table)[M], const Bases& b) {
       case N: p = at(b.intv, record_word(e.rec, e.word).i); break;
       case V: p = at(b.realv, record_word(e.rec, e.word).i); break;
       case X: {
-        const Int first = KDXR_RDREAC.i(27);
+        const Int first = KDXR_RDREAC.i(rdreac::POWER_EXP);
         p = first >= 1 ? at(b.rwork, first + UU_RDREA2.i(8) * TPSR_RD3X1.i(rd3x1::NC)) : nullptr;
         break;
       }

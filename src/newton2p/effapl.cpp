@@ -109,7 +109,7 @@ bool effapl_stored(Int nstg, Int nc, Real* rwork, Int* iwork, bool unpack, bool 
   Real* cp = KDXR_RDCOOL.i(3) >= 1 ? rwork + (KDXR_RDCOOL.i(3) - 1) : nullptr;
   if (cp == nullptr) cool = nullptr;
   EFFAPL(n, ncns, len, mode, up, df, at(wudl03::XO), at(wudl03::DO), at(wudl03::ALPHA), at(wudl03::HLA),
-         at(wudl03::HVA), at(wudl03::A), reac(5), reac(7), at(wudl03::CGAM), reac(4),
+         at(wudl03::HVA), at(wudl03::A), reac(rdreac::AVV), reac(rdreac::LIQ_VOL), at(wudl03::CGAM), reac(rdreac::PHV),
          KDXR_WUDL03.i(91) >= 1 ? at(91) : at(wudl03::DO), cool, cp, KDXR_RDREA7.r(1));
   return true;
 }

@@ -103,7 +103,7 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
     Real* rwork = DMS_WORK.i(dmsw::RAREA) >= 1 ? &DMS_PLEX[DMS_WORK.i(dmsw::RAREA) - 1].r : nullptr;
     auto ip = [&](const auto& rec, int w) { return at(iwork, rec.i(w), 1).data(); };
     ls.size_reactions(ns, sh.nc, a.rxcnt, a.rxfirst, ip(KDXR_RDREAC, 9), ip(KDXR_RDREAC, 14),
-                      at(rwork, KDXR_RDREAC.i(15), 1).data(), ip(KDXR_RDWRK2, 15), ip(KDXR_RDWRK2, 8));
+                      at(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1).data(), ip(KDXR_RDWRK2, 15), ip(KDXR_RDWRK2, 8));
   }
   ls.excl = at(iwork, KDXR_RDWORK.i(6), ns);
   ls.effn = in_list(intv, 86, sh.ncomp * ns);
@@ -144,7 +144,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.Ff = mat(rw(KDXR_RDWORK, 3, nctot * std::max<Int>(feeds, 1)), nctot, std::max<Int>(feeds, 1));
   st.lrate = rw(KDXR_RDIBAS, 7, ns), st.vrate = rw(KDXR_RDIBAS, 8, ns);
   st.lbasis = at(iwork, KDXR_RDIBAS.i(5), ns), st.vbasis = at(iwork, KDXR_RDIBAS.i(6), ns);
-  st.code = at(iwork, KDXR_RDREAC.i(30), nc);
+  st.code = at(iwork, KDXR_RDREAC.i(rdreac::COMP_PHASE), nc);
   if (sh.nsolid > 0) st.s = mat(rw(KDXR_RDWRK2, 14, sh.nsolid * ns), sh.nsolid, ns);
   // The stage's solids total is the last entry of its row of the solids profile.
   solids.assign(static_cast<size_t>(std::max<Int>(ns, 1)), 0.0);
@@ -204,8 +204,10 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   if (const Int rows = UU_RDREA2.i(8), entries = UU_RDREA2.i(13); rows > 0 && entries > 0) {
     st.kk0 = rw(KDXR_RDREAC, 16, rows), st.ktn = rw(KDXR_RDREAC, 17, rows), st.kea = rw(KDXR_RDREAC, 18, rows);
     st.kexp = rw(KDXR_RDREAC, 19, nc * rows), st.kt0 = rw(KDXR_RDWRK2, 53, rows);
-    st.khkv = at(iwork, KDXR_RDREAC.i(20), ns), st.khv = rw(KDXR_RDREAC, 21, ns), st.ktv = rw(KDXR_RDREAC, 22, ns);
-    st.khkl = at(iwork, KDXR_RDREAC.i(23), ns), st.khl = rw(KDXR_RDREAC, 24, ns), st.ktl = rw(KDXR_RDREAC, 25, ns);
+    st.khkv = at(iwork, KDXR_RDREAC.i(rdreac::HBASV), ns), st.khv = rw(KDXR_RDREAC, 21, ns),
+    st.ktv = rw(KDXR_RDREAC, 22, ns);
+    st.khkl = at(iwork, KDXR_RDREAC.i(rdreac::HBASL), ns), st.khl = rw(KDXR_RDREAC, 24, ns),
+    st.ktl = rw(KDXR_RDREAC, 25, ns);
     st.krate = rw(KDXR_RDSLV2, 18, entries);
     st.G2 = mat(rw(KDXR_RDSLV2, 17, nc * ns), nc, ns);
   }

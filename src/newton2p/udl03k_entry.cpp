@@ -113,8 +113,8 @@ void basis_state(Driver& d) {
   RDBSST(ncomp, d.n, TPSR_RDR3X1.i(rdr3x1::NFEED), iw(UU_KDXC15.i(1)), iw(UU_KDXC15.i(2)), sec(7), rsec(12),
          rw(KDXR_RDIBAS.i(7)), rw(KDXR_RDIBAS.i(8)), nspec, sec(1), rsec(2), sec(55), nvary, sec(29),
          iw(KDXR_RDWORK.i(61)), sec(30), sec(31), iw(KDXR_RDWORK.i(62)), sec(48), sec(49), sec(50),
-         iw(KDXR_RDREAC.i(32)), sec(52), sec(53), sec(86), sec(54), iw(KDXR_RDREAC.i(31)), sec(51), nofeed, sec(108),
-         sec(109));
+         iw(KDXR_RDREAC.i(rdreac::FF_CODES)), sec(52), sec(53), sec(86), sec(54), iw(KDXR_RDREAC.i(rdreac::FF_COUNTS)),
+         sec(51), nofeed, sec(108), sec(109));
   if (KDXR_RDREA8.on(rdrea8::FEED_VARY)) feed_ratio_rows();
 }
 
@@ -159,11 +159,12 @@ void reference_scales(const Driver& d) {
   // Scales of the reaction volume models in the outer vector: the vapour line's intercepts and
   // the logarithms of the liquid volumes, at least 1.
   Real s7 = 1.0, s8 = 1.0;
-  if (KDXR_RDREA1.on(rdrea1::VAPVOL) && KDXR_RDREAC.i(5) >= 1)
-    for (Int j = 0; j < d.n; ++j) s7 = std::max(s7, std::fabs(d.rwork[KDXR_RDREAC.i(5) - 1 + j]));
-  if (KDXR_RDREA1.on(rdrea1::LIQVOL) && KDXR_RDREAC.i(7) >= 1)
+  if (KDXR_RDREA1.on(rdrea1::VAPVOL) && KDXR_RDREAC.i(rdreac::AVV) >= 1)
+    for (Int j = 0; j < d.n; ++j) s7 = std::max(s7, std::fabs(d.rwork[KDXR_RDREAC.i(rdreac::AVV) - 1 + j]));
+  if (KDXR_RDREA1.on(rdrea1::LIQVOL) && KDXR_RDREAC.i(rdreac::LIQ_VOL) >= 1)
     for (Int j = 0; j < d.n; ++j)
-      if (const Real v = d.rwork[KDXR_RDREAC.i(7) - 1 + j]; v > 0.0) s8 = std::max(s8, std::fabs(std::log(v)));
+      if (const Real v = d.rwork[KDXR_RDREAC.i(rdreac::LIQ_VOL) - 1 + j]; v > 0.0)
+        s8 = std::max(s8, std::fabs(std::log(v)));
   DU_RDREA4.r(7) = s7, DU_RDREA4.r(8) = s8;
   DU_RDREA4.r(2) = chemistry_scale(d);
 }

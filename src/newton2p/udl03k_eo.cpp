@@ -93,7 +93,7 @@ static void eo_reference_scales(const Driver& d) {
   unless_given(3, [&] {
     Real f = 0.0;
     for (Int j = 1; j <= d.n; ++j) f = std::max({f, d.l(j), d.v(j)});
-    return std::max(f, largest(KDXR_RDREAC.i(1), d.n));
+    return std::max(f, largest(KDXR_RDREAC.i(rdreac::TOTAL_IN), d.n));
   });
   unless_given(5, [] { return 0.001; });
   unless_given(15, [&] { return d.p.size() ? std::max(d.p(1), d.p(d.n)) : 0.0; });
@@ -112,7 +112,7 @@ static void eo_reference_scales(const Driver& d) {
 
 // Whether some stage carries a reaction set.
 static bool reacting(const Driver& d) {
-  const Int at = KDXR_RDREAC.i(12);
+  const Int at = KDXR_RDREAC.i(rdreac::STAGE_SET);
   if (at < 1 || d.iwork == nullptr) return false;
   for (Int j = 1; j <= d.n; ++j)
     if (d.iwork[at - 1 + j - 1] > 0) return true;

@@ -69,14 +69,14 @@ bool refit_models(Driver& d, bool outer) {
   const RVec vav = reac(5, dstage), vbv = reac(6, dstage2), vl = reac(7, rv(ns));
   // The fit's vapour fugacity coefficients stay with the stages: the local model holds them for
   // the reaction rows on fugacity bases.
-  RMat phv = KDXR_RDREAC.i(4) >= 1 ? RMat(d.rwork + (KDXR_RDREAC.i(4) - 1), nc, n) : rm();
+  RMat phv = KDXR_RDREAC.i(rdreac::PHV) >= 1 ? RMat(d.rwork + (KDXR_RDREAC.i(rdreac::PHV) - 1), nc, n) : rm();
   RMat dmat = rm(), fit38 = rm();
   // The vapour-temperature model the Newton system's local properties read: base K at word 93,
   // its line at words 91 and 92, relative volatilities at word 90.
   const RMat alphav = KDXR_WUDL03.i(90) >= 1 ? mat(90) : dmat;
   // The ln-gamma sources of the fit: the chemistry set-up's activity-basis matrix.
-  IMat lgsrc = KDXR_RDREAC.i(3) >= 1 ? IMat(d.iwork + (KDXR_RDREAC.i(3) - 1), nc, n)
-                                     : IMat(reinterpret_cast<Int*>(sc.take_words(nc * n)), nc, n);
+  IMat lgsrc = KDXR_RDREAC.i(rdreac::KIND) >= 1 ? IMat(d.iwork + (KDXR_RDREAC.i(rdreac::KIND) - 1), nc, n)
+                                                : IMat(reinterpret_cast<Int*>(sc.take_words(nc * n)), nc, n);
   IVec izero = iv(nc + 2), uidx = iv(ns);
   // The refit makes the enthalpy lines per unit of the departure weights the local model reads.
   std::vector<Real> fit_mw = departure_fit_weights(
@@ -123,8 +123,9 @@ static void one_phase_start(const Driver& d, Int liq, Int vap);
 // component a reaction needs in a phase keeps that phase.
 static void classify(const Driver& d) {
   const Int n = d.n, nc = d.nc;
-  if (KDXR_RDREAC.i(30) < 1 || KDXR_WUDL03.i(wudl03::ALPHA) < 1 || KDXR_WUDL03.i(wudl03::KB) < 1) return;
-  Int* code = d.iwork + (KDXR_RDREAC.i(30) - 1);
+  if (KDXR_RDREAC.i(rdreac::COMP_PHASE) < 1 || KDXR_WUDL03.i(wudl03::ALPHA) < 1 || KDXR_WUDL03.i(wudl03::KB) < 1)
+    return;
+  Int* code = d.iwork + (KDXR_RDREAC.i(rdreac::COMP_PHASE) - 1);
   const RMat alpha(d.rwork + (KDXR_WUDL03.i(wudl03::ALPHA) - 1), nc, n);
   const RVec kb(d.rwork + (KDXR_WUDL03.i(wudl03::KB) - 1), n);
   for (Int i = 1; i <= nc; ++i) {
@@ -137,9 +138,9 @@ static void classify(const Driver& d) {
     code[i - 1] = low ? -1 : high ? 1 : 0;
   }
   const Int nr = UU_RDREA2.i(8);
-  if (nr > 0 && KDXR_RDREAC.i(15) >= 1 && KDXR_RDREAC.i(14) >= 1) {
-    const RMat stoich(d.rwork + (KDXR_RDREAC.i(15) - 1), nc, nr);
-    const Int* type = d.iwork + (KDXR_RDREAC.i(14) - 1);
+  if (nr > 0 && KDXR_RDREAC.i(rdreac::STOICH) >= 1 && KDXR_RDREAC.i(rdreac::RX_TYPE) >= 1) {
+    const RMat stoich(d.rwork + (KDXR_RDREAC.i(rdreac::STOICH) - 1), nc, nr);
+    const Int* type = d.iwork + (KDXR_RDREAC.i(rdreac::RX_TYPE) - 1);
     for (Int r = 1; r <= nr; ++r)
       for (Int i = 1; i <= nc; ++i) {
         if (std::fabs(stoich(i, r)) <= DMS_RGLOB.r(dmsw::FLOOR)) continue;
@@ -228,7 +229,7 @@ static void component_balance(Driver& d) {
     if (bas.i(w) < 1) return;
   for (int w : {wudl03::LC, wudl03::VC, wudl03::ALPHAG})
     if (KDXR_WUDL03.i(w) < 1) return;
-  if (KDXR_RDREAC.i(2) < 1 || d.wl.size() == 0 || d.rl.size() == 0 || d.rv.size() == 0) return;
+  if (KDXR_RDREAC.i(rdreac::COMP_IN) < 1 || d.wl.size() == 0 || d.rl.size() == 0 || d.rv.size() == 0) return;
   insideout::Scratch sc(DMS_PLEX);
   if (!sc.fits(nc * n + 4 * n + 16)) return;
   RMat k(sc.take(nc * n).data(), nc, n);
@@ -238,7 +239,7 @@ static void component_balance(Driver& d) {
                            UU_RDREA2.i(17) != 0, k);
   RVec work = sc.take(4 * n);
   const Int nct = std::max<Int>(KDXR_RDNSLD.i(words::NCTOT), nc);
-  const RMat feed(d.rwork + (KDXR_RDREAC.i(2) - 1), nct, n);
+  const RMat feed(d.rwork + (KDXR_RDREAC.i(rdreac::COMP_IN) - 1), nct, n);
   const RMat lc(d.rwork + (KDXR_WUDL03.i(wudl03::LC) - 1), nc, n), vc(d.rwork + (KDXR_WUDL03.i(wudl03::VC) - 1), nc, n);
   const RMat eff = d.eff.size() >= nc * n ? RMat(&d.eff(1), nc, n) : RMat(sc.take(nc * n).data(), nc, n);
   CLTRID(n, nc, nct, feed, d.ids, k, d.l, d.v, IVec(d.iwork + (bas.i(5) - 1), n), RVec(d.rwork + (bas.i(7) - 1), n),
@@ -252,10 +253,11 @@ static void component_balance(Driver& d) {
 // balances (rigorous mode, outside iterations). Not with extra (solid) components.
 void reinitialise(Driver& d, Then then) {
   if (KDXR_RDNSLD.i(words::NSOLID) > 0) return;
-  if (KDXR_RDREAC.i(30) >= 1) {
+  if (KDXR_RDREAC.i(rdreac::COMP_PHASE) >= 1) {
     insideout::Scratch sc(DMS_PLEX);
     if (sc.fits(3 * d.n + 8))
-      CSTSPL(d.n, d.nc, d.iwork + (KDXR_RDREAC.i(30) - 1), &d.x(1, 1), &d.y(1, 1), sc.take(3 * d.n).data());
+      CSTSPL(d.n, d.nc, d.iwork + (KDXR_RDREAC.i(rdreac::COMP_PHASE) - 1), &d.x(1, 1), &d.y(1, 1),
+             sc.take(3 * d.n).data());
   }
   // With the design specifications solved in the system, the manipulated values live in the
   // unknowns: the specification records take them first, so that the balance closes on them.

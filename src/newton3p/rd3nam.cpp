@@ -12,6 +12,7 @@
 #include "src/newton3p/names.h"
 #include "src/newton3p/newton3p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/hldvar.h"
 #include "src/shared/id_text.h"
 #include "src/shared/message.h"
@@ -35,8 +36,8 @@ void RD3NAM(const Layout& lay, Word* varnames, Word* eqnnames, Int nvar, Int neq
       // Each name carries its hold-up's basis: the vapour and liquid basis codes per stage.
       const Int* iwork = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
       const auto codes = [&](Int at) { return at >= 1 ? iwork + at - 1 : nullptr; };
-      HLDNAM(buf, 80, nv, varnames, ls.intv, codes(KDXR_RDREAC.i(20)), nullptr, nullptr, codes(KDXR_RDREAC.i(23)),
-             nullptr, nullptr, ls.realv);
+      HLDNAM(buf, 80, nv, varnames, ls.intv, codes(KDXR_RDREAC.i(rdreac::HBASV)), nullptr, nullptr,
+             codes(KDXR_RDREAC.i(rdreac::HBASL)), nullptr, nullptr, ls.realv);
     } else {
       nv += lay.positions().nhold;
     }

@@ -640,7 +640,7 @@ Pha pha_args(Int* intv, Real* realv) {
   a.pasrc = at_list(intv, ix(35), npa), a.padraw = at_list(intv, ix(47), npa), a.panph = at_list(intv, ix(37), npa);
   a.paint = at_list(intv, ix(90), npa * TPSR_RDR3X1.i(rdr3x1::PAWORDS));
   a.pareal = at_list(rw, KDXR_RDWORK.i(75), npa * TPSR_RDR3X1.i(rdr3x1::PAREAL));
-  a.rxblk = at_list(iw, KDXR_RDREAC.i(12), ni);
+  a.rxblk = at_list(iw, KDXR_RDREAC.i(rdreac::STAGE_SET), ni);
   a.proppair = at_list(iw, UU_KDXRC1.i(uurc1::ISCRATCH), 12);
   return a;
 }

@@ -85,11 +85,11 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.eq1 = iw(KDXR_RDWRK2(1), ni), ls.eq2 = iw(KDXR_RDWRK2(2), ni), ls.eqll = iw(KDXR_RDWRK2(3), ni);
   ls.efs = iw(KDXR_RDWRK2(4), ni);
   ls.dc = in(48, ni), ls.c1 = in(56, ni), ls.c2 = in(57, ni), ls.ct = in(49, ni), ls.cv = in(50, ni);
-  ls.nef1 = in(51, ni), ls.nef2 = in(58, ni), ls.nff = iw(KDXR_RDREAC(31), ni);
+  ls.nef1 = in(51, ni), ls.nef2 = in(58, ni), ls.nff = iw(KDXR_RDREAC(rdreac::FF_COUNTS), ni);
   // Reaction sets belong to the stages and decanters: the chemistry's instances (forms, ln K) are
   // counted over them alone, so a pumparound item that showed its draw stage's set would take
   // extents and rows the instances do not have.
-  ls.rxset = iw(KDXR_RDREAC(12), std::min<Int>(ni, std::max<Int>(sh.nsd, 0)));
+  ls.rxset = iw(KDXR_RDREAC(rdreac::STAGE_SET), std::min<Int>(ni, std::max<Int>(sh.nsd, 0)));
   ls.noin = iw(KDXR_RDWORK(6), ni), ls.hbal = iw(KDXR_RDWORK(95), ni);
   ls.bas1 = iw(KDXR_RDWORK(26), ns), ls.basl = iw(KDXR_RDIBAS(5), ns), ls.basv = iw(KDXR_RDIBAS(6), ns);
   // Draw and inflow lists: pointers over NITEM + 1, entries up to the last pointer.
@@ -106,12 +106,12 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   lists(30, 31, ls.ip1, ls.is1, 32, nullptr, &ls.ie1);
   lists(33, 34, ls.ip2, ls.is2, 35, nullptr, &ls.ie2);
   lists(36, 37, ls.ipv, ls.isv, 38, nullptr, &ls.iev);
-  ls.cls = iw(KDXR_RDREAC(30), sh.nctot);
+  ls.cls = iw(KDXR_RDREAC(rdreac::COMP_PHASE), sh.nctot);
   // Reactions: the sets the items name, their reactions and participants.
   Int nsets = 0;
   for (Int j = 1; j <= ls.rxset.size(); ++j) nsets = std::max(nsets, ls.rxset(j));
-  ls.rxa = iw(KDXR_RDREAC(10), 7 * nsets), ls.rxb = iw(KDXR_RDREAC(11), 7 * nsets);
-  ls.rxptr = iw(KDXR_RDREAC(9), nsets);
+  ls.rxa = iw(KDXR_RDREAC(rdreac::SET_COUNTS), 7 * nsets), ls.rxb = iw(KDXR_RDREAC(rdreac::SET_FIRST), 7 * nsets);
+  ls.rxptr = iw(KDXR_RDREAC(rdreac::IPTR), nsets);
   Int nrx = 0, npart = 0;
   for (Int r = 1; r <= nsets && ls.rxa.size(); ++r) {
     const Int o = 7 * (r - 1);
@@ -120,11 +120,11 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
                     ls.rxb(o + 7) + ls.rxa(o + 7) - 1});
     npart = std::max(npart, ls.rxb(o + 7) + ls.rxa(o + 7) - 1);
   }
-  ls.rxtype = iw(KDXR_RDREAC(14), nrx), ls.rxsolid = iw(KDXR_RDWRK2(15), nrx);
-  ls.stoich = rw(KDXR_RDREAC(15), sh.nc * nrx), ls.rxpart = iw(KDXR_RDWRK2(8), npart);
+  ls.rxtype = iw(KDXR_RDREAC(rdreac::RX_TYPE), nrx), ls.rxsolid = iw(KDXR_RDWRK2(15), nrx);
+  ls.stoich = rw(KDXR_RDREAC(rdreac::STOICH), sh.nc * nrx), ls.rxpart = iw(KDXR_RDWRK2(8), npart);
   // Inlets.
   ls.dest1 = iw(UU_KDXC15(1), sh.nin), ls.dest2 = iw(UU_KDXC15(2), sh.nin), ls.inval = rw(UU_KDXC15(3), sh.nin);
-  ls.fl = iw(KDXR_RDWORK(87), sh.nin), ls.ffac = iw(KDXR_RDREAC(32), sh.nin);
+  ls.fl = iw(KDXR_RDWORK(87), sh.nin), ls.ffac = iw(KDXR_RDREAC(rdreac::FF_CODES), sh.nin);
   ls.sg = at(reinterpret_cast<Int*>(b.realv), KDXR_RDINDX.i(110), sh.nin);
   // Efficiency tables.
   const Int ncs = sh.ncomp * ni;
@@ -190,8 +190,8 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
   const auto wi = [&](Word& w, Int n) { return (w.i >= 1 && n > 0) ? IVec(iwork + (w.i - 1), n) : IVec(); };
   switch (code) {
     case 0:
-      *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(8), sh.nitem + 1), wi(KDXR_RDWRK2(42), sh.nitem),
-                            wi(KDXR_RDWORK(74), sh.npa), wi(KDXR_RDWRK2(77), sh.ndec));
+      *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(rdreac::IPOSTG), sh.nitem + 1),
+                            wi(KDXR_RDWRK2(42), sh.nitem), wi(KDXR_RDWORK(74), sh.npa), wi(KDXR_RDWRK2(77), sh.ndec));
       break;
     case 1: rd3::RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
     case 2: {

@@ -62,13 +62,13 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   a.r8 = UU_RDREA2.i(8), a.r17 = UU_RDREA2.i(17);
   const Int ni = a.ni, nc = a.nc;
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
-  a.stoich = at_list(rw, KDXR_RDREAC.i(15), nc * a.r8);
-  a.inflow = at_list(rw, KDXR_RDREAC.i(1), ni);
+  a.stoich = at_list(rw, KDXR_RDREAC.i(rdreac::STOICH), nc * a.r8);
+  a.inflow = at_list(rw, KDXR_RDREAC.i(rdreac::TOTAL_IN), ni);
   a.nofeed = at_list(iw, KDXR_RDWORK.i(6), ni);
   Int fed = 0;
   for (Int j = 1; j <= a.nofeed.size(); ++j) fed += on(a.nofeed(j)) ? 0 : 1;
   a.feedcols = at_matrix(rw, KDXR_RDWORK.i(3), a.nctot, fed);
-  a.compin = at_matrix(rw, KDXR_RDREAC.i(2), a.nctot, ni);
+  a.compin = at_matrix(rw, KDXR_RDREAC.i(rdreac::COMP_IN), a.nctot, ni);
   a.coltot = at_list(rw, KDXR_RDWORK.i(91), a.nctot);
   a.u1 = at_list(rw, KDXR_WUDL03.i(66), ni), a.u2 = at_list(rw, KDXR_WUDL03.i(67), ni);
   a.u = at_list(rw, KDXR_RDWRK2.i(37), ni), a.w = at_list(rw, KDXR_RDWRK2.i(38), ni);
@@ -89,9 +89,9 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   a.x1 = at_matrix(realv, ix(rdindx::X1), nc, ni), a.x2 = at_matrix(realv, ix(rdindx::X2), nc, ni);
   a.x = at_matrix(realv, ix(rdindx::X), nc, ni), a.y = at_matrix(realv, ix(rdindx::Y), nc, ni);
   a.scomp = at_matrix(realv, ix(43), a.ns, ni);
-  a.rq = at_list(rw, KDXR_RDREAC.i(29), a.r17);
+  a.rq = at_list(rw, KDXR_RDREAC.i(rdreac::EXTENTS), a.r17);
   a.rterm = at_matrix(realv, ix(27), a.nctot, ni);
-  a.split = at_list(rw, KDXR_RDREAC.i(27), 2 * nc * a.r8);
+  a.split = at_list(rw, KDXR_RDREAC.i(rdreac::POWER_EXP), 2 * nc * a.r8);
   a.b1 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA1), ni), a.b2 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA2), ni);
   a.pl1 = at_list(intv, ix(79), ni), a.pl2 = at_list(intv, ix(80), ni), a.pv = at_list(intv, ix(81), ni);
   a.ps = at_list(intv, ix(82), ni);

@@ -660,7 +660,9 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Int lintv, Real* real
     entering_vapour_flags(lay);
     Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
     // The items' net feeds (KDXR_RDREAC word 1), not the feeds' component flows beside them.
-    const RVec feedtot = KDXR_RDREAC.i(1) >= 1 && sh.nitem > 0 ? RVec(rw + KDXR_RDREAC.i(1) - 1, sh.nitem) : RVec();
+    const RVec feedtot = KDXR_RDREAC.i(rdreac::TOTAL_IN) >= 1 && sh.nitem > 0
+                             ? RVec(rw + KDXR_RDREAC.i(rdreac::TOTAL_IN) - 1, sh.nitem)
+                             : RVec();
     condition(st, lay.lists(), sh.nitem, sh.nstg, feedtot);
   }
   // The scales the unknowns and rows are measured in.

@@ -683,7 +683,7 @@ Var var_args(Int* intv, Real* realv) {
   a.pha = pha_args(intv, realv);
   a.wdep = KDXR_RDWORK.i(22) >= 1 && nc > 0 ? RVec(rw + KDXR_RDWORK.i(22) - 1, nc) : RVec();
   a.tref = v(KDXR_RDWORK(7));
-  a.phv = m(KDXR_RDREAC(4));
+  a.phv = m(KDXR_RDREAC(rdreac::PHV));
   a.alfa1 = m(KDXR_WUDL03(wudl03::ALPHA1)), a.alfa2 = m(KDXR_WUDL03(wudl03::ALPHA2)), a.alfal = m(KDXR_RDWORK(11));
   a.akb1 = v(KDXR_WUDL03(wudl03::A)), a.bkb1 = v(KDXR_WUDL03(wudl03::B)), a.skb1 = v(KDXR_WUDL03(wudl03::KB));
   a.akb2 = v(KDXR_RDWRK2(21)), a.bkb2 = v(KDXR_RDWRK2(22)), a.skb2 = v(KDXR_RDWRK2(20));
@@ -694,9 +694,10 @@ Var var_args(Int* intv, Real* realv) {
   a.hva = v(KDXR_WUDL03(wudl03::HVA)), a.hvb = v(KDXR_WUDL03(wudl03::HVB)), a.hv = v(KDXR_RDWORK(25));
   a.cgam1 = m(KDXR_RDWORK(12)), a.dgam1 = m(KDXR_RDWORK(13)), a.egam1 = m(KDXR_RDWORK(14));
   a.cgam2 = m(KDXR_RDWORK(15)), a.dgam2 = m(KDXR_RDWORK(16)), a.egam2 = m(KDXR_RDWORK(17));
-  a.vva = v(KDXR_RDREAC(5)), a.vvb = v(KDXR_RDREAC(6)), a.vv = v(KDXR_RDWORK(8));
+  a.vva = v(KDXR_RDREAC(rdreac::AVV)), a.vvb = v(KDXR_RDREAC(rdreac::BVV)), a.vv = v(KDXR_RDWORK(8));
   a.vl1 = v(KDXR_RDWORK(9)), a.vl2 = v(KDXR_RDWORK(10));
-  a.lnsrc = KDXR_RDREAC.i(3) >= 1 && ni > 0 && nc > 0 ? IMat(iw + KDXR_RDREAC.i(3) - 1, nc, ni) : IMat();
+  a.lnsrc = KDXR_RDREAC.i(rdreac::KIND) >= 1 && ni > 0 && nc > 0 ? IMat(iw + KDXR_RDREAC.i(rdreac::KIND) - 1, nc, ni)
+                                                                 : IMat();
   // The utility index list has a word a stage; items past the stages carry none.
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nu_items = std::min(ni, nstg);
   a.util = KDXR_RDCOOL.i(1) >= 1 && nu_items > 0 ? IVec(iw + KDXR_RDCOOL.i(1) - 1, nu_items) : IVec();

@@ -494,8 +494,8 @@ void RD3VCL(const Layout& lay, const State& st, const Settings& se, IVec kind, I
     Int n = tp.pos;
     const Lists& ls = lay.lists();
     Int* iwork = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
-    const Int* vbas = KDXR_RDREAC.i(20) >= 1 ? iwork + (KDXR_RDREAC.i(20) - 1) : nullptr;
-    const Int* lbas = KDXR_RDREAC.i(23) >= 1 ? iwork + (KDXR_RDREAC.i(23) - 1) : nullptr;
+    const Int* vbas = KDXR_RDREAC.i(rdreac::HBASV) >= 1 ? iwork + (KDXR_RDREAC.i(rdreac::HBASV) - 1) : nullptr;
+    const Int* lbas = KDXR_RDREAC.i(rdreac::HBASL) >= 1 ? iwork + (KDXR_RDREAC.i(rdreac::HBASL) - 1) : nullptr;
     HLDVR1(n, ls.intv, vbas, nullptr, nullptr, lbas, nullptr, nullptr, &kind(1), &type(1), &scale(1), ls.realv);
   }
 }

@@ -132,7 +132,7 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
   d.u1 = at_list(rw, KDXR_WUDL03.i(66), n), d.u2 = at_list(rw, KDXR_WUDL03.i(67), n);
   d.u = at_list(rw, KDXR_RDWRK2.i(37), n), d.w = at_list(rw, KDXR_RDWRK2.i(38), n);
   d.hfeed = at_list(rw, KDXR_RDWORK.i(2), n), d.q = at_list(realv, KDXR_RDINDX.i(rdindx::Q), n);
-  d.net = at_list(rw, KDXR_RDREAC.i(1), n);
+  d.net = at_list(rw, KDXR_RDREAC.i(rdreac::TOTAL_IN), n);
   d.fi = at_matrix(rw, KDXR_RDWORK.i(3), d.nctot, KDXR_KDXC32.i(4));
   d.l1 = at_matrix(rw, KDXR_WUDL03.i(57), nc, n), d.l2 = at_matrix(rw, KDXR_WUDL03.i(58), nc, n);
   d.lt = at_matrix(rw, KDXR_WUDL03.i(15), nc, n), d.v = at_matrix(rw, KDXR_WUDL03.i(16), nc, n);
@@ -144,7 +144,7 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
   d.kvl1 = at_matrix(rw, KDXR_RDWORK.i(18), nc, n), d.kvl2 = at_matrix(rw, KDXR_RDWORK.i(19), nc, n);
   d.kll = at_matrix(rw, KDXR_RDWORK.i(20), nc, n);
   d.cratek = at_matrix(rw, KDXR_RDSOLV.i(15), nc, n), d.cratec = at_matrix(rw, KDXR_RDSOLV.i(65), nc, n);
-  d.lnk = at_list(rw, KDXR_RDREAC.i(28), d.r17);
+  d.lnk = at_list(rw, KDXR_RDREAC.i(rdreac::CHEM_EQ), d.r17);
   d.cidx = at_list(intv, KDXR_RDINDX.i(rdindx::COMPS), d.nctot);
   return d;
 }
@@ -156,9 +156,9 @@ void reaction_arrays(const Wrt& a) {
   Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
   const Int r8 = UU_RDREA2.i(8), r17 = UU_RDREA2.i(17);
   if (UU_RDREA2.i(4) != 0) {
-    vprint(at_list(rw, KDXR_RDREAC.i(29), r17), r17, 66);
-    aprint(at_matrix(rw, KDXR_RDREAC.i(26), 4, r8), 35);
-    vprint(at_list(rw, KDXR_RDREAC.i(13), r8), r8, 79);
+    vprint(at_list(rw, KDXR_RDREAC.i(rdreac::EXTENTS), r17), r17, 66);
+    aprint(at_matrix(rw, KDXR_RDREAC.i(rdreac::KEQ_COEF), 4, r8), 35);
+    vprint(at_list(rw, KDXR_RDREAC.i(rdreac::RX_PARAM), r8), r8, 79);
   }
   if (ZMTH_KDXRC3.i(1) >= 8)
     reaction_tables_dump(name8("RD3SLV"), iw, rw, a.n, a.nc, a.idx.size() >= a.nc ? a.idx.data() : nullptr);

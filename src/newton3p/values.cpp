@@ -82,7 +82,7 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   for (Int j = 1; j <= th.kllopt.size(); ++j) nexpr = std::max(nexpr, th.kllopt(j));
   th.kllbasis = iv_at(iw, KDXR_RDWRK2.i(6), nexpr);
   th.kllcof = rv_at(rw, KDXR_RDWRK2.i(7), 4 * nc * nexpr);
-  th.kind = iv_at(iw, KDXR_RDREAC.i(3), nc);
+  th.kind = iv_at(iw, KDXR_RDREAC.i(rdreac::KIND), nc);
   th.al1 = rv(KDXR_WUDL03.i(wudl03::CL1)), th.bl1 = rv(KDXR_WUDL03.i(wudl03::DL1)),
   th.al2 = rv(KDXR_WUDL03.i(wudl03::CL2));
   th.bl2 = rv(KDXR_WUDL03.i(wudl03::DL2)), th.av = rv(KDXR_WUDL03.i(wudl03::HVA)),
@@ -90,8 +90,8 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.wdep = rv_at(rw, KDXR_RDWORK.i(22), nc);
   th.kvl1 = rm(KDXR_RDWORK.i(18)), th.kvl2 = rm(KDXR_RDWORK.i(19)), th.kll = rm(KDXR_RDWORK.i(20));
   if (KDXR_RDREA1.on(rdrea1::LIQVOL)) th.vl1 = rv(KDXR_RDWORK.i(9)), th.vl2 = rv(KDXR_RDWORK.i(10));
-  if (KDXR_RDREA1.on(rdrea1::VAPVOL)) th.avv = rv(KDXR_RDREAC.i(5)), th.bvv = rv(KDXR_RDREAC.i(6));
-  th.phv = rm(KDXR_RDREAC.i(4));
+  if (KDXR_RDREA1.on(rdrea1::VAPVOL)) th.avv = rv(KDXR_RDREAC.i(rdreac::AVV)), th.bvv = rv(KDXR_RDREAC.i(rdreac::BVV));
+  th.phv = rm(KDXR_RDREAC.i(rdreac::PHV));
 }
 
 // The block's streams and pressures of the stream-variable form.
@@ -150,27 +150,29 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   for (Int j = 1; j <= n; ++j)
     if (const Int r = (j <= ls.rxset.size()) ? ls.rxset(j) : 0; r > 0 && 7 * r <= ls.rxa.size())
       next += ls.rxa(7 * (r - 1) + 1) + ls.rxa(7 * (r - 1) + 2);
-  st.ext = rv_at(rw, KDXR_RDREAC.i(29), next);
+  st.ext = rv_at(rw, KDXR_RDREAC.i(rdreac::EXTENTS), next);
   Int nsets = 0, nrx = 0;
   for (Int j = 1; j <= ls.rxset.size(); ++j) nsets = std::max(nsets, ls.rxset(j));
   for (Int r = 1; r <= nsets && 7 * r <= ls.rxa.size(); ++r) {
     const Int o = 7 * (r - 1);
     nrx = std::max(nrx, ls.rxb(o + 3) + ls.rxa(o + 3) + ls.rxa(o + 4) + ls.rxa(o + 5) + ls.rxa(o + 6) - 1);
   }
-  st.rk = rv_at(rw, KDXR_RDREAC.i(16), nrx), st.rn = rv_at(rw, KDXR_RDREAC.i(17), nrx);
-  st.re = rv_at(rw, KDXR_RDREAC.i(18), nrx), st.rexp = rv_at(rw, KDXR_RDREAC.i(19), nc * nrx);
+  st.rk = rv_at(rw, KDXR_RDREAC.i(rdreac::RATE_K0), nrx), st.rn = rv_at(rw, KDXR_RDREAC.i(rdreac::RATE_NEXP), nrx);
+  st.re = rv_at(rw, KDXR_RDREAC.i(rdreac::RATE_EACT), nrx),
+  st.rexp = rv_at(rw, KDXR_RDREAC.i(rdreac::RATE_EXP), nc * nrx);
   st.trx = rv_at(rw, KDXR_RDWRK2.i(53), nrx);
-  st.hupv = rv_at(rw, KDXR_RDREAC.i(21), n), st.tauv = rv_at(rw, KDXR_RDREAC.i(22), n);
-  st.hupl = rv_at(rw, KDXR_RDREAC.i(24), n), st.taul = rv_at(rw, KDXR_RDREAC.i(25), n);
-  st.rxptr = iv_at(iw, KDXR_RDREAC.i(9), nsets);
+  st.hupv = rv_at(rw, KDXR_RDREAC.i(rdreac::HUPV), n), st.tauv = rv_at(rw, KDXR_RDREAC.i(rdreac::TAUV), n);
+  st.hupl = rv_at(rw, KDXR_RDREAC.i(rdreac::HUPL), n), st.taul = rv_at(rw, KDXR_RDREAC.i(rdreac::TAUL), n);
+  st.rxptr = iv_at(iw, KDXR_RDREAC.i(rdreac::IPTR), nsets);
   if (nsets > 0) st.gen = rm_at(realv, KDXR_RDINDX.i(rdindx::GENERATION), sh.nctot, n);
   if (const Int nrow = UU_RDREA2.i(8), entries = UU_RDREA2.i(14); nrow > 0 && entries > 0) {
     st.cvflag = iv_at(iw, KDXR_RDWRK2.i(17), entries), st.cvfixed = rv_at(rw, KDXR_RDWRK2.i(18), entries);
     st.cvcoef = rv_at(rw, KDXR_RDWRK2.i(9), 4 * nrow);
   }
   if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
-    st.rxlink = rv_at(rw, KDXR_RDREAC.i(26), ppstub::kLinks * nrow), st.rxexp = rv_at(rw, KDXR_RDREAC.i(27), 2 * nc * nrow);
-    st.rxlnk = rv_at(rw, KDXR_RDREAC.i(28), ninst), st.rxform = iv_at(iw, KDXR_RDWORK.i(57), ninst);
+    st.rxlink = rv_at(rw, KDXR_RDREAC.i(rdreac::KEQ_COEF), ppstub::kLinks * nrow),
+    st.rxexp = rv_at(rw, KDXR_RDREAC.i(rdreac::POWER_EXP), 2 * nc * nrow);
+    st.rxlnk = rv_at(rw, KDXR_RDREAC.i(rdreac::CHEM_EQ), ninst), st.rxform = iv_at(iw, KDXR_RDWORK.i(57), ninst);
   }
   st.f1 = rv_at(rw, KDXR_RDWORK.i(41), ls.dd1.size()), st.f2 = rv_at(rw, KDXR_RDWORK.i(45), ls.dd2.size());
   st.fv = rv_at(rw, KDXR_RDWORK.i(49), ls.ddv.size());

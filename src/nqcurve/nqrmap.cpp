@@ -180,10 +180,10 @@ std::vector<std::pair<int, Array>> side_arrays(const Areas& a) {
 // temperature data of the vapour and the liquid.
 std::vector<std::pair<int, Array>> reaction_arrays(const Areas& a) {
   if (!KDXR_RDREA1.on(words::LREACT)) return {};
-  return {{kRxSet, a.w1(KDXR_RDREAC.i(12))},    {kRxHoldV, a.w1(KDXR_RDREAC.i(20))},
-          {kRxHoldVR, a.w2(KDXR_RDREAC.i(21))}, {kRxTempV, a.w2(KDXR_RDREAC.i(22))},
-          {kRxHoldL, a.w1(KDXR_RDREAC.i(23))},  {kRxHoldLR, a.w2(KDXR_RDREAC.i(24))},
-          {kRxTempL, a.w2(KDXR_RDREAC.i(25))}};
+  return {{kRxSet, a.w1(KDXR_RDREAC.i(rdreac::STAGE_SET))}, {kRxHoldV, a.w1(KDXR_RDREAC.i(rdreac::HBASV))},
+          {kRxHoldVR, a.w2(KDXR_RDREAC.i(rdreac::HUPV))},   {kRxTempV, a.w2(KDXR_RDREAC.i(rdreac::TAUV))},
+          {kRxHoldL, a.w1(KDXR_RDREAC.i(rdreac::HBASL))},   {kRxHoldLR, a.w2(KDXR_RDREAC.i(rdreac::HUPL))},
+          {kRxTempL, a.w2(KDXR_RDREAC.i(rdreac::TAUL))}};
 }
 
 void save(int key, Array a, Int entries) {
@@ -490,7 +490,7 @@ void decanters(const Areas& a, const Curve& c, Int nnew, Int move) {
 
 // The conversion rows of reaction set r (0: none).
 Int conversion_rows(const Areas& a, Int r) {
-  const Array counts = a.w1(KDXR_RDREAC.i(10));
+  const Array counts = a.w1(KDXR_RDREAC.i(rdreac::SET_COUNTS));
   return r > 0 && counts ? counts(7 * (r - 1) + 7).i : 0;
 }
 
@@ -501,7 +501,7 @@ Int conversion_rows(const Areas& a, Int r) {
 void reactions(const Areas& a) {
   const Saved& k = kept();
   carry(reaction_arrays(a), k.nold);
-  Array flag = a.w1(KDXR_RDWRK2.i(17)), fixed = a.w2(KDXR_RDWRK2.i(18)), set = a.w1(KDXR_RDREAC.i(12));
+  Array flag = a.w1(KDXR_RDWRK2.i(17)), fixed = a.w2(KDXR_RDWRK2.i(18)), set = a.w1(KDXR_RDREAC.i(rdreac::STAGE_SET));
   if (!KDXR_RDREA1.on(words::LREACT) || !flag || !fixed || !set) return;
   const Int entries = static_cast<Int>(k.area.count(kConvFlag) ? k.area.at(kConvFlag).size() : 0);
   // Where each old stage's entries begin in the saved list.

@@ -528,9 +528,11 @@ Reactions reaction_arrays(const Ctx& c) {
   Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
   const auto ii = [&](Int off) -> const Int* { return off >= 1 ? iw + off - 1 : nullptr; };
   const auto ri = [&](Int off) -> Real* { return off >= 1 ? rw + off - 1 : nullptr; };
-  r.counts = ii(KDXR_RDREAC.i(10)), r.firsts = ii(KDXR_RDREAC.i(11)), r.section = ii(KDXR_RDREAC.i(12));
-  r.codes = ii(KDXR_RDREAC.i(14)), r.nu = ri(KDXR_RDREAC.i(15)), r.vars = ri(KDXR_RDREAC.i(29));
-  r.link = ri(KDXR_RDREAC.i(26)), r.convkey = ii(KDXR_RDWRK2.i(8)), r.convcoef = ri(KDXR_RDWRK2.i(9));
+  r.counts = ii(KDXR_RDREAC.i(rdreac::SET_COUNTS)), r.firsts = ii(KDXR_RDREAC.i(rdreac::SET_FIRST)),
+  r.section = ii(KDXR_RDREAC.i(rdreac::STAGE_SET));
+  r.codes = ii(KDXR_RDREAC.i(rdreac::RX_TYPE)), r.nu = ri(KDXR_RDREAC.i(rdreac::STOICH)),
+  r.vars = ri(KDXR_RDREAC.i(rdreac::EXTENTS));
+  r.link = ri(KDXR_RDREAC.i(rdreac::KEQ_COEF)), r.convkey = ii(KDXR_RDWRK2.i(8)), r.convcoef = ri(KDXR_RDWRK2.i(9));
   r.keys = c.a.rxkeys;
   Int nl1 = 0, nl2 = 0;
   PPSTUB_CHMINF_NLNK(&nl1, &nl2);
@@ -548,7 +550,7 @@ Int reactive_stages(const Ctx& c, const Reactions& r) {
 
 // Whether some reaction section holds equilibrium reactions.
 bool has_equilibrium() {
-  const Int nsets = UU_RDREA2.i(3), at = KDXR_RDREAC.i(10);
+  const Int nsets = UU_RDREA2.i(3), at = KDXR_RDREAC.i(rdreac::SET_COUNTS);
   if (nsets <= 0 || at < 1) return false;
   const Int* counts = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1)) + at - 1;
   for (Int s = 1; s <= nsets; ++s)
@@ -601,7 +603,8 @@ bool reactive_flash_step(Ctx& c) {
     Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
     const auto ia = [&](int w) -> const Int* { return KDXR_RDREAC.i(w) >= 1 ? iw + KDXR_RDREAC.i(w) - 1 : nullptr; };
     const auto ra = [&](int w) -> const Real* { return KDXR_RDREAC.i(w) >= 1 ? rw + KDXR_RDREAC.i(w) - 1 : nullptr; };
-    DU_KINPAR(&c.n, &UU_RDREA2.i(5), &UU_RDREA2.i(6), ia(20), ra(21), ra(22), ia(23), ra(24), ra(25), kin);
+    DU_KINPAR(&c.n, &UU_RDREA2.i(5), &UU_RDREA2.i(6), ia(rdreac::HBASV), ra(rdreac::HUPV), ra(rdreac::TAUV),
+              ia(rdreac::HBASL), ra(rdreac::HUPL), ra(rdreac::TAUL), kin);
     if (c.ftot > 0.0) kin[1] /= c.ftot, kin[4] /= c.ftot;
   }
   const Int maxit = 15, fmaxit = UU_KDXRC2.i(uurc2::MAXFL), code = 3;
@@ -938,7 +941,7 @@ bool azeotropic_step(Ctx& c) {
   const Real *ltrate = ri(KDXR_RDIBAS.i(7)), *vrate = ri(KDXR_RDIBAS.i(8));
   Real *lflow = ri(KDXR_WUDL03.i(wudl03::LC)), *vflow = ri(KDXR_WUDL03.i(wudl03::VC));
   const Real *e1 = ri(KDXR_RDWORK.i(53)), *e2 = ri(KDXR_RDWORK.i(54));
-  Int* cls = ii(KDXR_RDREAC.i(30));
+  Int* cls = ii(KDXR_RDREAC.i(rdreac::COMP_PHASE));
   const Int* stageopt = KDXR_RDINDX.i(rdindx::PROPREC) >= 1 ? &a.intv(KDXR_RDINDX.i(rdindx::PROPREC)) : nullptr;
   if ((nf > 0 && (!fst || !fvst || !fvf || !ff || !fz)) || !kprof || !l1code || !l2code || !ltcode || !vcode ||
       !l1rate || !l2rate || !ltrate || !vrate || !lflow || !vflow || !e1 || !e2 || !cls || !stageopt || !a.source ||

@@ -5,6 +5,7 @@
 // Out: arguments 8-37, 41, 42, 44 and 45 of RxinitArgs (null where a record word holds no offset).
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
 
@@ -34,8 +35,8 @@ void rxinit_arrays(RxinitArgs& a, Word* area1, Word* area2) {
   }
   a.a41 = at(area2, KDXR_RDWRK2.i(53));
   a.a42 = at(area1, UU_KDXRC1.i(uurc1::ISCRATCH));
-  a.a44 = at(area1, KDXR_RDREAC.i(33));
-  a.a45 = at(area1, KDXR_RDREAC.i(34));
+  a.a44 = at(area1, KDXR_RDREAC.i(rdreac::SET_CANDIDATES));
+  a.a45 = at(area1, KDXR_RDREAC.i(rdreac::CAND_POS));
 }
 
 }  // namespace kdx

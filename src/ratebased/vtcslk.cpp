@@ -74,23 +74,23 @@ void VTSTFL(Int stage, IVec skip, IVec transfer, IVec liqfeed, IVec vapfeed, IVe
 
 ReactionLook VTLOCB(Int stage, const Int* iwork) {
   ReactionLook o;
-  if (!iwork || KDXR_RDREAC.i(12) < 1) return o;
+  if (!iwork || KDXR_RDREAC.i(rdreac::STAGE_SET) < 1) return o;
   auto ip = [iwork](Int k) { return iwork[k - 1]; };
-  const Int l = ip(KDXR_RDREAC.i(12) + stage - 1);
+  const Int l = ip(KDXR_RDREAC.i(rdreac::STAGE_SET) + stage - 1);
   if (l <= 0) return o;
   o.set = l;
-  const Int d = KDXR_RDREAC.i(10) + 7 * (l - 1), e = KDXR_RDREAC.i(11) + 7 * (l - 1);
+  const Int d = KDXR_RDREAC.i(rdreac::SET_COUNTS) + 7 * (l - 1), e = KDXR_RDREAC.i(rdreac::SET_FIRST) + 7 * (l - 1);
   auto D = [&](int k) { return ip(d + k - 1); };
   o.block = D(1) + D(2), o.kv = D(3), o.kl = D(4) + D(5) + D(6), o.nk = o.kv + o.kl, o.d7 = D(7);
   o.e1 = ip(e), o.e3 = ip(e + 2), o.e7 = ip(e + 6);
   // Type codes 10-19 are vapour-phase entries, 0-9 and 20-39 liquid-phase; others are not counted.
   for (Int k = 0; k < D(1); ++k) {
-    const Int t = ip(KDXR_RDREAC.i(14) + o.e1 + k - 1);
+    const Int t = ip(KDXR_RDREAC.i(rdreac::RX_TYPE) + o.e1 + k - 1);
     if (t >= 10 && t <= 19) ++o.vap;
     else if (t >= 0 && t <= 39) ++o.liq;
   }
   o.neq = o.vap + o.liq;
-  o.ptr = ip(KDXR_RDREAC.i(9) + l - 1);
+  o.ptr = ip(KDXR_RDREAC.i(rdreac::IPTR) + l - 1);
   if (o.nk >= 1 && o.ptr >= 1) {
     Int h = o.ptr;
     const Int rec = DMS_LOCATI(&h);

@@ -61,7 +61,8 @@ void spec_status(const VtArrays& a, const Sizes& s, Real* q, bool keep) {
   p.mvtype = a.in(ix(29), s.nvary), p.mvtarget = a.iwk(KDXR_RDWORK.i(61), s.nvary);
   p.mvqual = a.in(ix(30), s.nvary), p.mvact = a.in(ix(108), s.nvary);
   p.duty = a.in(ix(48), s.m), p.ldraw = a.in(ix(49), s.m), p.vdraw = a.in(ix(50), s.m);
-  p.feedflag = a.iwk(KDXR_RDREAC.i(32), s.nfeed), p.feedcount = a.iwk(KDXR_RDREAC.i(31), s.m);
+  p.feedflag = a.iwk(KDXR_RDREAC.i(rdreac::FF_CODES), s.nfeed),
+  p.feedcount = a.iwk(KDXR_RDREAC.i(rdreac::FF_COUNTS), s.m);
   p.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAWORDS)), p.pareal = a.rwk(KDXR_RDWORK.i(75), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAREAL));
   VTPINI(p, keep);
 }
@@ -87,7 +88,8 @@ void duties_and_sections(const VtArrays& a, const Sizes& s, Real* q) {
 void engine_status(const VtArrays& a, const Sizes& s) {
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
   FinhArrays f;
-  f.feedcount = a.iwk(KDXR_RDREAC.i(31), s.m), f.feedflag = a.iwk(KDXR_RDREAC.i(32), s.nfeed);
+  f.feedcount = a.iwk(KDXR_RDREAC.i(rdreac::FF_COUNTS), s.m),
+  f.feedflag = a.iwk(KDXR_RDREAC.i(rdreac::FF_CODES), s.nfeed);
   f.dstype = a.in(ix(1), s.nspec), f.dsstat = a.in(ix(55), s.nspec), f.dsact = a.in(ix(109), s.nspec);
   f.lflag = a.in(VT_VTIDX1.i(vtidx1::LIQ_ON), s.m);
   f.lptr = a.iwk(KDXR_RDWORK.i(39), s.m + 1), f.ldest = a.iwk(KDXR_RDWORK.i(40), routed_count(f.lptr));

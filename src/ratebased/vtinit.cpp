@@ -85,7 +85,7 @@ void step3_mode(const Column& c) {
 
 // Step 6: the film-form layout and the offsets of the component lists and pressure lists.
 void vtinit::film_form(const Column& c) {
-  const IVec phase = c.iw(KDXR_RDREAC.i(30), c.nc);
+  const IVec phase = c.iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), c.nc);
   Int nl = 0, nv = 0;
   for (Int k = 1; k <= c.nc; ++k) {
     const Int v = phase.size() ? phase(k) : 0;
@@ -111,7 +111,7 @@ namespace {
 
 // Step 7: liquid and vapour component lists (identities, list positions, maps).
 void step7_lists(const Column& c) {
-  IVec phase = c.iw(KDXR_RDREAC.i(30), c.nc);
+  IVec phase = c.iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), c.nc);
   std::vector<Int> zero(static_cast<size_t>(c.nc), 0);
   Int* flags = phase.size() ? phase.data() : zero.data();
   Int nc = c.nc, ns = 0;

@@ -78,7 +78,7 @@ struct PhaseList {
 };
 PhaseList phase_list(const Column& c, bool vapour) {
   PhaseList l;
-  const IVec flag = c.iw(KDXR_RDREAC.i(30), c.nc);
+  const IVec flag = c.iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), c.nc);
   for (Int k = 1; k <= c.nc; ++k) {
     const Int f = flag.size() ? flag(k) : 0;
     if (vapour ? f >= 0 : f <= 0) l.id.push_back(c.comps()[k - 1]), l.pos.push_back(k), ++l.n;
@@ -130,7 +130,7 @@ Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const
                              Int basisl, Int basisv) {
   Transfer t;
   Int kstg = i, sectype = s.rtype, id1 = s.rnum, id2 = 0, id3 = 0, nprop = 1, nc = c.nc;
-  const IVec flag = c.iw(KDXR_RDREAC.i(30), c.nc);
+  const IVec flag = c.iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), c.nc);
   std::vector<Int> idx(c.comps(), c.comps() + c.nc), flags(static_cast<size_t>(c.nc), 0);
   for (Int k = 1; k <= flag.size(); ++k) flags[size_t(k - 1)] = flag(k);
   std::vector<Real> xc, yc, x(size_t(c.nc)), y(size_t(c.nc));
@@ -210,10 +210,10 @@ void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at, bool kee
     for (Int e = 1; e <= std::min<Int>(r.block, Int(lnk.size())); ++e)
       DU_RDREA4.r(2) = std::max(DU_RDREA4.r(2), std::fabs(lnk[size_t(e - 1)]));
   }
-  const Int eqext = KDXR_RDREAC.i(29);
+  const Int eqext = KDXR_RDREAC.i(rdreac::EXTENTS);
   const bool taken = VT_VTGPAR.i(vtgpar::EQ_START) == 1 && eqext >= 1 && c.rwork;
-  const RVec stoich = c.rw(KDXR_RDREAC.i(15), c.nc * (r.e1 + r.block - 1));
-  const IVec types = c.iw(KDXR_RDREAC.i(14), r.e1 + r.block - 1);
+  const RVec stoich = c.rw(KDXR_RDREAC.i(rdreac::STOICH), c.nc * (r.e1 + r.block - 1));
+  const IVec types = c.iw(KDXR_RDREAC.i(rdreac::RX_TYPE), r.e1 + r.block - 1);
   const bool liquid = c.on(38, i) || c.on(39, i);
   for (Int e = 1; e <= r.block; ++e) {
     const Real v = taken ? c.rwork[eqext + first + e - 2] : 0.0;
@@ -237,7 +237,7 @@ void step2f_kinetics(Column& c, Int i, const ReactionLook& r, bool keep_rates = 
   const Int first = c.kin_cursor;
   c.kin_cursor += r.nk;
   if (r.nk < 1 || VT_VTIDX1.i(vtidx1::RXN_ENTRIES) < 1) return;
-  const RVec stoich = c.rw(KDXR_RDREAC.i(15), c.nc * (r.e3 + r.nk - 1));
+  const RVec stoich = c.rw(KDXR_RDREAC.i(rdreac::STOICH), c.nc * (r.e3 + r.nk - 1));
   const bool liquid = c.on(38, i) || c.on(39, i);
   if (!keep_rates && VT_VTGPAR.i(vtgpar::EQ_START) == 1 && eqrates >= 1 && c.rwork) {
     for (Int k = 1; k <= r.nk; ++k) {
@@ -270,7 +270,7 @@ Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int 
     VTLOGT(klog, llog, w, xi, xb, sav[size_t(k - 1)]);
   }
   sav[size_t(n)] = wf * tb + (1 - wf) * ti, sav[size_t(n + 1)] = c.pres(i);
-  const IVec flag = c.iw(KDXR_RDREAC.i(30), n);
+  const IVec flag = c.iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), n);
   std::vector<Int> cls(size_t(n), 0);
   for (Int k = 1; k <= flag.size(); ++k) cls[size_t(k - 1)] = flag(k);
   vt::FilmHoldupIn in;
@@ -292,7 +292,7 @@ Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int 
 // restart keeps the stored column's bulk-side rates.
 void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r, Int at, bool rl, bool rv,
                   bool restart = false) {
-  const IVec types = c.iw(KDXR_RDREAC.i(14), std::max<Int>(r.e1 + r.block - 1, r.e3 + r.nk - 1));
+  const IVec types = c.iw(KDXR_RDREAC.i(rdreac::RX_TYPE), std::max<Int>(r.e1 + r.block - 1, r.e3 + r.nk - 1));
   const auto value = [&](Int k) {
     return VT_VTIDX1.i(vtidx1::RXN_ENTRIES) >= 1 ? plex(VT_VTIDX1.i(vtidx1::RXN_ENTRIES) + at + k - 1).r : 0.0;
   };
@@ -377,7 +377,7 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
     if (rl) c.p(vtidx1::HOLD_L, i) = hl0 * s.lhldf;
     if (rv) c.p(vtidx1::HOLD_V, i) = hv0 * s.vhldf;
   } else {
-    const IVec kl = c.iw(KDXR_RDREAC.i(23), c.m), kv = c.iw(KDXR_RDREAC.i(20), c.m);
+    const IVec kl = c.iw(KDXR_RDREAC.i(rdreac::HBASL), c.m), kv = c.iw(KDXR_RDREAC.i(rdreac::HBASV), c.m);
     const Transfer t = step2d_correlations(c, i, s, pr, rl ? r.kl : 0, rv ? r.kv : 0,
                                            vt::holdup_basis(kl.size() ? kl(i) : 1), vt::holdup_basis(kv.size() ? kv(i) : 1));
     if (rl) c.p(vtidx1::HOLD_L, i) = t.holdl * s.lhldf;
@@ -425,7 +425,7 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
 // flowsheet component number, as the film rows compare it: with a component left off the
 // column's list the place on the list is another component.
 void step3_reference(const Column& c) {
-  const IVec flag = c.iw(KDXR_RDREAC.i(30), c.nc);
+  const IVec flag = c.iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), c.nc);
   const Int* comps = c.comps();
   auto both = [&](Int k) { return k >= 1 && k <= c.nc && (flag.size() ? flag(k) : 0) == 0; };
   auto place = [&](Int ref) {

@@ -132,7 +132,8 @@ void Service::lay_out() {
 // after the other.
 void Service::split_coefficients() {
   const Int nr = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(rd3x1::NC);
-  const RVec c = at_.rwk(KDXR_RDREAC.i(15), nr * nc), s = at_.rwk(KDXR_RDREAC.i(27), 2 * nr * nc);
+  const RVec c = at_.rwk(KDXR_RDREAC.i(rdreac::STOICH), nr * nc),
+             s = at_.rwk(KDXR_RDREAC.i(rdreac::POWER_EXP), 2 * nr * nc);
   if (!c.size() || !s.size()) return;
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   for (Int k = 1; k <= nr * nc; ++k) vtslv::split_stoich(c(k), floor, s(k), s(nr * nc + k));
@@ -179,7 +180,7 @@ void vt_scaled_feeds(VtDriverArgs& d) {
   if (!KDXR_RDREA8.on(rdrea8::FEED_VARY)) return;
   const VtArrays at{d};
   const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
-  const IVec flag = at.iwk(KDXR_RDREAC.i(32), nf);
+  const IVec flag = at.iwk(KDXR_RDREAC.i(rdreac::FF_CODES), nf);
   const RVec ff = at.rwk(VTF_VTFWRK.i(8), nf), flow = at.rwk(KDXR_RDWORK.i(4), nf);
   const RVec w = at.rwk(UU_KDXC15.i(4), nf);
   // The flows the balances take, when the block keeps them apart from the feeds' own.
@@ -313,7 +314,7 @@ void Service::final_print() {
   request(8, -2);
   Int nrates = UU_RDREA2.i(17), code67 = 67;
   if (UU_RDREA2.i(4) != 0 && nrates > 0)
-    if (const Real* rates = work(KDXR_RDREAC.i(28))) DU_VPRINT(name.w, rates, &nrates, &code67);
+    if (const Real* rates = work(KDXR_RDREAC.i(rdreac::CHEM_EQ))) DU_VPRINT(name.w, rates, &nrates, &code67);
   Int nctot = KDXR_RDNSLD.i(words::NCTOT);
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && list >= 1 && list != imiss_)

@@ -328,7 +328,7 @@ bool Solve::layout() {
 void Solve::condition() {
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC);
   const auto flag = [&](int w, Int j) { return (d_.intv[VT_VTIDX1.i(w) + j - 2] & 1) != 0; };
-  const Int* cls = iwork_ + KDXR_RDREAC.i(30) - 1;
+  const Int* cls = iwork_ + KDXR_RDREAC.i(rdreac::COMP_PHASE) - 1;
   const Real* xv = KDXR_RDINDX.i(106) >= 1 ? d_.realv + KDXR_RDINDX.i(106) - 1 : nullptr;
   const Real lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   for (Int j = 1; j <= ns; ++j) {
@@ -360,7 +360,7 @@ void Solve::condition() {
 // the equilibrium-stage solve before it would otherwise find them empty.
 void Solve::split_coefficients() {
   const Int nr = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(rd3x1::NC);
-  const Int c = KDXR_RDREAC.i(15), s = KDXR_RDREAC.i(27);
+  const Int c = KDXR_RDREAC.i(rdreac::STOICH), s = KDXR_RDREAC.i(rdreac::POWER_EXP);
   if (nr == 0 || nc < 1 || c < 1 || s < 1) return;
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   const Real* v = rwork_ + c - 1;
@@ -377,7 +377,8 @@ void Solve::split_coefficients() {
 Int Solve::reaction_states() {
   const Int ninst = UU_RDREA2.i(17), ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   if (ninst == 0 || ns < 1) return 0;
-  const Int set = KDXR_RDREAC.i(12), counts = KDXR_RDREAC.i(10), states = KDXR_RDWORK.i(57);
+  const Int set = KDXR_RDREAC.i(rdreac::STAGE_SET), counts = KDXR_RDREAC.i(rdreac::SET_COUNTS),
+            states = KDXR_RDWORK.i(57);
   const auto placed = [&](Int off) { return off >= 1 && off != imiss_; };
   if (!iwork_ || !placed(set) || !placed(counts) || !placed(states)) return 0;
   const Int asked = VT_VTGPAR.i(vtgpar::RXN_STATE);
@@ -407,7 +408,7 @@ void Solve::flows() {
   for (Int k = 0; k < nf; ++k) rwork_[VTF_VTFWRK.i(8) - 1 + k] = 1.0;
   // A manipulated feed's factor scales the flow the equilibrium column found for it (the start's
   // profiles carry that flow), not the flow the column was given.
-  const Int f4 = KDXR_RDWORK.i(4), f101 = KDXR_RDWORK.i(101), flags = KDXR_RDREAC.i(32);
+  const Int f4 = KDXR_RDWORK.i(4), f101 = KDXR_RDWORK.i(101), flags = KDXR_RDREAC.i(rdreac::FF_CODES);
   if (KDXR_RDREA8.on(rdrea8::FEED_VARY) && f4 >= 1 && f101 >= 1 && f101 != f4 && flags >= 1)
     for (Int k = 0; k < nf; ++k)
       if (iwork_[flags - 1 + k] < 0) rwork_[f101 - 1 + k] = rwork_[f4 - 1 + k];
@@ -793,8 +794,10 @@ void Solve::reaction_arrays() {
   const Int nr = UU_RDREA2.i(8), nstates = UU_RDREA2.i(17), code35 = 35, code79 = 79, code15 = 15, four = 4;
   const auto placed = [&](Int off) { return off >= 1 && off != imiss_; };
   if (UU_RDREA2.i(4) != 0 && nr > 0 && rwork_) {
-    if (placed(KDXR_RDREAC.i(26))) DU_APRINT(name.w, rwork_ + KDXR_RDREAC.i(26) - 1, &four, &nr, &code35);
-    if (placed(KDXR_RDREAC.i(13))) DU_VPRINT(name.w, rwork_ + KDXR_RDREAC.i(13) - 1, &nr, &code79);
+    if (placed(KDXR_RDREAC.i(rdreac::KEQ_COEF)))
+      DU_APRINT(name.w, rwork_ + KDXR_RDREAC.i(rdreac::KEQ_COEF) - 1, &four, &nr, &code35);
+    if (placed(KDXR_RDREAC.i(rdreac::RX_PARAM)))
+      DU_VPRINT(name.w, rwork_ + KDXR_RDREAC.i(rdreac::RX_PARAM) - 1, &nr, &code79);
   }
   if (nstates > 0 && iwork_ && placed(KDXR_RDWORK.i(57)))
     DU_IPRINT(name.w, iwork_ + KDXR_RDWORK.i(57) - 1, &nstates, &code15);
@@ -813,7 +816,7 @@ void Solve::final_profiles() {
   const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
   Int nrates = UU_RDREA2.i(17), code67 = 67;
   if (UU_RDREA2.i(4) != 0 && nrates > 0)
-    if (const Real* rates = work(KDXR_RDREAC.i(28))) DU_VPRINT(name.w, rates, &nrates, &code67);
+    if (const Real* rates = work(KDXR_RDREAC.i(rdreac::CHEM_EQ))) DU_VPRINT(name.w, rates, &nrates, &code67);
   Int nctot = KDXR_RDNSLD.i(words::NCTOT), ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && list >= 1 && list != imiss_)

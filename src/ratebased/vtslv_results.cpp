@@ -298,7 +298,7 @@ void vtslv_reaction_lists(VtDriverArgs& d) {
   const VtArrays at{d};
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   const IVec a = at.in(VT_VTIDX1.i(vtidx1::HOLD_L_BASIS), ns), b = at.in(VT_VTIDX1.i(vtidx1::HOLD_V_BASIS), ns);
-  const IVec sa = at.iwk(KDXR_RDREAC.i(23), ns), sb = at.iwk(KDXR_RDREAC.i(20), ns);
+  const IVec sa = at.iwk(KDXR_RDREAC.i(rdreac::HBASL), ns), sb = at.iwk(KDXR_RDREAC.i(rdreac::HBASV), ns);
   if (a.size() && sa.size())
     for (Int k = 1; k <= ns; ++k) a(k) = sa(k);
   if (b.size() && sb.size())

@@ -294,3 +294,38 @@ constexpr int HEAT_FLUX = 34;    // the films carry a heat flux of their own
 constexpr int AMOUNTS = 35;      // composition derivatives with respect to amounts, not fractions
 constexpr int END_ZONE = 36;     // the end-zone rule of the film averages
 }  // namespace kdx::vtgpar
+
+// KDXR_RDREAC: data-store offsets of the reaction arrays (and the stage and feed lists the
+// equation-oriented systems share with them).
+namespace kdx::rdreac {
+constexpr int TOTAL_IN = 1;  // real, per stage: total input (the sum of its COMP_IN row)
+constexpr int COMP_IN = 2;   // real, NCTOT per stage: component inputs
+constexpr int KIND = 3;      // integer, NC per stage: activity-coefficient basis codes
+constexpr int PHV = 4;       // real, NC per stage: vapour fugacity coefficients
+constexpr int AVV = 5;       // real, per stage: vapour-volume coefficients a and b
+constexpr int BVV = 6;
+constexpr int LIQ_VOL = 7;      // real, per stage: liquid volume matched by liquid draws
+constexpr int IPOSTG = 8;       // integer, NSTG + 1: first unknown of each stage's block
+constexpr int IPTR = 9;         // integer, per reaction set: its reaction-data handle
+constexpr int SET_COUNTS = 10;  // integer, 7 per set: accepted rows per class
+constexpr int SET_FIRST = 11;   // integer, 7 per set: first row of each class
+constexpr int STAGE_SET = 12;   // integer, per stage: reaction set, 0 for none
+constexpr int RX_PARAM = 13;    // real, per row: the reaction's real parameter
+constexpr int RX_TYPE = 14;     // integer, per row: basis and type code
+constexpr int STOICH = 15;      // real, NC per row: stoichiometric coefficients
+constexpr int RATE_K0 = 16;     // real, per row: rate parameters of rate-controlled reactions
+constexpr int RATE_NEXP = 17;
+constexpr int RATE_EACT = 18;
+constexpr int RATE_EXP = 19;  // real, NC per row: the second coefficient row (exponents)
+// Hold-up per stage: kind (integer), value and residence time, vapour then liquid.
+constexpr int HBASV = 20, HUPV = 21, TAUV = 22, HBASL = 23, HUPL = 24, TAUL = 25;
+constexpr int KEQ_COEF = 26;        // real, per row: equilibrium-constant coefficients
+constexpr int POWER_EXP = 27;       // real, two blocks of NC per row: power-law exponents
+constexpr int CHEM_EQ = 28;         // real, per stage: the chemistry's equilibrium values
+constexpr int EXTENTS = 29;         // real: equilibrium reaction extents
+constexpr int COMP_PHASE = 30;      // integer, per component: phase class (> 0 vapour, < 0 liquid)
+constexpr int FF_COUNTS = 31;       // integer, per stage: feed-factor unknowns
+constexpr int FF_CODES = 32;        // integer, per feed: negative when the feed has a factor unknown
+constexpr int SET_CANDIDATES = 33;  // integer, 7 per set: candidates per class
+constexpr int CAND_POS = 34;        // integer, per row: position among its set's candidates
+}  // namespace kdx::rdreac

@@ -471,10 +471,11 @@ bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
     out.assign(iw + at - 1, iw + at - 1 + n);
     return true;
   };
-  if (!ints(12, nstg, t.set)) return false;
+  if (!ints(rdreac::STAGE_SET, nstg, t.set)) return false;
   Int nsets = 0;
   for (Int s : t.set) nsets = std::max(nsets, s);
-  if (nsets < 1 || !ints(10, 7 * nsets, t.counts) || !ints(11, 7 * nsets, t.starts)) return false;
+  if (nsets < 1 || !ints(rdreac::SET_COUNTS, 7 * nsets, t.counts) || !ints(rdreac::SET_FIRST, 7 * nsets, t.starts))
+    return false;
   bool any = false;
   Int nrx = 0;
   for (Int s = 1; s <= nsets; ++s) {
@@ -483,13 +484,13 @@ bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
       if (t.counts[size_t(7 * (s - 1) + k)] > 0)
         nrx = std::max(nrx, t.starts[size_t(7 * (s - 1) + k)] + t.counts[size_t(7 * (s - 1) + k)] - 1);
   }
-  if (!any || nrx < 1 || !ints(14, nrx, t.code) || !ints(30, nc, t.phase)) return false;
-  if (!ints(9, nrx, t.saltc)) t.saltc.assign(size_t(nrx), 0);
+  if (!any || nrx < 1 || !ints(rdreac::RX_TYPE, nrx, t.code) || !ints(rdreac::COMP_PHASE, nc, t.phase)) return false;
+  if (!ints(rdreac::IPTR, nrx, t.saltc)) t.saltc.assign(size_t(nrx), 0);
   if (const Int at = KDXR_RDWRK2.i(15); at >= 1) t.solid.assign(iw + at - 1, iw + at - 1 + nrx);
   else t.solid.assign(size_t(nrx), 0);
   t.nc = nc;
   t.nrow = std::max<Int>(UU_RDREA2.i(8), nrx);
-  const Int at_nu = KDXR_RDREAC.i(15), at_link = KDXR_RDREAC.i(26);
+  const Int at_nu = KDXR_RDREAC.i(rdreac::STOICH), at_link = KDXR_RDREAC.i(rdreac::KEQ_COEF);
   if (at_nu < 1) return false;
   t.nu.assign(rw + at_nu - 1, rw + at_nu - 1 + nc * nrx);
   if (at_link >= 1) {
@@ -515,7 +516,7 @@ PhaseCoefficients phase_coefficients(const Pass& p, Int j, Real t, Real pr, cons
   // A component the chemistry set-up's activity basis marks on this stage takes its activity
   // referred to infinite dilution in water, as the rows and its constants do: the monitor keeps
   // that coefficient apart.
-  if (const Int at = KDXR_RDREAC.i(3), base = DMS_WORK.i(dmsw::IAREA); at >= 1 && base >= 1 && j >= 1) {
+  if (const Int at = KDXR_RDREAC.i(rdreac::KIND), base = DMS_WORK.i(dmsw::IAREA); at >= 1 && base >= 1 && j >= 1) {
     const Int* kind = reinterpret_cast<const Int*>(DMS_PLEX + (base - 1)) + (at - 1) + (j - 1) * nc;
     for (Int i = 1; i <= nc; ++i)
       if (kind[i - 1] == 1 || kind[i - 1] == 2) {

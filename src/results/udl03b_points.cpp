@@ -138,7 +138,7 @@ Int noneq_code(const Ctx& c, Int q, bool off_equilibrium) {
   const Int chem = c.OPT(q)[2];
   if (chem == 0) return code;
   bool matched = false;
-  const Int reac = KDXR_RDREAC.i(12);
+  const Int reac = KDXR_RDREAC.i(rdreac::STAGE_SET);
   if (reac >= 1 && c.iarea && c.iarea[reac + q - 2].i != 0 && c.has_list(366))
     for (Int k = 1; k <= c.intv(424); ++k) matched = matched || c.list(366, k) == chem;
   return matched ? code : code + 10;

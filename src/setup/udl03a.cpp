@@ -686,9 +686,9 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.complist = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nc).data();
   // The reaction arrays the start reads: counts by section, section of each stage, coefficients.
   if (const Int nsets = UU_RDREA2.i(3), nrow = UU_RDREA2.i(8); nsets > 0 && nrow > 0) {
-    a.rx[14 - 14] = reinterpret_cast<Word*>(c.iarr(KDXR_RDREAC.i(10), 7 * nsets).data());
-    a.rx[17 - 14] = reinterpret_cast<Word*>(c.iarr(KDXR_RDREAC.i(12), n).data());
-    a.rx[23 - 14] = reinterpret_cast<Word*>(c.rarr(KDXR_RDREAC.i(15), nc * nrow).data());
+    a.rx[14 - 14] = reinterpret_cast<Word*>(c.iarr(KDXR_RDREAC.i(rdreac::SET_COUNTS), 7 * nsets).data());
+    a.rx[17 - 14] = reinterpret_cast<Word*>(c.iarr(KDXR_RDREAC.i(rdreac::STAGE_SET), n).data());
+    a.rx[23 - 14] = reinterpret_cast<Word*>(c.rarr(KDXR_RDREAC.i(rdreac::STOICH), nc * nrow).data());
   }
   if (s.nmati > 0) {
     a.fst = c.iarr(UU_KDXC15.i(1), s.nmati).data();
@@ -743,8 +743,8 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.prod = rsection(27, nctot * nodes);
   // The stage sources and their totals, which the CHEMICAL and AZEOTROPIC starts and a later
   // Newton re-initialisation read, and the starts' own work space on the scratch region.
-  a.ntot = rwork(KDXR_RDREAC.i(1), nodes);
-  a.source = rwork(KDXR_RDREAC.i(2), nctot * nodes);
+  a.ntot = rwork(KDXR_RDREAC.i(rdreac::TOTAL_IN), nodes);
+  a.source = rwork(KDXR_RDREAC.i(rdreac::COMP_IN), nctot * nodes);
   if (insideout::Scratch(DMS_PLEX).fits(9 * nc + n)) a.work = insideout::scratch_top(9 * nc + n);
   if (KDXR_RDINDX.i(rdindx::PROPREC) >= 1) a.stageopt = &s.intv(KDXR_RDINDX.i(rdindx::PROPREC));
   if (s.nmati > 0) {
@@ -761,25 +761,25 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.lflow = rwork(KDXR_WUDL03.i(wudl03::LC), nc * n);
   a.vflow = rwork(KDXR_WUDL03.i(wudl03::VC), nc * n);
   a.eff = rwork(KDXR_RDWORK.i(99), nc * n);
-  a.cls = iwork(KDXR_RDREAC.i(30), nc);
+  a.cls = iwork(KDXR_RDREAC.i(rdreac::COMP_PHASE), nc);
   // The reaction rows and hold-ups of the reactive composite flash and the start extents.
   if (const Int nsets = UU_RDREA2.i(3), nrow = UU_RDREA2.i(8); nsets > 0 && nrow > 0) {
     Int nl1 = 0, nl2 = 0;
     PPSTUB_CHMINF_NLNK(&nl1, &nl2);
-    const Int* counts = iwork(KDXR_RDREAC.i(10), 7 * nsets);
-    const Int* nodeset = iwork(KDXR_RDREAC.i(12), n);
+    const Int* counts = iwork(KDXR_RDREAC.i(rdreac::SET_COUNTS), 7 * nsets);
+    const Int* nodeset = iwork(KDXR_RDREAC.i(rdreac::STAGE_SET), n);
     Int next = 0;
     for (Int j = 1; j <= n && counts != nullptr && nodeset != nullptr; ++j)
       if (const Int r = nodeset[j - 1]; r > 0) next += counts[7 * (r - 1)] + counts[7 * (r - 1) + 1];
-    a.rx[15 - 14] = reinterpret_cast<Word*>(iwork(KDXR_RDREAC.i(11), 7 * nsets));
-    a.rx[18 - 14] = reinterpret_cast<Word*>(iwork(KDXR_RDREAC.i(14), nrow));
-    a.rx[21 - 14] = reinterpret_cast<Word*>(rwork(KDXR_RDREAC.i(29), next));
+    a.rx[15 - 14] = reinterpret_cast<Word*>(iwork(KDXR_RDREAC.i(rdreac::SET_FIRST), 7 * nsets));
+    a.rx[18 - 14] = reinterpret_cast<Word*>(iwork(KDXR_RDREAC.i(rdreac::RX_TYPE), nrow));
+    a.rx[21 - 14] = reinterpret_cast<Word*>(rwork(KDXR_RDREAC.i(rdreac::EXTENTS), next));
     for (int k = 0; k < 6; ++k) {
-      const Int off = KDXR_RDREAC.i(20 + k);
+      const Int off = KDXR_RDREAC.i(rdreac::HBASV + k);
       a.rx[34 - 14 + k] = reinterpret_cast<Word*>(k == 0 || k == 3 ? static_cast<void*>(iwork(off, nodes))
                                                                     : static_cast<void*>(rwork(off, nodes)));
     }
-    a.rxlink = rwork(KDXR_RDREAC.i(26), std::max(nl1, nl2) * nrow);
+    a.rxlink = rwork(KDXR_RDREAC.i(rdreac::KEQ_COEF), std::max(nl1, nl2) * nrow);
     a.convkey = iwork(KDXR_RDWRK2.i(8), nrow);
     a.convcoef = rwork(KDXR_RDWRK2.i(9), 4 * nrow);
   }

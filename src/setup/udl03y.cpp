@@ -294,7 +294,8 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   RVec cols = rwork(s, KDXR_RDWORK.i(3), nctot * std::max<Int>(KDXR_KDXC32.i(4), 0));
   a.feedcols = cols.size() > 0 ? cols.data() : nullptr;
   const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), n);
-  RVec ntot = rwork(s, KDXR_RDREAC.i(1), nodes), source = rwork(s, KDXR_RDREAC.i(2), nctot * nodes);
+  RVec ntot = rwork(s, KDXR_RDREAC.i(rdreac::TOTAL_IN), nodes),
+       source = rwork(s, KDXR_RDREAC.i(rdreac::COMP_IN), nctot * nodes);
   a.ntot = ntot.size() > 0 ? ntot.data() : nullptr;
   a.source = source.size() > 0 ? source.data() : nullptr;
   a.f = c.rarr(KDXR_RDWORK.i(91), nctot).data();

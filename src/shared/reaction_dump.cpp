@@ -4,6 +4,7 @@
 #include "engine/du/iprint.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -22,13 +23,14 @@ void reaction_tables_dump(const Name8& name, const Int* iw, const Real* rw, Int 
     if (placed(w) && rows >= 1 && complist != nullptr)
       DU_CPRINT(name.w, label, rw + KDXR_RDREAC.i(w) - 1, &rows, &cols, complist);
   };
-  ints(10, nb, 6), ints(11, nb, 7), ints(12, ni, 8);
-  matrix(15, "STOIC");
-  ints(14, nr, 12);
+  ints(rdreac::SET_COUNTS, nb, 6), ints(rdreac::SET_FIRST, nb, 7), ints(rdreac::STAGE_SET, ni, 8);
+  matrix(rdreac::STOICH, "STOIC");
+  ints(rdreac::RX_TYPE, nr, 12);
   if (UU_RDREA2.i(7) == 0) return;
-  reals(16, nr, 72), reals(17, nr, 73), reals(18, nr, 74);
-  matrix(19, "POWEXP");
-  ints(20, ni, 10), reals(21, ni, 64), ints(23, ni, 11), reals(24, ni, 65), reals(22, ni, 77), reals(25, ni, 78);
+  reals(rdreac::RATE_K0, nr, 72), reals(rdreac::RATE_NEXP, nr, 73), reals(rdreac::RATE_EACT, nr, 74);
+  matrix(rdreac::RATE_EXP, "POWEXP");
+  ints(rdreac::HBASV, ni, 10), reals(rdreac::HUPV, ni, 64), ints(rdreac::HBASL, ni, 11), reals(rdreac::HUPL, ni, 65),
+      reals(rdreac::TAUV, ni, 77), reals(rdreac::TAUL, ni, 78);
 }
 
 }  // namespace kdx

@@ -6,6 +6,7 @@
 #include "src/shared/store.h"
 #include "src/shared/work_areas.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -33,21 +34,21 @@ void SPLUSE(const Int* iplex, Int r, Int n, const Real* x) {
     for (int w = 8; w <= 13; ++w) s.i(w) = 0;
   // Steps 2-5: nothing to do for no set, the same set, or a set without split columns.
   if (r == 0 || r == s.i(kSet)) return;
-  Int handle = ip(KDXR_RDREAC.i(9) + r - 1);
+  Int handle = ip(KDXR_RDREAC.i(rdreac::IPTR) + r - 1);
   if (handle <= 0) return;
-  Int cnt = KDXR_RDREAC.i(10) + 7 * (r - 1);
+  Int cnt = KDXR_RDREAC.i(rdreac::SET_COUNTS) + 7 * (r - 1);
   Int nsplit = ip(cnt + 2) + ip(cnt + 3) + ip(cnt + 4) + ip(cnt + 5);
   if (nsplit <= 0) return;
   Int rec = DMS_LOCATI(&handle);
   Int p = plex(rec + 4).i;
   if (plex(rec + p + 2).i == DMS_GLOBAL.i(9) && plex(rec + p + 3).i == DMS_GLOBAL.i(10)) return;
   // Step 6: the set's layout and where its split entries start in the reaction index list.
-  Int lay = KDXR_RDREAC.i(33) + 7 * (r - 1);
-  Int pos = KDXR_RDREAC.i(11) + 7 * (r - 1);
+  Int lay = KDXR_RDREAC.i(rdreac::SET_CANDIDATES) + 7 * (r - 1);
+  Int pos = KDXR_RDREAC.i(rdreac::SET_FIRST) + 7 * (r - 1);
   Int s1 = ip(lay) + ip(lay + 1);
   Int g[4] = {ip(lay + 2), ip(lay + 3), ip(lay + 4), ip(lay + 5)};
   Int first = ip(pos), col = ip(pos + 2);
-  Int q = KDXR_RDREAC.i(34) + ip(cnt) + ip(cnt + 1) + first - 1;
+  Int q = KDXR_RDREAC.i(rdreac::CAND_POS) + ip(cnt) + ip(cnt + 1) + first - 1;
   // Steps 7-8: zero the split columns, then copy each split entry's column into its place.
   Int loc = s.i(kLoc);
   Int words = (g[0] + g[1] + g[2] + g[3]) * n;

@@ -449,15 +449,16 @@ class ColumnCalls : public Calls {
     const Int nrx = UU_RDREA2.i(8);
     const RVec k1 = rw(KDXR_RDWORK.i(18), nc * ns), k2 = rw(KDXR_RDWORK.i(19), nc * ns);
     const IVec pl1 = in(79, ns), pl2 = in(80, ns), pv = in(81, ns), eq2 = iw(KDXR_RDWRK2.i(2), ns);
-    const IVec cls = iw(KDXR_RDREAC.i(30), nc + nsol), liq = iw(KDXR_RDWORK.i(55), nc), vap = iw(KDXR_RDWORK.i(56), nc);
+    const IVec cls = iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), nc + nsol), liq = iw(KDXR_RDWORK.i(55), nc),
+               vap = iw(KDXR_RDWORK.i(56), nc);
     if (k1.size() == 0 || pl1.size() == 0 || cls.size() == 0 || liq.size() == 0 || vap.size() == 0) {
       if (!failed()) status() = not_built("UDL3ZR", "COMPONENT CLASSES WITHOUT THE LOCAL K-VALUES");
       return {};
     }
-    const RVec coef = rw(KDXR_RDREAC.i(15), nc * nrx);
+    const RVec coef = rw(KDXR_RDREAC.i(rdreac::STOICH), nc * nrx);
     const Classes c =
-        udl3zr::classify(nc, ns, nsol, RMat(k1.data(), nc, ns), k2.size() ? RMat(k2.data(), nc, ns) : RMat(), pl1,
-                         pl2, pv, iw(KDXR_RDREAC.i(14), nrx), coef.size() ? RMat(coef.data(), nc, nrx) : RMat(),
+        udl3zr::classify(nc, ns, nsol, RMat(k1.data(), nc, ns), k2.size() ? RMat(k2.data(), nc, ns) : RMat(), pl1, pl2,
+                         pv, iw(KDXR_RDREAC.i(rdreac::RX_TYPE), nrx), coef.size() ? RMat(coef.data(), nc, nrx) : RMat(),
                          DMS_RGLOB.r(dmsw::FLOOR), cls, liq, vap);
     ClassCounts out{c.nl, c.nv, false};
     for (Int j = 1; j <= ns; ++j)
@@ -487,7 +488,7 @@ class ColumnCalls : public Calls {
     if (failed()) return;
     Column c(intv_, realv_);
     const Int n = c.sh.nitem, nc = c.sh.nc;
-    const RMat feed = rwm(KDXR_RDREAC.i(2), nc, n);
+    const RMat feed = rwm(KDXR_RDREAC.i(rdreac::COMP_IN), nc, n);
     const RMat K1 = rwm(KDXR_RDWORK.i(18), nc, n), K2 = rwm(KDXR_RDWORK.i(19), nc, n);
     if (!c.laid() || feed.rows() == 0 || K1.rows() == 0 || K2.rows() == 0 || c.ls.cls.size() < nc) {
       status() = not_built("CB3SLV", "COMPONENT-BALANCE START WITHOUT THE COLUMN'S K-VALUES");

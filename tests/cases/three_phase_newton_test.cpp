@@ -21,6 +21,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/streams.h"
@@ -59,8 +60,8 @@ TEST(ThreePhaseNewton, TheWaterButanolColumnReachesTheDriverWithItsStageFeeds) {
   EXPECT_GE(two, 1);
   EXPECT_EQ(r.status, 0) << r.messages;
   // The stage feed totals: the whole feed, 100 kmol/hr, on stage 5 and nothing elsewhere.
-  ASSERT_GE(KDXR_RDREAC.i(1), 1);
-  const Real* total = rwork + KDXR_RDREAC.i(1) - 1;
+  ASSERT_GE(KDXR_RDREAC.i(kdx::rdreac::TOTAL_IN), 1);
+  const Real* total = rwork + KDXR_RDREAC.i(kdx::rdreac::TOTAL_IN) - 1;
   for (Int j = 1; j <= r.nstg(); ++j)
     EXPECT_NEAR(total[j - 1], j == 5 ? 100.0 / 3600.0 : 0.0, 1e-12) << "stage " << j;
   EXPECT_NEAR(KDXR_RD3X2.r(15), 100.0 / 3600.0, 1e-12);

@@ -12,6 +12,7 @@
 #include "src/ratebased/residuals/vtspec.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx::vt {
 
@@ -36,24 +37,26 @@ KineticRates position_kinetics(const Int* iwork, Real* rwork, const Int* comps, 
   k.dm.assign(size_t(std::max<Int>(nr, 1) * (nc + 3)), 0.0);
   if (nr < 1) return k;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int* types = iat(iwork, KDXR_RDREAC.i(14), kn0);
-  if (!types || !rat(rwork, KDXR_RDREAC.i(15), 1) || !rat(rwork, KDXR_RDREAC.i(16), 1) ||
-      !rat(rwork, KDXR_RDREAC.i(17), 1) || !rat(rwork, KDXR_RDREAC.i(18), 1) || !rat(rwork, KDXR_RDREAC.i(19), 1)) {
+  const Int* types = iat(iwork, KDXR_RDREAC.i(rdreac::RX_TYPE), kn0);
+  if (!types || !rat(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1) || !rat(rwork, KDXR_RDREAC.i(rdreac::RATE_K0), 1) ||
+      !rat(rwork, KDXR_RDREAC.i(rdreac::RATE_NEXP), 1) || !rat(rwork, KDXR_RDREAC.i(rdreac::RATE_EACT), 1) ||
+      !rat(rwork, KDXR_RDREAC.i(rdreac::RATE_EXP), 1)) {
     k.located = false;
     return k;
   }
-  const Int set = iwork && KDXR_RDREAC.i(12) >= 1 ? *iat(iwork, KDXR_RDREAC.i(12), s.j) : 0;
-  Int rxptr = set >= 1 && KDXR_RDREAC.i(9) >= 1 ? *iat(iwork, KDXR_RDREAC.i(9), set) : 0;
+  const Int set =
+      iwork && KDXR_RDREAC.i(rdreac::STAGE_SET) >= 1 ? *iat(iwork, KDXR_RDREAC.i(rdreac::STAGE_SET), s.j) : 0;
+  Int rxptr = set >= 1 && KDXR_RDREAC.i(rdreac::IPTR) >= 1 ? *iat(iwork, KDXR_RDREAC.i(rdreac::IPTR), set) : 0;
   std::vector<Int> basis(types, types + nr);
   std::vector<Real> t0(size_t(nr), miss);
   if (const Real* p = rat(rwork, KDXR_RDWRK2.i(53), kn0)) t0.assign(p, p + nr);
-  Real* nu = rat(rwork, KDXR_RDREAC.i(15), (kn0 - 1) * nc + 1);
-  Real* k0 = rat(rwork, KDXR_RDREAC.i(16), kn0);
-  Real* nexp = rat(rwork, KDXR_RDREAC.i(17), kn0);
-  Real* eact = rat(rwork, KDXR_RDREAC.i(18), kn0);
-  Real* aexp = rat(rwork, KDXR_RDREAC.i(19), (kn0 - 1) * nc + 1);
-  Int kbv = KDXR_RDREAC.i(20) >= 1 ? *iat(iwork, KDXR_RDREAC.i(20), s.j) : 0;
-  Int kbl = KDXR_RDREAC.i(23) >= 1 ? *iat(iwork, KDXR_RDREAC.i(23), s.j) : 0;
+  Real* nu = rat(rwork, KDXR_RDREAC.i(rdreac::STOICH), (kn0 - 1) * nc + 1);
+  Real* k0 = rat(rwork, KDXR_RDREAC.i(rdreac::RATE_K0), kn0);
+  Real* nexp = rat(rwork, KDXR_RDREAC.i(rdreac::RATE_NEXP), kn0);
+  Real* eact = rat(rwork, KDXR_RDREAC.i(rdreac::RATE_EACT), kn0);
+  Real* aexp = rat(rwork, KDXR_RDREAC.i(rdreac::RATE_EXP), (kn0 - 1) * nc + 1);
+  Int kbv = KDXR_RDREAC.i(rdreac::HBASV) >= 1 ? *iat(iwork, KDXR_RDREAC.i(rdreac::HBASV), s.j) : 0;
+  Int kbl = KDXR_RDREAC.i(rdreac::HBASL) >= 1 ? *iat(iwork, KDXR_RDREAC.i(rdreac::HBASL), s.j) : 0;
   // The molar volumes and activity coefficients only where a reaction's basis reads them.
   bool vol = false, act = false;
   for (Int r = 1; r <= nr; ++r) vol = vol || volume_basis(basis[size_t(r - 1)]),
@@ -84,7 +87,7 @@ KineticRates position_kinetics(const Int* iwork, Real* rwork, const Int* comps, 
   }
   std::vector<Real> x(s.x, s.x + nc), y(s.y, s.y + nc), u(static_cast<size_t>(nc)), work(static_cast<size_t>(nc) * 2 + 8, 0.0);
   std::vector<Int> kphsw(size_t(nc), 0);
-  if (const Int* c = iat(iwork, KDXR_RDREAC.i(30), 1)) kphsw.assign(c, c + nc);
+  if (const Int* c = iat(iwork, KDXR_RDREAC.i(rdreac::COMP_PHASE), 1)) kphsw.assign(c, c + nc);
   Real hv = s.hv, hl = s.hl, tauv = miss, taul = miss, fv = s.vflow, fl = s.lflow, eps = 1e-6;
   Int nvv = nv, nll = nl, nrr = nr, ncc = nc, lvap = nv > 0 ? -1 : 0, lliq = nl > 0 ? -1 : 0;
   Int lpdir = s.pdir ? -1 : 0, ld = nr, mode = deriv ? 3 : 1, zero = 0, igen = 1, irate = 1, base = 0;
@@ -108,12 +111,12 @@ KineticRates position_kinetics(const Int* iwork, Real* rwork, const Int* comps, 
 
 bool position_equilibrium_constants(const Int* iwork, Real* rwork, const Int* comps, Int nc, Int j, Real tl, Real tv,
                                     bool slopes, std::vector<Real>& lnk, std::vector<Real>& dlnk) {
-  Int* tab1 = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(10), 1));
-  Int* tab2 = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(11), 1));
-  Int* sets = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(12), 1));
-  Int* phase = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(14), 1));
-  Real* stoich = rat(rwork, KDXR_RDREAC.i(15), 1);
-  Real* link = rat(rwork, KDXR_RDREAC.i(26), 1);
+  Int* tab1 = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(rdreac::SET_COUNTS), 1));
+  Int* tab2 = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(rdreac::SET_FIRST), 1));
+  Int* sets = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(rdreac::STAGE_SET), 1));
+  Int* phase = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(rdreac::RX_TYPE), 1));
+  Real* stoich = rat(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1);
+  Real* link = rat(rwork, KDXR_RDREAC.i(rdreac::KEQ_COEF), 1);
   if (!tab1 || !tab2 || !sets || !phase || !stoich || !link) return false;
   const Int set = sets[j - 1], nq = set >= 1 ? tab1[7 * (set - 1)] : 0, first = set >= 1 ? tab2[7 * (set - 1)] : 1;
   lnk.assign(size_t(std::max<Int>(nq, 1)), 0.0), dlnk = lnk;

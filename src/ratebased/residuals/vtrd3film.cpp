@@ -105,13 +105,14 @@ void Residuals::film_reactions(FilmCall& a, bool liquid, FilmChemistry& q) {
   // Built-in kinetics of the set's rate-controlled reactions, from its first kinetic row.
   const Int kn0 = c_.kn0;
   if (a.nkin > 0) {
-    a.kin.basis = ip(KDXR_RDREAC.i(14), kn0);
-    a.kin.k0 = rp(KDXR_RDREAC.i(16), kn0), a.kin.nexp = rp(KDXR_RDREAC.i(17), kn0);
-    a.kin.eact = rp(KDXR_RDREAC.i(18), kn0), a.kin.aexp = rp(KDXR_RDREAC.i(19), (kn0 - 1) * nc + 1);
+    a.kin.basis = ip(KDXR_RDREAC.i(rdreac::RX_TYPE), kn0);
+    a.kin.k0 = rp(KDXR_RDREAC.i(rdreac::RATE_K0), kn0), a.kin.nexp = rp(KDXR_RDREAC.i(rdreac::RATE_NEXP), kn0);
+    a.kin.eact = rp(KDXR_RDREAC.i(rdreac::RATE_EACT), kn0),
+    a.kin.aexp = rp(KDXR_RDREAC.i(rdreac::RATE_EXP), (kn0 - 1) * nc + 1);
     a.kin.t0 = rp(KDXR_RDWRK2.i(53), kn0);
     // The stage's reaction set, whose record names the user kinetics routine when there is one.
-    const Int* set = ip(KDXR_RDREAC.i(12), j);
-    const Int* ptr = set && *set >= 1 ? ip(KDXR_RDREAC.i(9), *set) : nullptr;
+    const Int* set = ip(KDXR_RDREAC.i(rdreac::STAGE_SET), j);
+    const Int* ptr = set && *set >= 1 ? ip(KDXR_RDREAC.i(rdreac::IPTR), *set) : nullptr;
     a.kin.rxptr = ptr ? *ptr : 0;
     if (!a.kin.basis || !a.kin.k0 || !a.kin.nexp || !a.kin.eact || !a.kin.aexp || !a.kin.t0) {
       A.absent("REACTION DATA");
@@ -129,7 +130,7 @@ void Residuals::film_reactions(FilmCall& a, bool liquid, FilmChemistry& q) {
     if (KDXR_RDWORK.i(57) >= 1) q.form[size_t(off + e - 1)] = A.iw(KDXR_RDWORK.i(57), before + e, 1);
   }
   q.alpha.assign(size_t(std::max<Int>(nrow, 1) * nc), 0.0), q.beta = q.alpha;
-  const Int xo = KDXR_RDREAC.i(27);
+  const Int xo = KDXR_RDREAC.i(rdreac::POWER_EXP);
   for (Int r = 1; r <= nrow; ++r)
     for (Int i = 1; i <= nc; ++i) {
       const Real n = ls.stoich.at(size_t((r - 1) * nc + i - 1));
@@ -149,8 +150,10 @@ void Residuals::film_reactions(FilmCall& a, bool liquid, FilmChemistry& q) {
   e.basis = q.basis.data(), e.form = q.form.data(), e.alpha = q.alpha.data(), e.beta = q.beta.data();
   e.count = q.count.data(), e.comps = q.list.data(), e.stagerec = q.recs.data(), e.salts = q.salts.data();
   e.word21 = q.words.data(), e.arg23 = q.scratch.data(), e.arg24 = &q.level;
-  e.tab1 = ip(KDXR_RDREAC.i(10), 1), e.tab2 = ip(KDXR_RDREAC.i(11), 1), e.rxset = ip(KDXR_RDREAC.i(12), 1);
-  e.phase = ip(KDXR_RDREAC.i(14), 1), e.work = rp(KDXR_RDREAC.i(26), 1), e.stoich = rp(KDXR_RDREAC.i(15), 1);
+  e.tab1 = ip(KDXR_RDREAC.i(rdreac::SET_COUNTS), 1), e.tab2 = ip(KDXR_RDREAC.i(rdreac::SET_FIRST), 1),
+  e.rxset = ip(KDXR_RDREAC.i(rdreac::STAGE_SET), 1);
+  e.phase = ip(KDXR_RDREAC.i(rdreac::RX_TYPE), 1), e.work = rp(KDXR_RDREAC.i(rdreac::KEQ_COEF), 1),
+  e.stoich = rp(KDXR_RDREAC.i(rdreac::STOICH), 1);
   if (!e.tab1 || !e.tab2 || !e.rxset || !e.phase || !e.work || !e.stoich) {
     A.absent("REACTION DATA");
     a.neql = a.neqv = 0;

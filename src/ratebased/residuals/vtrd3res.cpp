@@ -338,7 +338,8 @@ void Residuals::correlations(Int j) {
   refl[size_t(nc_)] = tl, refv[size_t(nc_)] = tv, refl[size_t(nc_ + 1)] = refv[size_t(nc_ + 1)] = p;
   std::vector<Real> dz(size_t(nc_ + 2), 0.0);
   // The hold-ups come in the basis of the reactions' given hold-ups, which the rate constants expect.
-  Int basisl = vt::holdup_basis(A.iw(KDXR_RDREAC.i(23), j, 1)), basisv = vt::holdup_basis(A.iw(KDXR_RDREAC.i(20), j, 1));
+  Int basisl = vt::holdup_basis(A.iw(KDXR_RDREAC.i(rdreac::HBASL), j, 1)),
+      basisv = vt::holdup_basis(A.iw(KDXR_RDREAC.i(rdreac::HBASV), j, 1));
   Int ld = 2 * nc_ + 25, diag = 0, o = 0, wantl = c_.hl ? c_.kl : 0, wantv = c_.hv ? c_.kv : 0;
   // Six user-correlation reference slots of ld words; the holdup slot's 3 x 15 derivatives need
   // up to three slots' length.
@@ -553,8 +554,9 @@ void Residuals::reactions(Int j) {
   s.pdir = jac_ && (sh.variable(16) || c_.pa);
   kin_ = position_kinetics(a_.iwork, a_.rwork, A.comps(), nc_, c_.kn0, c_.kv, c_.kl, s, jac_);
   // The equilibrium reactions read the chemistry's tables and law columns.
-  const bool tables = KDXR_RDREAC.i(10) >= 1 && KDXR_RDREAC.i(11) >= 1 && KDXR_RDREAC.i(12) >= 1 &&
-                      KDXR_RDREAC.i(14) >= 1 && KDXR_RDREAC.i(15) >= 1 && KDXR_RDREAC.i(26) >= 1 && a_.iwork &&
+  const bool tables = KDXR_RDREAC.i(rdreac::SET_COUNTS) >= 1 && KDXR_RDREAC.i(rdreac::SET_FIRST) >= 1 &&
+                      KDXR_RDREAC.i(rdreac::STAGE_SET) >= 1 && KDXR_RDREAC.i(rdreac::RX_TYPE) >= 1 &&
+                      KDXR_RDREAC.i(rdreac::STOICH) >= 1 && KDXR_RDREAC.i(rdreac::KEQ_COEF) >= 1 && a_.iwork &&
                       a_.rwork;
   if (c_.neq > 0 && !tables) kin_.located = false;
   if (!kin_.located) A.absent("REACTION DATA");
@@ -602,7 +604,7 @@ void Residuals::equilibrium_reactions() {
     if (KDXR_RDWORK.i(57) >= 1) form[size_t(e - 1)] = A.iw(KDXR_RDWORK.i(57), before + e, 1);
   }
   std::vector<Real> al(size_t(nc_ * std::max<Int>(nq, 1)), 0.0), be = al, nu = al;
-  const Int xo = KDXR_RDREAC.i(27);
+  const Int xo = KDXR_RDREAC.i(rdreac::POWER_EXP);
   for (Int e = 1; e <= nq; ++e)
     for (Int i = 1; i <= nc_; ++i) {
       const Real n = eq_nu(i, e);
@@ -1183,11 +1185,11 @@ void Residuals::design_block() {
   Int r = 0, inz = 0, mode = jac_ ? 3 : 1, idum = 0;
   Real ajdum = 0, rel = DU_RDREA4.r(14);
   if (jac_) dsjac_.assign(dsrows_.size() * std::max<size_t>(x_.size(), 1), kNaN);
-  VTDSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, dsrows_.data(), inz,
+  VTDSPC(ip(IW, KDXR_RDREAC.i(rdreac::IPOSTG), m), x_.size() ? &x_(1) : &ajdum, r, dsrows_.data(), inz,
          jac_ ? dsjac_.data() : &ajdum, const_cast<Int*>(A.comps()), rp(RW, VTF_VTFWRK.i(8), sh.nin),
          rp(RW, KDXR_RDWORK.i(4), sh.nin), rp(RW, KDXR_RDWORK.i(5), nt * sh.nin), &idum, &idum,
-         ip(IW, KDXR_RDREAC.i(32), sh.nin), &idum, A.cp(vtidx1::X, 1), A.cp(vtidx1::Y, 1), &A.s(vtidx1::LFLOW, 1),
-         &A.s(vtidx1::VFLOW, 1), cl.data(), cv.data(), ip(IW, KDXR_RDWORK.i(39), m + 1),
+         ip(IW, KDXR_RDREAC.i(rdreac::FF_CODES), sh.nin), &idum, A.cp(vtidx1::X, 1), A.cp(vtidx1::Y, 1),
+         &A.s(vtidx1::LFLOW, 1), &A.s(vtidx1::VFLOW, 1), cl.data(), cv.data(), ip(IW, KDXR_RDWORK.i(39), m + 1),
          ip(IW, KDXR_RDWORK.i(40), nlist), rp(RW, KDXR_RDWORK.i(41), nlist), rp(RW, KDXR_RDWORK.i(51), nlist),
          ip(IW, KDXR_RDWORK.i(47), m + 1), ip(IW, KDXR_RDWORK.i(48), nlist), rp(RW, KDXR_RDWORK.i(49), nlist),
          &A.s(vtidx1::TL, 1), tv.data(), &A.in(rdindx::P, 1), ip(IB, VT_VTIDX1.i(vtidx1::LIQ_ON), m),
@@ -1246,7 +1248,7 @@ void Residuals::outlet_block() {
   Int r = 0, inz = 0, mode = jac_ ? 3 : 0, idum = 0, ldp = 0, ncl = pl_.n(), ncv = pv_.n();
   Int nc = nc_, nct = sh.nctot;
   Real ajdum = 0, rel = DU_RDREA4.r(14);
-  VTOSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, osrows_.data(), inz,
+  VTOSPC(ip(IW, KDXR_RDREAC.i(rdreac::IPOSTG), m), x_.size() ? &x_(1) : &ajdum, r, osrows_.data(), inz,
          jac_ ? osjac_.data() : &ajdum, nc, nct, const_cast<Int*>(A.comps()), cls_.data(), A.kopset(1),
          ip(IB, VT_VTIDX1.i(vtidx1::LIQ_ON), m), ip(IB, VT_VTIDX1.i(vtidx1::VAP_ON), m), &idum, &idum,
          ip(IW, KDXR_RDWORK.i(95), m), ip(IW, KDXR_RDWORK.i(87), nin), single.data(), ip(IW, UU_KDXC15.i(1), nin),

@@ -89,10 +89,11 @@ void sections(Lists& ls) {
 // Reaction sets by the descriptors VTLOCB reads: D1 + D2 equilibrium entries from E1, then the
 // kinetic entries (vapour first) from E3.
 void reaction_sets(const Reader& r, Lists& ls, Int nseg) {
-  const std::vector<Int> set = r.iw(KDXR_RDREAC.i(12), nseg);
+  const std::vector<Int> set = r.iw(KDXR_RDREAC.i(rdreac::STAGE_SET), nseg);
   Int nsets = 0;
   for (Int s : set) nsets = std::max(nsets, s);
-  const std::vector<Int> d = r.iw(KDXR_RDREAC.i(10), 7 * nsets), e = r.iw(KDXR_RDREAC.i(11), 7 * nsets);
+  const std::vector<Int> d = r.iw(KDXR_RDREAC.i(rdreac::SET_COUNTS), 7 * nsets),
+                         e = r.iw(KDXR_RDREAC.i(rdreac::SET_FIRST), 7 * nsets);
   Int nrx = 0;
   for (Int l = 1; l <= nsets && !d.empty() && !e.empty(); ++l) {
     const auto D = [&](int k) { return d[size_t(7 * (l - 1) + k - 1)]; };
@@ -101,11 +102,11 @@ void reaction_sets(const Reader& r, Lists& ls, Int nseg) {
     nrx = std::max({nrx, x.eq0 + x.neq - 1, x.kn0 + x.nkv + x.nkl - 1});
     ls.rx.push_back(x);
   }
-  ls.rxtype = r.iw(KDXR_RDREAC.i(14), nrx);
+  ls.rxtype = r.iw(KDXR_RDREAC.i(rdreac::RX_TYPE), nrx);
   // No reaction-number list is laid out for the rate-based column: the names number each reaction
   // by its place among the position's equilibrium or kinetic reactions.
   ls.rxnum.assign(ls.rxtype.size(), 0);
-  ls.stoich = r.rw(KDXR_RDREAC.i(15), TPSR_RD3X1.i(rd3x1::NC) * nrx);
+  ls.stoich = r.rw(KDXR_RDREAC.i(rdreac::STOICH), TPSR_RD3X1.i(rd3x1::NC) * nrx);
 }
 
 std::string text8(const Word& w) {
@@ -231,7 +232,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   const Int nseg = sh.nseg(), nc = sh.nc;
   Lists ls;
   ls.rmiss = DMS_RGLOB.r(dmsw::RMISS), ls.rsmall = DMS_RGLOB.r(dmsw::FLOOR);
-  ls.v = r.iw(KDXR_RDREAC.i(30), nc);
+  ls.v = r.iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), nc);
   ls.compno = r.in(KDXR_RDINDX.i(rdindx::COMPS), nc);
   // Charges of the column's components, from the data store's charge vector.
   ls.charge.assign(size_t(std::max<Int>(nc, 0)), 0.0);
@@ -247,9 +248,10 @@ Lists gather(const Shape& sh, const Areas& a) {
   const std::vector<Int> e = r.in(KDXR_RDINDX.i(48), nseg), dl = r.in(KDXR_RDINDX.i(49), nseg),
                          dv = r.in(KDXR_RDINDX.i(50), nseg);
   const std::vector<Real> xv = r.rv(KDXR_RDINDX.i(106), nseg);
-  const std::vector<Int> ffac = r.iw(KDXR_RDREAC.i(31), nseg), skip = r.iw(KDXR_RDWORK.i(6), nseg),
+  const std::vector<Int> ffac = r.iw(KDXR_RDREAC.i(rdreac::FF_COUNTS), nseg), skip = r.iw(KDXR_RDWORK.i(6), nseg),
                          heat = r.iw(KDXR_RDWORK.i(95), nseg), sec1 = r.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), nseg),
-                         sec2 = r.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), nseg), rxset = r.iw(KDXR_RDREAC.i(12), nseg);
+                         sec2 = r.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), nseg),
+                         rxset = r.iw(KDXR_RDREAC.i(rdreac::STAGE_SET), nseg);
   for (Int j = 1; j <= nseg; ++j) {
     Seg s;
     s.f0 = bit(Reader::of<Int>(f0, j, 0)), s.f1 = bit(Reader::of<Int>(f1, j, 0));
@@ -276,7 +278,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   pointer_list(r, nseg, 36, 37, 38, ls.vsp, ls.vss, &ls.vsx);
   // Inlets and heat streams.
   ls.inl = r.iw(UU_KDXC15.i(1), sh.nin), ls.inv = r.iw(UU_KDXC15.i(2), sh.nin);
-  ls.infl = r.iw(KDXR_RDWORK.i(87), sh.nin), ls.inff = r.iw(KDXR_RDREAC.i(32), sh.nin);
+  ls.infl = r.iw(KDXR_RDWORK.i(87), sh.nin), ls.inff = r.iw(KDXR_RDREAC.i(rdreac::FF_CODES), sh.nin);
   ls.insg = take(reinterpret_cast<const Int*>(a.realv), KDXR_RDINDX.i(110), sh.nin);
   if (ls.infl.empty()) ls.infl.assign(size_t(std::max<Int>(sh.nin, 0)), 0);
   if (ls.insg.empty()) ls.insg.assign(size_t(std::max<Int>(sh.nin, 0)), 0);
@@ -308,7 +310,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   ls.basl = r.iw(KDXR_RDIBAS.i(5), sh.nstg), ls.basv = r.iw(KDXR_RDIBAS.i(6), sh.nstg);
   ls.pend = r.iw(KDXR_RDWRK2.i(55), sh.npsec), ls.psec = r.iw(KDXR_RDWRK2.i(78), sh.nstg);
   // The residence times: the liquid's at word 25, the vapour's at word 22.
-  ls.lholdval = r.rw(KDXR_RDREAC.i(25), nseg), ls.vholdval = r.rw(KDXR_RDREAC.i(22), nseg);
+  ls.lholdval = r.rw(KDXR_RDREAC.i(rdreac::TAUL), nseg), ls.vholdval = r.rw(KDXR_RDREAC.i(rdreac::TAUV), nseg);
   if (ls.lholdval.empty()) ls.lholdval.assign(size_t(nseg), ls.rmiss);
   if (ls.vholdval.empty()) ls.vholdval.assign(size_t(nseg), ls.rmiss);
   ls.bid = text8(DMS_GLOBAL.data()[26]) + text8(DMS_GLOBAL.data()[27]);

@@ -63,7 +63,7 @@ void store_starts(const Layout& lay, const Counts& c, Int* iwork) {
   const Int n = lay.shape().nseg() + 1;
   if (const IVec rows = ivec_at(iwork, VTF_VTFWRK.i(vtfwrk::EQSTART), n); rows.size())
     for (Int k = 1; k <= n && k <= Int(c.eqstart.size()); ++k) rows(k) = c.eqstart[size_t(k - 1)];
-  if (const IVec vars = ivec_at(iwork, KDXR_RDREAC.i(8), n); vars.size())
+  if (const IVec vars = ivec_at(iwork, KDXR_RDREAC.i(rdreac::IPOSTG), n); vars.size())
     for (Int k = 1; k <= n; ++k) vars(k) = lay.positions().base.at(size_t(k));
 }
 

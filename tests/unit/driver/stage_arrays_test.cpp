@@ -64,11 +64,11 @@ TEST(ReactionVector, GatherThenScatterKeepsThePackedEntries) {
   dms::reset(1 << 10);
   std::vector<Int> iw(100, 0);
   TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = 3;
-  KDXR_RDREAC.i(12) = 1;   // stage sets: 1, 0, 1
-  KDXR_RDREAC.i(10) = 10;  // count records
-  KDXR_RDREAC.i(11) = 20;  // position records
-  KDXR_RDREAC.i(33) = 30;  // layout records
-  KDXR_RDREAC.i(34) = 40;  // index list
+  KDXR_RDREAC.i(rdreac::STAGE_SET) = 1;        // stage sets: 1, 0, 1
+  KDXR_RDREAC.i(rdreac::SET_COUNTS) = 10;      // count records
+  KDXR_RDREAC.i(rdreac::SET_FIRST) = 20;       // position records
+  KDXR_RDREAC.i(rdreac::SET_CANDIDATES) = 30;  // layout records
+  KDXR_RDREAC.i(rdreac::CAND_POS) = 40;        // index list
   iw[0] = 1;
   iw[1] = 0;
   iw[2] = 1;
@@ -92,11 +92,11 @@ TEST(ReactionVector, PositionOutsideTheSetBlockIsPassedOver) {
   dms::reset(1 << 10);
   std::vector<Int> iw(100, 0);
   TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = 2;
-  KDXR_RDREAC.i(12) = 1;
-  KDXR_RDREAC.i(10) = 10;
-  KDXR_RDREAC.i(11) = 20;
-  KDXR_RDREAC.i(33) = 30;
-  KDXR_RDREAC.i(34) = 40;
+  KDXR_RDREAC.i(rdreac::STAGE_SET) = 1;
+  KDXR_RDREAC.i(rdreac::SET_COUNTS) = 10;
+  KDXR_RDREAC.i(rdreac::SET_FIRST) = 20;
+  KDXR_RDREAC.i(rdreac::SET_CANDIDATES) = 30;
+  KDXR_RDREAC.i(rdreac::CAND_POS) = 40;
   iw[0] = 1;
   iw[1] = -1;  // a negative set number is no set
   iw[9] = 2;

@@ -77,14 +77,16 @@ struct Dispatched : ::testing::Test {
     c.publish();
     const Int ns = c.nstg, nc = c.nc, nf = static_cast<Int>(c.fs1.size()), nctot = nc + c.nsolid;
     const size_t s = static_cast<size_t>(ns), m = static_cast<size_t>(nc * ns);
-    KDXR_RDREAC.i(10) = puti(c.rxcnt), KDXR_RDREAC.i(11) = puti(c.rxfirst), KDXR_RDREAC.i(12) = puti(c.rxset);
-    KDXR_RDREAC.i(9) = puti(c.rxhandle), KDXR_RDREAC.i(14) = puti(c.rxtype), KDXR_RDREAC.i(15) = putr(c.stoich);
+    KDXR_RDREAC.i(rdreac::SET_COUNTS) = puti(c.rxcnt), KDXR_RDREAC.i(rdreac::SET_FIRST) = puti(c.rxfirst),
+    KDXR_RDREAC.i(rdreac::STAGE_SET) = puti(c.rxset);
+    KDXR_RDREAC.i(rdreac::IPTR) = puti(c.rxhandle), KDXR_RDREAC.i(rdreac::RX_TYPE) = puti(c.rxtype),
+    KDXR_RDREAC.i(rdreac::STOICH) = putr(c.stoich);
     KDXR_RDWRK2.i(15) = puti(c.saltrx), KDXR_RDWRK2.i(8) = puti(c.saltcomp);
     UU_KDXC15.i(1) = puti(c.fs1), UU_KDXC15.i(2) = puti(c.fs2), UU_KDXC15.i(3) = putr(c.fvf);
     KDXR_RDWORK.i(87) = puti(c.fflash), KDXR_RDINDX.i(110) = putv_words(c.fshort);
     KDXR_RDWORK.i(6) = puti(c.excl), KDXR_RDWORK.i(79) = puti(c.prodstage), KDXR_RDWORK.i(80) = puti(c.prodtype);
     KDXR_RDINDX.i(48) = putn(c.duty), KDXR_RDINDX.i(49) = putn(c.lsd), KDXR_RDINDX.i(50) = putn(c.vsd);
-    KDXR_RDREAC.i(31) = puti(c.ffcount), KDXR_RDREAC.i(32) = puti(c.ffcode);
+    KDXR_RDREAC.i(rdreac::FF_COUNTS) = puti(c.ffcount), KDXR_RDREAC.i(rdreac::FF_CODES) = puti(c.ffcode);
     KDXR_RDINDX.i(51) = putn(c.effcount), KDXR_RDINDX.i(52) = putn(c.effflag), KDXR_RDINDX.i(86) = putn(c.effn);
     KDXR_RDINDX.i(53) = putn(effstage.empty() ? std::vector<Int>(m, 0) : effstage);
     KDXR_RDINDX.i(54) = putn(effcomp.empty() ? std::vector<Int>(m, 0) : effcomp);
@@ -95,10 +97,10 @@ struct Dispatched : ::testing::Test {
     KDXR_RDINDX.i(2) = putv(std::vector<Real>(c.dstype.size(), 0.95));
     KDXR_RDINDX.i(85) = putv(std::vector<Real>(c.dstype.size(), DMS_RGLOB.r(dmsw::RMISS)));
     KDXR_RDWORK.i(93) = puti(c.hqin), KDXR_RDWORK.i(94) = puti(c.hqout), KDXR_RDWORK.i(95) = puti(c.hbal);
-    KDXR_RDINDX.i(rdindx::COMPS) = putn(c.complist), KDXR_RDREAC.i(30) = puti(c.code);
+    KDXR_RDINDX.i(rdindx::COMPS) = putn(c.complist), KDXR_RDREAC.i(rdreac::COMP_PHASE) = puti(c.code);
     KDXR_RDWRK2.i(80) = puti(c.hycode), KDXR_RDTPSR.i(72) = puti(c.hycount), KDXR_RDWRK2.i(79) = puti(c.hyflag);
     KDXR_RDINDX.i(101) = putv(c.hyreal);
-    KDXR_RDREAC.i(8) = puti(std::vector<Int>(s + 1, 0));
+    KDXR_RDREAC.i(rdreac::IPOSTG) = puti(std::vector<Int>(s + 1, 0));
     // Column state: a five-stage column whose fractions sum to one.
     std::vector<Real> t(s), tv(s), p(s), lt(s), vt(s), xx(m), yy(m), l(m), v(m);
     for (Int j = 0; j < ns; ++j) {
@@ -128,7 +130,7 @@ struct Dispatched : ::testing::Test {
       if (const Int r = c.rxset[j]; r > 0) next += c.rxcnt[7 * (r - 1)] + c.rxcnt[7 * (r - 1) + 1];
     std::vector<Real> ext(static_cast<size_t>(next));
     for (size_t k = 0; k < ext.size(); ++k) ext[k] = 0.01 * (k + 1);
-    KDXR_RDREAC.i(29) = putr(ext);
+    KDXR_RDREAC.i(rdreac::EXTENTS) = putr(ext);
     KDXR_RDWORK.i(53) = putr(eff.empty() ? std::vector<Real>(m, 0.8) : eff);
     if (c.nsolid > 0) {
       // One substream: its flow and the total in each stage's row.
@@ -297,7 +299,7 @@ TEST_F(Dispatched, ChangedFeedFactorMovesTheFeedOntoItsStages) {
   call(2);
   ASSERT_EQ(status, 0);
   // The factor's unknown follows the stage's other unknowns: find it by its value 1.
-  const Int at = KDXR_RDREAC.i(8);
+  const Int at = KDXR_RDREAC.i(rdreac::IPOSTG);
   const Int s3 = iw[at + 1], s4 = iw[at + 2];  // stage starts of stages 3 and 4
   Int pos = 0;
   for (Int n = s3; n < s4; ++n)
@@ -530,7 +532,8 @@ TEST_F(UnknownAttributes, ColumnUnknownsTheUserFixesAreMarkedWithTheirQuantities
   KDXR_KDXRC4.r(10) = 330.0;
   place();
   attributes();
-  const Int e13 = KDXR_RDEXT2.i(13), e18 = KDXR_RDEXT2.i(18), s1 = iw[static_cast<size_t>(KDXR_RDREAC.i(8) - 1)];
+  const Int e13 = KDXR_RDEXT2.i(13), e18 = KDXR_RDEXT2.i(18),
+            s1 = iw[static_cast<size_t>(KDXR_RDREAC.i(rdreac::IPOSTG) - 1)];
   ASSERT_GT(e13, 0);
   ASSERT_GT(e18, 0);
   EXPECT_EQ(kind[static_cast<size_t>(e13 - 1)], 3);
@@ -820,10 +823,10 @@ TEST_F(EngineRequests, RateExponentsFollowTheStoichiometry) {
   c.stoich = {-0.5, 0.5, -2.0, 3.0, 0.0, 0.0};
   place();
   UU_RDREA2.i(8) = 2;
-  KDXR_RDREAC.i(27) = putr(std::vector<Real>(12, -9.0));
+  KDXR_RDREAC.i(rdreac::POWER_EXP) = putr(std::vector<Real>(12, -9.0));
   vectors();
   serve({});
-  const Int e = KDXR_RDREAC.i(27);
+  const Int e = KDXR_RDREAC.i(rdreac::POWER_EXP);
   // Reaction 1: -0.5, 0.5, -2; reaction 2: 3, 0, 0 (first block, then second block).
   const std::vector<Real> first = {1.5, 1.0, 2.0, 0.0, 0.0, 0.0}, second = {1.0, 1.5, 0.0, 3.0, 0.0, 0.0};
   for (Int k = 1; k <= 6; ++k) {

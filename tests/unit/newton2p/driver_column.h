@@ -227,11 +227,13 @@ class NewtonDriverColumn {
     for (int w : {13, 16, 27}) KDXR_RDINDX.i(w) = putv(nc * n);
     KDXR_RDINDX.i(110) = putv(1, 0.0);
     // Work lists: stage starts, feed lists, stage flags, reaction and design lists (none).
-    KDXR_RDREAC.i(8) = puti(n + 1);
-    KDXR_RDREAC.i(12) = puti(n), KDXR_RDREAC.i(31) = puti(n), KDXR_RDREAC.i(30) = puti(nc);
-    KDXR_RDREAC.i(32) = puti(1);
+    KDXR_RDREAC.i(rdreac::IPOSTG) = puti(n + 1);
+    KDXR_RDREAC.i(rdreac::STAGE_SET) = puti(n), KDXR_RDREAC.i(rdreac::FF_COUNTS) = puti(n),
+    KDXR_RDREAC.i(rdreac::COMP_PHASE) = puti(nc);
+    KDXR_RDREAC.i(rdreac::FF_CODES) = puti(1);
     for (int w : {1, 2}) KDXR_RDREAC.i(w) = putr(w == 1 ? n : nc * n);
-    KDXR_RDREAC.i(27) = putr(2 * nc), KDXR_RDREAC.i(29) = putr(1), KDXR_RDREAC.i(15) = putr(nc);
+    KDXR_RDREAC.i(rdreac::POWER_EXP) = putr(2 * nc), KDXR_RDREAC.i(rdreac::EXTENTS) = putr(1),
+    KDXR_RDREAC.i(rdreac::STOICH) = putr(nc);
     UU_KDXC15.i(1) = puti(1, s.feed_stage), UU_KDXC15.i(2) = puti(1, s.feed_stage);
     UU_KDXC15.i(3) = putr(1, 0.0), UU_KDXC15.i(4) = putr(1), UU_KDXC15.i(8) = putr(nc);
     UU_KDXC15.i(5) = putr(1), UU_KDXC15.i(6) = putr(1), UU_KDXC15.i(7) = putr(nc);

@@ -29,10 +29,10 @@ struct Areas {
   void place(EqColumn& e) {
     NewtonColumn& c = e.c;
     iv = c.iv, rv = c.rv;
-    KDXR_RDREAC.i(12) = put(iw, c.rxset), KDXR_RDREAC.i(30) = put(iw, c.code);
+    KDXR_RDREAC.i(rdreac::STAGE_SET) = put(iw, c.rxset), KDXR_RDREAC.i(rdreac::COMP_PHASE) = put(iw, c.code);
     UU_KDXC15.i(1) = put(iw, c.fs1), UU_KDXC15.i(2) = put(iw, c.fs2), KDXR_RDWORK.i(87) = put(iw, c.fflash);
     KDXR_RDWORK.i(6) = put(iw, c.excl), KDXR_RDWORK.i(95) = put(iw, c.hbal);
-    KDXR_RDREAC.i(31) = put(iw, c.ffcount), KDXR_RDREAC.i(32) = put(iw, c.ffcode);
+    KDXR_RDREAC.i(rdreac::FF_COUNTS) = put(iw, c.ffcount), KDXR_RDREAC.i(rdreac::FF_CODES) = put(iw, c.ffcode);
     KDXR_RDIBAS.i(5) = put(iw, e.lbasis), KDXR_RDIBAS.i(6) = put(iw, e.vbasis);
     KDXR_RDINDX.i(48) = put(iv, c.duty), KDXR_RDINDX.i(49) = put(iv, c.lsd), KDXR_RDINDX.i(50) = put(iv, c.vsd);
     KDXR_RDINDX.i(rdindx::COMPS) = put(iv, c.complist), KDXR_RDINDX.i(51) = put(iv, c.effcount);

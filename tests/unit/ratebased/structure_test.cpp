@@ -17,6 +17,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/name_list.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
@@ -285,7 +286,7 @@ TEST_P(Table, DispatcherServesTheWalk) {
   vt::install_column(&column);
   TPSR_RD3X1.i(rd3x1::NENTRY) = nseg;
   std::vector<Int> iwork(static_cast<size_t>(2 * nseg + 10), -7);
-  VTF_VTFWRK.i(vtfwrk::EQSTART) = 3, KDXR_RDREAC.i(8) = nseg + 6;
+  VTF_VTFWRK.i(vtfwrk::EQSTART) = 3, KDXR_RDREAC.i(rdreac::IPOSTG) = nseg + 6;
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = 41;
   Int nvar = 0, neqn = 0, nnz = 0, code = 0, st = 5, zero = 0;
   Real err = 0;

@@ -77,17 +77,17 @@ TEST_F(RateBasedLookups, AreaFactorRunsOverTheSection) {
 struct CiReactions {
   std::vector<Int> iw = std::vector<Int>(200, 0);
   CiReactions() {
-    KDXR_RDREAC.i(12) = 1;  // per stage: set number
+    KDXR_RDREAC.i(rdreac::STAGE_SET) = 1;  // per stage: set number
     iw[1] = 1;
-    KDXR_RDREAC.i(10) = 20;  // D1..D7
+    KDXR_RDREAC.i(rdreac::SET_COUNTS) = 20;  // D1..D7
     const Int d[7] = {4, 0, 0, 1, 0, 0, 0};
     for (int k = 0; k < 7; ++k) iw[size_t(19 + k)] = d[k];
-    KDXR_RDREAC.i(11) = 40;  // E1..E7
+    KDXR_RDREAC.i(rdreac::SET_FIRST) = 40;  // E1..E7
     iw[39] = 1;
-    KDXR_RDREAC.i(14) = 60;  // type codes
+    KDXR_RDREAC.i(rdreac::RX_TYPE) = 60;  // type codes
     const Int t[4] = {5, 12, 25, 40};
     for (int k = 0; k < 4; ++k) iw[size_t(59 + k)] = t[k];
-    KDXR_RDREAC.i(9) = 80;  // no stored data
+    KDXR_RDREAC.i(rdreac::IPTR) = 80;  // no stored data
   }
 };
 

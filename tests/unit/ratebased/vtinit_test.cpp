@@ -34,7 +34,7 @@ class RateBasedInit : public ::testing::Test {
 // vapour-phase components, two of them in both phases; the lists follow word 9 of UU_KDXRC1.
 TEST_F(RateBasedInit, FilmFormOfTheComponentPhases) {
   c_.nc = 4, c_.n = 10, c_.m = 12;
-  KDXR_RDREAC.i(30) = 1;
+  KDXR_RDREAC.i(rdreac::COMP_PHASE) = 1;
   const Int flags[4] = {1, 0, 0, -1};
   for (int k = 0; k < 4; ++k) iwork_[size_t(k)] = flags[k];
   KDXR_RDR3X6.i(5) = 3;

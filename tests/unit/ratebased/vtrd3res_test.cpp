@@ -543,16 +543,17 @@ class RateBasedJacobian : public RateBasedResiduals {
     col.ls.stoich = {-1.0, 1.0, 0.0};
     b.iwork.resize(400, 0), b.rwork.resize(1200, 0.0);
     const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
-    KDXR_RDREAC.i(14) = 301, b.iwork[300] = vapour ? 12 : 2;
-    KDXR_RDREAC.i(15) = 701, b.rwork[700] = -1.0, b.rwork[701] = 1.0, b.rwork[702] = 0.0;
-    KDXR_RDREAC.i(16) = 711, b.rwork[710] = 5.0e3;   // k0, 1/s
-    KDXR_RDREAC.i(17) = 712, b.rwork[711] = 0.0;     // temperature exponent
-    KDXR_RDREAC.i(18) = 713, b.rwork[712] = 3.0e7;   // activation energy, J/kmol
-    KDXR_RDREAC.i(19) = 721, b.rwork[720] = 1.0;     // order in component 1
+    KDXR_RDREAC.i(rdreac::RX_TYPE) = 301, b.iwork[300] = vapour ? 12 : 2;
+    KDXR_RDREAC.i(rdreac::STOICH) = 701, b.rwork[700] = -1.0, b.rwork[701] = 1.0, b.rwork[702] = 0.0;
+    KDXR_RDREAC.i(rdreac::RATE_K0) = 711, b.rwork[710] = 5.0e3;    // k0, 1/s
+    KDXR_RDREAC.i(rdreac::RATE_NEXP) = 712, b.rwork[711] = 0.0;    // temperature exponent
+    KDXR_RDREAC.i(rdreac::RATE_EACT) = 713, b.rwork[712] = 3.0e7;  // activation energy, J/kmol
+    KDXR_RDREAC.i(rdreac::RATE_EXP) = 721, b.rwork[720] = 1.0;     // order in component 1
     KDXR_RDWRK2.i(53) = 731, b.rwork[730] = rmiss;
-    KDXR_RDREAC.i(20) = 311, KDXR_RDREAC.i(23) = 321;
+    KDXR_RDREAC.i(rdreac::HBASV) = 311, KDXR_RDREAC.i(rdreac::HBASL) = 321;
     for (Int j = 1; j <= kRsN; ++j) b.iwork[size_t(310 + j - 1)] = b.iwork[size_t(320 + j - 1)] = 1;
-    KDXR_RDREAC.i(21) = 741, KDXR_RDREAC.i(22) = 751, KDXR_RDREAC.i(24) = 761, KDXR_RDREAC.i(25) = 771;
+    KDXR_RDREAC.i(rdreac::HUPV) = 741, KDXR_RDREAC.i(rdreac::TAUV) = 751, KDXR_RDREAC.i(rdreac::HUPL) = 761,
+    KDXR_RDREAC.i(rdreac::TAUL) = 771;
     for (Int j = 1; j <= kRsN; ++j)
       b.rwork[size_t(750 + j - 1)] = b.rwork[size_t(770 + j - 1)] = rmiss,
                              b.rwork[size_t(760 + j - 1)] = b.rwork[size_t(740 + j - 1)] = 2.0;
@@ -574,14 +575,14 @@ class RateBasedJacobian : public RateBasedResiduals {
     col.ls.rxtype = {2}, col.ls.rxnum = {1};
     col.ls.stoich = {-1.0, 1.0, 0.0};
     b.iwork.resize(400, 0), b.rwork.resize(1200, 0.0);
-    KDXR_RDREAC.i(10) = 331, b.iwork[330] = 1;  // one equilibrium reaction in set 1
-    KDXR_RDREAC.i(11) = 341, b.iwork[340] = 1;  // from reaction 1
-    KDXR_RDREAC.i(12) = 351;
+    KDXR_RDREAC.i(rdreac::SET_COUNTS) = 331, b.iwork[330] = 1;  // one equilibrium reaction in set 1
+    KDXR_RDREAC.i(rdreac::SET_FIRST) = 341, b.iwork[340] = 1;   // from reaction 1
+    KDXR_RDREAC.i(rdreac::STAGE_SET) = 351;
     b.iwork[352] = b.iwork[size_t(350 + kRsN - 1)] = 1;
-    KDXR_RDREAC.i(14) = 361, b.iwork[360] = 2;
-    KDXR_RDREAC.i(15) = 801, b.rwork[800] = -1.0, b.rwork[801] = 1.0, b.rwork[802] = 0.0;
-    KDXR_RDREAC.i(26) = 811, b.rwork[810] = -1.0, b.rwork[811] = 700.0, b.rwork[812] = b.rwork[813] = 0.0;
-    KDXR_RDREAC.i(27) = 0, KDXR_RDWORK.i(57) = 0;
+    KDXR_RDREAC.i(rdreac::RX_TYPE) = 361, b.iwork[360] = 2;
+    KDXR_RDREAC.i(rdreac::STOICH) = 801, b.rwork[800] = -1.0, b.rwork[801] = 1.0, b.rwork[802] = 0.0;
+    KDXR_RDREAC.i(rdreac::KEQ_COEF) = 811, b.rwork[810] = -1.0, b.rwork[811] = 700.0, b.rwork[812] = b.rwork[813] = 0.0;
+    KDXR_RDREAC.i(rdreac::POWER_EXP) = 0, KDXR_RDWORK.i(57) = 0;
     if (product) KDXR_RDWORK.i(57) = 371, b.iwork[370] = b.iwork[371] = 2;
     DU_RDREA4.r(2) = 1.0;
     Int len = 8, h = 0, off = 0;

@@ -372,7 +372,7 @@ class RateBasedSolve : public ::testing::Test {
     x.assign(size_t(nc * ns), 1.0 / Real(nc)), y = x;
     lflow.assign(size_t(ns), 40.0), vflow.assign(size_t(ns), 50.0);
     iwork.assign(4000, 0), rwork.assign(40000, 0.0), realv.assign(400, 1.0e35);
-    KDXR_RDREAC.i(30) = 3000;  // phase classes, all 0
+    KDXR_RDREAC.i(rdreac::COMP_PHASE) = 3000;  // phase classes, all 0
     UU_KDXRC1.i(uurc1::SCRATCH) = 1, UU_KDXRC1.i(uurc1::ISCRATCH) = 1;
     VT_VTGPAR.r(vtgpar::TOL) = 1.0e-8;
     VT_VTGPAR.i(vtgpar::MAXIT) = 30;
@@ -464,7 +464,7 @@ TEST_F(RateBasedSolve, SplitsTheStoichiometricCoefficientsItsEquilibriumRowsRead
   const Int nc = col.sh.nc, nr = 2;
   const Real table[] = {-0.5, 0.5, -2.0, 3.0, 1.0e-20, -1.0, 1.0, 0.0};
   UU_RDREA2.i(8) = nr, DMS_RGLOB.r(dmsw::FLOOR) = 1.0e-15;
-  KDXR_RDREAC.i(15) = 30001, KDXR_RDREAC.i(27) = 31001;
+  KDXR_RDREAC.i(rdreac::STOICH) = 30001, KDXR_RDREAC.i(rdreac::POWER_EXP) = 31001;
   for (Int k = 0; k < nr * nc; ++k) rwork[size_t(30000 + k)] = table[k % 8];
   std::fill(rwork.begin() + 31000, rwork.begin() + 31000 + 2 * nr * nc, 7.0);
   EXPECT_EQ(solve(), 0) << message_text();

@@ -10,6 +10,7 @@
 #include "src/shared/work_areas.h"
 #include "src/shared/acid_gas.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -189,11 +190,11 @@ struct Split : ::testing::Test {
     dms::plex(off + 4).i = 6;
     dms::plex(off + 8).i = 1;
     dms::plex(off + 9).i = 2;
-    KDXR_RDREAC.i(9) = 10;   // handles of the sets
-    KDXR_RDREAC.i(10) = 20;  // count records
-    KDXR_RDREAC.i(11) = 40;  // position records
-    KDXR_RDREAC.i(33) = 60;  // layout records
-    KDXR_RDREAC.i(34) = 80;  // reaction index list
+    KDXR_RDREAC.i(rdreac::IPTR) = 10;            // handles of the sets
+    KDXR_RDREAC.i(rdreac::SET_COUNTS) = 20;      // count records
+    KDXR_RDREAC.i(rdreac::SET_FIRST) = 40;       // position records
+    KDXR_RDREAC.i(rdreac::SET_CANDIDATES) = 60;  // layout records
+    KDXR_RDREAC.i(rdreac::CAND_POS) = 80;        // reaction index list
     iw[10 - 1] = h;
     iw[20 - 1] = 1; iw[21 - 1] = 0; iw[22 - 1] = 2;  // one leading entry, two split entries
     iw[40 - 1] = 1; iw[42 - 1] = 3;                  // first list entry 1, first caller column 3

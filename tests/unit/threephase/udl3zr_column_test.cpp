@@ -182,8 +182,8 @@ struct Udl3zrColumn : ::testing::Test {
     rarr(KDXR_RDWORK(18), K1), rarr(KDXR_RDWORK(19), K2), rarr(KDXR_RDWORK(20), KLL);
     rarr(KDXR_RDWORK(53), std::vector<Real>(kZcN * kZcC, 1.0)), rarr(KDXR_RDWORK(54), std::vector<Real>(kZcN * kZcC, 1.0));
     iarr(KDXR_RDWRK2(1), on), iarr(KDXR_RDWRK2(2), off), iarr(KDXR_RDWRK2(3), on), iarr(KDXR_RDWRK2(4), off);
-    rarr(KDXR_RDREAC(2), cfeed);
-    iarr(KDXR_RDREAC(30), {0, 0});
+    rarr(KDXR_RDREAC(rdreac::COMP_IN), cfeed);
+    iarr(KDXR_RDREAC(rdreac::COMP_PHASE), {0, 0});
   }
 };
 
