@@ -485,7 +485,6 @@ bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
         nrx = std::max(nrx, t.starts[size_t(7 * (s - 1) + k)] + t.counts[size_t(7 * (s - 1) + k)] - 1);
   }
   if (!any || nrx < 1 || !ints(rdreac::RX_TYPE, nrx, t.code) || !ints(rdreac::COMP_PHASE, nc, t.phase)) return false;
-  if (!ints(rdreac::IPTR, nrx, t.saltc)) t.saltc.assign(size_t(nrx), 0);
   if (const Int at = KDXR_RDWRK2.i(15); at >= 1) t.solid.assign(iw + at - 1, iw + at - 1 + nrx);
   else t.solid.assign(size_t(nrx), 0);
   t.nc = nc;
@@ -559,7 +558,7 @@ Real law_residual(const Int* idx, const ReactionTables& t, const std::vector<Rea
   std::vector<Int> codes(t.code), form(lnk.size(), 1);
   codes[size_t(r - 1)] = code;
   RXTERM(j, one, zero, nullptr, zero, row, &f, pos, nullptr, tt, pr, lt, vt, nullptr, nullptr, nullptr, x, y,
-         idx, codes.data(), t.saltc.data(), t.nu.data(), lnk.data(), nullptr, c.phil.data(), nullptr,
+         idx, codes.data(), t.solid.data(), t.nu.data(), lnk.data(), nullptr, c.phil.data(), nullptr,
          nullptr, nullptr, c.phiv.data(), nullptr, nullptr, nullptr, c.gam.data(), nullptr, nullptr, nullptr, nullptr,
          c.kap.data(), nullptr, nullptr, nullptr, vv, nullptr, 0.0, 0.0, vl, nullptr, 0.0, 0.0, nullptr, nullptr,
          nullptr, nullptr, form.data(), t.phase.data(), r, orr, r, orr, mode);
@@ -635,7 +634,7 @@ void salt_laws(const Pass& p, const ErrorInput& in, AuditResult& a) {
     std::vector<Int> iw(size_t(4 * nc + 8 + ne + ns), 0);
     const Real t = temp(j);
     RDCHMK(one, nc, nullptr, nullptr, tab.nrow, zero, tab.counts.data(), tab.starts.data(), &set, tab.code.data(),
-           tab.saltc.data(), zero, lnk.data(), tab.link.data(), tab.nu.data(), nullptr, &t, nullptr, p.idxcl.data(),
+           tab.solid.data(), zero, lnk.data(), tab.link.data(), tab.nu.data(), nullptr, &t, nullptr, p.idxcl.data(),
            work.data(), iw.data(), level, nullptr);
     const PhaseCoefficients c = phase_coefficients(p, j, t, pres(j), x, &in.y(1, j));
     const Real total = section(882, 2 * j);
@@ -650,7 +649,7 @@ void salt_laws(const Pass& p, const ErrorInput& in, AuditResult& a) {
       Real f = 0, vv = c.vv, vl = c.vl, tt = 0, lt = 0, vt = 0;
       std::vector<Int> form(lnk.size(), 1);
       RXTERM(j, zero, one, nullptr, zero, row, &f, pos, nullptr, tt, pres(j), lt, vt, nullptr, nullptr, nullptr, x,
-             &in.y(1, j), p.idxcl.data(), tab.code.data(), tab.saltc.data(), tab.nu.data(), lnk.data(), nullptr,
+             &in.y(1, j), p.idxcl.data(), tab.code.data(), tab.solid.data(), tab.nu.data(), lnk.data(), nullptr,
              c.phil.data(), nullptr, nullptr, nullptr, c.phiv.data(), nullptr, nullptr, nullptr, c.gam.data(), nullptr,
              nullptr, nullptr, nullptr, c.kap.data(), nullptr, nullptr, nullptr, vv, nullptr, 0.0, 0.0, vl, nullptr,
              0.0, 0.0, nullptr, nullptr, nullptr, nullptr, form.data(), tab.phase.data(), r, orr, r, orr, mode);
@@ -680,7 +679,7 @@ ReactionJudgement judge_stage_reactions(const ReactionTables& tab, const Int* id
   const Int zero = 0, one = 1, level = UU_KDXRC1.i(uurc1::LEVEL), set = s.set;
   const Real t = s.t;
   RDCHMK(one, nc, nullptr, nullptr, tab.nrow, zero, tab.counts.data(), tab.starts.data(), &set, tab.code.data(),
-         tab.saltc.data(), zero, lnk.data(), tab.link.data(), tab.nu.data(), nullptr, &t, nullptr, idx, work.data(),
+         tab.solid.data(), zero, lnk.data(), tab.link.data(), tab.nu.data(), nullptr, &t, nullptr, idx, work.data(),
          iw.data(), level, nullptr);
   const Int first = tab.starts[size_t(7 * (s.set - 1))];
   // The overall liquid of a three-phase stage: both liquids' flows together.

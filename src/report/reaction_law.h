@@ -15,7 +15,7 @@ namespace kdx::report {
 // components, the coefficients (NC a reaction position), the ln K link columns and the
 // components' phase codes.
 struct ReactionTables {
-  std::vector<Int> set, counts, starts, code, saltc, phase;
+  std::vector<Int> set, counts, starts, code, phase;
   std::vector<Int> solid;  // by reaction position: a salt's solid on the column list (NC + k), else 0
   std::vector<Real> nu, link;
   Int nrow = 0, nc = 0;

@@ -232,7 +232,7 @@ TEST_P(ReactionLawStage, IsJudgedByHowFarItsCompositionsAreOffInLnK) {
   tab.set = {1};
   tab.counts.assign(7, 0), tab.starts.assign(7, 0);
   tab.counts[0] = 2, tab.starts[0] = 1;  // two equilibrium reactions from position 1
-  tab.code = {k.code1, k.code2}, tab.saltc = {0, 0}, tab.phase = {0, 0, 0};
+  tab.code = {k.code1, k.code2}, tab.solid = {0, 0}, tab.phase = {0, 0, 0};
   tab.nu = {-1.0, 1.0, 0.0, -1.0, 0.0, 1.0};
   tab.link = {-1.0, 700.0, 0.0, 0.0, 0.5, -200.0, 0.0, 0.0};
   const Real t = 350.0, lnk1 = -1.0 + 700.0 / t, lnk2 = 0.5 - 200.0 / t;
@@ -352,7 +352,7 @@ TEST(ReactionLawStage, TheOverallLiquidIsBothLiquidsTogether) {
     tab.set = {1};
     tab.counts.assign(7, 0), tab.starts.assign(7, 0);
     tab.counts[0] = 1, tab.starts[0] = 1;
-    tab.code = {k.code}, tab.saltc = {0}, tab.phase = {0, 0, 0};
+    tab.code = {k.code}, tab.solid = {0}, tab.phase = {0, 0, 0};
     tab.nu = {-2.0, 1.0, 0.0};
     tab.link = {k.lnk, 0.0, 0.0, 0.0};
     report::ReactionStage st;
