@@ -14,7 +14,8 @@
 //      water split), S (scaled by the search), UU_KDXC11 words 13-15; KDXR_KDXRC6 words 1, 2.
 // Status (returned): 0; -1 when a total flow fell below the floor: the profile is then left
 //      unfinished (fractions, draws and temperatures as they were) and the caller must not use it.
-// Kept state: none; the search lives within one call.
+// Kept state: the base-K temperatures solved, with the words they came from (kept_base_k), for
+//      the energy balance that follows; the search lives within one call.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,6 +32,7 @@
 #include "src/insideout/insideout.h"
 #include "src/insideout/lanes.h"
 #include "src/insideout/simple.h"
+#include "src/insideout/sumrates.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 
@@ -196,9 +198,11 @@ Real search_error(const Ctx& c, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate
 
 // Step 14: the temperature at which the base-K model gives Kb, its tangent above 2 T*.
 void base_k_temperatures(const Ctx& c, RVec a, RVec b, RVec tstar, RVec t) {
+  insideout::KeptBaseK& kept = insideout::kept_base_k();
   for (Int j = 1; j <= c.n; ++j) {
     if (b(j) == 0.0 || !(c.kb(j) > 0.0) || !(tstar(j) > 0.0)) continue;
     t(j) = insideout::base_k_temperature(std::log(c.kb(j)), a(j), b(j), tstar(j));
+    kept.keep(j, c.kb(j), a(j), b(j), tstar(j), t(j));
   }
 }
 
@@ -220,6 +224,11 @@ void traces(const Ctx& c, RVec t) {
 }
 
 }  // namespace
+
+insideout::KeptBaseK& insideout::kept_base_k() {
+  static KeptBaseK k;
+  return k;
+}
 
 Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec ids, RMat feed, IVec nofeed,
            RMat alpha, IVec fl, IVec fv, RVec rl, RVec rv, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RVec,
