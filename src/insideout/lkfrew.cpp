@@ -100,10 +100,28 @@ void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec
 // Component i's block of a kept array.
 RVec block(std::vector<Real>& v, Int n, Int i) { return RVec(v.data() + size_t(i - 1) * size_t(n), n); }
 
+// The draw ratios' excess over 1 of the call's stages, shared by its components.
+struct RatioRows {
+  std::vector<Real> rv, rl;
+  insideout::RatioExcess form(Int n, RVec rvv, RVec rlv) {
+    rv.resize(size_t(std::max<Int>(n, 0))), rl.resize(rv.size());
+    // RL(NSTG) is never read: the bottom liquid is the product.
+    if (n > 0) (void)rvv(n);
+    if (n > 1) (void)rlv(n - 1);
+    for (Int j = 0; j < n; ++j) rv[size_t(j)] = rvv.data()[j] - 1.0;
+    for (Int j = 0; j + 1 < n; ++j) rl[size_t(j)] = rlv.data()[j] - 1.0;
+    return {rv.data(), rl.data()};
+  }
+};
+RatioRows& ratio_rows() {
+  static RatioRows r;
+  return r;
+}
+
 // Steps 1 to 3 for component i: elimination (multipliers a, particular solution b), back
 // substitution with the caps, vapour flows.
 void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec a,
-                 RVec b, RVec sc, RVec cap, RMat l, RMat v) {
+                 RVec b, RVec sc, RVec cap, RMat l, RMat v, const insideout::RatioExcess& less1) {
   Kept& k = kept();
   const Int first = k.mode == LkfrewKeep::Reuse ? k.first : 1;
   if (first >= 2) {
@@ -115,19 +133,19 @@ void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec
     FeedWalk fw{feed, nofeed, k.fed_above};
     strip_factors(nstg, i, first, alpha, s, sc);
     insideout::eliminate_in_excess_from(nstg, i, first, block(k.d, n, i)(above), block(k.e, n, i)(above), rl, rv, sc,
-                                        a, b, &fw, insideout::ExcessPivots{});
+                                        a, b, &fw, insideout::ExcessPivots{}, less1);
   } else {
     FeedWalk fw{feed, nofeed};
     strip_factors(nstg, i, 1, alpha, s, sc);
     if (k.mode == LkfrewKeep::Record) {
       const Int n = nstg;
       insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw,
-                                     insideout::ExcessPivots{block(k.d, n, i), block(k.e, n, i)});
+                                     insideout::ExcessPivots{block(k.d, n, i), block(k.e, n, i)}, less1);
       std::copy_n(sc.data(), n, block(k.sc, n, i).data());
       std::copy_n(b.data(), n, block(k.g, n, i).data());
       std::copy_n(a.data(), n - 1, block(k.c, n, i).data());
     } else {
-      insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw);
+      insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw, insideout::ExcessPivots{}, less1);
     }
   }
   insideout::substitute(nstg, i, 1, a, b, cap, l, sc, v);
@@ -190,10 +208,11 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
     g = std::exp(aw + bw * (1.0 / ttop - 1.0 / tstar(1)));
   }
 
+  const insideout::RatioExcess less1 = ratio_rows().form(nstg, rv, rl);
   Real hcsum = 0.0;  // stage-1 liquid of the components other than water
   for (Int i = 1; i <= ncomp; ++i) {
     if (decant_ok && i == iw) continue;
-    solve_plain(nstg, i, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v);
+    solve_plain(nstg, i, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v, less1);
     hcsum += l(i, 1);
   }
   if (!decant_ok) {
@@ -208,7 +227,7 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
   bool decanted = false;
   Real q = 0.0;
   while (true) {
-    solve_plain(nstg, iw, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v);
+    solve_plain(nstg, iw, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v, less1);
     ++nplain;
     if (kp.mode == LkfrewKeep::Record) kp.valid = true;
     const Real tot = hcsum + l(iw, 1);
