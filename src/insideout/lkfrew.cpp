@@ -25,16 +25,20 @@ namespace {
 
 using insideout::FeedWalk;
 
-// Component stripping factors sc(j) = alpha(i,j) S(j) of the stages from `first` down.
-void strip_factors(Int nstg, Int i, Int first, RMat alpha, RVec s, RVec sc) {
-  if (first > nstg) return;
+// Component stripping factors sc(j) = alpha(i,j) S(j) of the stages from `first` to `last`.
+void strip_factors(Int nstg, Int i, Int first, RMat alpha, RVec s, RVec sc, Int last) {
+  last = std::min(last, nstg);
+  if (first > last) return;
   // Every component of every balance: the ends checked once, the arrays walked raw (0-based).
-  (void)alpha(i, first), (void)alpha(i, nstg), (void)s(first), (void)s(nstg), (void)sc(first), (void)sc(nstg);
+  (void)alpha(i, first), (void)alpha(i, last), (void)s(first), (void)s(last), (void)sc(first), (void)sc(last);
   const Int m = alpha.rows();
   const Real* const ap = alpha.data() + (i - 1);
   const Real* const sp = s.data();
   Real* const scp = sc.data();
-  for (Int j = first; j <= nstg; ++j) scp[j - 1] = ap[(j - 1) * m] * sp[j - 1];
+  for (Int j = first; j <= last; ++j) scp[j - 1] = ap[(j - 1) * m] * sp[j - 1];
+}
+void strip_factors(Int nstg, Int i, Int first, RMat alpha, RVec s, RVec sc) {
+  strip_factors(nstg, i, first, alpha, s, sc, nstg);
 }
 
 // The eliminations of the last call made while recording, with the inputs they came from. A
@@ -49,8 +53,9 @@ struct Kept {
   std::vector<Real> s, rl, rv, cap, alpha, feed;
   std::vector<Int> nofeed;
   std::vector<Real> sc, c, g, d, e;  // one block of n a component
-  // The stage the current call resumes at, 1 for a whole elimination, and the fed stages above it.
-  Int first = 1, fed_above = 0;
+  // The stage the current call resumes at, 1 for a whole elimination, and the fed stages above it;
+  // below `moved` every stage's S is the kept one (so are its component stripping factors).
+  Int first = 1, fed_above = 0, moved = 0;
 };
 Kept& kept() {
   static Kept k;
@@ -69,7 +74,7 @@ void keep(std::vector<T>& to, const T* from, Int count) {
 
 // At the start of a call: what it records, or where it resumes (Kept::first).
 void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec cap) {
-  k.first = 1, k.fed_above = 0;
+  k.first = 1, k.fed_above = 0, k.moved = nstg;
   const Int n = nstg, nf = feed.cols() * feed.rows();
   if (k.mode == LkfrewKeep::Record) {
     k.valid = false;
@@ -92,6 +97,9 @@ void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec
   while (j <= n && bits(k.s[size_t(j - 1)], s(j)) && bits(k.rl[size_t(j - 1)], rl(j)) && bits(k.rv[size_t(j - 1)], rv(j)))
     ++j;
   k.first = j;
+  Int moved = n;
+  while (moved >= j && bits(k.s[size_t(moved - 1)], s(moved))) --moved;
+  k.moved = moved;
   k.fed_above = 0;
   for (Int above = 1; above < j; ++above)
     if (!on(nofeed(above))) ++k.fed_above;
@@ -131,7 +139,9 @@ void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec
     std::copy_n(block(k.g, n, i).data(), above, b.data());
     std::copy_n(block(k.c, n, i).data(), std::min(above, n - 1), a.data());
     FeedWalk fw{feed, nofeed, k.fed_above};
-    strip_factors(nstg, i, first, alpha, s, sc);
+    strip_factors(nstg, i, first, alpha, s, sc, k.moved);
+    if (k.moved < n) std::copy_n(block(k.sc, n, i).data() + std::max(k.moved, above), n - std::max(k.moved, above),
+                                 sc.data() + std::max(k.moved, above));
     insideout::eliminate_in_excess_from(nstg, i, first, block(k.d, n, i)(above), block(k.e, n, i)(above), rl, rv, sc,
                                         a, b, &fw, insideout::ExcessPivots{}, less1);
   } else {

@@ -234,7 +234,7 @@ TEST(Lkfrew, NoComponentsWritesOnlyTheFreeWaterWords) {
 struct ResumeCase {
   const char* name;
   char what;  // 'S' stripping factor, 'L' liquid draw ratio, 'V' vapour draw ratio, 'F' feed,
-              // 'A' volatility, 'C' cap, '-' nothing
+              // 'A' volatility, 'C' cap, 'T' the factors of the stage and of stage 52, '-' nothing
   Int stage;
   Int resumed;  // the stage the call must resume at
   bool water;
@@ -277,6 +277,7 @@ TEST_P(LkfrewResume, PerturbedPointMatchesAWholeSolveToTheBit) {
   const auto move = [&](Int j, Real by) {
     switch (c.what) {
       case 'S': col.s(j) *= by; break;
+      case 'T': col.s(j) *= by, col.s(52) *= by; break;
       case 'L': col.rl(j) *= by; break;
       case 'V': col.rv(j) *= by; break;
       case 'F': col.feed(2, 2) *= by; break;
@@ -338,6 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResumeCase{"factor_on_a_feed_stage", 'S', 30, 30, false},
                       ResumeCase{"factor_where_the_excess_has_taken_over", 'S', 39, 39, false},
                       ResumeCase{"factor_of_the_bottom_stage", 'S', 60, 60, false},
+                      ResumeCase{"factors_of_two_stages", 'T', 12, 12, false},
                       ResumeCase{"liquid_draw_ratio", 'L', 45, 45, false},
                       ResumeCase{"vapour_draw_ratio", 'V', 50, 50, false},
                       ResumeCase{"nothing_moved", '-', 20, 61, false},
