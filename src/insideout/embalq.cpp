@@ -20,6 +20,9 @@
 // along the kept heat capacities, so a Jacobian costs no integral at all where one per stage and
 // column made it grow with the square of the stages. The residuals of every other evaluation, by
 // which the loops judge convergence, keep the integrals.
+// Step 1 reads the base-K temperatures CMBALQ kept (kept_base_k): a stage whose base K-value,
+// model words, reference temperature and temperature in place are the kept ones is not solved
+// again.
 //
 // The scale is the stage-1 heat of vaporisation times the total feed; where the two departures
 // are equal it would be zero (every residual infinite), and the feed's thermal energy R T(1)
