@@ -14,7 +14,8 @@
 //      water split), S (scaled by the search), UU_KDXC11 words 13-15; KDXR_KDXRC6 words 1, 2.
 // Status (returned): 0; -1 when a total flow fell below the floor: the profile is then left
 //      unfinished (fractions, draws and temperatures as they were) and the caller must not use it.
-// Kept state: none; the search lives within one call.
+// Kept state: the base-K temperatures solved, with the words they came from (kept_base_k), for
+//      the energy balance that follows; the search lives within one call.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,6 +32,7 @@
 #include "src/insideout/insideout.h"
 #include "src/insideout/lanes.h"
 #include "src/insideout/simple.h"
+#include "src/insideout/sumrates.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 
@@ -94,29 +96,34 @@ bool totals(Ctx& c) {
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR), g50 = UU_KDXRC7.r(50);
   const bool from_liquid = (g50 < DMS_RGLOB.r(dmsw::RMISS) && g50 > floor) || DU_KHPFLG.i(1) == 1;
   bool ok = true;
-  for (Int j = 1; j <= c.n; ++j) {
+  // Every evaluation of the inside loop's model: the views' ends checked once, then walked raw.
+  const Int n = c.n, nc = c.nc;
+  if (n < 1) return ok;
+  if (nc > 0) (void)c.l(nc, n), (void)c.v(nc, n), (void)c.alpha(nc, n);
+  (void)c.lt(n), (void)c.vt(n), (void)c.kb(n);
+  const Int lm = c.l.rows(), vm = c.v.rows(), am = c.alpha.rows();
+  Real *const ltp = c.lt.data(), *const vtp = c.vt.data(), *const kbp = c.kb.data();
+  for (Int j = 1; j <= n; ++j) {
     // Only the basis the base K-value is taken on is summed beside the totals.
-    // Every evaluation of the inside loop's model: the columns' ends checked, then walked raw.
-    const RVec lj = c.l.col(j), vj = c.v.col(j), aj = c.alpha.col(j);
-    if (c.nc > 0) (void)lj(c.nc), (void)vj(c.nc), (void)aj(c.nc);
-    const Real *const lp = lj.data(), *const vp = vj.data(), *const ap = aj.data();
+    const Real *const lp = c.l.data() + (j - 1) * lm, *const vp = c.v.data() + (j - 1) * vm;
+    const Real* const ap = c.alpha.data() + (j - 1) * am;
     Real sl = 0, sv = 0, sbase = 0;
     if (from_liquid) {
-      for (Int i = 0; i < c.nc; ++i) {
+      for (Int i = 0; i < nc; ++i) {
         sl += lp[i];
         sv += vp[i];
         sbase += ap[i] * lp[i];
       }
     } else {
-      for (Int i = 0; i < c.nc; ++i) {
+      for (Int i = 0; i < nc; ++i) {
         sl += lp[i];
         sv += vp[i];
         sbase += vp[i] / ap[i];
       }
     }
-    c.lt(j) = sl;
-    c.vt(j) = sv;
-    c.kb(j) = from_liquid ? sl / std::max(sbase, 1.0e-30) : sbase / std::max(sv, 1.0e-30);
+    ltp[j - 1] = sl;
+    vtp[j - 1] = sv;
+    kbp[j - 1] = from_liquid ? sl / std::max(sbase, 1.0e-30) : sbase / std::max(sv, 1.0e-30);
     // An all-liquid top product leaves no vapour on stage 1 by design.
     const bool no_vapour_by_design = j == 1 && c.liquid_top;
     if (sl < floor || (sv < floor && !no_vapour_by_design)) ok = false;
@@ -126,16 +133,19 @@ bool totals(Ctx& c) {
 
 // Steps 8 to 10.
 void fractions_and_draws(Ctx& c) {
-  for (Int j = 1; j <= c.n; ++j) {
-    const RVec lj = c.l.col(j), vj = c.v.col(j), xj = c.x.col(j), yj = c.y.col(j);
-    if (c.nc > 0) (void)lj(c.nc), (void)vj(c.nc), (void)xj(c.nc), (void)yj(c.nc);
-    const Real *const lp = lj.data(), *const vp = vj.data();
-    Real *const xp = xj.data(), *const yp = yj.data();
-    const Real ltj = c.lt(j), vtj = c.vt(j);
-    insideout::divide_into(c.nc, lp, ltj, xp);
+  const Int n = c.n, nc = c.nc;
+  if (nc > 0) (void)c.l(nc, n), (void)c.v(nc, n), (void)c.x(nc, n), (void)c.y(nc, n);
+  (void)c.lt(n), (void)c.vt(n);
+  const Int lm = c.l.rows(), vm = c.v.rows(), xm = c.x.rows(), ym = c.y.rows();
+  const Real *const ltp = c.lt.data(), *const vtp = c.vt.data();
+  for (Int j = 1; j <= n; ++j) {
+    const Real *const lp = c.l.data() + (j - 1) * lm, *const vp = c.v.data() + (j - 1) * vm;
+    Real *const xp = c.x.data() + (j - 1) * xm, *const yp = c.y.data() + (j - 1) * ym;
+    const Real ltj = ltp[j - 1], vtj = vtp[j - 1];
+    insideout::divide_into(nc, lp, ltj, xp);
     // Without vapour the stage keeps the vapour fractions it had.
     if (vtj > 0.0)
-      insideout::divide_into(c.nc, vp, vtj, yp);
+      insideout::divide_into(nc, vp, vtj, yp);
   }
   if (c.liquid_top) {
     c.vt(1) = 0.0;
@@ -150,7 +160,6 @@ void fractions_and_draws(Ctx& c) {
     c.wl(1) = (c.rl(1) - 1.0) * c.lt(1);
     for (Int i = 1; i <= c.nc; ++i) c.xr(i) = c.x(i, 1);
   }
-  const Int n = c.n;
   c.wl(n) = c.lt(n);
   if (n > 1) c.wv(n) = (c.rv(n) - 1.0) * c.vt(n);
   for (Int j = 2; j <= n - 1; ++j) {
@@ -196,9 +205,11 @@ Real search_error(const Ctx& c, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate
 
 // Step 14: the temperature at which the base-K model gives Kb, its tangent above 2 T*.
 void base_k_temperatures(const Ctx& c, RVec a, RVec b, RVec tstar, RVec t) {
+  insideout::KeptBaseK& kept = insideout::kept_base_k();
   for (Int j = 1; j <= c.n; ++j) {
     if (b(j) == 0.0 || !(c.kb(j) > 0.0) || !(tstar(j) > 0.0)) continue;
     t(j) = insideout::base_k_temperature(std::log(c.kb(j)), a(j), b(j), tstar(j));
+    kept.keep(j, c.kb(j), a(j), b(j), tstar(j), t(j));
   }
 }
 
@@ -220,6 +231,11 @@ void traces(const Ctx& c, RVec t) {
 }
 
 }  // namespace
+
+insideout::KeptBaseK& insideout::kept_base_k() {
+  static KeptBaseK k;
+  return k;
+}
 
 Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec ids, RMat feed, IVec nofeed,
            RMat alpha, IVec fl, IVec fv, RVec rl, RVec rv, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RVec,

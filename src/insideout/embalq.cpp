@@ -20,6 +20,9 @@
 // along the kept heat capacities, so a Jacobian costs no integral at all where one per stage and
 // column made it grow with the square of the stages. The residuals of every other evaluation, by
 // which the loops judge convergence, keep the integrals.
+// Step 1 reads the base-K temperatures CMBALQ kept (kept_base_k): a stage whose base K-value,
+// model words, reference temperature and temperature in place are the kept ones is not solved
+// again.
 //
 // The scale is the stage-1 heat of vaporisation times the total feed; where the two departures
 // are equal it would be zero (every residual infinite), and the feed's thermal energy R T(1)
@@ -58,6 +61,8 @@ struct EmbalqKept {
   // the evaluation a Jacobian starts from needs them, not every step and search trial before it.
   bool cp_current = false;
   std::vector<Real> t, h, cp;
+  // Step 7's sums of each stage below the top (index = stage), formed with its differences.
+  std::vector<Real> ydh, xdh;
 };
 EmbalqKept& embalq_kept() {
   static EmbalqKept k;
@@ -76,9 +81,11 @@ void embalq_heat_capacities(Real tk, Int nc, IVec ids, Int kw1, Int kw2, Real* c
   for (Int i = 0; i < nc; ++i) cp[i] = status == 0 ? dcp[size_t(i)].r : 0.0;
 }
 
-// Step 1: base-K temperature, with the tangent above 2 T*.
-void temperature(Real kb, Real a, Real b, Real tstar, Real& t) {
+// Step 1: base-K temperature, with the tangent above 2 T*; the component balance has most often
+// just solved it from the same words.
+void temperature(const insideout::KeptBaseK& kept, Int j, Real kb, Real a, Real b, Real tstar, Real& t) {
   if (b == 0.0 || !(kb > 0.0) || !(tstar > 0.0)) return;
+  if (kept.holds(j, kb, a, b, tstar, t)) return;
   t = insideout::base_k_temperature(std::log(kb), a, b, tstar);
 }
 
@@ -115,15 +122,10 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
       embalq_heat_capacities(kept.t[size_t(j - 1)], nc, ids, kw1, kw2, kept.cp.data() + size_t(j - 1) * size_t(nc));
     kept.cp_current = true;
   }
-  const auto stage_enthalpies = [&](Int j) {
+  // By the integrals, kept as the base of the next Jacobian.
+  const auto stage_integrals = [&](Int j) {
     Real* h = &h0(1, j);
     const size_t at = size_t(j - 1) * size_t(nc);
-    if (by_slopes) {
-      const Real dt = t(j) - kept.t[size_t(j - 1)];
-      insideout::along_slope(nc, kept.h.data() + at, kept.cp.data() + at, dt, h);
-      return;
-    }
-    if (nc < 1) return;
     // A test's own enthalpies have no heat capacities to carry them: its Jacobians integrate.
     if (insideout::ideal_gas_from_test(t(j), nc, &ids(1), h)) {
       if (!kept.jacobian) kept.valid = false;
@@ -135,19 +137,45 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     kept.t[size_t(j - 1)] = t(j);
     std::copy_n(h, nc, kept.h.begin() + std::ptrdiff_t(at));
   };
-  // Steps 1 to 3.
+  // Steps 1 to 3, every stage of every evaluation: the views' ends checked once, walked raw
+  // (0-based); each stage's enthalpies, their differences from the stage above and the sums
+  // over its components in one pass.
+  (void)kb(n), (void)a(n), (void)b(n), (void)tstar(n), (void)t(n), (void)cl(n), (void)dl(n), (void)cv(n), (void)dv(n);
+  (void)dhl(n), (void)dhv(n);
+  if (nc > 0) (void)u(nc), (void)x(nc, n), (void)y(nc, n), (void)h0(nc, n), (void)dh0(nc, n);
+  const Real *const kbp = kb.data(), *const ap = a.data(), *const bp = b.data(), *const tsp = tstar.data();
+  const Real *const clp = cl.data(), *const dlp = dl.data(), *const cvp = cv.data(), *const dvp = dv.data();
+  Real *const tp = t.data(), *const dhlp = dhl.data(), *const dhvp = dhv.data();
+  const Real *const up = u.data(), *const xp = x.data(), *const yp = y.data();
+  const Int xm = x.rows(), ym = y.rows(), hm = h0.rows(), dm = dh0.rows();
+  Real *const hp = h0.data(), *const dp = dh0.data();
+  const insideout::KeptBaseK& kept_t = insideout::kept_base_k();
+  // y(j).dh0(j) and x(j-1).dh0(j) of each stage below the top, for step 7.
+  kept.ydh.resize(size_t(n) + 1), kept.xdh.resize(size_t(n) + 1);
   for (Int j = 1; j <= n; ++j) {
-    temperature(kb(j), a(j), b(j), tstar(j), t(j));
-    dhl(j) = (cl(j) + dl(j) * (t(j) - tstar(j))) * ux(u, x, j, nc);
-    dhv(j) = (cv(j) + dv(j) * (t(j) - tstar(j))) * ux(u, y, j, nc);
-    stage_enthalpies(j);
+    temperature(kept_t, j, kbp[j - 1], ap[j - 1], bp[j - 1], tsp[j - 1], tp[j - 1]);
+    const size_t at = size_t(j - 1) * size_t(nc);
+    Real* const h = hp + (j - 1) * hm;
+    const Real* const xj = xp + (j - 1) * xm;
+    const Real* const yj = yp + (j - 1) * ym;
+    const Real dt = by_slopes ? tp[j - 1] - kept.t[size_t(j - 1)] : 0.0;
+    if (!by_slopes && nc > 0) stage_integrals(j);
+    const Real* const hk = by_slopes ? kept.h.data() + at : nullptr;
+    const Real* const ck = by_slopes ? kept.cp.data() + at : nullptr;
+    insideout::StageSums sums;
     if (j >= 2) {
-      const RVec hj = h0.col(j), above = h0.col(j - 1), dj = dh0.col(j);
-      if (nc > 0) (void)hj(nc), (void)above(nc), (void)dj(nc);
-      const Real *const hp = hj.data(), *const ap = above.data();
-      Real* const dp = dj.data();
-      insideout::difference_into(nc, hp, ap, dp);
+      const Real* const above = h - hm;
+      const Real* const xa = xj - xm;
+      Real* const d = dp + (j - 1) * dm;
+      sums = by_slopes ? insideout::stage_sums<true, true>(nc, up, xj, yj, hk, ck, dt, h, above, xa, d)
+                       : insideout::stage_sums<false, true>(nc, up, xj, yj, hk, ck, dt, h, above, xa, d);
+    } else {
+      sums = by_slopes ? insideout::stage_sums<true, false>(nc, up, xj, yj, hk, ck, dt, h, nullptr, nullptr, nullptr)
+                       : insideout::stage_sums<false, false>(nc, up, xj, yj, hk, ck, dt, h, nullptr, nullptr, nullptr);
     }
+    dhlp[j - 1] = (clp[j - 1] + dlp[j - 1] * (tp[j - 1] - tsp[j - 1])) * sums.ux;
+    dhvp[j - 1] = (cvp[j - 1] + dvp[j - 1] * (tp[j - 1] - tsp[j - 1])) * sums.uy;
+    kept.ydh[size_t(j)] = sums.ydh, kept.xdh[size_t(j)] = sums.xdh;
   }
   const Int w = UU_KDXC13.i(uufw::WATER);
   const bool fwopt = UU_KDXC12.on(uufw::FWON) && w >= 1 && w <= nc, decanted = UU_KDXC12.on(2) && w >= 1 && w <= nc;
@@ -180,8 +208,11 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
       for (Int i = 1; i <= nc; ++i) shift += y(i, 1) * (h0(i, 1) - h0sub[static_cast<size_t>(i - 1)]);
       // Stage 1 is referred to TSUB from here on.
       for (Int i = 1; i <= nc; ++i) h0(i, 1) = h0sub[static_cast<size_t>(i - 1)];
-      if (n >= 2)
+      if (n >= 2) {
         for (Int i = 1; i <= nc; ++i) dh0(i, 2) = h0(i, 2) - h0(i, 1);
+        // Stage 2's differences moved: its vapour's sum with them (its liquid's takes XR).
+        kept.ydh[2] = dot(nc, &y(1, 2), &dh0(1, 2));
+      }
       hw = hwsub;
       dhl(1) = dhlsub;
       gw = hw - dhlsub;
@@ -203,25 +234,30 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     e = (dhl(1) - dhv(1)) * ftot;
     if (!(std::abs(e) > 0.0) || !std::isfinite(e)) e = std::max(ftot, DMS_RGLOB.r(dmsw::FLOOR)) * kGas * t(1);
   }
-  // Step 7.
+  // Step 7, every stage: as steps 1 to 3, raw.
+  (void)nofeed(n), (void)eqn(n), (void)v(n), (void)wv(n), (void)l(n);
+  const Int *const nfp = nofeed.data(), *const eqp = eqn.data();
+  const Real *const vp = v.data(), *const wvp = wv.data(), *const lp = l.data();
+  const Real *const ydh = kept.ydh.data(), *const xdh = kept.xdh.data();
+  const Int ncool = kc.size();
   Int col = 0;
   for (Int j = 1; j <= n; ++j) {
-    const bool fed = !on(nofeed(j));
+    const bool fed = !on(nfp[j - 1]);
     if (fed) ++col;
-    const Int m = kc.size() >= j ? std::abs(kc(j)) : 0;
-    if (m > 0) q(j) = (tc(m) - t(j)) * ua(m) / (ua(m) / (2.0 * fc1(m) * fc2(m)) + 1.0);
-    if (eqn(j) == 0) continue;
-    const Real vout = j == 1 ? v(1) : v(j) + wv(j);
-    Real res = vout * (dhv(j) - dhl(j));
-    if (j < n) res -= v(j + 1) * (dhv(j + 1) + dot(nc, &y(1, j + 1), &dh0(1, j + 1)) - dhl(j));
+    const Int m = ncool >= j ? std::abs(kc(j)) : 0;
+    if (m > 0) q(j) = (tc(m) - tp[j - 1]) * ua(m) / (ua(m) / (2.0 * fc1(m) * fc2(m)) + 1.0);
+    if (eqp[j - 1] == 0) continue;
+    const Real vout = j == 1 ? vp[0] : vp[j - 1] + wvp[j - 1];
+    Real res = vout * (dhvp[j - 1] - dhlp[j - 1]);
+    if (j < n) res -= vp[j] * (dhvp[j] + ydh[j + 1] - dhlp[j - 1]);
     if (j > 1) {
       if (j == 2 && sub && decanted)
-        res += UU_KDXC11.r(13) * (dhl(2) - dhl(1) + dot(nc, &xr(1), &dh0(1, 2)));
+        res += UU_KDXC11.r(13) * (dhlp[1] - dhlp[0] + dot(nc, &xr(1), &dh0(1, 2)));
       else
-        res += l(j - 1) * (dhl(j) - dhl(j - 1) + dot(nc, &x(1, j - 1), &dh0(1, j)));
+        res += lp[j - 2] * (dhlp[j - 1] - dhlp[j - 2] + xdh[j]);
     }
     res -= q(j);
-    if (fed) res += -hf(j) + f(j) * dhl(j) + dot(nc, &feed(1, col), &h0(1, j));
+    if (fed) res += -hf(j) + f(j) * dhlp[j - 1] + dot(nc, &feed(1, col), &h0(1, j));
     if (j == 1) {
       if (sub && decanted) res -= qsub;
       if (fwopt) res += (fwr + fwp) * gw;

@@ -68,4 +68,30 @@ inline void difference_into(Int n, const Real* __restrict a, const Real* __restr
   for (; i < n; ++i) out[i] = a[i] - b[i];
 }
 
+// One stage's column sums of the SUM-RATES energy balance in a single pass, each sum started at
+// 0 and added in component order as dot_in_order adds it: u.x and u.y; below the top stage also
+// the enthalpy differences dh = h - h_above (written) with y.dh and x_above.dh. With kSlope the
+// stage's enthalpies h = h_kept + cp dt are formed (and written) first; without it h is read.
+struct StageSums {
+  Real ux = 0.0, uy = 0.0, ydh = 0.0, xdh = 0.0;
+};
+template <bool kSlope, bool kAbove>
+inline StageSums stage_sums(Int n, const Real* __restrict u, const Real* __restrict x, const Real* __restrict y,
+                            const Real* __restrict h_kept, const Real* __restrict cp, Real dt, Real* __restrict h,
+                            const Real* __restrict h_above, const Real* __restrict x_above, Real* __restrict dh) {
+  StageSums s;
+  for (Int i = 0; i < n; ++i) {
+    if constexpr (kSlope) h[i] = h_kept[i] + cp[i] * dt;
+    s.ux += u[i] * x[i];
+    s.uy += u[i] * y[i];
+    if constexpr (kAbove) {
+      const Real d = h[i] - h_above[i];
+      dh[i] = d;
+      s.ydh += y[i] * d;
+      s.xdh += x_above[i] * d;
+    }
+  }
+  return s;
+}
+
 }  // namespace kdx::insideout

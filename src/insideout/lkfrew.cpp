@@ -25,16 +25,20 @@ namespace {
 
 using insideout::FeedWalk;
 
-// Component stripping factors sc(j) = alpha(i,j) S(j) of the stages from `first` down.
-void strip_factors(Int nstg, Int i, Int first, RMat alpha, RVec s, RVec sc) {
-  if (first > nstg) return;
+// Component stripping factors sc(j) = alpha(i,j) S(j) of the stages from `first` to `last`.
+void strip_factors(Int nstg, Int i, Int first, RMat alpha, RVec s, RVec sc, Int last) {
+  last = std::min(last, nstg);
+  if (first > last) return;
   // Every component of every balance: the ends checked once, the arrays walked raw (0-based).
-  (void)alpha(i, first), (void)alpha(i, nstg), (void)s(first), (void)s(nstg), (void)sc(first), (void)sc(nstg);
+  (void)alpha(i, first), (void)alpha(i, last), (void)s(first), (void)s(last), (void)sc(first), (void)sc(last);
   const Int m = alpha.rows();
   const Real* const ap = alpha.data() + (i - 1);
   const Real* const sp = s.data();
   Real* const scp = sc.data();
-  for (Int j = first; j <= nstg; ++j) scp[j - 1] = ap[(j - 1) * m] * sp[j - 1];
+  for (Int j = first; j <= last; ++j) scp[j - 1] = ap[(j - 1) * m] * sp[j - 1];
+}
+void strip_factors(Int nstg, Int i, Int first, RMat alpha, RVec s, RVec sc) {
+  strip_factors(nstg, i, first, alpha, s, sc, nstg);
 }
 
 // The eliminations of the last call made while recording, with the inputs they came from. A
@@ -49,8 +53,9 @@ struct Kept {
   std::vector<Real> s, rl, rv, cap, alpha, feed;
   std::vector<Int> nofeed;
   std::vector<Real> sc, c, g, d, e;  // one block of n a component
-  // The stage the current call resumes at, 1 for a whole elimination, and the fed stages above it.
-  Int first = 1, fed_above = 0;
+  // The stage the current call resumes at, 1 for a whole elimination, and the fed stages above it;
+  // below `moved` every stage's S is the kept one (so are its component stripping factors).
+  Int first = 1, fed_above = 0, moved = 0;
 };
 Kept& kept() {
   static Kept k;
@@ -69,7 +74,7 @@ void keep(std::vector<T>& to, const T* from, Int count) {
 
 // At the start of a call: what it records, or where it resumes (Kept::first).
 void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec cap) {
-  k.first = 1, k.fed_above = 0;
+  k.first = 1, k.fed_above = 0, k.moved = nstg;
   const Int n = nstg, nf = feed.cols() * feed.rows();
   if (k.mode == LkfrewKeep::Record) {
     k.valid = false;
@@ -92,6 +97,9 @@ void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec
   while (j <= n && bits(k.s[size_t(j - 1)], s(j)) && bits(k.rl[size_t(j - 1)], rl(j)) && bits(k.rv[size_t(j - 1)], rv(j)))
     ++j;
   k.first = j;
+  Int moved = n;
+  while (moved >= j && bits(k.s[size_t(moved - 1)], s(moved))) --moved;
+  k.moved = moved;
   k.fed_above = 0;
   for (Int above = 1; above < j; ++above)
     if (!on(nofeed(above))) ++k.fed_above;
@@ -100,10 +108,28 @@ void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec
 // Component i's block of a kept array.
 RVec block(std::vector<Real>& v, Int n, Int i) { return RVec(v.data() + size_t(i - 1) * size_t(n), n); }
 
+// The draw ratios' excess over 1 of the call's stages, shared by its components.
+struct RatioRows {
+  std::vector<Real> rv, rl;
+  insideout::RatioExcess form(Int n, RVec rvv, RVec rlv) {
+    rv.resize(size_t(std::max<Int>(n, 0))), rl.resize(rv.size());
+    // RL(NSTG) is never read: the bottom liquid is the product.
+    if (n > 0) (void)rvv(n);
+    if (n > 1) (void)rlv(n - 1);
+    for (Int j = 0; j < n; ++j) rv[size_t(j)] = rvv.data()[j] - 1.0;
+    for (Int j = 0; j + 1 < n; ++j) rl[size_t(j)] = rlv.data()[j] - 1.0;
+    return {rv.data(), rl.data()};
+  }
+};
+RatioRows& ratio_rows() {
+  static RatioRows r;
+  return r;
+}
+
 // Steps 1 to 3 for component i: elimination (multipliers a, particular solution b), back
 // substitution with the caps, vapour flows.
 void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec a,
-                 RVec b, RVec sc, RVec cap, RMat l, RMat v) {
+                 RVec b, RVec sc, RVec cap, RMat l, RMat v, const insideout::RatioExcess& less1) {
   Kept& k = kept();
   const Int first = k.mode == LkfrewKeep::Reuse ? k.first : 1;
   if (first >= 2) {
@@ -113,21 +139,23 @@ void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec
     std::copy_n(block(k.g, n, i).data(), above, b.data());
     std::copy_n(block(k.c, n, i).data(), std::min(above, n - 1), a.data());
     FeedWalk fw{feed, nofeed, k.fed_above};
-    strip_factors(nstg, i, first, alpha, s, sc);
+    strip_factors(nstg, i, first, alpha, s, sc, k.moved);
+    if (k.moved < n) std::copy_n(block(k.sc, n, i).data() + std::max(k.moved, above), n - std::max(k.moved, above),
+                                 sc.data() + std::max(k.moved, above));
     insideout::eliminate_in_excess_from(nstg, i, first, block(k.d, n, i)(above), block(k.e, n, i)(above), rl, rv, sc,
-                                        a, b, &fw, insideout::ExcessPivots{});
+                                        a, b, &fw, insideout::ExcessPivots{}, less1);
   } else {
     FeedWalk fw{feed, nofeed};
     strip_factors(nstg, i, 1, alpha, s, sc);
     if (k.mode == LkfrewKeep::Record) {
       const Int n = nstg;
       insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw,
-                                     insideout::ExcessPivots{block(k.d, n, i), block(k.e, n, i)});
+                                     insideout::ExcessPivots{block(k.d, n, i), block(k.e, n, i)}, less1);
       std::copy_n(sc.data(), n, block(k.sc, n, i).data());
       std::copy_n(b.data(), n, block(k.g, n, i).data());
       std::copy_n(a.data(), n - 1, block(k.c, n, i).data());
     } else {
-      insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw);
+      insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw, insideout::ExcessPivots{}, less1);
     }
   }
   insideout::substitute(nstg, i, 1, a, b, cap, l, sc, v);
@@ -190,10 +218,11 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
     g = std::exp(aw + bw * (1.0 / ttop - 1.0 / tstar(1)));
   }
 
+  const insideout::RatioExcess less1 = ratio_rows().form(nstg, rv, rl);
   Real hcsum = 0.0;  // stage-1 liquid of the components other than water
   for (Int i = 1; i <= ncomp; ++i) {
     if (decant_ok && i == iw) continue;
-    solve_plain(nstg, i, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v);
+    solve_plain(nstg, i, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v, less1);
     hcsum += l(i, 1);
   }
   if (!decant_ok) {
@@ -208,7 +237,7 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
   bool decanted = false;
   Real q = 0.0;
   while (true) {
-    solve_plain(nstg, iw, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v);
+    solve_plain(nstg, iw, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v, less1);
     ++nplain;
     if (kp.mode == LkfrewKeep::Record) kp.valid = true;
     const Real tot = hcsum + l(iw, 1);

@@ -34,12 +34,12 @@ void eliminate(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d, F
 constexpr Real kExcessTakesOver = 1e-6;
 
 void eliminate_in_excess_from(Int n, Int i, Int first, Real dprev, Real e, RVec rl, RVec rv, RVec a, RVec c, RVec g,
-                              FeedWalk* feeds, const ExcessPivots& kept) {
+                              FeedWalk* feeds, const ExcessPivots& kept, const RatioExcess& less1) {
   if (first > n) return;
   // The hot walk of every component balance: the ends checked once, the arrays read raw.
   (void)a(first), (void)a(n), (void)rv(first), (void)rv(n), (void)c(first - 1), (void)c(n - 1);
   if (first < n) (void)rl(first), (void)rl(n - 1);
-  if (feeds) (void)g(first - 1), (void)g(n);
+  if (feeds) (void)g(first - 1), (void)g(n), (void)feeds->flags()(first), (void)feeds->flags()(n);
   const Int nd = std::min(kept.d.size(), n), ne = std::min(kept.e.size(), n);
   if (nd >= first) (void)kept.d(nd);
   if (ne >= first) (void)kept.e(ne);
@@ -48,41 +48,49 @@ void eliminate_in_excess_from(Int n, Int i, Int first, Real dprev, Real e, RVec 
   Real *const cp = c.data(), *const gp = g.data(), *const kd = kept.d.data(), *const ke = kept.e.data();
   // One stage; the bottom one (no liquid draw ratio: its liquid is the product) apart, and the
   // feeds and the kept pivots chosen once for the walk rather than tested at every stage.
-  auto stage = [&](Int j, bool bottom, auto with_feeds, auto keeping) __attribute__((always_inline)) {
+  const Real *const rv1 = less1.rv, *const rl1 = less1.rl;
+  auto stage = [&](Int j, bool bottom, auto with_feeds, auto keeping, auto given) __attribute__((always_inline)) {
     const Real cj = ap[j - 1] / dprev;
     cp[j - 2] = cj;
-    e = (e * rvp[j - 1] + (rvp[j - 1] - 1.0)) * cj + (bottom ? 0.0 : rlp[j - 1] - 1.0);
+    if constexpr (decltype(given)::value)
+      e = (e * rvp[j - 1] + rv1[j - 1]) * cj + (bottom ? 0.0 : rl1[j - 1]);
+    else
+      e = (e * rvp[j - 1] + (rvp[j - 1] - 1.0)) * cj + (bottom ? 0.0 : rlp[j - 1] - 1.0);
     Real dj = (dprev * rvp[j - 1] - 1.0) * cj + (bottom ? 1.0 : rlp[j - 1]);
     if (e < kExcessTakesOver) dj = 1.0 + e;
-    if constexpr (decltype(with_feeds)::value) gp[j - 1] = (gp[j - 2] + feeds->next(i, j)) / dj;
+    if constexpr (decltype(with_feeds)::value) gp[j - 1] = (gp[j - 2] + feeds->next_checked_stage(i, j)) / dj;
     if constexpr (decltype(keeping)::value) {
       if (j <= nd) kd[j - 1] = dj;
       if (j <= ne) ke[j - 1] = e;
     }
     dprev = dj;
   };
-  auto walk = [&](auto with_feeds, auto keeping) __attribute__((always_inline)) {
-    for (Int j = first; j < n; ++j) stage(j, false, with_feeds, keeping);
-    stage(n, true, with_feeds, keeping);
+  auto walk = [&](auto with_feeds, auto keeping, auto given) __attribute__((always_inline)) {
+    for (Int j = first; j < n; ++j) stage(j, false, with_feeds, keeping, given);
+    stage(n, true, with_feeds, keeping, given);
+  };
+  const auto with_excess = [&](auto with_feeds, auto keeping) __attribute__((always_inline)) {
+    if (rv1 && rl1) walk(with_feeds, keeping, std::true_type{});
+    else walk(with_feeds, keeping, std::false_type{});
   };
   const bool keeping = nd >= first || ne >= first;
   if (feeds) {
-    if (keeping) walk(std::true_type{}, std::true_type{});
-    else walk(std::true_type{}, std::false_type{});
+    if (keeping) with_excess(std::true_type{}, std::true_type{});
+    else with_excess(std::true_type{}, std::false_type{});
   } else {
-    if (keeping) walk(std::false_type{}, std::true_type{});
-    else walk(std::false_type{}, std::false_type{});
+    if (keeping) with_excess(std::false_type{}, std::true_type{});
+    else with_excess(std::false_type{}, std::false_type{});
   }
 }
 
 void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds,
-                         const ExcessPivots& kept) {
+                         const ExcessPivots& kept, const RatioExcess& less1) {
   Real e = (rl(1) - 1.0) + a(1), dprev = rl(1) + a(1);
   if (e < kExcessTakesOver) dprev = 1.0 + e;
   if (feeds) g(1) = feeds->next(i, 1) / dprev;
   if (kept.d.size() >= 1) kept.d(1) = dprev;
   if (kept.e.size() >= 1) kept.e(1) = e;
-  eliminate_in_excess_from(n, i, 2, dprev, e, rl, rv, a, c, g, feeds, kept);
+  eliminate_in_excess_from(n, i, 2, dprev, e, rl, rv, a, c, g, feeds, kept, less1);
 }
 
 void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds) {

@@ -21,6 +21,12 @@ class FeedWalk {
     if (on(nofeed_(j))) return 0.0;
     return feed_(i, ++col_);
   }
+  // The same for a walk whose stages the caller has checked against the no-feed flags' ends.
+  Real next_checked_stage(Int i, Int j) {
+    if (on(nofeed_.data()[j - 1])) return 0.0;
+    return feed_(i, ++col_);
+  }
+  const IVec& flags() const { return nofeed_; }
 
  private:
   RMat feed_;
@@ -49,16 +55,23 @@ struct ExcessPivots {
   RVec d, e;  // stored where they have room
 };
 
+// The draw ratios' excess over 1 of every stage, RV(j) - 1 and RL(j) - 1 (0-based, n entries
+// each), formed once for all the components of a balance rather than for each.
+struct RatioExcess {
+  const Real* rv = nullptr;
+  const Real* rl = nullptr;
+};
+
 // The elimination in excess resumed at stage `first` (>= 2) from the pivot dprev and excess e of
 // stage first - 1, the feed walk standing at stage `first`; stores each stage's pivot and excess
 // where `kept` has room. With the kept state of the stages above, it repeats the whole
 // elimination's arithmetic exactly.
 void eliminate_in_excess_from(Int n, Int i, Int first, Real dprev, Real e, RVec rl, RVec rv, RVec a, RVec c, RVec g,
-                              FeedWalk* feeds, const ExcessPivots& kept);
+                              FeedWalk* feeds, const ExcessPivots& kept, const RatioExcess& less1 = {});
 
 // The whole elimination in excess, each stage's pivot and excess stored where `kept` has room.
 void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds,
-                         const ExcessPivots& kept);
+                         const ExcessPivots& kept, const RatioExcess& less1 = {});
 
 // Back substitution from the bottom up to stage jtop, every liquid flow held at its cap:
 // l(i,n) = min(cap(n), g(n)), l(i,j) = min(cap(j), g(j) + c(j) l(i,j+1)).

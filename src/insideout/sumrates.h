@@ -3,7 +3,9 @@
 // bound test). The energy scale its residuals share is KDXR_KDXCSR of the records. The balance
 // routines themselves and the step are declared with the other inner-loop routines (insideout.h).
 #pragma once
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "core/record.h"
 #include "core/views.h"
@@ -55,6 +57,31 @@ namespace insideout {
 // Jacobian it needs is in place). Calls `step` until it answers anything else, at most `cap`
 // calls in a row; a solver that keeps asking answers `failed` instead of holding the run.
 Int recall_while_jacobian_asked(const std::function<Int()>& step, Int cap, Int failed);
+
+// The base-K temperatures the component balance solved last, each kept beside the base K-value,
+// model and reference temperature it came from. The energy balance of the same evaluation solves
+// every stage again from the same four words: where they and the temperature in place are the
+// kept ones to the bit, the temperature in place is already that answer.
+class KeptBaseK {
+ public:
+  void keep(Int j, Real kb, Real a, Real b, Real tstar, Real t) {
+    const size_t at = size_t(j - 1) * 5;
+    if (rows_.size() < at + 5) rows_.resize(at + 5, 0.0);
+    const Real row[5] = {kb, a, b, tstar, t};
+    std::memcpy(rows_.data() + at, row, sizeof row);
+  }
+  bool holds(Int j, Real kb, Real a, Real b, Real tstar, Real t) const {
+    const size_t at = size_t(j - 1) * 5;
+    if (j < 1 || rows_.size() < at + 5) return false;
+    const Real row[5] = {kb, a, b, tstar, t};
+    return std::memcmp(rows_.data() + at, row, sizeof row) == 0;
+  }
+  void clear() { rows_.clear(); }
+
+ private:
+  std::vector<Real> rows_;
+};
+KeptBaseK& kept_base_k();
 
 }  // namespace insideout
 

@@ -53,5 +53,37 @@ TEST(InsideLanes, EveryLoopMatchesTheEntryByEntryLoopToTheBit) {
     io::difference_into(n, a.data(), b.data(), got.data());
     for (Int i = 0; i < n; ++i) want[size_t(i)] = a[size_t(i)] - b[size_t(i)];
     EXPECT_EQ(got, want);
+
+    // The energy balance's one-pass stage sums: each sum as dot_in_order forms it, the enthalpies
+    // and their differences as along_slope and difference_into write them.
+    const std::vector<Real> u = lane_values(n, 2.3), y = lane_values(n, 0.4), xa = lane_values(n, 5.1);
+    const std::vector<Real> above = lane_values(n, 4.4);
+    for (bool slope : {false, true}) {
+      SCOPED_TRACE(slope);
+      std::vector<Real> h = slope ? std::vector<Real>(size_t(n) + 1, -7.0) : lane_values(n, 6.2), dh(size_t(n) + 1, -7.0);
+      std::vector<Real> want_h = h, want_dh = dh;
+      if (slope) io::along_slope(n, a.data(), b.data(), s, want_h.data());
+      io::difference_into(n, want_h.data(), above.data(), want_dh.data());
+      const io::StageSums got_s =
+          slope ? io::stage_sums<true, true>(n, u.data(), b.data(), y.data(), a.data(), b.data(), s, h.data(),
+                                             above.data(), xa.data(), dh.data())
+                : io::stage_sums<false, true>(n, u.data(), b.data(), y.data(), a.data(), b.data(), s, h.data(),
+                                              above.data(), xa.data(), dh.data());
+      EXPECT_EQ(h, want_h);
+      EXPECT_EQ(dh, want_dh);
+      EXPECT_EQ(got_s.ux, io::dot_in_order(n, u.data(), b.data()));
+      EXPECT_EQ(got_s.uy, io::dot_in_order(n, u.data(), y.data()));
+      EXPECT_EQ(got_s.ydh, io::dot_in_order(n, y.data(), want_dh.data()));
+      EXPECT_EQ(got_s.xdh, io::dot_in_order(n, xa.data(), want_dh.data()));
+      // The top stage: the two sums with u alone, nothing written.
+      std::vector<Real> top = h;
+      const io::StageSums t = io::stage_sums<false, false>(n, u.data(), b.data(), y.data(), nullptr, nullptr, s,
+                                                           top.data(), nullptr, nullptr, nullptr);
+      EXPECT_EQ(top, h);
+      EXPECT_EQ(t.ux, got_s.ux);
+      EXPECT_EQ(t.uy, got_s.uy);
+      EXPECT_EQ(t.ydh, 0.0);
+      EXPECT_EQ(t.xdh, 0.0);
+    }
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/uu/uu.h"
+#include "src/insideout/strip.h"
 #include "tests/unit/insideout/harness.h"
 #include "tests/support/param_name.h"
 
@@ -233,7 +234,7 @@ TEST(Lkfrew, NoComponentsWritesOnlyTheFreeWaterWords) {
 struct ResumeCase {
   const char* name;
   char what;  // 'S' stripping factor, 'L' liquid draw ratio, 'V' vapour draw ratio, 'F' feed,
-              // 'A' volatility, 'C' cap, '-' nothing
+              // 'A' volatility, 'C' cap, 'T' the factors of the stage and of stage 52, '-' nothing
   Int stage;
   Int resumed;  // the stage the call must resume at
   bool water;
@@ -276,6 +277,7 @@ TEST_P(LkfrewResume, PerturbedPointMatchesAWholeSolveToTheBit) {
   const auto move = [&](Int j, Real by) {
     switch (c.what) {
       case 'S': col.s(j) *= by; break;
+      case 'T': col.s(j) *= by, col.s(52) *= by; break;
       case 'L': col.rl(j) *= by; break;
       case 'V': col.rv(j) *= by; break;
       case 'F': col.feed(2, 2) *= by; break;
@@ -337,6 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResumeCase{"factor_on_a_feed_stage", 'S', 30, 30, false},
                       ResumeCase{"factor_where_the_excess_has_taken_over", 'S', 39, 39, false},
                       ResumeCase{"factor_of_the_bottom_stage", 'S', 60, 60, false},
+                      ResumeCase{"factors_of_two_stages", 'T', 12, 12, false},
                       ResumeCase{"liquid_draw_ratio", 'L', 45, 45, false},
                       ResumeCase{"vapour_draw_ratio", 'V', 50, 50, false},
                       ResumeCase{"nothing_moved", '-', 20, 61, false},
@@ -360,3 +363,59 @@ const bool kRestoreRegistered = [] {
   return true;
 }();
 }  // namespace
+
+// The elimination in excess with the draw ratios' excess over 1 formed once for all components
+// (RatioExcess) repeats the one that forms it at every stage to the bit: a trapped component
+// (factors 0.5 above stage 40, 2 below, so the excess takes over), side draws on most stages and
+// three feeds, resumed at several stages.
+TEST(LkfrewRatioExcess, FormedOnceMatchesFormedAtEveryStageToTheBit) {
+  constexpr Int n = 60;
+  Mat feed(1, 3);
+  feed(1, 1) = 0.3, feed(1, 2) = 1.7, feed(1, 3) = 0.25;
+  IV nofeed(n, -1);
+  nofeed(5) = nofeed(30) = nofeed(52) = 0;
+  Vec rl(n, 1.0), rv(n, 1.0), a(n), rv1(n), rl1(n);
+  for (Int j = 1; j <= n; ++j) {
+    a(j) = j <= 40 ? 0.5 + 1e-3 * std::sin(j) : 2.0 + 1e-2 * std::cos(j);
+    // Draws of a few parts in 10^9 above, where the excess falls to that size and takes over.
+    const Real draw = j <= 40 ? 1e-8 : 1.0;
+    if (j % 3 != 0) rl(j) = 1.0 + draw * 0.1 / j;
+    if (j % 4 != 1) rv(j) = 1.0 + draw * 0.37 / (j + 2);
+    rv1(j) = rv(j) - 1.0, rl1(j) = rl(j) - 1.0;
+  }
+  const insideout::RatioExcess given{rv1.d.data(), rl1.d.data()};
+  for (Int first : {1, 2, 6, 31, 45, 60}) {
+    SCOPED_TRACE(first);
+    Vec c1(n), g1(n), c2(n), g2(n), d(n), e(n), d2(n), e2(n);
+    insideout::FeedWalk fw1{feed.view(), nofeed.view()}, fw2{feed.view(), nofeed.view()};
+    insideout::eliminate_in_excess(n, 1, rl.view(), rv.view(), a.view(), c1.view(), g1.view(), &fw1,
+                                   insideout::ExcessPivots{d.view(), e.view()});
+    if (first == 1) {
+      insideout::eliminate_in_excess(n, 1, rl.view(), rv.view(), a.view(), c2.view(), g2.view(), &fw2,
+                                     insideout::ExcessPivots{d2.view(), e2.view()}, given);
+    } else {
+      Int fed_above = 0;
+      for (Int j = 1; j < first; ++j) {
+        if (nofeed(j) == 0) ++fed_above;
+        c2(j) = c1(j), g2(j) = g1(j);
+      }
+      insideout::FeedWalk resumed{feed.view(), nofeed.view(), fed_above};
+      insideout::eliminate_in_excess_from(n, 1, first, d(first - 1), e(first - 1), rl.view(), rv.view(), a.view(),
+                                          c2.view(), g2.view(), &resumed,
+                                          insideout::ExcessPivots{d2.view(), e2.view()}, given);
+    }
+    Int small = 0;
+    for (Int j = 1; j <= n; ++j) {
+      if (j < n) {
+        EXPECT_EQ(c2(j), c1(j)) << j;
+      }
+      EXPECT_EQ(g2(j), g1(j)) << j;
+      if (j >= first) {
+        EXPECT_EQ(d2(j), d(j)) << j;
+        EXPECT_EQ(e2(j), e(j)) << j;
+      }
+      if (e(j) < 1e-6) ++small;
+    }
+    EXPECT_GT(small, 5);  // the excess took over where the draws are small
+  }
+}

@@ -159,8 +159,13 @@ struct Absorber {
     hf[N - 1] = kFgas * hv(kTgas);
   }
   void evaluate() {
-    Int nr = 0, count = 0;
-    const Int a2 = 0, unpack = 0, nvary = 0, a3 = NC * N, a4 = 2, no = 0, a33 = 0;
+    balance();
+    energy();
+  }
+  // The stripping factors from xi, and the component balance at them.
+  void balance() {
+    Int nr = 0;
+    const Int a2 = 0, unpack = 0, nvary = 0, a3 = NC * N, a4 = 2, no = 0;
     Real sb = 0, fref = kFgas + kFoil;
     const Real zr = 0;
     SPECQ(N, a2, unpack, xi.data(), srstg.data(), rl.data(), rv.data(), fl.data(), fv.data(), xpcode.data(), nr,
@@ -177,6 +182,12 @@ struct Absorber {
                      RVec(xr.data(), NC), no, RVec(a.data(), N), RVec(b.data(), N), RVec(s0.data(), N), z,
                      IVec(kc.data(), N), IVec(kc.data(), N), z, z),
               0);
+  }
+  void energy() {
+    Int count = 0;
+    const Int a3 = NC * N, a33 = 0;
+    RVec z(zero.data(), N);
+    IVec iz(ids.data(), NC);
     EMBALQ(N, NC, a3, iz, RVec(f.data(), N), RMat(feed.data(), NC, 2), IVec(nofeed.data(), N), z, RVec(hf.data(), N),
            RVec(q.data(), N), RVec(wl.data(), N), RVec(wv.data(), N), iz, iz, RVec(kbv.data(), N), RVec(a.data(), N),
            RVec(b.data(), N), RVec(tstar.data(), N), RVec(cl.data(), N), RVec(dl.data(), N), RVec(cv.data(), N),
@@ -352,6 +363,40 @@ TEST_F(SumRatesInsideLoop, JacobianColumnsByHeatCapacitiesMatchTheIntegrals) {
     c.evaluate();
   }
   props::clear_current();
+}
+
+// The energy balance takes the stage temperatures the component balance has just solved where
+// the base K-value, its model's two words, the reference temperature and the temperature in
+// place are the ones that answer came from; with any one of them moved after the component
+// balance, the stage is solved again from the words in place: the temperatures and residuals are
+// those of an energy balance that keeps nothing, to the bit.
+TEST_F(SumRatesInsideLoop, EnergyBalanceSolvesAgainAStageWhoseWordsMoved) {
+  Absorber c;
+  for (Int j = 0; j < N; ++j) c.s[j] = kb(kToil + 6.0 * j);
+  for (Int j = 0; j < N; ++j) c.xi[j] = std::log(c.s[j]);
+  enum Word { None, Kb, A, B, Tstar, T };
+  for (Word moved : {None, Kb, A, B, Tstar, T}) {
+    SCOPED_TRACE(int(moved));
+    constexpr Int j = 2;
+    const auto move = [&](Absorber& a) {
+      if (moved == Kb) a.kbv[j] *= 1.01;
+      if (moved == A) a.a[j] += 0.01;
+      if (moved == B) a.b[j] *= 1.01;
+      if (moved == Tstar) a.tstar[j] += 1.0;
+      if (moved == T) a.t[j] = 999.0;
+    };
+    c.balance();
+    Absorber fresh = c;
+    move(c);
+    c.energy();
+    move(fresh);
+    insideout::kept_base_k().clear();
+    fresh.energy();
+    EXPECT_EQ(c.t, fresh.t);
+    EXPECT_EQ(c.res, fresh.res);
+    const Real want = insideout::base_k_temperature(std::log(c.kbv[j]), c.a[j], c.b[j], c.tstar[j]);
+    EXPECT_EQ(c.t[j], want);
+  }
 }
 
 // A component whose stripping factors straddle 1 (absorbed above its feed, stripped below it) leaves
