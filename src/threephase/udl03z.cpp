@@ -404,9 +404,14 @@ void udl03z_restore_profile(Driver& d, const Udl03zPassProfile& k, bool call = f
 }
 
 // Initial passes: the split, the balances and, for a cold start with a wide span, the stored
-// temperatures back.
+// temperatures back. The pass count is a cold start's; a warm start (a restart from stored
+// profiles, the next point of a curve) takes one pass, as the two-phase drivers do: its profiles
+// are a column already, and the passes, which iterate split and balances unchecked, walk away
+// from it where the column's inside map does not hold its answer (a wastewater stripper's steam
+// condensing on its feed, restarted from its own converged profiles, dried up in three outer
+// iterations).
 Stop initial_passes(Driver& d) {
-  const Int passes = std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1);
+  const Int passes = KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1) : 1;
   bool absent = false;
   Udl03zPassProfile before;
   for (Int pass = 1;; ++pass) {
