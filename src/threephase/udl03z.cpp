@@ -261,7 +261,8 @@ void split(Driver& d, bool start, bool absent = false) {
   if (udl03z_two_liquids(d, 1) || (d.nslot > d.n && udl03z_two_liquids(d, d.n + 1))) d.top_split = true;
   d.lone_organic.assign(size_t(d.n) + 1, 0);
   for (Int j = 1; j <= d.n; ++j)
-    d.lone_organic[size_t(j)] = on(d.llflag(j)) && udl03z_first_liquid_all_but(d, j) && udl03z_key_share(d, d.x1, j) < 0.5;
+    d.lone_organic[size_t(j)] =
+        on(d.llflag(j)) && udl03z_first_liquid_all_but(d, j) && udl03z_key_share(d, d.x1, j) < 0.5;
   for (Int j = 1; j <= d.n; ++j)
     for (Int i = 1; i <= d.nc; ++i) d.y(i, j) = d.ye(i, j);
 }
@@ -709,8 +710,7 @@ Stop stop_tests(Driver& d) {
   // differ, and at a stage on the edge of its second liquid (a trace of water beside a saturated
   // hydrocarbon liquid) the next outer iteration brings them together. On the last iteration the
   // check reports the split that did not settle.
-  if (d.eout < tol && d.eps < tol && (d.design_converged || d.nva == 0) &&
-      (KDXR_RD3X3.i(1) == KDXR_RD3X3.i(2) || last))
+  if (d.eout < tol && d.eps < tol && (d.design_converged || d.nva == 0) && (KDXR_RD3X3.i(1) == KDXR_RD3X3.i(2) || last))
     return Stop::Converged;
   if (UU_KDXRC2.i(uurc2::MAXOL) != 1 && it > 1 && time_limit() > 0.0) {
     const Real now = seconds_now(d);
