@@ -134,7 +134,8 @@ struct Driver {
   Int il_count = 0, grew_at = 0, grew_last = 0;
   // Some liquid-liquid split of this call found two liquids on stage 1 or its decanter.
   bool top_split = false;
-  // The stages the last split left with one liquid poorer than half in the second liquid's keys.
+  // The stages the last split left with one liquid (or a trace of the second beside it) poorer
+  // than half in the second liquid's keys.
   std::vector<char> lone_organic;
   // The start took the second liquid's factors (udl03z_keys_gathered); the start without them is asked.
   bool factors_taken = false, plain_start = false;
@@ -217,6 +218,15 @@ Real udl03z_key_share(const Driver& d, const RMat& c, Int j) {
 // the inside loop, with its split at a bound).
 bool udl03z_two_liquids(const Driver& d, Int k) { return d.nphase(k) == 3 && d.beta(k) > 0.0 && d.beta2(k) > 0.0; }
 
+// A stage whose split left its first liquid alone, or the second liquid a trace beside it (below
+// a hundredth of the stage's liquid): to the balances both are one liquid, and both show a start
+// that gathers the second liquid's keys where that liquid is missing (the stages of a long
+// stabiliser whose water liquid the split found a trace of, beside stages it found none on).
+constexpr Real kUdl03zTraceSecond = 0.01;
+bool udl03z_first_liquid_all_but(const Driver& d, Int j) {
+  return d.nphase(j) == 1 || (d.nphase(j) == 3 && d.beta(j) > 1.0 - kUdl03zTraceSecond);
+}
+
 // The liquid-liquid split of every stage and decanter: the three-phase start, or its outer-loop
 // form once the iteration runs.
 void split(Driver& d, bool start, bool absent = false) {
@@ -251,7 +261,8 @@ void split(Driver& d, bool start, bool absent = false) {
   if (udl03z_two_liquids(d, 1) || (d.nslot > d.n && udl03z_two_liquids(d, d.n + 1))) d.top_split = true;
   d.lone_organic.assign(size_t(d.n) + 1, 0);
   for (Int j = 1; j <= d.n; ++j)
-    d.lone_organic[size_t(j)] = on(d.llflag(j)) && d.nphase(j) == 1 && udl03z_key_share(d, d.x1, j) < 0.5;
+    d.lone_organic[size_t(j)] =
+        on(d.llflag(j)) && udl03z_first_liquid_all_but(d, j) && udl03z_key_share(d, d.x1, j) < 0.5;
   for (Int j = 1; j <= d.n; ++j)
     for (Int i = 1; i <= d.nc; ++i) d.y(i, j) = d.ye(i, j);
 }
@@ -394,9 +405,14 @@ void udl03z_restore_profile(Driver& d, const Udl03zPassProfile& k, bool call = f
 }
 
 // Initial passes: the split, the balances and, for a cold start with a wide span, the stored
-// temperatures back.
+// temperatures back. The pass count is a cold start's; a warm start (a restart from stored
+// profiles, the next point of a curve) takes one pass, as the two-phase drivers do: its profiles
+// are a column already, and the passes, which iterate split and balances unchecked, walk away
+// from it where the column's inside map does not hold its answer (a wastewater stripper's steam
+// condensing on its feed, restarted from its own converged profiles, dried up in three outer
+// iterations).
 Stop initial_passes(Driver& d) {
-  const Int passes = std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1);
+  const Int passes = KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1) : 1;
   bool absent = false;
   Udl03zPassProfile before;
   for (Int pass = 1;; ++pass) {
@@ -687,7 +703,15 @@ Stop stop_tests(Driver& d) {
   d.bound_count = d.bound >= 1 ? d.bound_count + 1 : 0;
   if (d.bound_count >= 3) return Stop::FlowLimit;
   const Real tol = UU_KDXRC7.r(1);
-  if (d.eout < tol && d.eps < tol && (d.design_converged || d.nva == 0)) return Stop::Converged;
+  const Int maxol = UU_KDXRC2.i(uurc2::MAXOL);
+  const bool last = (it > 1 || maxol == 1) && it >= maxol;
+  // Met errors stop the loop only once the inside loop's split holds as many two-liquid stages
+  // as the last liquid-liquid split found: the end-of-run check fails a column whose counts
+  // differ, and at a stage on the edge of its second liquid (a trace of water beside a saturated
+  // hydrocarbon liquid) the next outer iteration brings them together. On the last iteration the
+  // check reports the split that did not settle.
+  if (d.eout < tol && d.eps < tol && (d.design_converged || d.nva == 0) && (KDXR_RD3X3.i(1) == KDXR_RD3X3.i(2) || last))
+    return Stop::Converged;
   if (UU_KDXRC2.i(uurc2::MAXOL) != 1 && it > 1 && time_limit() > 0.0) {
     const Real now = seconds_now(d);
     if (time_limit() - now <= 2.0 * (now - d.tlast)) {
@@ -698,8 +722,7 @@ Stop stop_tests(Driver& d) {
     }
     d.tlast = now;
   }
-  const Int maxol = UU_KDXRC2.i(uurc2::MAXOL);
-  if ((it > 1 || maxol == 1) && it >= maxol) {
+  if (last) {
     d.status() = kNotConverged;
     if (d.eout < tol && !d.design_converged && d.nva > 0)
       message(me(), 2, 5, block_level(),

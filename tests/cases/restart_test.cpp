@@ -328,6 +328,36 @@ TEST(RestartTwoLiquids, TheDecanterColumnStartsOnTheColumnItStored) {
   kdx::zini::clear();
 }
 
+// The toluene wastewater stripper under 3-PHASE restarted from the profiles its converged run
+// stored: a restart takes one initial pass of split and balances, not a cold start's count. Its
+// inside map does not hold the answer (the steam condensing on the feed leaves the upper stages a
+// vapour some 1e-3 of their liquid), and the cold passes walked the restart away from it until
+// the column dried up (-8 after three outer iterations). Restarted, it converges in a few outer
+// iterations to the column it stored, and restarted from that one, again.
+TEST(RestartTwoLiquids, TheWastewaterStripperRestartsUnderThreePhaseOnTheColumnItStored) {
+  kdx::zini::clear();
+  auto table = toml::parse_file((kRestartSource / "examples/toluene-wastewater-stripper.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3-PHASE");
+  RestartSolved first;
+  solve_table(first, table, Start::Fresh);
+  ASSERT_EQ(first.status, 0);
+  const Int fresh = first.outer;
+  for (int rerun = 1; rerun <= 2; ++rerun) {
+    kdx::zini::clear();
+    kdx::host::store_profiles(first.b);
+    kdx::host::keep_block_state(first.b);
+    RestartSolved again;
+    solve_table(again, table, Start::Stored);
+    ASSERT_EQ(again.status, 0) << "restart " << rerun;
+    EXPECT_LT(again.outer, fresh) << "restart " << rerun;
+    for (Int j = 1; j <= again.n(); ++j)
+      EXPECT_NEAR(again.t(j), first.t(j), 1e-2) << "restart " << rerun << ", stage " << j;
+    expect_balanced(again);
+    first = std::move(again);
+  }
+  kdx::zini::clear();
+}
+
 // A column with a design specification restarted from its stored profiles: the restart gives the
 // manipulated variable its starting value from those profiles, and the input translation makes
 // no list of the variables' working steps. The restart indexed that list at the missing marker

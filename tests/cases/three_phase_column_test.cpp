@@ -1184,6 +1184,25 @@ TEST_P(IsobutanolDryingDefaultStart, ConvergesWithEveryStageInEquilibrium) {
   EXPECT_GT(expect_stages_are_their_three_phase_flash(r), 0) << "no stage has two liquids";
 }
 
+// The column with its estimates under 3-PHASE at the default tolerance: its errors meet the
+// tolerance while the stages beside the two-liquid zone sit on the edge of their second liquid, and
+// the inside loop's split and the last rigorous one then disagree on how many stages hold two
+// liquids. The loop goes on until they agree (one more outer iteration), not into a failed split
+// check: the column converges, and every stage is its own liquids and vapour as the engine's
+// three-phase flash finds them.
+TEST(IsobutanolDryingEdgeOfTheSecondLiquid, ConvergesOnceTheSplitsAgreeOnTheTwoLiquidStages) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(isobutanol_drying_column("3-PHASE"), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nc = r.b.ncomp;
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
+  const auto aq = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-5 * feed.total) << "component " << i + 1;
+  EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1) - 273.15, 89.8, 0.5);
+  EXPECT_GT(expect_stages_are_their_three_phase_flash(r), 0) << "no stage has two liquids";
+}
+
 INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDryingDefaultStart, ::testing::Values("3-PHASE", "3P-NONIDEAL"),
                          [](const auto& info) {
                            std::string s = info.param;
