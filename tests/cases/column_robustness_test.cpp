@@ -535,13 +535,13 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
 }
 
 // With the example's 150 kmol/hr of oil NONIDEAL's inside loop gives way: its top stage dries up
-// (-8), or its outside loop settles on simple models that do not follow the property method
-// (-100, the dew point off by millions at stage 3). Neither the flow messages nor the final check
-// name a way out of their own: the failure names the two methods that converge the column, and
-// both do, to one column.
+// (-8), its component balance fails with a stage dried (-10), or its outside loop settles on
+// simple models that do not follow the property method (-100, the dew point off by millions at
+// stage 3). Neither the flow messages nor the final check name a way out of their own: the
+// failure names the two methods that converge the column, and both do, to one column.
 TEST(ColumnRobustness, NonidealAbsorberBalanceFailureNamesTheWayOut) {
   const Solved ni = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NONIDEAL"}));
-  EXPECT_TRUE(ni.status == -8 || ni.status == -100) << ni.status << "\n" << ni.messages;
+  EXPECT_TRUE(ni.status == -8 || ni.status == -10 || ni.status == -100) << ni.status << "\n" << ni.messages;
   EXPECT_NE(ni.messages.find("\"NEWTON\""), std::string::npos) << ni.messages;
   EXPECT_NE(ni.messages.find("\"STANDARD\" WITH ABSORBER = \"YES\"."), std::string::npos) << ni.messages;
   const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NEWTON"}));
