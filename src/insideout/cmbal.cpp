@@ -566,6 +566,20 @@ void subst_factors(Call& c) {
   for (Int j = 2; j <= c.n; ++j) c.srel(j) = c.s(j) / sb;
 }
 
+// Start 3, by substitution: the local model at the liquid the loop starts from. The flows the
+// last energy balance or the outer step left are not those liquids' sums (at a loop that ended at
+// its limit they differed by half on the lean-oil absorber), so the mole fractions come from the
+// component flows alone; over the energy balance's totals they read beyond the liquid.
+void held_activity(Call& c, RMat alpha0, RMat p1, RMat p2, IMat ginv) {
+  insideout::Scratch scr(c.dstore);
+  RVec sum = scr.take(c.n);
+  for (Int j = 1; j <= c.n; ++j) {
+    for (Int i = 1; i <= c.nc; ++i) sum(j) += c.l(i, j);
+    if (!(sum(j) > 0.0)) sum(j) = c.lt(j);
+  }
+  CMBNI0(c.nstg, c.ncomp, c.l, sum, alpha0, p1, c.alpha, p2, ginv);
+}
+
 }  // namespace
 
 void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids,
@@ -592,7 +606,7 @@ void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, cons
   // liquid the inside loop starts from, by substitution: held through the loop, so that the loop
   // solves one model and the outside loop carries the liquid's change.
   if (!skip && KDXR_KDXRC8.on(kdxrc8::SUBST) && c.outer >= 1) {
-    if (UU_KDXRC1.i(uurc1::INNER) == 1) CMBNI0(nstg, ncomp, l, lt, alpha0, p1, alpha, p2, ginv);
+    if (UU_KDXRC1.i(uurc1::INNER) == 1) held_activity(c, alpha0, p1, p2, ginv);
     if (!KDXR_KDXRC8.on(kdxrc8::LOGSTEP)) subst_factors(c);
   } else if (!skip) {
     CMBNII(nstg, ncomp, p, nfs, tolil, feed, nofeed, alpha, ldraw, vdraw, rl, rv, s, srel, l, v, x, y, alpha0, p1,

@@ -184,24 +184,31 @@ INSTANTIATE_TEST_SUITE_P(LeanOilAbsorber, ColumnRobustness,
 // rich-oil absorber (whose continuation converges) and the heavy-oil absorber at 400 psia (ethane,
 // above its critical temperature, sits at the local model's Margules threshold on two stages; when
 // the refit between full fits re-chose the form, the model swapped every outside iteration and the
-// loop stalled at 40 times its tolerance, -100): stage temperatures and the products, within the
-// outside tolerances.
+// loop stalled at 40 times its tolerance, -100), and the lean-oil absorber with 50 kmol/hr of oil
+// (its loops by substitution took the local model at the component flows over the energy balance's
+// liquid totals, half the liquid on some stages: the stages ran off to 1000 K, -8): stage
+// temperatures and the products, within the outside tolerances.
 TEST(ColumnRobustness, NonidealAbsorbersLandOnStandardsColumn) {
   struct Row {
     const char* file;
     const char* oil = nullptr;  // the lean oil's n-decane flow when not the file's
+    // The column it lands on: with 50 kmol/hr of oil STANDARD without the absorber form dries
+    // stage 2 at this tolerance (-8), so NEWTON's is the reference there.
+    const char* against = "STANDARD";
   };
   for (const Row& row :
-       {Row{"lean-oil-absorber.toml"}, Row{"lean-oil-absorber.toml", "200 kmol/hr"}, Row{"lean-oil-27-bar.toml"},
+       {Row{"lean-oil-absorber.toml"}, Row{"lean-oil-absorber.toml", "200 kmol/hr"},
+        Row{"lean-oil-absorber.toml", "50 kmol/hr", "NEWTON"}, Row{"lean-oil-27-bar.toml"},
         Row{"acetone-absorber.toml"}, Row{"rich-oil-absorber.toml"}, Row{"heavy-oil-absorber-400-psia.toml"}}) {
     const auto solved = [&](const char* algorithm) {
       toml::table t = column(ColumnRobustnessCase{"", row.file, algorithm});
       if (row.oil) t["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", toml::table{{"N-DECANE", row.oil}});
       return kdx::test::solve_reactive(t);
     };
-    const std::string label = std::string(row.file) + (row.oil ? std::string(" oil ") + row.oil : "");
+    const std::string label =
+        std::string(row.file) + (row.oil ? std::string(" oil ") + row.oil : "") + " against " + row.against;
     const Solved ni = solved("NONIDEAL");
-    const Solved st = solved("STANDARD");
+    const Solved st = solved(row.against);
     ASSERT_EQ(ni.status, 0) << label << "\n" << ni.messages;
     ASSERT_EQ(st.status, 0) << label << "\n" << st.messages;
     for (Int j = 1; j <= st.n; ++j) EXPECT_NEAR(ni.T[size_t(j - 1)], st.T[size_t(j - 1)], 0.1) << label << " stage " << j;
@@ -528,13 +535,13 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
 }
 
 // With the example's 150 kmol/hr of oil NONIDEAL's inside loop gives way: its top stage dries up
-// (-8), or its outside loop settles on simple models that do not follow the property method
-// (-100, the dew point off by millions at stage 3). Neither the flow messages nor the final check
-// name a way out of their own: the failure names the two methods that converge the column, and
-// both do, to one column.
+// (-8), its component balance fails with a stage dried (-10), or its outside loop settles on
+// simple models that do not follow the property method (-100, the dew point off by millions at
+// stage 3). Neither the flow messages nor the final check name a way out of their own: the
+// failure names the two methods that converge the column, and both do, to one column.
 TEST(ColumnRobustness, NonidealAbsorberBalanceFailureNamesTheWayOut) {
   const Solved ni = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NONIDEAL"}));
-  EXPECT_TRUE(ni.status == -8 || ni.status == -100) << ni.status << "\n" << ni.messages;
+  EXPECT_TRUE(ni.status == -8 || ni.status == -10 || ni.status == -100) << ni.status << "\n" << ni.messages;
   EXPECT_NE(ni.messages.find("\"NEWTON\""), std::string::npos) << ni.messages;
   EXPECT_NE(ni.messages.find("\"STANDARD\" WITH ABSORBER = \"YES\"."), std::string::npos) << ni.messages;
   const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NEWTON"}));
