@@ -331,8 +331,8 @@ TEST_F(FlashEntries, KeptSplitsHoldTheWaterFoundBesideAVapourLikeFirstLiquid) {
     Int was = -1;
     FLSH_LLKEEP(&keep, &was);
     for (int i = 0; i < 7; ++i) x1[i] = x2[i] = -1.0;  // no held liquids to start from
-    FLSH_LLSPLT(&nc, &T, &P, &b1, &b2, x, x1, x2, flags, w, w, w, w, w, &zero, idx, w, w, w, w, w, w, w, w, w, w,
-                w, w, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+    FLSH_LLSPLT(&nc, &T, &P, &b1, &b2, x, x1, x2, flags, w, w, w, w, w, &zero, idx, w, w, w, w, w, w, w, w, w, w, w, w,
+                &maxit, &tol, &zero, &zero, &zero, &tol, &err);
     FLSH_LLKEEP(&was, nullptr);
     EXPECT_EQ(was, 0);
     EXPECT_EQ(err, 0);
@@ -368,8 +368,8 @@ TEST_F(FlashEntries, KeptSplitsHoldTheWaterFoundBesideAVapourLikeFirstLiquid) {
   const auto split2 = [&](Real Tk, Int flagged) {
     Int fl[2] = {flagged == 0 ? -1 : 0, flagged == 1 ? -1 : 0};
     y1[0] = y1[1] = y2[0] = y2[1] = -1.0;
-    FLSH_LLSPLT(&two, &Tk, &P10, &b1, &b2, z, y1, y2, fl, w, w, w, w, w, &zero, idx2, w, w, w, w, w, w, w, w, w,
-                w, w, w, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+    FLSH_LLSPLT(&two, &Tk, &P10, &b1, &b2, z, y1, y2, fl, w, w, w, w, w, &zero, idx2, w, w, w, w, w, w, w, w, w, w, w,
+                w, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
     EXPECT_EQ(err, 0);
     return b2 > 0.0;
   };
