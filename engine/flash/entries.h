@@ -68,6 +68,11 @@ void FLSH_ZGAMMA(const kdx::Real* T, const kdx::Real* P, const kdx::Int* nc, con
 void FLSH_KLLEXP(const kdx::Int* n, const kdx::Real* T, const kdx::Real* coef, kdx::Real* K, kdx::Real* dKdT,
                  const kdx::Int* code);
 
+// The rigorous liquid-liquid splits that follow (FLSH_LLSPLT, FLSH_LLEQM without an expression
+// set, FLSH_LLSHYB, DU_WSPLIT) keep a second liquid found beside a first liquid the equation of
+// state calls vapour-like when keep is non-zero, and answer one liquid then when it is 0 (the
+// default); a vapour-like second liquid is one liquid either way. was gets the mode as it stood.
+void FLSH_LLKEEP(const kdx::Int* keep, kdx::Int* was);
 // Liquid-liquid splits of liquid x into x1, x2 with beta1 + beta2 = 1 (see docs/flash.md).
 void FLSH_LLSPLT(const kdx::Int* nc, const kdx::Real* T, const kdx::Real* P, kdx::Real* beta1, kdx::Real* beta2,
                  const kdx::Real* x, kdx::Real* x1, kdx::Real* x2, const kdx::Int* l2flags, kdx::Real* w1,

@@ -1532,7 +1532,7 @@ double liquid_stability(const Thermo& t, double T, double P, const std::vector<d
 }
 
 Result liquid_split(const Thermo& t, const std::vector<double>& xin, double T, double P,
-                    const std::vector<double>* start1, const std::vector<double>* start2) {
+                    const std::vector<double>* start1, const std::vector<double>* start2, bool keep_vapour_like) {
   Result r;
   r.T = T;
   r.P = P;
@@ -1598,12 +1598,17 @@ Result liquid_split(const Thermo& t, const std::vector<double>& xin, double T, d
   if (e.beta[2] <= 0 || e.beta[0] <= 0 || d < 1e-4) return r;
   // An equation of state gives a gas-like trial composition its vapour root as its "liquid"
   // root too, so the test can split a liquid at its bubble point into itself and its own
-  // incipient vapour. A phase the model itself calls vapour-like is no second liquid.
+  // incipient vapour. A phase the model itself calls vapour-like is no second liquid, unless the
+  // caller asks for the split to judge it: it may hold that phase as a liquid of its own.
+  int vapour_like = 0;
   for (int q : {0, 2}) {
     Phase id = Phase::Liquid;
     const std::vector<double> cf = sub.to_full(e.c[size_t(q)]);
-    if (t.phase_identity(T, P, cf.data(), id) && id == Phase::Vapour) return r;
+    if (!(t.phase_identity(T, P, cf.data(), id) && id == Phase::Vapour)) continue;
+    if (!keep_vapour_like || vapour_like != 0) return r;
+    vapour_like = q == 0 ? 1 : 2;
   }
+  r.vapour_like = vapour_like;
   const double b = e.beta[0] + e.beta[2];
   r.beta1 = e.beta[0] / b;
   r.beta2 = e.beta[2] / b;

@@ -48,6 +48,7 @@ struct Result {
   std::vector<double> K;      // y / x1 (0 for components absent from the feed)
   double h = 0, hV = 0, hL = 0, hL1 = 0, hL2 = 0;  // J/kmol: mixture, vapour, total liquid, liquids
   int iterations = 0;
+  int vapour_like = 0;        // liquid_split's kept split: the liquid (1, 2) the model calls vapour-like
   std::string message;        // why a flash that failed has no answer (empty when it has one)
   bool converged() const { return code == OK || code == WARNING; }
 };
@@ -77,8 +78,10 @@ double liquid_stability(const Thermo& t, double T, double P, const std::vector<d
 // Liquid-liquid split of liquid x at T and P (no vapour): beta1 and beta2 are fractions of the
 // liquid; one liquid gives beta1 = 1 and x1 = x2 = x.
 // A start split (two distinct liquids, full component space) is tried when the stability test's
-// own trial does not converge.
+// own trial does not converge. A split one of whose phases the model calls vapour-like is one
+// liquid; with keep_vapour_like, a split with one such phase is kept and vapour_like names it.
 Result liquid_split(const Thermo& t, const std::vector<double>& x, double T, double P,
-                    const std::vector<double>* start1 = nullptr, const std::vector<double>* start2 = nullptr);
+                    const std::vector<double>* start1 = nullptr, const std::vector<double>* start2 = nullptr,
+                    bool keep_vapour_like = false);
 
 }  // namespace kdx::flash

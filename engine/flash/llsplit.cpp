@@ -16,6 +16,10 @@
 
 namespace {
 
+// FLSH_LLKEEP's mode: the splits keep a second liquid found beside a first liquid the model calls
+// vapour-like.
+bool g_keep_vapour_like = false;
+
 // Splits liquid x over the list idx; returns a flash code. The second liquid is the one richer
 // in the flagged components, or in water when nothing is flagged.
 int split_list(kdx::Int n, const kdx::Int* idx, const kdx::Real* T, const kdx::Real* P, const kdx::Real* x,
@@ -35,7 +39,8 @@ int split_list(kdx::Int n, const kdx::Int* idx, const kdx::Real* T, const kdx::R
     s1[size_t(idx[k] - 1)] += held ? x1[k] : 0.0;
     s2[size_t(idx[k] - 1)] += held ? x2[k] : 0.0;
   }
-  kdx::flash::Result r = kdx::flash::liquid_split(*t, full, *T, *P, held ? &s1 : nullptr, held ? &s2 : nullptr);
+  kdx::flash::Result r =
+      kdx::flash::liquid_split(*t, full, *T, *P, held ? &s1 : nullptr, held ? &s2 : nullptr, g_keep_vapour_like);
   if (r.code != kdx::flash::OK) return r.code;
   double f1 = 0, f2 = 0;
   bool any = false;
@@ -51,6 +56,13 @@ int split_list(kdx::Int n, const kdx::Int* idx, const kdx::Real* T, const kdx::R
     f2 = r.x2[size_t(w)];
   }
   const bool swap = f1 > f2;
+  // Kept on request, a split whose vapour-like phase would be the second liquid is a liquid and
+  // its own incipient vapour, as the default rule has it.
+  if (r.vapour_like == (swap ? 1 : 2)) {
+    *b1 = 1.0, *b2 = 0.0;
+    for (kdx::Int k = 0; k < n; ++k) x1[k] = x2[k] = r.x[size_t(idx[k] - 1)];
+    return kdx::flash::OK;
+  }
   *b1 = swap ? r.beta2 : r.beta1;
   *b2 = swap ? r.beta1 : r.beta2;
   for (kdx::Int k = 0; k < n; ++k) {
@@ -158,6 +170,11 @@ extern "C" void FLSH_KLLEXP(const kdx::Int* n, const kdx::Real* T, const kdx::Re
     K[i] = std::exp(lnk);
     if ((c == 2 || c == 3) && dKdT) dKdT[i] = K[i] * (-a[1] / (*T * *T) + a[2] / *T + a[3]);
   }
+}
+
+extern "C" void FLSH_LLKEEP(const kdx::Int* keep, kdx::Int* was) {
+  if (was) *was = g_keep_vapour_like ? 1 : 0;
+  if (keep) g_keep_vapour_like = *keep != 0;
 }
 
 extern "C" void FLSH_LLSPLT(const kdx::Int* nc, const kdx::Real* T, const kdx::Real* P, kdx::Real* beta1,

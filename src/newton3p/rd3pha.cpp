@@ -1,7 +1,8 @@
 // RD3PHA: the liquid-liquid phase test of the three-phase Newton system (phase.h).
 // In:     Pha (the item state); PXDN_RDR3X4 1, 3, 4; UU_STEXTR 2, 10; UU_KDXRC2 3, 24, 28;
 //         UU_KDXC12 1; UU_KDXC13 1; UU_KDXEFF 1, 2; KDXR_RDELEC 1, 2; KDXR_RDR3X6 1, 3; KDXR_RDLTRB 1;
-//         KDXR_RDREA6 4; KDXR_KDXRC8 2; UU_KDXRC1 5, 14; KDXR_RDRINI 1, 2; DMS_RGLOB 1, 2, 5.
+//         KDXR_RDREA6 4; KDXR_RDREA8 2; KDXR_KDXRC8 2; UU_KDXRC1 5, 14; KDXR_RDRINI 1, 2;
+//         DMS_RGLOB 1, 2, 5.
 // Out:    fractions, liquid compositions, presence flags, solids flags, pair switches of every
 //         item; hand-over compositions; vapour fractions of flashed pumparound returns (and the
 //         vapour flow and composition of one whose liquid lies above its bubble point again);
@@ -313,7 +314,29 @@ void water_split(Run& r, Int i) {
 }
 
 // Step 10c: the liquid-liquid method the input chose; a failure marks the call.
+// In Newton mode the item's first liquid stands in the rows as a liquid whatever the equation of
+// state calls its root at the iterate, so the split keeps a water liquid found beside a
+// hydrocarbon phase it calls vapour-like. Split as one liquid instead, a stage below a long
+// stabiliser's water zone kept 45 to 68 % water in one liquid whose equilibrium rows have no root
+// near the iterate: the Newton step asked some 50 000 K of its temperature, the step limit cut
+// every step to 1e-4 of itself, and the water front moved down a stage a solve until the run
+// failed. The start's solves, on local models fitted to the start's liquids, split as before.
+class KeepVapourLike {
+ public:
+  explicit KeepVapourLike(bool on) {
+    const Int keep = on ? 1 : 0;
+    FLSH_LLKEEP(&keep, &was_);
+  }
+  ~KeepVapourLike() { FLSH_LLKEEP(&was_, nullptr); }
+  KeepVapourLike(const KeepVapourLike&) = delete;
+  KeepVapourLike& operator=(const KeepVapourLike&) = delete;
+
+ private:
+  Int was_ = 0;
+};
+
 void ll_split(Run& r, Int i, bool effdiff) {
+  const KeepVapourLike keep(KDXR_RDREA8.on(rdrea8::RIGOROUS));
   Pha& a = r.a;
   Int nc = r.nc, maxit = kSplitIter;
   Real T = a.T(i), P = a.P(i), tol = kSplitTol, a33 = UU_KDXRC7.r(33);

@@ -12,6 +12,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/du/du.h"
+#include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
 #include "engine/flash/thermo.h"
 #include "engine/ppstub/records.h"
@@ -146,6 +147,60 @@ TEST_F(Rd3pha, TwoLiquidsWhereTheFlashFindsThemOneWhereItFindsOne) {
   b1_[0] += 0.02, b2_[0] -= 0.02;
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(KDXR_RDSPLT.i(2), 0);
+}
+
+// The same mixture under a model that calls the butanol-rich liquid vapour-like (an equation of
+// state can near a light hydrocarbon liquid's critical point). In Newton mode the first liquid
+// stands in the rows as a liquid, so stage 1 keeps the water liquid found beside it, with the
+// flash's compositions; in a start solve the split is one liquid as the engine's rule has it.
+// Either way the split mode the test leaves behind is the engine's default.
+class DryVapourLike : public flash::Thermo {
+ public:
+  explicit DryVapourLike(const flash::Thermo& t) : t_(t) {}
+  int nc() const override { return t_.nc(); }
+  bool lnphi(flash::Phase ph, double T, double P, const double* x, double* out) const override {
+    return t_.lnphi(ph, T, P, x, out);
+  }
+  bool enthalpy(flash::Phase ph, double T, double P, const double* x, double& h) const override {
+    return t_.enthalpy(ph, T, P, x, h);
+  }
+  double tc(int i) const override { return t_.tc(i); }
+  double pc(int i) const override { return t_.pc(i); }
+  double omega(int i) const override { return t_.omega(i); }
+  double mw(int i) const override { return t_.mw(i); }
+  int water_index() const override { return t_.water_index(); }
+  bool phase_identity(double, double, const double* x, flash::Phase& id) const override {
+    id = x[0] < 0.9 ? flash::Phase::Vapour : flash::Phase::Liquid;
+    return true;
+  }
+
+ private:
+  const flash::Thermo& t_;
+};
+
+TEST_F(Rd3pha, InNewtonModeAFirstLiquidTheModelCallsVapourLikeKeepsTheWaterBesideIt) {
+  const DryVapourLike model(*th_);
+  flash::set_thermo_override(&model);
+  const Reals& wet = two_.x1[0] > two_.x2[0] ? two_.x1 : two_.x2;
+  for (const bool newton : {false, true}) {
+    SCOPED_TRACE(newton ? "Newton mode" : "start");
+    std::fill(pl1_.begin(), pl1_.end(), 0), std::fill(pl2_.begin(), pl2_.end(), 0);
+    KDXR_RDREA8.i(rdrea8::RIGOROUS) = newton ? -1 : 0;
+    run();
+    EXPECT_EQ(pl1_[0], -1);
+    EXPECT_EQ(pl2_[0], newton ? -1 : 0);
+    if (newton) {
+      EXPECT_NEAR(at(x2_, 1, 1), wet[0], 1e-5);
+      for (Int k = 1; k <= kPhaNc; ++k)
+        EXPECT_NEAR(b1_[0] * at(x1_, k, 1) + b2_[0] * at(x2_, k, 1), at(x_, k, 1), 1e-9) << k;
+    } else {
+      EXPECT_EQ(b1_[0], 1.0);
+    }
+    Int was = -1;
+    FLSH_LLKEEP(nullptr, &was);
+    EXPECT_EQ(was, 0);
+  }
+  flash::set_thermo_override(nullptr);
 }
 
 // Item 4 as a pumparound return drawn from stage 2 and flashed to its own state (NPHASE 2), its

@@ -305,6 +305,88 @@ TEST_F(FlashEntries, LiquidLiquidSplits) {
   EXPECT_TRUE(b1 == 0.0 || b2 == 0.0);
 }
 
+// A long stabiliser's stage liquid below its water zone (Peng-Robinson, 354.08 K, 10.05 bar):
+// 45 % water beside C3-C5 hydrocarbons whose own phase the equation of state calls vapour-like
+// there. By default the split is one liquid. With FLSH_LLKEEP the hydrocarbon phase stays the
+// first liquid and the water found beside it the second: equal fugacities in both, the liquid's
+// balance closed, water nearly pure. A liquid whose vapour-like phase would be the second liquid
+// (a propane and n-decane liquid above its bubble point, the propane-rich incipient vapour the
+// flagged side) stays one liquid even then; the mode is handed back as it stood.
+TEST_F(FlashEntries, KeptSplitsHoldTheWaterFoundBesideAVapourLikeFirstLiquid) {
+  props::Mixture mix;
+  std::string error;
+  ASSERT_EQ(props::load({"propane", "isobutane", "n-butane", "isopentane", "n-pentane", "n-hexane", "water"},
+                        "PENG-ROB", mix, error),
+            props::kOk)
+      << error;
+  auto t = thermo_of(mix);
+  install(*t);
+  Int nc = 7, idx[7] = {1, 2, 3, 4, 5, 6, 7}, flags[7] = {0, 0, 0, 0, 0, 0, -1}, err = -9, maxit = 30, zero = 0;
+  Real T = 354.082, P = 1004766.0, x[7] = {0.0632154, 0.103347, 0.249238, 0.125131, 0.00655433, 1.45059e-07, 0.452514};
+  Real sum = 0.0;
+  for (Real v : x) sum += v;
+  for (Real& v : x) v /= sum;
+  Real x1[7], x2[7], b1 = 0, b2 = 0, tol = 1e-7, w[4000] = {};
+  const auto split = [&](Int keep) {
+    Int was = -1;
+    FLSH_LLKEEP(&keep, &was);
+    for (int i = 0; i < 7; ++i) x1[i] = x2[i] = -1.0;  // no held liquids to start from
+    FLSH_LLSPLT(&nc, &T, &P, &b1, &b2, x, x1, x2, flags, w, w, w, w, w, &zero, idx, w, w, w, w, w, w, w, w, w, w, w, w,
+                &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+    FLSH_LLKEEP(&was, nullptr);
+    EXPECT_EQ(was, 0);
+    EXPECT_EQ(err, 0);
+  };
+  split(0);
+  EXPECT_EQ(b1, 1.0);
+  EXPECT_EQ(b2, 0.0);
+  split(1);
+  ASSERT_GT(b2, 0.3);
+  ASSERT_GT(b1, 0.3);
+  EXPECT_NEAR(b1 + b2, 1.0, 1e-14);
+  EXPECT_GT(x2[6], 0.99);
+  EXPECT_LT(x1[6], 0.1);
+  std::vector<double> f1(7), f2(7);
+  ASSERT_TRUE(t->lnphi(Phase::Liquid, T, P, x1, f1.data()));
+  ASSERT_TRUE(t->lnphi(Phase::Liquid, T, P, x2, f2.data()));
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_NEAR(b1 * x1[i] + b2 * x2[i], x[i], 1e-12) << i;
+    if (x[i] > 1e-6) {
+      EXPECT_NEAR(std::log(x1[i]) + f1[i], std::log(x2[i]) + f2[i], 1e-5) << i;
+    }
+  }
+  Phase id = Phase::Liquid;
+  ASSERT_TRUE(t->phase_identity(T, P, x1, id));
+  EXPECT_EQ(id, Phase::Vapour);
+
+  props::Mixture pd;
+  ASSERT_EQ(props::load({"propane", "n-decane"}, "PENG-ROB", pd, error), props::kOk) << error;
+  auto u = thermo_of(pd);
+  install(*u);
+  Int two = 2, idx2[2] = {1, 2}, keep = 1, was = -1;
+  Real z[2] = {0.3, 0.7}, y1[2], y2[2], P10 = 10e5;
+  const auto split2 = [&](Real Tk, Int flagged) {
+    Int fl[2] = {flagged == 0 ? -1 : 0, flagged == 1 ? -1 : 0};
+    y1[0] = y1[1] = y2[0] = y2[1] = -1.0;
+    FLSH_LLSPLT(&two, &Tk, &P10, &b1, &b2, z, y1, y2, fl, w, w, w, w, w, &zero, idx2, w, w, w, w, w, w, w, w, w, w, w,
+                w, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+    EXPECT_EQ(err, 0);
+    return b2 > 0.0;
+  };
+  FLSH_LLKEEP(&keep, &was);
+  int kept = 0;
+  for (Real Tk = 380.0; Tk <= 540.0; Tk += 5.0) {
+    if (!split2(Tk, 1)) continue;  // decane flagged: the propane-rich vapour-like phase is liquid 1
+    ++kept;
+    EXPECT_GT(y1[0], y2[0]) << Tk;
+    EXPECT_FALSE(split2(Tk, 0)) << Tk << " K: propane flagged, its vapour-like phase no second liquid";
+    EXPECT_EQ(y1[0], z[0]) << Tk;
+  }
+  EXPECT_GT(kept, 0);
+  FLSH_LLKEEP(&was, &keep);
+  EXPECT_EQ(keep, 1);
+}
+
 // A user liquid-liquid K law that follows the liquids: K_i = r_i exp(g (x2_1 - x1_1)), with the
 // r_i and g as its real parameters; it records the stage it was called for.
 kdx::Int& entries_user_kll_stage() {
