@@ -35,6 +35,7 @@
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "engine/sizing/words.h"
 #include "src/records/words.h"
@@ -69,8 +70,8 @@ Int final_status(Int t, const StatusFindings& f) {
 
 bool return_flash_needed(Int p, const ReturnWords& w, Real miss) {
   if (p == 1)
-    return (w.r68 > w.s9 && w.r68 < miss) ||
-           ((w.r39 < w.s8 || w.r39 >= miss) && (w.r40 < 0 || w.r40 >= miss) && (w.r72 < 0 || w.r72 >= miss));
+    return (dms::above_floor_below_marker(w.r68, w.s9, miss)) ||
+           ((w.r39 < w.s8 || dms::marker_or_above(w.r39, miss)) && (w.r40 < 0 || dms::marker_or_above(w.r40, miss)) && (w.r72 < 0 || dms::marker_or_above(w.r72, miss)));
   return w.r68 < w.s9 || (w.s8 < w.r39 && w.r40 > 0 && w.r72 > 0);
 }
 

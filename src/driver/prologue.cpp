@@ -23,6 +23,7 @@
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "src/records/words.h"
 #include "src/shared/block_status.h"
@@ -154,7 +155,7 @@ void counts(Run& r) {
   PPSTUB_OLIDDX.i(1) = 0;
   UU_KDXRC1.i(10) = 1;
   // The heater count of the current layout, against which a stored profile's is compared.
-  UU_KDXRC1.i(18) = r.intv(1001) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : r.intv(1001);
+  UU_KDXRC1.i(18) = !dms::given(r.intv(1001)) ? 0 : r.intv(1001);
 }
 
 // Steps 19-27: three-phase flag, electrolyte switches, initial-profile control words.
