@@ -1047,14 +1047,14 @@ Real Residuals::feed_ratio_basis(Int basis) const {
   const Int* in = a_.intv;
   std::vector<Int> comps, feeds;
   const Int ncomp = in[211 - 1], nfeed = in[213 - 1];
-  if (ncomp != im && ncomp > 0) {
+  if (dms::position_given(ncomp, im)) {
     for (Int k = 1; k <= ncomp; ++k)
       for (Int i = 1; i <= nc_; ++i)
         if (A.comps()[i - 1] == in[in[212 - 1] + k - 2]) comps.push_back(i);
   } else {
     for (Int i = 1; i <= nc_; ++i) comps.push_back(i);
   }
-  if (nfeed != im && nfeed > 0) {
+  if (dms::position_given(nfeed, im)) {
     for (Int k = 1; k <= nfeed; ++k) feeds.push_back(in[in[214 - 1] + k - 2]);
   } else {
     for (Int f = 1; f <= sh.nin; ++f) feeds.push_back(f);
