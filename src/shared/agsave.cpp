@@ -2,6 +2,7 @@
 // hydrogen sulfide and carbon dioxide stage values kept from one run of the block to the next.
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 #include "src/shared/store.h"
 #include "engine/sizing/records.h"
@@ -45,7 +46,7 @@ void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
       if (p.packing && intv(506) > 1) {
         Real v = input::rentry(intv, realv, 507, z);
         Real g = input::rentry(intv, realv, 506, z);
-        if (v >= miss && g < miss && l >= f) v = g / static_cast<Real>(l - f + 1);
+        if (dms::marker_or_above(v, miss) && dms::below_marker(g, miss) && l >= f) v = g / static_cast<Real>(l - f + 1);
         realv(intv(1486) + z - 1) = v;
       }
       // Stages outside the column arrays are not marked.
