@@ -188,16 +188,16 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
 namespace kdx {
 
 void fill_outlets(Run& r) {
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   Int pp = KDXR_RDINDX.i(rdindx::P), ps = r.intv(intv::PRODUCT_STAGES), ph = r.intv(intv::PRODUCT_PHASES);
   // Without stage pressures or a product list there is nothing to fill the outlets from.
-  if (pp == m || ps == m || ph == m || nstg < 1) return;
+  if (dms::is_marker(pp, imiss) || dms::is_marker(ps, imiss) || dms::is_marker(ph, imiss) || nstg < 1) return;
   Int split_pos = r.intv(844);
-  if (r.intv(1318) == 1 && split_pos == m) return;
+  if (r.intv(1318) == 1 && dms::is_marker(split_pos, imiss)) return;
   static const Real none = 0.0;
-  const Real* split = split_pos == m ? &none : &r.realv(split_pos);
-  Int* a17 = KDXR_RDINDX.i(rdindx::PROPREC) == m ? nullptr : &r.intv(KDXR_RDINDX.i(rdindx::PROPREC));
+  const Real* split = dms::is_marker(split_pos, imiss) ? &none : &r.realv(split_pos);
+  Int* a17 = dms::is_marker(KDXR_RDINDX.i(rdindx::PROPREC), imiss) ? nullptr : &r.intv(KDXR_RDINDX.i(rdindx::PROPREC));
   Int* a18 = reinterpret_cast<Int*>(r.call.wkarea1 + (KDXR_KDX3C.i(13) - 1));
   FILOUT(DMS_NCOMP.data(), nstg, r.nout, r.outlets, r.nmato, r.nin, r.inlets, r.nmati, r.intv.size(), r.intv,
          r.realv.size(), r.realv, r.call.arg2, r.blkctl, &r.realv(pp), r.propopt.data(), a17, a18, split, 0,

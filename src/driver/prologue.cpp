@@ -296,12 +296,12 @@ void locations(Run& r) {
   r.stage_limit = r.intv(412) / 2 - r.intv(intv::NPA) - 3;
   if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) r.stage_limit -= r.intv(intv::DEC_COUNT);
 
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   Int entries = std::min(r.intv(412), 2 * LLEX_RDNBOP.i(1));
-  if (r.intv(412) == m || r.intv(406) == m) entries = 0;
+  if (dms::is_marker(r.intv(412), imiss) || dms::is_marker(r.intv(406), imiss)) entries = 0;
   for (Int k = 1; k <= entries; ++k) {
     Int ptr = r.intv(r.intv(406) + 6 * (k - 1));
-    if (ptr == 0 || ptr == m) continue;
+    if (ptr == 0 || dms::is_marker(ptr, imiss)) continue;
     Int loc = DMS_LOCATI(&ptr);
     if (loc != 0 && plex(loc).i >= 1) {
       KDXR_RDHENR.set(1, true);

@@ -26,10 +26,10 @@ const AgsavePass kPasses[2] = {{525, 494, 495, 496, 1745, 1684, 1685, 1686, 1687
 }  // namespace
 
 void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   const Real miss = input::rmiss();
   for (Int k = 0; k < n6; ++k) a[k] = b[k] = 0;
-  auto count = [&](Int w) { Int v = w <= intv.size() ? intv(w) : m; return v == m ? 0 : v; };
+  auto count = [&](Int w) { Int v = w <= intv.size() ? intv(w) : imiss; return dms::is_marker(v, imiss) ? 0 : v; };
   for (const AgsavePass& p : kPasses) {
     const Int nsec = count(p.nsec_word), ncomp = count(p.ncomp_word);
     for (Int z = 1; z <= nsec; ++z) {
@@ -41,7 +41,7 @@ void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
             (input::ientry(intv, p.cpar1, match) != 0 || input::ientry(intv, p.cpar2, match) != 0)))
         continue;
       Int f = input::ientry(intv, p.first, z), l = input::ientry(intv, p.last, z);
-      if (l == m) l = f;
+      if (dms::is_marker(l, imiss)) l = f;
       if (cap && l > nstg - 2) l = nstg - 2;
       if (p.packing && intv(506) > 1) {
         Real v = input::rentry(intv, realv, 507, z);
