@@ -6,8 +6,9 @@
 set -euo pipefail
 top=$1
 # A marker: the global records' words, the engine's constants, and the names routines hold a copy
-# under (miss, rmiss, imiss, missing, mi, im, rm, mr; bare, a member, or a function returning it).
-marker='((\b[A-Za-z_][A-Za-z0-9_]*(\.|->))?\b([ri]?miss|missing|mi|im|rm|mr)\b(\(\))?|\b(dms::)?k(Real|Int)Missing\b|DMS_RGLOB\.r\(dmsw::RMISS\)|DMS_GLOBAL\.i\(dmsw::IMISS\))'
+# under (miss, rmiss, imiss, missing, mi, im, rm, mr, with or without a trailing underscore for miss,
+# rmiss and imiss; bare, a member, or a function returning it).
+marker='((\b[A-Za-z_][A-Za-z0-9_]*(\.|->))?\b([ri]?miss_?|missing|mi|im|rm|mr)\b(\(\))?|\b(dms::)?k(Real|Int)Missing\b|DMS_RGLOB\.r\(dmsw::RMISS\)|DMS_GLOBAL\.i\(dmsw::IMISS\))'
 # Allowed, as file and the text of the comparison:
 #   driver_calls.h: minus the integer marker bounds a thermo code from above, not a missing test.
 allowed='src/insideout/driver_calls.h:code < -DMS_GLOBAL.i(dmsw::IMISS)'
