@@ -535,8 +535,8 @@ void hand_over(Run& r) {
   KDXR_EUDL03(&status, &a2, &a3, &zero);
   Int values[3];
   Word wx, wy, wz;
-  wx.r = r.realv(88) == input::rmiss() ? r.realv(58) : r.realv(88);
-  wy.r = r.realv(89) == input::rmiss() ? r.realv(59) : r.realv(89);
+  wx.r = dms::is_marker(r.realv(88), input::rmiss()) ? r.realv(58) : r.realv(88);
+  wy.r = dms::is_marker(r.realv(89), input::rmiss()) ? r.realv(59) : r.realv(89);
   wz.r = r.realv(95);
   values[0] = wx.i;
   values[1] = wy.i;

@@ -110,10 +110,10 @@ bool stages_ok(Run& r) {
     return false;
   }
   const Int nfeed = r.intv(intv::FEED_COUNT);
-  if (nfeed != input::imiss())
+  if (dms::given(nfeed))
     for (Int k = 1; k <= nfeed; ++k) {
       Int stage = r.intv(r.intv(intv::FEED_STAGES) + k - 1);
-      if (stage != input::imiss() && stage > nstg + 1) {
+      if (dms::given(stage) && stage > nstg + 1) {
         r.blkctl(5) = kInconsistentInput;
         driver_message(1, 1450,
                        {"FEED STAGE NUMBER HAS BEEN RESET TO (" + fmt::I(stage, 12) + ") WHICH IS GREATER",
@@ -132,7 +132,7 @@ Int phase_sum(Run& r, Int n) {
 
 Int count_ones(Run& r, Int poslen_word, Int pos_word) {
   Int n = r.iword(poslen_word), p = r.iword(pos_word), c = 0;
-  if (n == input::imiss() || p == input::imiss()) return 0;
+  if (!dms::given(n) || !dms::given(p)) return 0;
   for (Int k = 1; k <= n; ++k) c += r.intv(p + k - 1) == 1 ? 1 : 0;
   return c;
 }
@@ -141,7 +141,7 @@ Int count_ones(Run& r, Int poslen_word, Int pos_word) {
 void work_records(Run& r, Int& kept_phase_sum) {
   kept_phase_sum = 0;
   r.nphase_feed = 0;
-  if (TPSR_RD3X1.i(rd3x1::NC) != input::imiss() && r.nmati >= 1) {
+  if (dms::given(TPSR_RD3X1.i(rd3x1::NC)) && r.nmati >= 1) {
     Int n = SHS_NPHASE(&r.inlets[0]);
     r.nphase_feed = n;
     if (n > 1) {
@@ -161,7 +161,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   Int* act = ia(r, KDXR_RDTPSR.i(72));
   for (Int j = 0; j < nstg; ++j) act[j] = 1;
   Int nsec = r.iword(2484);
-  if (nsec != input::imiss())
+  if (dms::given(nsec))
     for (Int k = 1; k <= nsec; ++k) {
       Int type = input::ientry(r.intv, 2273, k), first = input::ientry(r.intv, 2267, k);
       Int last = input::ientry(r.intv, 2268, k), qual = input::ientry(r.intv, 2423, k);
@@ -184,7 +184,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   }
   for (int w : {59, 60}) {
     Int p = KDXR_RDTPSR.i(w);
-    if (p == input::imiss()) continue;
+    if (!dms::given(p)) continue;
     for (Int k = 1; k <= r.nmati; ++k) r.realv(p + k - 1) = 0.0;
   }
   // Active manipulated variables (flags at word 2217, count 2236) and design specifications
@@ -228,7 +228,7 @@ void chemistry_links(Run& r, Int* (&work)[5]) {
     IVAB_KDXCHM(r.intv.data(), r.propopt.data(), &count, a, a + nstg, a + 2 * nstg);
     links = a + 2 * nstg;
     at = p + 3 * nstg;
-  } else if (count > 0 && count != input::imiss()) {
+  } else if (dms::given_position(count)) {
     links = &r.intv(r.intv(366));
   } else {
     count = 0;
@@ -258,7 +258,7 @@ void chemistry_links(Run& r, Int* (&work)[5]) {
 
 // Step 14: the column's component list and its counts.
 void components(Run& r) {
-  if (r.eo_mode() && r.intv(103) != input::imiss()) {
+  if (r.eo_mode() && dms::given(r.intv(103))) {
     TPSR_RD3X1.i(rd3x1::NC) = r.intv(103);
     KDXR_RDNSLD.i(words::NCTOT) = r.intv(103) + r.intv(1176);
     KDXR_RDNSLD.i(words::NSOLID) = r.intv(1176);

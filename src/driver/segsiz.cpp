@@ -144,7 +144,7 @@ Int equipment_volumes(Run& r, Int b0) {
     const Int pos = KDXR_RDINDX.i(rdindx::L), rest = r.realv.size() - pos + 1;
     net.assign(l, l + std::min<Int>(rest, nstg + k2 + 4));
     for (Int k = 1; k < nstg; ++k)
-      if (ld[k - 1] < input::rmiss()) net[size_t(k - 1)] -= ld[k - 1];
+      if (dms::given(ld[k - 1])) net[size_t(k - 1)] -= ld[k - 1];
     l = net.data();
   }
   UDL3ZV(prof(8), prof(9), l, prof(17), prof(18), prof(11), prof(13), prof(14), prof(15), prof(16), prof(12),
@@ -210,7 +210,7 @@ void segment_sizing(Run& r) {
     return;
   }
   // Step 2: the free-water composition swap.
-  bool swap = r.realv(95) < input::rmiss() && (r.blkctl(15) == 1 || KDXR_RDREA1.on(words::LREACT));
+  bool swap = dms::given(r.realv(95)) && (r.blkctl(15) == 1 || KDXR_RDREA1.on(words::LREACT));
   Real* x0 = prof(65);
   if (swap && x0) VSWAP(nc, reinterpret_cast<Word*>(x0), reinterpret_cast<Word*>(x));
   // Step 4: the segment table.
@@ -232,18 +232,18 @@ void segment_sizing(Run& r) {
   const bool rpath = results_path(), fw = r.blkctl(15) == 1;
   Real* ld = input::raddr(r.intv, r.realv, 222);
   Real* vd = input::raddr(r.intv, r.realv, 223);
-  const Real fwl = fw ? (r.realv(90) < input::rmiss() ? r.realv(90) : 0.0) + (r.realv(91) < input::rmiss() ? r.realv(91) : 0.0) : 0.0;
+  const Real fwl = fw ? (dms::given(r.realv(90)) ? r.realv(90) : 0.0) + (dms::given(r.realv(91)) ? r.realv(91) : 0.0) : 0.0;
   // Step 6.3's stage flows: the side draws count where the profiles leave them out, and the top
   // stage's free water.
   auto stage_l = [&](Int k) {
     Real lk = l[k - 1];
-    if (k != nstg && !rpath && ld && ld[k - 1] < input::rmiss()) lk += ld[k - 1];
+    if (k != nstg && !rpath && ld && dms::given(ld[k - 1])) lk += ld[k - 1];
     if (k == 1) lk += fwl;
     return lk;
   };
   auto stage_v = [&](Int k) {
     Real vk = v[k - 1];
-    if (k != 1 && !rpath && vd && vd[k - 1] < input::rmiss()) vk += vd[k - 1];
+    if (k != 1 && !rpath && vd && dms::given(vd[k - 1])) vk += vd[k - 1];
     return vk;
   };
   static const Int no_options[6] = {0, 0, 0, 0, 0, 0};

@@ -112,7 +112,7 @@ Int return_stage(const AgeffColumn& c, Int i, bool vapour) {
   const Int vret = c.listed(819, i), conv = c.listed(804, i);
   return vret >= 1 && vret <= c.nstg                      ? vret
          : conv == 1                                     ? ret - 1
-         : conv == 2 || conv == input::imiss()           ? ret
+         : conv == 2 || !dms::given(conv)                ? ret
                                                          : 0;
 }
 

@@ -183,7 +183,7 @@ void heaters(Equipment& e) {
 
 void decanters(Equipment& e) {
   const Int nd = e.intv(intv::DEC_COUNT);
-  if (nd < 1 || nd == input::imiss()) return;
+  if (nd < 1 || !dms::given(nd)) return;
   for (Int d = 1; d <= nd; ++d) {
     const Int m = e.intv(e.intv(intv::DEC_STAGES) + d - 1);
     if (m < 1 || m > e.nstg) continue;
