@@ -25,6 +25,8 @@ constexpr bool is_marker(Real v, Real marker) { return v == marker; }
 constexpr bool is_marker(Int v, Int marker) { return v == marker; }
 // A position (an INTV word locating a list, a data-store pointer): given, and 1 or more.
 constexpr bool position_given(Int p, Int marker) { return p >= 1 && p != marker; }
+// A count: given, and 0 or more.
+constexpr bool count_given(Int n, Int marker) { return n >= 0 && n != marker; }
 // Given and positive: a size, a rate or a scale that 0 (or less) leaves to its default.
 constexpr bool positive_below_marker(Real v, Real marker) { return v > 0.0 && v < marker; }
 // Given and above a floor: a flow, a fraction or a K-value that the floor tells from none at all.

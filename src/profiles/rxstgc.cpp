@@ -37,7 +37,7 @@ struct Lists {
   Int imiss = 0;
   Int count(int w) const {
     const Int v = intv(w);
-    return dms::is_marker(v, imiss) || v < 0 ? 0 : v;
+    return dms::count_given(v, imiss) ? v : 0;
   }
   Int ilist(int w, Int k) const { return intv(intv(w) + k - 1); }
   Real rlist(int w, Int k) const { return realv(intv(w) + k - 1); }

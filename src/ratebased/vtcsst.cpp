@@ -284,7 +284,7 @@ void VTCSST(Int& m, IVec hyd, IVec rb, IVec intv, RVec realv, IVec scratch) {
   // Step 2.
   for (Int q = 1; q <= m; ++q) hyd(q) = 0, rb(q) = 0;
   // Step 3.
-  auto count = [&](Int w) { const Int v = intv(w); return dms::is_marker(v, c.imiss) || v < 0 ? Int(0) : v; };
+  auto count = [&](Int w) { const Int v = intv(w); return dms::count_given(v, c.imiss) ? v : Int(0); };
   const Int n1 = count(kPacked.count), n2 = count(kTray.count);
   step3_allocate(n1 + n2);
   // Step 4: packed sections, then tray sections, each in input order.

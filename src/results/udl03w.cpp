@@ -71,7 +71,7 @@ bool unsupported(const Ctx& c) {
   return true;
 }
 
-Int given_or_zero(Int v, Int imiss) { return dms::is_marker(v, imiss) || v < 0 ? 0 : v; }
+Int given_or_zero(Int v, Int imiss) { return dms::count_given(v, imiss) ? v : 0; }
 
 // Dimension words and the flags every later step reads: decanters and positions, the Newton
 // path's result positions, the condenser-position rule, the thermosyphon and bottom codes.

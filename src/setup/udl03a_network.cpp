@@ -112,7 +112,7 @@ void pressure_segments(const Setup& s, Int nx, const Int* xoff) {
   if (bnd == nullptr || dpseg == nullptr || pbnd == nullptr || segof == nullptr || p == nullptr) return;
   auto count = [&](Int w) {
     const Int n = s.intv(w);
-    return dms::is_marker(n, s.imiss) || n < 0 ? Int{0} : n;
+    return dms::count_given(n, s.imiss) ? n : Int{0};
   };
   // The pumparounds' extra pressures follow the stages' (and the decanters') in the profile.
   const Int* llist = isec(s, 35);

@@ -75,6 +75,16 @@ TEST(GivenMarker, ExactlyTheMarkerIsMissing) {
   EXPECT_FALSE(dms::is_marker(Int{7}, Int{-7}));
 }
 
+// A count is 0 or more and not the integer marker.
+TEST(GivenCount, ZeroOrMoreAndNotTheMarker) {
+  for (const Int marker : {Int{-2147483647}, Int{99}}) {
+    EXPECT_FALSE(dms::count_given(marker, marker)) << marker;
+    EXPECT_FALSE(dms::count_given(-1, marker)) << marker;
+    EXPECT_TRUE(dms::count_given(0, marker)) << marker;
+    EXPECT_TRUE(dms::count_given(5, marker)) << marker;
+  }
+}
+
 // A position is 1 or more and not the integer marker (a negative marker is below 1 anyway; a
 // positive one must be told apart).
 TEST(GivenPosition, OneOrMoreAndNotTheMarker) {
