@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
@@ -58,7 +59,7 @@ struct Csp3xArrays {
 void apply_feed_flow(Int s, Real v, Csp3xWords& c, const Csp3xArrays& a) {
   const Csp3xFeeds& f = a.feeds;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const bool ratios = c.r26 < miss || c.r27 < miss;
+  const bool ratios = dms::below_marker(c.r26, miss) || dms::below_marker(c.r27, miss);
   if (!f.nofeed || !f.ftot || !f.fstg || !f.hfstg || !f.fcstg || !f.lstage || !f.vstage || !f.vfrac || !f.hl ||
       !f.hv || !f.xf || !f.yf || !f.feedg || !a.work4 || s < 1 || s > a.nfeed)
     return;
@@ -74,8 +75,8 @@ void apply_feed_flow(Int s, Real v, Csp3xWords& c, const Csp3xArrays& a) {
          f.feedg);
   if (!ratios || KDXR_KDXRC8.on(8)) return;
   KDXR_KDXRC5.r(9) = c.r28;
-  if (c.r26 < miss) c.r4 = c.r21;
-  if (c.r27 < miss) c.target2 = c.r21;
+  if (dms::below_marker(c.r26, miss)) c.r4 = c.r21;
+  if (dms::below_marker(c.r27, miss)) c.target2 = c.r21;
 }
 
 // One variable: fetch reads its column value into v, apply writes v into the column.
@@ -261,7 +262,7 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
     const Int kept = static_cast<Int>(*fetch3);
     for (Int i = 0; i < n; ++i) {
       for (Int j = 0; j < kept; ++j) {
-        if (fetch1[j] == imiss || fetch1[j] != type[i] || fetch2[j] != index[i]) continue;
+        if (dms::is_marker(fetch1[j], imiss) || fetch1[j] != type[i] || fetch2[j] != index[i]) continue;
         fetch5[i] = value[j];
         fetch9[i] = fetch8[j];
         fetch1[j] = imiss;
@@ -272,7 +273,7 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
       const bool outside = fetch6 && fetch7 && (fetch5[i] < fetch7[i] || fetch5[i] > fetch6[i]);
       // A restored value outside its bounds is not taken: the variable starts from the column. (The
       // integer missing marker is negative here: compared with it, no value was held to its bounds.)
-      if (fetch5[i] < rmiss && outside) {
+      if (dms::below_marker(fetch5[i], rmiss) && outside) {
         value[i] = fetch8[i] = rmiss;
         fetch5[i] = -fetch5[i];
       } else {
@@ -287,7 +288,7 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
                          vfrac, weight, hl, hv, xf, yf, feedg};
   const Csp3xArrays a{p, q, h, hq, frac1, frac2, hloss, w, x, work4, phase, nstg, nfeed, feeds};
   for (Int i = 0; i < n; ++i) {
-    const bool fetch = fetch_mode && (given || value[i] >= rmiss);
+    const bool fetch = fetch_mode && (given || dms::marker_or_above(value[i], rmiss));
     if (!fetch && !(apply && apply[i] == 1)) continue;
     Int t = type[i];
     // Codes from 68 stand for 6 to 46; 47 to 62, and what lies past 46 after the reduction, do

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -277,7 +278,7 @@ void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
   for (Int i = 0; i < nvary; ++i) {
     const Int t = vrtype[i];
     if (t < 1 || t > 67) continue;
-    const bool read = mode == 3 || (mode == 1 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || !(vrvalu[i] < miss)));
+    const bool read = mode == 3 || (mode == 1 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || !dms::below_marker(vrvalu[i], miss)));
     if (read) {
       Real val = 0.0;
       if (p.read(t, i, vrindx[i], vrhpos[i], val)) vrvalu[i] = val;

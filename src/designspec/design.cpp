@@ -282,7 +282,7 @@ void initialise(Loop& lp) {
     set_flag(lp.pertfl[i - 1], true);
     lp.x0[i - 1] = lp.rmiss;
     const Real p = lp.dxp[i - 1];
-    if (p >= lp.rmiss || p < floor || p < floor * lp.dxmax[i - 1]) lp.dxp[i - 1] = 0.1 * lp.dxmax[i - 1];
+    if (dms::marker_or_above(p, lp.rmiss) || p < floor || p < floor * lp.dxmax[i - 1]) lp.dxp[i - 1] = 0.1 * lp.dxmax[i - 1];
     lp.dxpmax[i - 1] = 0.5 * lp.dxmax[i - 1];
   }
   if (lp.level >= 6) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/llex/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
@@ -212,7 +213,7 @@ struct Eval3 {
 
   Real fraction(Int i) const {
     Int s = dsstag[i - 1], phase = dsphas[i - 1], m = -sb.tab(dsprod, i, 1);
-    if (s == im) {
+    if (dms::is_marker(s, im)) {
       s = sb.tab(dsprod, i, 1);
       phase = sb.tab(dsprod, i, 2);
       m = 2;
@@ -248,7 +249,7 @@ struct Eval3 {
   Real flow(Int i) const {
     const Int bas = sb.basis(i), cnt = sb.count(sb.tab(dscomp, i, 1));
     const Int s = dsstag[i - 1];
-    if (s != im) return amount(at_stage(s, dsphas[i - 1], -sb.tab(dsprod, i, 1), bas), bas, cnt, dscomp, i, 1, 1);
+    if (dms::not_marker(s, im)) return amount(at_stage(s, dsphas[i - 1], -sb.tab(dsprod, i, 1), bas), bas, cnt, dscomp, i, 1, 1);
     Real q = 0.0;
     for (Int k = 1; k <= std::max<Int>(sb.tab(dsprod, i, 1), 0); ++k) {
       const Stream st = product(sb.tab(dsprod, i, 2 * k + 1), sb.tab(dsprod, i, 2 * k + 2), bas, cnt < 0);

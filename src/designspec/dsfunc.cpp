@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/props/pputl.h"
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
@@ -122,7 +123,7 @@ struct Eval {
 
   Real fraction(Int i) const {
     Int s = dsstag[i - 1], ph = dsphas[i - 1];
-    if (s == im) {
+    if (dms::is_marker(s, im)) {
       s = tab(dsprod, i, 1);
       ph = tab(dsprod, i, 2);
     }
@@ -144,7 +145,7 @@ struct Eval {
   Real flow(Int i) const {
     const Int cnt = count(tab(dscomp, i, 1));
     const Int s = dsstag[i - 1];
-    if (s != im) return stage_flow(i, s, dsphas[i - 1], cnt, dscomp, 1, 1);
+    if (dms::not_marker(s, im)) return stage_flow(i, s, dsphas[i - 1], cnt, dscomp, 1, 1);
     Real q = 0.0;
     for (Int k = 1; k <= std::max<Int>(tab(dsprod, i, 1), 0); ++k)
       q += product_flow(i, tab(dsprod, i, 2 * k + 1), tab(dsprod, i, 2 * k + 2), cnt, dscomp, 1, 1, true);

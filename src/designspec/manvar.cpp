@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/shared/cstflg.h"
@@ -177,7 +178,7 @@ struct Column {
         SPCUPD(ncomp, nstg, nofeed, j, val, c5.r(kdxrc5::FTOT), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac,
                fweight, hl, hv, xf, yf, feedf, c4.r(C4::DF), c4.r(C4::BF), KDXR_RDIBAS.i(12), c5.r(9), KDXR_KDXRC8(8),
                c4.r(C4::D), rb.r(1), rb.r(2), c4.r(C4::B), rb.r(3), rb.r(4), mode, feedg);
-        const bool ratios = c4.r(C4::DF) < miss || c4.r(C4::BF) < miss;
+        const bool ratios = dms::below_marker(c4.r(C4::DF), miss) || dms::below_marker(c4.r(C4::BF), miss);
         reinit(!KDXR_KDXRC8.on(8) && ratios ? 6 : 5);
         return true;
       }
@@ -273,7 +274,7 @@ void MANVAR(const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmat
   bool flows = false;
   for (Int i = 0; i < nvary; ++i) {
     const Int t = vrtype[i];
-    if (first && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || !(vrvalu[i] < miss))) {
+    if (first && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || !dms::below_marker(vrvalu[i], miss))) {
       Real val = 0.0;
       if (col.read(t, vrindx[i], vrhpos[i], vrphas[i], val)) vrvalu[i] = val;
     } else if (vractv[i] == 1) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/designspec/designspec.h"
 #include "src/records/records.h"
 
@@ -32,7 +33,7 @@ void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvty
   const Int reach = std::min(npvary, nvary);
   for (Int i = 0; i < nvary; ++i)
     for (Int j = 0; j < reach; ++j) {
-      if (pvtype[j] == im || pvtype[j] != vrtype[i] || pvindx[j] != vrindx[i]) continue;
+      if (dms::is_marker(pvtype[j], im) || pvtype[j] != vrtype[i] || pvindx[j] != vrindx[i]) continue;
       if (also && !also(i, j)) continue;
       vrprev[i] = vrvalu[j];
       if (companion) vrprv2[i] = vrsave[j];
@@ -40,8 +41,8 @@ void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvty
       break;
     }
   for (Int i = 0; i < nvary; ++i) {
-    const bool bounded = !both_bounds || (lo[i] < miss && up[i] < miss);
-    if (vrprev[i] < miss && bounded && (vrprev[i] < lo[i] || vrprev[i] > up[i])) {
+    const bool bounded = !both_bounds || (dms::below_marker(lo[i], miss) && dms::below_marker(up[i], miss));
+    if (dms::below_marker(vrprev[i], miss) && bounded && (vrprev[i] < lo[i] || vrprev[i] > up[i])) {
       vrvalu[i] = miss;
       if (companion) vrsave[i] = miss;
       vrprev[i] = -miss;

@@ -9,6 +9,7 @@
 // Status: none. A feed whose old flow is zero enters the stage totals at its own flow (ratio 1).
 // Kept state: none.
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/designspec/designspec.h"
 
 namespace kdx {
@@ -32,8 +33,8 @@ void SPCUPD(const Int& ncomp, const Int& nstg, const Word* nofeed, const Int& k,
     fbasis += fweight[k - 1] * df;
     Real& d = basis == 0 ? dmole : basis == 1 ? dmass : dvol;
     Real& b = basis == 0 ? bmole : basis == 1 ? bmass : bvol;
-    if (dfr < miss) d = dfr * fbasis;
-    if (bfr < miss) b = bfr * fbasis;
+    if (dms::below_marker(dfr, miss)) d = dfr * fbasis;
+    if (dms::below_marker(bfr, miss)) b = bfr * fbasis;
   }
   // Step 3.
   const Real dg = r * df, vf = vfrac[k - 1];

@@ -9,6 +9,7 @@
 
 #include "core/types.h"
 #include "engine/props/pputl.h"
+#include "engine/dms/given.h"
 #include "src/designspec/designspec.h"
 #include "src/shared/heat_loss.h"
 #include "src/shared/weights.h"
@@ -44,7 +45,7 @@ struct SpecBasis {
   // Entry (i, c) of a per-specification table (NSPEC rows, column-major).
   Int tab(const Int* t, Int i, Int c) const { return t[(c - 1) * nspec + i - 1]; }
   // Component count of a list word: -1 for a missing list (total flow).
-  Int count(Int word) const { return word == im ? -1 : std::max<Int>(word, 0); }
+  Int count(Int word) const { return dms::is_marker(word, im) ? -1 : std::max<Int>(word, 0); }
   Int basis(Int i) const {
     const Int b = dsbasi[i - 1];
     return b == Mass || b == Volume ? b : Int{Mole};

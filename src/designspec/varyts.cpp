@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
@@ -303,7 +304,7 @@ void VARYTS(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
   for (Int i = 0; i < nvary; ++i) {
     const Int t = vrtype[i], j = vrindx[i], h = vrhpos[i], ph = vrphas[i];
     if (t >= 53 && t <= 62) continue;
-    if (mode == 1 && !cold && vrvalu[i] < miss && vractv[i] == 1) {
+    if (mode == 1 && !cold && dms::below_marker(vrvalu[i], miss) && vractv[i] == 1) {
       apply(c, t, j, h, ph, vrvalu[i]);
       continue;
     }

@@ -35,6 +35,7 @@
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "engine/sizing/words.h"
 #include "src/records/words.h"
@@ -69,8 +70,8 @@ Int final_status(Int t, const StatusFindings& f) {
 
 bool return_flash_needed(Int p, const ReturnWords& w, Real miss) {
   if (p == 1)
-    return (w.r68 > w.s9 && w.r68 < miss) ||
-           ((w.r39 < w.s8 || w.r39 >= miss) && (w.r40 < 0 || w.r40 >= miss) && (w.r72 < 0 || w.r72 >= miss));
+    return (dms::above_floor_below_marker(w.r68, w.s9, miss)) ||
+           ((w.r39 < w.s8 || dms::marker_or_above(w.r39, miss)) && (w.r40 < 0 || dms::marker_or_above(w.r40, miss)) && (w.r72 < 0 || dms::marker_or_above(w.r72, miss)));
   return w.r68 < w.s9 || (w.s8 < w.r39 && w.r40 > 0 && w.r72 > 0);
 }
 
@@ -86,7 +87,7 @@ Int* iw(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off -
 
 // Step 1: one entry per phase vector of each material outlet, one per heat outlet.
 Int outlet_table(Run& r) {
-  const Int w = UU_KDXRC1.i(uurc1::ISCRATCH), m = input::imiss();
+  const Int w = UU_KDXRC1.i(uurc1::ISCRATCH), imiss = input::imiss();
   UU_KDXRC1.i(uurc1::ISCRATCH) = w + r.nmato * KDXR_RDCALS.i(2) + r.nqout;
   Int* table = iw(r, w);
   Int e = 0;
@@ -97,10 +98,10 @@ Int outlet_table(Run& r) {
       for (Int k = 1; k <= KDXR_RDCALS.i(2); ++k) table[e++] = off + SHS_LPHASE(&cls, &k);
       Int p1003 = r.iword(1003), p1008 = r.iword(1008);
       // An entry "below the marker" is a given one (this engine's integer marker is the most negative).
-      bool pseudo = (p1003 != m && r.intv(p1003 + i - 1) != m) || (p1008 != m && r.intv(p1008 + i - 1) != m);
+      bool pseudo = (dms::not_marker(p1003, imiss) && dms::not_marker(r.intv(p1003 + i - 1), imiss)) || (dms::not_marker(p1008, imiss) && dms::not_marker(r.intv(p1008 + i - 1), imiss));
       // The mark keeps the copy out of the block's balances; it goes through the stream library
       // (a word past the stream's vector would belong to whatever the store holds next).
-      if (r.intv(r.intv(intv::PRODUCT_STAGES) + i - 1) == m && pseudo && off != 0) SHS_PSEUDO(&r.outlets[i - 1]);
+      if (dms::is_marker(r.intv(r.intv(intv::PRODUCT_STAGES) + i - 1), imiss) && pseudo && off != 0) SHS_PSEUDO(&r.outlets[i - 1]);
     } else {
       table[e++] = off;
     }
@@ -123,10 +124,10 @@ void profile_conversion(Run& r, bool rpath) {
 // Step 4: the phase of each pumparound's return stream.
 void pumparound_check(Run& r) {
   DMS_PPENT();
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   const Real miss = input::rmiss();
   for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS); ++k) {
-    if (r.intv(KDXR_RDINDX.i(37) + k - 1) != 1 || r.intv(KDXR_RDINDX.i(67) + k - 1) != m) continue;
+    if (r.intv(KDXR_RDINDX.i(37) + k - 1) != 1 || dms::not_marker(r.intv(KDXR_RDINDX.i(67) + k - 1), imiss)) continue;
     Int d = r.intv(KDXR_RDINDX.i(35) + k - 1), p = r.intv(KDXR_RDINDX.i(47) + k - 1);
     auto rl = [&](Int w) { return r.realv(KDXR_RDINDX.i(w) + k - 1); };
     const ReturnWords words{rl(68),
@@ -201,18 +202,18 @@ void sizing_and_rating(Run& r) {
 void profile_store(Run& r) {
   const bool newtn = KDXR_RDREA1.on(words::LNEWTN), vta = VT_VTMODE.i(words::VTACTV) != 0;
   if (!r.eo_mode() && r.r96 && !newtn && !vta) TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + (r.r86 ? 2 : 1);
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   const Int n6 = TPSR_RD3X1.i(rd3x1::NENTRY), ncol = TPSR_RD3X1.i(rd3x1::NC), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int nctot = KDXR_RDNSLD.i(words::NCTOT);
   call_rdprem(r, n6, 1, false);
   call_rdprem(r, 1, 1, true);
-  if (KDXR_RDINDX.i(rdindx::COMPS) != m) {
+  if (dms::not_marker(KDXR_RDINDX.i(rdindx::COMPS), imiss)) {
     const Int* list = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
     Int* iwork = iw(r, UU_KDXRC1.i(uurc1::ISCRATCH));
     Int pos65 = KDXR_RDINDX.i(rdindx::XA);
-    if (pos65 != m && pos65 >= 1) VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 1);
+    if (dms::position_given(pos65, imiss)) VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 1);
     Int pos27 = KDXR_RDINDX.i(rdindx::GENERATION);
-    if (pos27 != m && pos27 >= 1) {
+    if (dms::position_given(pos27, imiss)) {
       // A sizing-only pass solved nothing: its work area holds no reaction matrix, and the list
       // keeps the one its solve left.
       if (KDXR_RDREA1.on(words::LREACT) && n6 > r.intv(intv::NSTG) && !(on(UU_STEXTR.i(stextr::EO)) && !on(UU_STEXTR.i(10))) &&
@@ -534,8 +535,8 @@ void hand_over(Run& r) {
   KDXR_EUDL03(&status, &a2, &a3, &zero);
   Int values[3];
   Word wx, wy, wz;
-  wx.r = r.realv(88) == input::rmiss() ? r.realv(58) : r.realv(88);
-  wy.r = r.realv(89) == input::rmiss() ? r.realv(59) : r.realv(89);
+  wx.r = dms::is_marker(r.realv(88), input::rmiss()) ? r.realv(58) : r.realv(88);
+  wy.r = dms::is_marker(r.realv(89), input::rmiss()) ? r.realv(59) : r.realv(89);
   wz.r = r.realv(95);
   values[0] = wx.i;
   values[1] = wy.i;

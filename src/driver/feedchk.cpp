@@ -26,6 +26,7 @@
 #include "src/setup/setup.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "engine/sizing/words.h"
 #include "src/records/words.h"
@@ -109,10 +110,10 @@ bool stages_ok(Run& r) {
     return false;
   }
   const Int nfeed = r.intv(intv::FEED_COUNT);
-  if (nfeed != input::imiss())
+  if (dms::given(nfeed))
     for (Int k = 1; k <= nfeed; ++k) {
       Int stage = r.intv(r.intv(intv::FEED_STAGES) + k - 1);
-      if (stage != input::imiss() && stage > nstg + 1) {
+      if (dms::given(stage) && stage > nstg + 1) {
         r.blkctl(5) = kInconsistentInput;
         driver_message(1, 1450,
                        {"FEED STAGE NUMBER HAS BEEN RESET TO (" + fmt::I(stage, 12) + ") WHICH IS GREATER",
@@ -131,7 +132,7 @@ Int phase_sum(Run& r, Int n) {
 
 Int count_ones(Run& r, Int poslen_word, Int pos_word) {
   Int n = r.iword(poslen_word), p = r.iword(pos_word), c = 0;
-  if (n == input::imiss() || p == input::imiss()) return 0;
+  if (!dms::given(n) || !dms::given(p)) return 0;
   for (Int k = 1; k <= n; ++k) c += r.intv(p + k - 1) == 1 ? 1 : 0;
   return c;
 }
@@ -140,7 +141,7 @@ Int count_ones(Run& r, Int poslen_word, Int pos_word) {
 void work_records(Run& r, Int& kept_phase_sum) {
   kept_phase_sum = 0;
   r.nphase_feed = 0;
-  if (TPSR_RD3X1.i(rd3x1::NC) != input::imiss() && r.nmati >= 1) {
+  if (dms::given(TPSR_RD3X1.i(rd3x1::NC)) && r.nmati >= 1) {
     Int n = SHS_NPHASE(&r.inlets[0]);
     r.nphase_feed = n;
     if (n > 1) {
@@ -160,7 +161,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   Int* act = ia(r, KDXR_RDTPSR.i(72));
   for (Int j = 0; j < nstg; ++j) act[j] = 1;
   Int nsec = r.iword(2484);
-  if (nsec != input::imiss())
+  if (dms::given(nsec))
     for (Int k = 1; k <= nsec; ++k) {
       Int type = input::ientry(r.intv, 2273, k), first = input::ientry(r.intv, 2267, k);
       Int last = input::ientry(r.intv, 2268, k), qual = input::ientry(r.intv, 2423, k);
@@ -183,7 +184,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   }
   for (int w : {59, 60}) {
     Int p = KDXR_RDTPSR.i(w);
-    if (p == input::imiss()) continue;
+    if (!dms::given(p)) continue;
     for (Int k = 1; k <= r.nmati; ++k) r.realv(p + k - 1) = 0.0;
   }
   // Active manipulated variables (flags at word 2217, count 2236) and design specifications
@@ -227,7 +228,7 @@ void chemistry_links(Run& r, Int* (&work)[5]) {
     IVAB_KDXCHM(r.intv.data(), r.propopt.data(), &count, a, a + nstg, a + 2 * nstg);
     links = a + 2 * nstg;
     at = p + 3 * nstg;
-  } else if (count > 0 && count != input::imiss()) {
+  } else if (dms::given_position(count)) {
     links = &r.intv(r.intv(366));
   } else {
     count = 0;
@@ -257,7 +258,7 @@ void chemistry_links(Run& r, Int* (&work)[5]) {
 
 // Step 14: the column's component list and its counts.
 void components(Run& r) {
-  if (r.eo_mode() && r.intv(103) != input::imiss()) {
+  if (r.eo_mode() && dms::given(r.intv(103))) {
     TPSR_RD3X1.i(rd3x1::NC) = r.intv(103);
     KDXR_RDNSLD.i(words::NCTOT) = r.intv(103) + r.intv(1176);
     KDXR_RDNSLD.i(words::NSOLID) = r.intv(1176);
@@ -290,7 +291,7 @@ Int bottom_liquid_product(Run& r) {
 
 // Steps 23-24: the stored profiles brought to the current component list.
 void remap_stored_profiles(Run& r) {
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   bool first = true;
   // Restored profiles are in the column's layout already, also when the restart was incomplete
   // and the set-up starts fresh from them.
@@ -299,7 +300,7 @@ void remap_stored_profiles(Run& r) {
     first = false;
   } else if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || r.blkctl(26) == -2) {
     r.rows = TPSR_RD3X1.i(rd3x1::NENTRY);
-  } else if (r.intv(345) == m) {
+  } else if (dms::is_marker(r.intv(345), imiss)) {
     r.rows = TPSR_RD3X1.i(rd3x1::NENTRY);
     first = false;
   } else {
@@ -313,12 +314,12 @@ void remap_stored_profiles(Run& r) {
   if (first) {
     call_rdprem(r, r.rows, 0, false);
     Int stored = r.intv(356), pos = KDXR_RDINDX.i(rdindx::GENERATION);
-    if (stored != m && pos != m && pos >= 1)
+    if (dms::not_marker(stored, imiss) && dms::position_given(pos, imiss))
       MAPRVC(r.rows, KDXR_RDNSLD.i(words::NCTOT), stored, list, iwork, &r.realv(pos), 0);
   }
   call_rdprem(r, 1, 0, true);
   Int pos65 = KDXR_RDINDX.i(rdindx::XA);
-  if (pos65 != m && pos65 >= 1)
+  if (dms::position_given(pos65, imiss))
     VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 0);
   if (KDXR_RDNSLD.i(words::NSOLID) >= 1) call_rdwsiz(r, r.rows, 0);
   if (VT_VTMODE.i(words::VTCALC) >= 2) call_vtlocr(r, r.rows, 0);
@@ -326,7 +327,7 @@ void remap_stored_profiles(Run& r) {
 
 // Step 27: the extra unit entered as a pumparound, stored stage profiles onto the current column.
 void before_setup(Run& r) {
-  const Int m = input::imiss(), nstg = r.intv(intv::NSTG), npa = r.intv(intv::NPA);
+  const Int imiss = input::imiss(), nstg = r.intv(intv::NSTG), npa = r.intv(intv::NPA);
   if (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)) {
     Int code = UU_KDXC17.i(kdxc17::BOTTOM);
     r.intv(KDXR_RDINDX.i(35) + npa) = (code == 3 || code == 6) ? nstg - 1 : nstg;
@@ -334,13 +335,13 @@ void before_setup(Run& r) {
   }
   if (KDXR_KDXRC8.on(kdxrc8::NEWCOL)) {
     r.setup_count = r.intv(448);
-    if (r.setup_count >= 1 && r.intv(447) != m) r.intv(r.intv(447)) = m;
+    if (r.setup_count >= 1 && dms::not_marker(r.intv(447), imiss)) r.intv(r.intv(447)) = imiss;
   } else if (KDXR_KDXDBS.on(1)) {
     r.setup_count = r.intv(448);
   } else {
     r.setup_count = r.intv(448);
-    if (r.intv(447) == m || r.intv(r.intv(447)) == m) r.setup_count = 0;
-    Int n = std::max(nstg, r.intv(345) == m ? 0 : r.intv(345));
+    if (dms::is_marker(r.intv(447), imiss) || dms::is_marker(r.intv(r.intv(447)), imiss)) r.setup_count = 0;
+    Int n = std::max(nstg, dms::is_marker(r.intv(345), imiss) ? 0 : r.intv(345));
     if (n > 0) DMS_ALLOCI(&n, &r.spare_handle, &r.spare_offset);
     call_vtkolf(r, r.setup_count);
     if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && KDXR_RDREA6.i(rdrea6::NQ_PASS) == 1) call_vtpadj(r);

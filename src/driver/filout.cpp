@@ -22,6 +22,7 @@
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 
 namespace kdx {
@@ -130,7 +131,7 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
     extra_phases();
     for (Int l = 1; l <= nmato; ++l) {
       Int stage = pstages[l - 1];
-      if (stage == mi) continue;
+      if (dms::is_marker(stage, mi)) continue;
       // A stage outside the column has no pressure to give the outlet.
       if (stage < 1 || stage > nstg) continue;
       Real* v = vec(outlets[l - 1]);
@@ -138,7 +139,7 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
       Real sum = 0.0;
       for (Int i = 0; i < nc; ++i) {
         Real f = split[(l - 1) * nc + i];
-        if (f >= miss || z[i] >= miss) continue;
+        if (dms::marker_or_above(f, miss) || dms::marker_or_above(z[i], miss)) continue;
         v[i] = z[i] * f;
         sum += v[i];
       }
@@ -146,7 +147,7 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
       v[shs::word(nc, shs::PRES) - 1] = pstage[stage - 1];
       if (sum < floor) continue;
       for (Int i = 0; i < nc; ++i)
-        if (v[i] >= miss) v[i] = 0.0;
+        if (dms::marker_or_above(v[i], miss)) v[i] = 0.0;
       Int s = outlets[l - 1];
       SHS_SAVEMW(&s);
       bool dew = pphases[l - 1] == 1;
@@ -164,7 +165,7 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
     }
     Real p = 0.5 * (pstage[0] + pstage[nstg - 1]);
     Real t = realv(145);
-    if (t >= miss && intv(47) != mi && intv(47) >= 1) {
+    if (dms::marker_or_above(t, miss) && dms::position_given(intv(47), mi)) {
       Real s = 0;
       for (Int k = 1; k <= intv(47); ++k) s += realv(intv(46) + k - 1);
       t = s / static_cast<Real>(intv(47));
@@ -172,7 +173,7 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
     if (pl > 3) history(kIndent + "--COMPOSITE FEED FLASH TO DETERMINE PRODUCT SPLITS:");
     DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
     DMS_PPENT();
-    filout_detail::FlashResult f = t < miss ? filout_detail::flash(mix, 2, t, p, code, propopt, pl)
+    filout_detail::FlashResult f = dms::below_marker(t, miss) ? filout_detail::flash(mix, 2, t, p, code, propopt, pl)
                                             : filout_detail::flash(mix, 1, p, 0.0, code, propopt, pl);
     DMS_PPEXT();
     DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
@@ -187,16 +188,16 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
 namespace kdx {
 
 void fill_outlets(Run& r) {
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   Int pp = KDXR_RDINDX.i(rdindx::P), ps = r.intv(intv::PRODUCT_STAGES), ph = r.intv(intv::PRODUCT_PHASES);
   // Without stage pressures or a product list there is nothing to fill the outlets from.
-  if (pp == m || ps == m || ph == m || nstg < 1) return;
+  if (dms::is_marker(pp, imiss) || dms::is_marker(ps, imiss) || dms::is_marker(ph, imiss) || nstg < 1) return;
   Int split_pos = r.intv(844);
-  if (r.intv(1318) == 1 && split_pos == m) return;
+  if (r.intv(1318) == 1 && dms::is_marker(split_pos, imiss)) return;
   static const Real none = 0.0;
-  const Real* split = split_pos == m ? &none : &r.realv(split_pos);
-  Int* a17 = KDXR_RDINDX.i(rdindx::PROPREC) == m ? nullptr : &r.intv(KDXR_RDINDX.i(rdindx::PROPREC));
+  const Real* split = dms::is_marker(split_pos, imiss) ? &none : &r.realv(split_pos);
+  Int* a17 = dms::is_marker(KDXR_RDINDX.i(rdindx::PROPREC), imiss) ? nullptr : &r.intv(KDXR_RDINDX.i(rdindx::PROPREC));
   Int* a18 = reinterpret_cast<Int*>(r.call.wkarea1 + (KDXR_KDX3C.i(13) - 1));
   FILOUT(DMS_NCOMP.data(), nstg, r.nout, r.outlets, r.nmato, r.nin, r.inlets, r.nmati, r.intv.size(), r.intv,
          r.realv.size(), r.realv, r.call.arg2, r.blkctl, &r.realv(pp), r.propopt.data(), a17, a18, split, 0,

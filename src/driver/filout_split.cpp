@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
@@ -72,7 +73,7 @@ void fill_from_composite(const filout_detail::FlashResult& f, Int nc, Int nstg, 
   if (vd != 0) {
     if (pl > 3) history(kIndent + "--FLASH DISTILLATE TO SPLIT LIQUID AND VAPOR:");
     Real td = KDXR_KDXRC4.r(10);
-    if (td < miss) {
+    if (dms::below_marker(td, miss)) {
       g = filout_detail::flash(vap, 2, td, pstage[0], code, propopt, pl);
     } else {
       Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);

@@ -26,6 +26,7 @@
 #include "src/driver/statxt.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 namespace {
@@ -99,11 +100,11 @@ std::vector<StageDraws> liquid_draws(const Run& r, Int nstg) {
     (pumparound ? s.pumparound : s.product) = true;
   };
   const Int n = r.intv(intv::PRODUCT_COUNT);
-  for (Int k = 1; n != input::imiss() && k <= n; ++k)
+  for (Int k = 1; dms::given(n) && k <= n; ++k)
     if (r.intv(r.intv(intv::PRODUCT_PHASES) + k - 1) == 0)
       add(r.intv(r.intv(intv::PRODUCT_STAGES) + k - 1), r.realv(r.intv(intv::PRODUCT_FLOWS) + k - 1), false);
   const Int npa = r.intv(intv::NPA);
-  for (Int p = 1; npa != input::imiss() && p <= npa; ++p) {
+  for (Int p = 1; dms::given(npa) && p <= npa; ++p) {
     const bool liquid = r.intv(r.intv(intv::PA_PHASES) + p - 1) != 1;
     if (liquid && r.intv(r.intv(intv::PA_DRAWOFF) + p - 1) == 1)
       add(r.intv(r.intv(intv::PA_DRAW_STAGES) + p - 1), r.realv(r.intv(intv::PA_FLOWS) + p - 1), true);

@@ -13,6 +13,7 @@
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 
 namespace kdx {
@@ -45,8 +46,8 @@ void reshape(Run& r) {
     Real* row = rwork(r, KDXR_RDWORK.i(99)) + (k - 1) * ncol;
     for (Int c = 0; c < ncol; ++c) row[c] = 1.0;
   }
-  if (KDXR_RDRBAS.r(11) < input::rmiss()) KDXR_RDIBAS.i(10) = 1;
-  if (KDXR_RDRBAS.r(12) < input::rmiss()) KDXR_RDIBAS.i(10) = 2;
+  if (dms::given(KDXR_RDRBAS.r(11))) KDXR_RDIBAS.i(10) = 1;
+  if (dms::given(KDXR_RDRBAS.r(12))) KDXR_RDIBAS.i(10) = 2;
   Int* stages = iwork(r, KDXR_WUDL03.i(63));
   for (Int k = 1; k <= nstg; ++k) stages[k - 1] = k;
   Int* flags = iwork(r, KDXR_RDWRK2.i(5));

@@ -16,6 +16,7 @@
 #include "src/shared/input_lists.h"
 #include "src/driver/args.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 
 namespace kdx {
@@ -66,7 +67,7 @@ void call_rdwsiz(Run& r, Int rows, Int mode) {
 
 void call_vtkolf(Run& r, Int count) {
   const Int nstg = r.intv(intv::NSTG), n0 = r.iword(345), d1 = TPSR_RD3X1.i(rd3x1::NC);
-  const Int n = std::max(nstg, n0 == input::imiss() ? 0 : n0);
+  const Int n = std::max(nstg, !dms::given(n0) ? 0 : n0);
   Real* work = w2(r, UU_KDXRC1.i(uurc1::SCRATCH));
   Real* a = work;
   Real* b = a == nullptr ? nullptr : a + n;

@@ -23,6 +23,7 @@
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "src/records/words.h"
 #include "src/shared/block_status.h"
@@ -56,7 +57,7 @@ void clear_and_copy(Run& r) {
   UU_KDXRC1.i(uurc1::LEVEL) = r.blkctl(1);
   UU_KDXRC1.i(uurc1::PLEVEL) = r.blkctl(2);
   r.chktpx_saved = DMS_CHKTPX.i(1);
-  KDXR_DL3ERR.i(dl3err::SALT) = r.intv(1939) == input::imiss() ? 0 : r.intv(1939);
+  KDXR_DL3ERR.i(dl3err::SALT) = !dms::given(r.intv(1939)) ? 0 : r.intv(1939);
   PPSTUB_CHMINF_NLNK(&r.nlnk[0], &r.nlnk[1]);
   r.nlnk[2] = std::max(r.nlnk[0], r.nlnk[1]);
   if (r.blkctl(20) != 0) r.intv(347) = 1;
@@ -154,7 +155,7 @@ void counts(Run& r) {
   PPSTUB_OLIDDX.i(1) = 0;
   UU_KDXRC1.i(10) = 1;
   // The heater count of the current layout, against which a stored profile's is compared.
-  UU_KDXRC1.i(18) = r.intv(1001) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : r.intv(1001);
+  UU_KDXRC1.i(18) = !dms::given(r.intv(1001)) ? 0 : r.intv(1001);
 }
 
 // Steps 19-27: three-phase flag, electrolyte switches, initial-profile control words.
@@ -179,7 +180,7 @@ void phases_and_controls(Run& r) {
     if (DMS_GLOBAL.i(dmsw::SIZING) == 1) {
       r.blkctl(20) = 1;
       if (x == 0) r.intv(848) = 0;
-    } else if (r.blkctl(20) == 0 && r.intv(347) == input::imiss() && !p3 && r.lszreq) {
+    } else if (r.blkctl(20) == 0 && !dms::given(r.intv(347)) && !p3 && r.lszreq) {
       r.lszreq = false;
       if (x == 0) r.intv(848) = 1;
     } else if (x == 0) {
@@ -206,14 +207,14 @@ void phases_and_controls(Run& r) {
   UU_KDXC17.i(7) = r.intv(392);
   UU_KDXC17.i(8) = r.intv(393);
   r.r96 = false;
-  for (Int k = 96; k <= 103; ++k) r.r96 = r.r96 || r.realv(k) < input::rmiss();
-  r.r86 = r.realv(86) < input::rmiss() || r.realv(87) < input::rmiss();
+  for (Int k = 96; k <= 103; ++k) r.r96 = r.r96 || dms::given(r.realv(k));
+  r.r86 = dms::given(r.realv(86)) || dms::given(r.realv(87));
 }
 
 // Step 31: products whose phase codes ask for the simultaneous system.
 bool stage_type_scan(const Run& r, bool p3) {
   const Int n = r.intv(intv::PRODUCT_COUNT);
-  if (n == input::imiss()) return false;
+  if (!dms::given(n)) return false;
   const Int nstg = r.intv(intv::NSTG);
   bool s = false;
   for (Int k = 1; k <= n; ++k) {
@@ -295,12 +296,12 @@ void locations(Run& r) {
   r.stage_limit = r.intv(412) / 2 - r.intv(intv::NPA) - 3;
   if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) r.stage_limit -= r.intv(intv::DEC_COUNT);
 
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   Int entries = std::min(r.intv(412), 2 * LLEX_RDNBOP.i(1));
-  if (r.intv(412) == m || r.intv(406) == m) entries = 0;
+  if (dms::is_marker(r.intv(412), imiss) || dms::is_marker(r.intv(406), imiss)) entries = 0;
   for (Int k = 1; k <= entries; ++k) {
     Int ptr = r.intv(r.intv(406) + 6 * (k - 1));
-    if (ptr == 0 || ptr == m) continue;
+    if (ptr == 0 || dms::is_marker(ptr, imiss)) continue;
     Int loc = DMS_LOCATI(&ptr);
     if (loc != 0 && plex(loc).i >= 1) {
       KDXR_RDHENR.set(1, true);

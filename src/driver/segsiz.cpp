@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/du.h"
 #include "engine/umod/udlsz3.h"
 #include "engine/umod/umod.h"
@@ -112,26 +113,26 @@ namespace {
 // UDL3ZV with the run's profiles; a list the column does not hold reads as zeros. Returns the
 // words of the size results used with its records.
 Int equipment_volumes(Run& r, Int b0) {
-  const Int m = input::imiss(), nstg = r.intv(intv::NSTG);
+  const Int imiss = input::imiss(), nstg = r.intv(intv::NSTG);
   Int ncc = TPSR_RD3X1.i(rd3x1::NC);
   const Int k2 = std::max<Int>(LLEX_RDNBOP.i(1), 0);
   std::vector<Real> zeros(static_cast<size_t>((nstg + k2 + 4) * std::max<Int>(ncc, 1)), 0.0);
   std::vector<Int> no_records(static_cast<size_t>(6 * (nstg + k2 + 4)), 0);
   auto prof = [&](Int w) -> Real* {
     const Int pos = KDXR_RDINDX.i(w);
-    return pos == m || pos < 1 ? zeros.data() : &r.realv(pos);
+    return !dms::position_given(pos, imiss) ? zeros.data() : &r.realv(pos);
   };
   auto list = [&](Int w) -> Real* {
     Real* at = input::raddr(r.intv, r.realv, w);
     return at ? at : zeros.data();
   };
   const Int recpos = KDXR_RDINDX.i(rdindx::PROPREC);
-  Int* pr = recpos == m || recpos < 1 ? no_records.data() : &r.intv(recpos);
+  Int* pr = !dms::position_given(recpos, imiss) ? no_records.data() : &r.intv(recpos);
   Int* ids = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
   bool cond = r.intv(intv::SEGMENT_TOP_STAGES) == 1, reb = r.intv(intv::SEGMENT_BOTTOM_STAGES) == 1;
   Int n = nstg, used = b0, level = UU_KDXRC1.i(uurc1::LEVEL), key = UU_KDXRC1.i(uurc1::PLEVEL);
   Int nphase = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? 3 : r.intv(intv::IALG);
-  Int fwm = r.blkctl(15) == 1 && r.intv(105) != m && r.intv(105) > 0 ? 1 : 0;
+  Int fwm = r.blkctl(15) == 1 && dms::position_given(r.intv(105), imiss) ? 1 : 0;
   // The records of a two-phase column take its liquid flows without the side draws, as the
   // segments do: where the results path's flows hold them (a rate-based column's, one solved on
   // the three-phase Newton path), they come off, so that the reflux pump does not pump the liquid
@@ -143,7 +144,7 @@ Int equipment_volumes(Run& r, Int b0) {
     const Int pos = KDXR_RDINDX.i(rdindx::L), rest = r.realv.size() - pos + 1;
     net.assign(l, l + std::min<Int>(rest, nstg + k2 + 4));
     for (Int k = 1; k < nstg; ++k)
-      if (ld[k - 1] < input::rmiss()) net[size_t(k - 1)] -= ld[k - 1];
+      if (dms::given(ld[k - 1])) net[size_t(k - 1)] -= ld[k - 1];
     l = net.data();
   }
   UDL3ZV(prof(8), prof(9), l, prof(17), prof(18), prof(11), prof(13), prof(14), prof(15), prof(16), prof(12),
@@ -157,15 +158,15 @@ Int equipment_volumes(Run& r, Int b0) {
 // sections' records follow them rather than overwrite them.
 void tray_packing_results(Run& r, Int nseg, Int used) {
   if (TPSR_TPERR.i(tperr::HYDRAULICS) != 0) return;
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   Int zero = 0, lintv = r.intv.size(), lrealv = r.realv.size(), lsizev = r.sizev.size(), pos = 759;
   Int top = r.intv(intv::SEGMENT_TOP_STAGES), bottom = r.intv(intv::SEGMENT_BOTTOM_STAGES), nstg = r.intv(intv::NSTG), nmati = r.nmati;
   Int level = UU_KDXRC1.i(uurc1::LEVEL);
   Int w[8] = {r.intv(459), r.intv(494), r.intv(588), r.intv(614), r.intv(526), r.intv(535), r.intv(660), r.intv(676)};
   const Int tpos = KDXR_RDINDX.i(rdindx::T), ppos = KDXR_RDINDX.i(rdindx::P), fpos = r.intv(intv::FEED_STAGES);
-  if (tpos == m || tpos < 1 || ppos == m || ppos < 1) return;
+  if (!dms::position_given(tpos, imiss) || !dms::position_given(ppos, imiss)) return;
   std::vector<Int> nofeeds(1, 0);
-  const Int* feeds = fpos != m && fpos >= 1 && nmati >= 1 ? &r.intv(fpos) : nofeeds.data();
+  const Int* feeds = dms::position_given(fpos, imiss) && nmati >= 1 ? &r.intv(fpos) : nofeeds.data();
   Int* req = r.sizreq.size() > 0 ? &r.sizreq(1) : &zero;
   DU_TPSIZE(&zero, &lintv, &r.intv(intv::NSTG), &lrealv, &r.realv(1), &nseg, &pos, &lsizev, req, &r.sizev(1), &w[0], &w[1],
             &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &top, &bottom, &nstg, &r.realv(tpos), &r.realv(ppos), &nmati,
@@ -175,13 +176,13 @@ void tray_packing_results(Run& r, Int nseg, Int used) {
 // The user sizing routine of the segment from stage f to e, with the column's whole profiles, its
 // work arrays and the segment's block of the size results.
 void user_sizing(Run& r, bool rpath, Int f, Int e, Real* block) {
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   auto prof = [&](Int w) -> Real* {
     const Int pos = KDXR_RDINDX.i(w);
-    return pos == m || pos < 1 ? nullptr : &r.realv(pos);
+    return !dms::position_given(pos, imiss) ? nullptr : &r.realv(pos);
   };
   const Int recpos = KDXR_RDINDX.i(rdindx::PROPREC);
-  Int* props = recpos == m || recpos < 1 ? nullptr : &r.intv(recpos);
+  Int* props = !dms::position_given(recpos, imiss) ? nullptr : &r.intv(recpos);
   Int nstg = r.intv(intv::NSTG), nctot = KDXR_RDNSLD.i(words::NCTOT), nmati = r.nmati, path = rpath ? -1 : 0;
   Int zero = 0, key = r.intv(763), option = r.intv(764);
   auto list = [&](Int w) { return input::raddr(r.intv, r.realv, w); };
@@ -197,11 +198,11 @@ void user_sizing(Run& r, bool rpath, Int f, Int e, Real* block) {
 
 void segment_sizing(Run& r) {
   DMS_PPENT();
-  const Int m = input::imiss(), nstg = r.intv(intv::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC);
-  const Int top = r.intv(intv::SEGMENT_TOP_STAGES) == m ? 0 : r.intv(intv::SEGMENT_TOP_STAGES), bottom = r.intv(intv::SEGMENT_BOTTOM_STAGES) == m ? 0 : r.intv(intv::SEGMENT_BOTTOM_STAGES);
+  const Int imiss = input::imiss(), nstg = r.intv(intv::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC);
+  const Int top = dms::is_marker(r.intv(intv::SEGMENT_TOP_STAGES), imiss) ? 0 : r.intv(intv::SEGMENT_TOP_STAGES), bottom = dms::is_marker(r.intv(intv::SEGMENT_BOTTOM_STAGES), imiss) ? 0 : r.intv(intv::SEGMENT_BOTTOM_STAGES);
   auto prof = [&](Int w) -> Real* {
     Int pos = KDXR_RDINDX.i(w);
-    return pos == m || pos < 1 ? nullptr : &r.realv(pos);
+    return !dms::position_given(pos, imiss) ? nullptr : &r.realv(pos);
   };
   Real *t = prof(8), *p = prof(9), *l = prof(10), *v = prof(11), *x = prof(13), *y = prof(16);
   if (!t || !p || !l || !v || !x || !y || nstg < 1) {
@@ -209,11 +210,11 @@ void segment_sizing(Run& r) {
     return;
   }
   // Step 2: the free-water composition swap.
-  bool swap = r.realv(95) < input::rmiss() && (r.blkctl(15) == 1 || KDXR_RDREA1.on(words::LREACT));
+  bool swap = dms::given(r.realv(95)) && (r.blkctl(15) == 1 || KDXR_RDREA1.on(words::LREACT));
   Real* x0 = prof(65);
   if (swap && x0) VSWAP(nc, reinterpret_cast<Word*>(x0), reinterpret_cast<Word*>(x));
   // Step 4: the segment table.
-  Int given = r.intv(intv::SEGMENT_STAGE_COUNT) == m ? 0 : r.intv(intv::SEGMENT_STAGE_COUNT);
+  Int given = dms::is_marker(r.intv(intv::SEGMENT_STAGE_COUNT), imiss) ? 0 : r.intv(intv::SEGMENT_STAGE_COUNT);
   const Int* list = given > 0 ? &r.intv(r.intv(760)) : nullptr;
   SegmentTable s = segment_table(nstg, given, list, top, bottom, r.sizev.size());
   if (s.ignored > 0)
@@ -224,30 +225,30 @@ void segment_sizing(Run& r) {
   // Step 6: per segment, the stage of highest vapour load and the key-component transfer units.
   const Int* comps = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
   Int key = 0;
-  if (r.intv(763) != m)
+  if (dms::not_marker(r.intv(763), imiss))
     for (Int i = 1; i <= nc; ++i)
       if (comps[i - 1] == r.intv(763)) key = i;
   const Int level = UU_KDXRC1.i(uurc1::PLEVEL);
   const bool rpath = results_path(), fw = r.blkctl(15) == 1;
   Real* ld = input::raddr(r.intv, r.realv, 222);
   Real* vd = input::raddr(r.intv, r.realv, 223);
-  const Real fwl = fw ? (r.realv(90) < input::rmiss() ? r.realv(90) : 0.0) + (r.realv(91) < input::rmiss() ? r.realv(91) : 0.0) : 0.0;
+  const Real fwl = fw ? (dms::given(r.realv(90)) ? r.realv(90) : 0.0) + (dms::given(r.realv(91)) ? r.realv(91) : 0.0) : 0.0;
   // Step 6.3's stage flows: the side draws count where the profiles leave them out, and the top
   // stage's free water.
   auto stage_l = [&](Int k) {
     Real lk = l[k - 1];
-    if (k != nstg && !rpath && ld && ld[k - 1] < input::rmiss()) lk += ld[k - 1];
+    if (k != nstg && !rpath && ld && dms::given(ld[k - 1])) lk += ld[k - 1];
     if (k == 1) lk += fwl;
     return lk;
   };
   auto stage_v = [&](Int k) {
     Real vk = v[k - 1];
-    if (k != 1 && !rpath && vd && vd[k - 1] < input::rmiss()) vk += vd[k - 1];
+    if (k != 1 && !rpath && vd && dms::given(vd[k - 1])) vk += vd[k - 1];
     return vk;
   };
   static const Int no_options[6] = {0, 0, 0, 0, 0, 0};
   const Int recpos = KDXR_RDINDX.i(rdindx::PROPREC);
-  auto options = [&](Int k) { return recpos == m || recpos < 1 ? no_options : &r.intv(recpos + 6 * (k - 1)); };
+  auto options = [&](Int k) { return !dms::position_given(recpos, imiss) ? no_options : &r.intv(recpos + 6 * (k - 1)); };
   const Int k2 = std::max<Int>(LLEX_RDNBOP.i(1), 0);
   Real *x1 = prof(14), *x2 = prof(15), *l1 = prof(17), *l2 = prof(18);
   std::vector<Real> zeros(static_cast<size_t>(std::max<Int>(nc, 1) * nstg), 0.0);
@@ -256,8 +257,8 @@ void segment_sizing(Run& r) {
   if (!l1) l1 = zeros.data();
   if (!l2) l2 = zeros.data();
   const Int nfeeds = std::max<Int>(TPSR_RDR3X1.i(rdr3x1::NFEED), 0);
-  const Int* fstage = nfeeds > 0 && r.intv(intv::FEED_STAGES) != m ? &r.intv(r.intv(intv::FEED_STAGES)) : nullptr;
-  Int fwfeed = fw && r.intv(105) != m && r.intv(105) >= 1 ? 1 : 0;
+  const Int* fstage = nfeeds > 0 && dms::not_marker(r.intv(intv::FEED_STAGES), imiss) ? &r.intv(r.intv(intv::FEED_STAGES)) : nullptr;
+  Int fwfeed = fw && dms::position_given(r.intv(105), imiss) ? 1 : 0;
   Real* rwork = reinterpret_cast<Real*>(r.call.wkarea2 + std::max<Int>(UU_KDXRC1.i(uurc1::SCRATCH) - 1, 0));
   // A user sizing routine sizes each segment at its first stage; its indicator 1 also sizes it
   // at the first stage's flows.
@@ -303,7 +304,7 @@ void segment_sizing(Run& r) {
     Real fw90 = r.realv(90), fw91 = r.realv(91);
     Int dims = nc;
     const Int* opt2 = &options(design)[0];
-    if (recpos != m && recpos >= 1 && recpos + 6 * (design + k2) - 1 <= r.intv.size()) opt2 = options(design + k2);
+    if (dms::position_given(recpos, imiss) && recpos + 6 * (design + k2) - 1 <= r.intv.size()) opt2 = options(design + k2);
     auto row = [&](Real* z, Int k) { return z + (k - 1) * nc; };
     r.sizev(30 * (j - 1) + 1) = 0.0;
     if (30 * j <= r.sizev.size())

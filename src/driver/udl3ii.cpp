@@ -20,6 +20,7 @@
 #include "src/shared/block_status.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 
 namespace kdx {
@@ -122,8 +123,8 @@ void common_end(Run& r) {
   KDXR_DL3ERR.i(kdx::dl3err::FLASH) = 0;
   if (r.blkctl(26) == -2) r.blkctl(26) = 0;
   if (on(UU_STEXTR.i(3))) {
-    Int m = input::imiss();
-    auto absent = [m](Int v) { return v == 0 || v == m; };
+    Int imiss = input::imiss();
+    auto absent = [imiss](Int v) { return v == 0 || dms::is_marker(v, imiss); };
     if (absent(KDXR_RDEXT1.i(3)) || absent(KDXR_RDEXT1.i(2)) || absent(UU_RDREA2.i(2))) r.blkctl(26) = -1;
   }
   DMS_CHKTPX.i(1) = r.chktpx_saved;

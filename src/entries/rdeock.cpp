@@ -19,6 +19,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 namespace {
@@ -202,7 +203,7 @@ void step_components(const Args& a, Int ialg) {
 // Step 7: true-component salts and solids.
 void step_salts(const Args& a) {
   Int n = a.I(1176);
-  if (n == 0 || n == DMS_GLOBAL.i(dmsw::IMISS)) return;
+  if (n == 0 || !dms::given(n)) return;
   st.status = -6;
   say(st.lev, 1050, {"\"TRUE-COMPS SALTS\" OR \"SOLIDS\" ARE NOT SUPPORTED UNDER", "EQUATION ORIENTED ENVIRONMENT."});
 }
@@ -212,7 +213,7 @@ void step_pseudo(const Args& a) {
   const Real missing = DMS_RGLOB.r(dmsw::RMISS);
   for (Int i = 1; i <= a.I(1011); ++i)
     for (Int w : {1005, 1006, 1007})
-      if (a.rl(w, i) < missing) {
+      if (dms::below_marker(a.rl(w, i), missing)) {
         st.status = -7;
         say(st.lev, 1060, {"PSEUDO-STREAM FLOW SPECIFICATIONS ARE NOT SUPPORTED UNDER",
                            "EQUATION ORIENTED ENVIRONMENT."});

@@ -21,6 +21,7 @@
 #include "engine/dms/dms.h"
 #include "src/shared/store.h"
 #include "engine/dms/int2cs.h"
+#include "engine/dms/given.h"
 #include "engine/utl/utl.h"
 #include "src/shared/input_lists.h"
 #include "src/koldrax.h"
@@ -344,8 +345,8 @@ std::string eon_block_prefix(const char* block_name, Int block_len) {
 Int eon_packing_height(const Block& b, Int i, const Word* id1, Real* scale) {
   if (i != 177 && i != 178) return i;
   Range r = i == 177 ? SEOL09(b, number(id1)) : SEOL10(b, number(id1));
-  if (r.last == input::imiss()) r.last = r.first;
-  if (r.first != input::imiss()) *scale = 1.0 / static_cast<Real>(r.last - r.first + 1);
+  if (!dms::given(r.last)) r.last = r.first;
+  if (dms::given(r.first)) *scale = 1.0 / static_cast<Real>(r.last - r.first + 1);
   return i == 177 ? 136 : 143;
 }
 
@@ -377,7 +378,7 @@ void eon_section_text(std::string& out, const Block& b, Int i, bool rb_entry, co
       r = SEOL08(b, n);
     else
       r = SEOL09(b, n);
-    if (r.first != input::imiss()) {
+    if (dms::given(r.first)) {
       out += i == 136 ? "HETP-SEC_" : in(i, 155, 164) ? body : "DIAM-SEC_";
       out += SEOI2C(r.first);
       if (i != 158 && i != 163) out += "_" + SEOI2C(r.last);
@@ -388,7 +389,7 @@ void eon_section_text(std::string& out, const Block& b, Int i, bool rb_entry, co
     const Int n = number(id1);
     if (i == 153 || i == 154) {
       const Int key = i == 153 ? SEOL11(b, n) : SEOL12(b, n);
-      x = key == input::imiss() ? " " : SEOI2C(key);
+      x = !dms::given(key) ? " " : SEOI2C(key);
     } else {
       x = text(id1);
     }
@@ -427,24 +428,24 @@ bool eon_element_text(std::string& out, const Block& b, Int i, const Word* id1, 
   if (in(i, 26, 32) || i == 39 || in(i, 81, 87)) out += text(id1);
   if (in(i, 93, 100) || in(i, 147, 151)) {
     const Int p = SEOL06(b, id1);
-    if (p != input::imiss()) out += SEOI2C(p);
+    if (dms::given(p)) out += SEOI2C(p);
   }
   if (i == 80) {
     const Int r = SEOL05(b, number(id1));
-    if (r != input::imiss()) out += SEOI2C(r);
+    if (dms::given(r)) out += SEOI2C(r);
   }
   if (i == 82 || i == 84 || i == 85) out += "." + text(id2);
   if (in(i, 35, 37)) {
     const Int s = SEOL02(b, id1);
-    if (s != input::imiss()) out += SEOI2C(s);
+    if (dms::given(s)) out += SEOI2C(s);
   }
   if (i == 79) {
     const Range r = SEOL01(b, number(id1));
-    if (r.first != input::imiss() && r.last != input::imiss()) out += SEOI2C(r.first - 1) + "_" + SEOI2C(r.last);
+    if (dms::given(r.first) && dms::given(r.last)) out += SEOI2C(r.first - 1) + "_" + SEOI2C(r.last);
   }
   if (in(i, 88, 92)) {
     const Int d = SEOL04(b, number(id1));
-    if (d != input::imiss()) out += SEOI2C(d);
+    if (dms::given(d)) out += SEOI2C(d);
   }
   if (i == 152) {
     const Int n = number(id1);
@@ -476,7 +477,7 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   DMS_LOCATM(blkptr, &b.l, &b2, &b3);
   if (b.l == 0) return;
   kdx::Int form = *mode == 2 ? 2 : 1;
-  const bool rb = b.I(78) >= 2 && b.I(78) != kdx::input::imiss();
+  const bool rb = b.I(78) >= 2 && kdx::dms::given(b.I(78));
   if (rb) form = 1;
   kdx::Int i = kdx::seteon_entry(sentence, variable);
   if (i == 0) return;

@@ -13,6 +13,7 @@
 
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/utl/utl.h"
 #include "src/koldrax.h"
@@ -158,7 +159,7 @@ KDX_API void KDXRUTL_UTL_DUTITO(const kdx::Word* /*a1*/, const kdx::Int* kind, c
       break;
     }
     case 4:
-      *duty = realv(88) + (realv(95) < miss ? realv(95) : 0.0);
+      *duty = realv(88) + (kdx::dms::below_marker(realv(95), miss) ? realv(95) : 0.0);
       *tin = t(2);
       *tout = t(1);
       break;
@@ -173,7 +174,7 @@ KDX_API void KDXRUTL_UTL_DUTITO(const kdx::Word* /*a1*/, const kdx::Int* kind, c
         kdx::Int s = *stage;
         kdx::Real dt = miss;
         UTL_KDXR_GETQTANDDS(a6, intv_p, a8, realv_p, &s, duty, tout, &dt);
-        if (*tout >= miss) *tout = dt < miss ? *tin - dt : *tin;
+        if (kdx::dms::marker_or_above(*tout, miss)) *tout = kdx::dms::below_marker(dt, miss) ? *tin - dt : *tin;
       }
       break;
     default:

@@ -21,6 +21,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/du/iprint.h"
 #include "engine/numerics/numerics.h"
@@ -427,7 +428,7 @@ Real beta_loop(C3& c, Int& status, Real f) {
   // A limit the input leaves unset (the missing marker, or below zero) would never be reached:
   // the loop would run on for ever on a split that does not converge.
   const Int given = UU_KDXRC2.i(31);
-  const Int maxit = given >= 0 && given != DMS_GLOBAL.i(dmsw::IMISS) ? given : kBetaSteps;
+  const Int maxit = given >= 0 && dms::given(given) ? given : kBetaSteps;
   Int m = c.n;
   // Active unknowns of the previous pass: a pass that ends with the same set takes a full step
   // next, so that stages held at a bound do not halve every later step.
@@ -512,7 +513,7 @@ void flows(C3& c) {
       c.gip(i, j) = v;
       vt += std::max(v, 0.0);
     }
-    if (c.rvl(j) < c.miss) c.rvl(j) = vt / std::max(lt, c.floor);
+    if (dms::below_marker(c.rvl(j), c.miss)) c.rvl(j) = vt / std::max(lt, c.floor);
     for (Int i = 1; i <= c.nc; ++i) {
       const Real xi = lt > 0.0 ? std::max(c.li(i, j) / lt, 0.0) : 0.0;
       c.x(i, j) = c.gi(i, j) = xi;
@@ -562,7 +563,7 @@ void bubble_points(C3& c) {
     for (Int i = 1; i <= c.nc; ++i) sum += c.alpha(i, j) * c.x(i, j);
     sum = std::max(sum, c.floor);
     for (Int i = 1; i <= c.nc; ++i) c.ye(i, j) = c.alpha(i, j) * c.x(i, j) / sum;
-    if (c.rvl(j) < c.miss) continue;  // a held ratio keeps its temperature and Kb
+    if (dms::below_marker(c.rvl(j), c.miss)) continue;  // a held ratio keeps its temperature and Kb
     c.kb(j) = 1.0 / sum;
     // A decanter held below its stage's temperature takes it from the stage, not from a bubble point.
     const Int fs = j > c.nstg ? c.feeder[j] : 0;

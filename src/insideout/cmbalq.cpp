@@ -24,6 +24,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -94,7 +95,7 @@ void free_water_split(Ctx& c, RVec t, RVec tstar) {
 // Step 7: totals and base K-values; false when a total is below the floor.
 bool totals(Ctx& c) {
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR), g50 = UU_KDXRC7.r(50);
-  const bool from_liquid = (g50 < DMS_RGLOB.r(dmsw::RMISS) && g50 > floor) || DU_KHPFLG.i(1) == 1;
+  const bool from_liquid = (dms::given(g50) && g50 > floor) || DU_KHPFLG.i(1) == 1;
   bool ok = true;
   // Every evaluation of the inside loop's model: the views' ends checked once, then walked raw.
   const Int n = c.n, nc = c.nc;

@@ -11,6 +11,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -38,7 +39,7 @@ inline Coolants utility_exchangers(IVec intv, RVec realv, Word* iplex, Word* rpl
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Int m = intv.size() >= 587 ? intv(587) : 0;
   const Int st = KDXR_RDCOOL.i(1), op = KDXR_RDCOOL.i(2), fl = KDXR_RDCOOL.i(3), hi = KDXR_RDCOOL.i(4);
-  if (m == imiss || m < 1 || st < 1 || op < 1 || fl < 1 || hi < 1 || !iplex || !rplex) return c;
+  if (!dms::position_given(m, imiss) || st < 1 || op < 1 || fl < 1 || hi < 1 || !iplex || !rplex) return c;
   // An input list the layout did not place leaves the exchangers unread: the zero stage list.
   auto ilist = [&](int w, IVec& out) {
     const Int at = KDXR_RDINDX.i(w);
@@ -229,7 +230,7 @@ void bind_paired_outlet(Driver& d, Real* xreb, Real* yreb) {
     xreb[i - 1] = d.x(i, n), yreb[i - 1] = d.y(i, n);
   }
   Real& tout = UU_KDXC16.r(kdxc16::TOUT);
-  if (!(tout > 0.0 && tout < DMS_RGLOB.r(dmsw::RMISS))) tout = d.t(n);
+  if (!(dms::given_positive(tout))) tout = d.t(n);
 }
 
 // The reboiler duty from the simple models at the current bottom liquid, into the duty

@@ -20,6 +20,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -82,7 +83,7 @@ struct E3 {
   // A condenser or reboiler duty given as a specification, as its stage's duty: the set-up gave
   // every stage, the end stages included, its share of the heat loss beside its own duty.
   Real end_duty(Int col, Real value) const {
-    if (loss.size() < n || value >= miss) return value;
+    if (loss.size() < n || dms::marker_or_above(value, miss)) return value;
     if (col == Q1()) return value + loss(1);
     if (col == QNT()) return value + loss(n);
     return value;
@@ -266,7 +267,7 @@ void stage_rows(E3& c) {
       c.add(r, c.cV(1), coef_b(c, 1));
       c.add(r, c.cV(2), coef_c(c, 1));
       c.add(r, c.Q1(), -1.0);
-    } else if (j < n && c.rvl(j) < c.miss) {
+    } else if (j < n && dms::below_marker(c.rvl(j), c.miss)) {
       const Int r = next_row(c, 0.0);
       c.add(r, c.cV(j), 1.0);
       c.add(r, c.cL(j), -c.rvl(j));

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
 #include "core/format.h"
@@ -129,17 +130,17 @@ void pass_bounds(Int n, RVec l, RVec v, RVec lref, RVec vref, RVec llo, RVec vlo
     llo(j) = a * l(j) + b * lf;
   }
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  if (outer < 0 && l(1) < miss && l(1) > 0.0) c = std::max(c, 1e5 * ftot / l(1));
+  if (outer < 0 && dms::positive_below_marker(l(1), miss)) c = std::max(c, 1e5 * ftot / l(1));
   const Real d = KDXR_KDXRC4.r(kdxrc4::D), bb = KDXR_KDXRC4.r(kdxrc4::B);
   const Real fup = newton ? 20.0 * ftot : 0.99 * ftot;
-  if (d < miss) {
+  if (dms::below_marker(d, miss)) {
     c14.r(kdxc14::D) = a * d + b * vf;
     c14.r(7) = c * d;
   } else {
     c14.r(kdxc14::D) = vf;
     c14.r(7) = fup;
   }
-  if (bb < miss) {
+  if (dms::below_marker(bb, miss)) {
     c14.r(kdxc14::B) = a * bb + b * lf;
     c14.r(8) = c * bb;
   } else {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/iprint.h"
 #include "engine/props/ppbase.h"
 #include "engine/uu/uu.h"
@@ -229,7 +230,7 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
   }
   // Step 6.
   Real& e = KDXR_KDXCSR.r(1);
-  if (e == DMS_RGLOB.r(dmsw::RMISS)) {
+  if (dms::is_marker(e, DMS_RGLOB.r(dmsw::RMISS))) {
     const Real ftot = KDXR_KDXRC5.r(kdxrc5::FTOT);
     e = (dhl(1) - dhv(1)) * ftot;
     if (!(std::abs(e) > 0.0) || !std::isfinite(e)) e = std::max(ftot, DMS_RGLOB.r(dmsw::FLOOR)) * kGas * t(1);

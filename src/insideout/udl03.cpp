@@ -30,6 +30,7 @@
 #include "engine/dms/progress.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -1228,7 +1229,7 @@ void end_of_run(Driver& d) {
   flow_checks(d);
   // 3: subcooled reflux.
   const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
-  if (tsc < DMS_RGLOB.r(dmsw::RMISS) && tsc > d.t(1)) {
+  if (dms::given(tsc) && tsc > d.t(1)) {
     if (d.status() == 0) d.status() = kSubcoolingAboveBubble;
     message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
   }
@@ -1411,7 +1412,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
     ds.vrvalu = vrvalue, ds.dfp = work72, ds.qhstr = work73;
     ds.uratio = uratio, ds.wratio = wratio, ds.vrphas = vrphas;
     // Without a tolerance of its own the end check holds the specifications to the design loop's.
-    ds.tol = realv[132] < DMS_RGLOB.r(dmsw::RMISS) ? realv[132] : design_tolerance(UU_KDXRC7.r(1));
+    ds.tol = dms::given(realv[132]) ? realv[132] : design_tolerance(UU_KDXRC7.r(1));
     if (!bind_design(d, iv, sc)) return;
   }
   DMS_PPENT();

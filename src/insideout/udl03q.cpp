@@ -34,6 +34,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
@@ -476,7 +477,7 @@ void start(Driver& d, Int nq_pass) {
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   d.subex = UU_KDXRC1.i(uurc1::SUBCOOL) > 0 && UU_KDXC12.on(uufw::FWON);
   const Real w47 = c7.r(47);
-  d.single = d.cold && ((!KDXR_KDXRC8.on(kdxrc8::TGIVEN) && w47 == miss) || (w47 > floor && w47 < miss));
+  d.single = d.cold && ((!KDXR_KDXRC8.on(kdxrc8::TGIVEN) && dms::is_marker(w47, miss)) || (dms::above_floor_below_marker(w47, floor, miss)));
   d.worklen = d.ni * (2 * d.ni + 11);
 }
 
@@ -595,12 +596,12 @@ bool specification_vapour(Driver& d, const std::vector<Real>& l0, const std::vec
     return true;
   }
   const Real rr = c4.r(kdxrc4::RR), dist = c4.r(kdxrc4::D);
-  if (!(rr >= 0.0 && rr < miss && dist > 0.0 && dist < miss)) return false;
+  if (!(rr >= 0.0 && dms::below_marker(rr, miss) && dms::positive_below_marker(dist, miss))) return false;
   // A thermosyphon reboiler takes its own share of the vapour.
   if (d.kdxc17_entry != 0 || UU_KDXC17.i(kdxc17::THERMO) != 0) return false;
   for (Int j = 2; j <= d.n; ++j) d.v(j) = (rr + 1.0) * dist;
   const Real rdv = c4.r(kdxrc4::RDV);
-  d.v(1) = rdv > 0.0 && rdv < miss ? rdv * dist : 0.0;
+  d.v(1) = dms::positive_below_marker(rdv, miss) ? rdv * dist : 0.0;
   return true;
 }
 
@@ -1117,8 +1118,8 @@ void final_vary(Driver& d) {
   for (Int i = 0; i < s.nv; ++i) {
     if (s.vactive[i] != 1) continue;
     const Real val = s.vrvalu[i];
-    const bool below = s.lower[i] < miss && val < s.lower[i];
-    const bool above = s.upper[i] < miss && val > s.upper[i];
+    const bool below = dms::below_marker(s.lower[i], miss) && val < s.lower[i];
+    const bool above = dms::below_marker(s.upper[i], miss) && val > s.upper[i];
     if (!below && !above) continue;
     d.status() = kManipulatedOutOfBounds;
     message(me(), 2, 3, block_level(),
@@ -1141,7 +1142,7 @@ void end_of_run(Driver& d) {
   profile_print(d, "UDL03Q - FINAL PROFILE");
   if (!d.rate_based) {
     const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
-    if (tsc < DMS_RGLOB.r(dmsw::RMISS) && tsc > d.t(1) && d.status() == 0) {
+    if (dms::given(tsc) && tsc > d.t(1) && d.status() == 0) {
       d.status() = kSubcoolingAboveBubble;
       message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
     }

@@ -34,6 +34,7 @@
 #include "src/shared/reaction_dump.h"
 #include "src/shared/weights.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 
 namespace kdx {
@@ -142,7 +143,7 @@ struct Column : cmb::SolveIo {
     }
     if (xmin < 1.0e-28) KDXR_RDREA6.i(rdrea6::TINY) = 1;
     if (bit(KDXR_RDREA6(rdrea6::FINAL))) return 0;
-    if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(dmsw::IMISS)) return UU_KDXRC2.i(30);
+    if (dms::given(UU_KDXRC2.i(30))) return UU_KDXRC2.i(30);
     if (bit(KDXR_RDREA6(rdrea6::SPLINED))) {
       KDXR_RDREA6.i(rdrea6::SPLINED) = 0;
       return 0;
@@ -178,7 +179,7 @@ bool back_to_start(const Int* intv, bool above_tolerance) {
     return false;
   // The active manipulated variables: the entries 1 of the flag list INTV 2217 locates.
   const Int at = intv[2217 - 1], len = intv[2236 - 1];
-  if (at < 1 || len < 1 || len == DMS_GLOBAL.i(dmsw::IMISS) || at == DMS_GLOBAL.i(dmsw::IMISS)) return false;
+  if (at < 1 || len < 1 || !dms::given(len) || !dms::given(at)) return false;
   for (Int k = 0; k < len; ++k)
     if (intv[at - 1 + k] == 1) return true;
   return false;
@@ -492,7 +493,7 @@ Int stage_reactions(const Cmblr1Call& c, Int nc, Int ns, cmb::Reactions& r) {
   if (nreac > 0) {
     r.type = view(c.rxtype, nreac), r.status = view(c.rxstat, nstat), r.solid = ilist(KDXR_RDWRK2.i(15), nreac);
     if (c.stoich) r.stoich = RMat(c.stoich, nc, nreac);
-    r.forced = (c.intv != nullptr && c.intv[937] != DMS_GLOBAL.i(dmsw::IMISS)) ? c.intv[937] : 0;
+    r.forced = (c.intv != nullptr && dms::given(c.intv[937])) ? c.intv[937] : 0;
   }
   return nreac;
 }
@@ -536,7 +537,7 @@ void transformation_class(Column& col, const Cmblr1Call& c, const cmb::Profiles&
   const Int cls = col.transform_class(false);
   KDXR_RDREA6.i(rdrea6::XFORM) = cls;
   if (cls != was) KDXR_RDREA3.i(2) = 0;
-  if (c.intv != nullptr && c.intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(rdrea6::TINY) = c.intv[932];
+  if (c.intv != nullptr && dms::given(c.intv[932])) KDXR_RDREA6.i(rdrea6::TINY) = c.intv[932];
   DU_RDREA4.r(5) = cls == 2 ? 0.1 : cls == 1 ? 0.01 : 0.001;
 }
 

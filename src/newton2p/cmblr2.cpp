@@ -15,6 +15,7 @@
 #include "core/format.h"
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/sizing/records.h"
@@ -263,7 +264,7 @@ void draw_units(const cmb::Results& b, Real* rwork) {
     const Int pn = KDXR_RDWRK2.i(num), pd = KDXR_RDWRK2.i(den);
     if (pn < 1 || pd < 1 || val.size() == 0 || flag.size() == 0) return;
     for (Int j = 2; j <= last; ++j)
-      if (flag(j) < 0 && rwork[pn + j - 2] < missing && rwork[pd + j - 2] != 0.0)
+      if (flag(j) < 0 && dms::below_marker(rwork[pn + j - 2], missing) && rwork[pd + j - 2] != 0.0)
         rwork[pn + j - 2] = val(j) / rwork[pd + j - 2];
   };
   scale(b.lsd, b.lsdval, 49, 50, ns - 1);

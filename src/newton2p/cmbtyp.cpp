@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
@@ -27,7 +28,6 @@ namespace {
 
 bool bit(Int w) { return (w & 1) != 0; }
 bool flag(Int w) { return w == -1 || w == 2; }  // a switch of KDXR_RDREA9 that makes an unknown
-Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
 // A design specification holds an unknown when its type has an equation of its own and its code
 // makes one.
 bool design_unknown(Int type, Int code) { return type >= 1 && type <= 29 && !(type >= 9 && type <= 17) && flag(code); }
@@ -148,7 +148,7 @@ void fixed_quantity_kinds(CmbtypOut& o, const Int* duty, const Int* lsd, const I
     }
   }
   if (cmbtyp_on(15)) o.k(UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? E(17) : E(17) + 1, 3);
-  if (cmbtyp_on(18) && KDXR_KDXRC4.r(10) < missing()) o.k(E(18), 3);
+  if (cmbtyp_on(18) && dms::given(KDXR_KDXRC4.r(10))) o.k(E(18), 3);
   if (ns > 2)
     for (Int s = 2; s <= UU_KDXRC1.i(uurc1::NSTGM1); ++s)
       if (energy_unknown(duty, s) && w96 != nullptr && bit(w96[s - 1])) o.k(duty_position(duty, s), 3);
@@ -267,7 +267,7 @@ void sizing_kinds(CmbtypOut& o, const Int* hycode, const Int* hyentry, const IVe
 Real ratio_scale(bool top, const Int* ids, const Real* x, const Real* y, const Real* lt, const Real* vt,
                  const Real* fl) {
   Real& cache = DU_RDREA4.r(top ? 16 : 17);
-  if (cache < missing()) return cache;
+  if (dms::given(cache)) return cache;
   const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), j = top ? 1 : ns;
   const Int b = KDXR_RDIBAS.i(top ? 10 : 11);
   const Real L = lt[j - 1], V = vt[j - 1], f = top ? fl[0] : 1.0;
@@ -476,7 +476,7 @@ void sizing_attributes(CmbtypOut& o, const CmbtypScales& k, const Int* hycode, c
         o.put(1, 44, 1.0), o.put(1, 75, sp), o.put(2, 17, 1.0), o.put(1, 25, 1.0), o.put(1, 44, 1.0);
     if (c == 2 || c == 5) {
       // The held liquid is in kmol: the unit table's mole hold-up (27 is its volume).
-      if (hyreal != nullptr && hyreal[s - 1] < missing()) o.put(1, 51, 1.0);
+      if (hyreal != nullptr && dms::given(hyreal[s - 1])) o.put(1, 51, 1.0);
       o.put(1, 44, 1.0);
     }
     if (c == 6) o.put(1, 44, 1.0);

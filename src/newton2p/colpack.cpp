@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
@@ -130,7 +131,7 @@ struct Packer : Sink {
   }
   Real& drop_value(int w) {
     Real& v = KDXR_KDXDP(w).r;
-    if (v >= missing()) v = 0.0;
+    if (dms::marker_or_above(v, missing())) v = 0.0;
     return v;
   }
 
@@ -144,7 +145,7 @@ struct Packer : Sink {
     Real x = v;
     if (row != 2 || !KDXR_KDXRC8.on(kdxrc8::ZEROB)) SPCTYP(r.key, v, b, table + 1, bases + 1, x);
     if (r.scale > 0) {
-      if (ratio_scale(r) >= missing()) ratio_scale(r) = std::max(x, 0.01);
+      if (dms::marker_or_above(ratio_scale(r), missing())) ratio_scale(r) = std::max(x, 0.01);
       x /= ratio_scale(r);
       const Real m = std::max(1.0e-5, x);
       put(x, 0.1 * x, 1000.0 * m, 0.1 * m);
@@ -241,7 +242,7 @@ struct Unpacker : Sink {
     const Int b = entry_basis(r, e);
     Real val = v;
     if (r.scale > 0) {
-      if (ratio_scale(r) >= missing()) {
+      if (dms::marker_or_above(ratio_scale(r), missing())) {
         const Real now = spec_value(sh, s, c, static_cast<int>(row - 1), b);
         spec_record(r, b) = now;
         ratio_scale(r) = std::max(now, 0.01);
@@ -309,7 +310,7 @@ struct Unpacker : Sink {
     Int from = 2, m = UU_KDXRC1.i(uurc1::NSTGM1);
     if (KDXR_RDIPKD.i(1) != 1) {
       // (a profile without a condenser drop of its own has none stored)
-      if (ns >= 2) s.P(2) = s.P(1) + (KDXR_KDXDP.r(2) < missing() ? KDXR_KDXDP.r(2) : 0.0);
+      if (ns >= 2) s.P(2) = s.P(1) + (dms::given(KDXR_KDXDP.r(2)) ? KDXR_KDXDP.r(2) : 0.0);
       from = 3, m = UU_KDXRC1.i(uurc1::NSTGM2);
     }
     if (ns < from) return;
@@ -318,9 +319,9 @@ struct Unpacker : Sink {
     Real d = 0.0;
     if (drop_word == 13)
       d = m != 0 ? KDXR_KDXDP.r(4) / static_cast<Real>(m) : 0.0;
-    else if (KDXR_KDXDP.r(3) < missing())
+    else if (dms::given(KDXR_KDXDP.r(3)))
       d = KDXR_KDXDP.r(3);
-    else if (KDXR_KDXDP.r(4) < missing() && m != 0)
+    else if (dms::given(KDXR_KDXDP.r(4)) && m != 0)
       d = KDXR_KDXDP.r(4) / static_cast<Real>(m);
     for (Int j = from; j <= ns; ++j) s.P(j) = s.P(j - 1) + d;
   }

@@ -15,6 +15,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
@@ -33,7 +34,6 @@ Real st() { return DU_RDREA4.r(5); }
 Real sts() { return DU_RDREA4.r(13); }
 Real sp() { return DU_RDREA4.r(15); }
 Real scale(int w) { return DU_RDREA4.r(w); }
-Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
 
 // The stage arrays' words of KDXR_RDTPSR, in the library's order.
 constexpr int kStageWords[eo::kStageArrays] = {6, 8, 40, 10, 12, 5, 7, 22, 9, 11, 13, 14, 15};
@@ -215,7 +215,7 @@ void prepare_hydraulics(const Shape& sh, const Lists& ls, const StageState& s, c
       for (Int q = 1; q <= (panel ? np : 1); ++q) {
         const Int at = j + (q - 1) * ns;
         // A hold-up the input leaves open stays so (it then has no unknown).
-        if (k == eo::kHoldup && !(h.r[k - 1](j) < missing())) continue;
+        if (k == eo::kHoldup && !dms::given(h.r[k - 1](j))) continue;
         if (h.r[k - 1].size() >= at) h.r[k - 1](at) = res[size_t(eo::slot(ns, k, int(q), j))];
       }
     }

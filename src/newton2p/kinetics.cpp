@@ -12,6 +12,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/rxn/rxn.h"
 #include "engine/rxn/userkin.h"
@@ -83,7 +84,7 @@ struct UserPoint {
       y[size_t(i)] = V > 0 ? v[size_t(i)] / V : 0.0;
     }
     const Real ftot = V + L, fv = ftot > 0 ? V / ftot : 0.0, fracs[3] = {fv, 1.0 - fv, 0.0};
-    const Real hold[2] = {tauv != rmiss ? V * tauv : hv, taul != rmiss ? L * taul : hl};
+    const Real hold[2] = {dms::not_marker(tauv, rmiss) ? V * tauv : hv, dms::not_marker(taul, rmiss) ? L * taul : hl};
     std::fill(gen.begin(), gen.end(), 0.0);
     Int status = 0;
     if (two_liquid)
@@ -109,7 +110,7 @@ bool hold_up_columns(const UserPoint& p, const std::vector<Real>& g, Real eps, s
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   for (const bool vapour : {true, false}) {
     UserPoint q = p;
-    Real& h = vapour ? (p.tauv != rmiss ? q.tauv : q.hv) : (p.taul != rmiss ? q.taul : q.hl);
+    Real& h = vapour ? (dms::not_marker(p.tauv, rmiss) ? q.tauv : q.hv) : (dms::not_marker(p.taul, rmiss) ? q.taul : q.hl);
     const Real d = std::max(eps * std::fabs(h), 0.01);
     h += d;
     if (q.run() != 0) return false;

@@ -25,6 +25,7 @@
 #include "src/newton2p/nonzeros.h"
 #include "src/records/records.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 #include "src/shared/column_shape.h"
 
@@ -136,7 +137,7 @@ void Lists::size_design_tables(Int nd, Int* t1, Int* t2) {
   // outrun the count of items.
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   for (Int k = 1; k <= nd && t2; ++k)
-    if (const Int m = t2[k - 1 + 2 * nd]; m != imiss) c2 = std::max(c2, m);
+    if (const Int m = t2[k - 1 + 2 * nd]; dms::not_marker(m, imiss)) c2 = std::max(c2, m);
   dstab1 = view(t1, nd * (2 * c1 + 2));
   dstab2 = view(t2, nd * (3 * c2 + 3));
 }
@@ -145,7 +146,7 @@ void Lists::size_component_table(Int nd, Int* t) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   Int c = 0;
   for (Int k = 1; k <= nd && t; ++k)
-    if (t[k - 1] != imiss) c = std::max(c, t[k - 1]);
+    if (dms::not_marker(t[k - 1], imiss)) c = std::max(c, t[k - 1]);
   dscomp = view(t, nd * (c + 1));
   dsnstr = view(t, nd);
 }
@@ -410,7 +411,7 @@ void Layout::hydraulic_items(Sink& out, Int j, bool eqn) const {
   if (q == 3 || q == 4)
     for (Int p = 1; p <= ls_.hycount(j); ++p)
       for (Int x = 1; x <= 6; ++x) put(HY_PANEL, 10 * p + x);
-  if ((q == 2 || q == 5) && ls_.hyreal(j) < DMS_RGLOB.r(dmsw::RMISS)) put(HY_HLD);
+  if ((q == 2 || q == 5) && dms::given(ls_.hyreal(j))) put(HY_HLD);
   if (q == 2) put(HY_FLD);
   if (q == 5 || q == 6) put(HY_DIAM);
 }

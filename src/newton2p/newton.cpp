@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/du/iprint.h"
 #include "engine/du/records.h"
@@ -86,7 +87,7 @@ Controls controls(Int conv, Int given932) {
   const bool d = bit(KDXR_RDREA6(rdrea6::FINAL)) && !bit(KDXR_RDPUPD(1));
   const Int lim = UU_KDXRC2.i(uurc2::MAXIL);
   c.limit = d ? 5 : (w14 <= 0 ? std::min(lim, Int(10)) : lim);
-  if (given932 != DMS_GLOBAL.i(dmsw::IMISS))
+  if (dms::given(given932))
     c.nofull = given932;
   else if (w14 > 1)
     c.nofull = conv != 0 ? 2 : 0;
@@ -453,7 +454,7 @@ void newton_fall_back(const SolveArrays& a, const Controls& c, NewtonLoop& l) {
 // 9.8 Transformation re-check: a new class stops the call so that the driver can change it.
 bool newton_new_class(SolveIo& io, Real norm) {
   if (iter() == st.iter0) st.fo = 0.1 * std::min(1.0, norm);
-  if (norm < st.fo && KDXR_RDREA6.i(rdrea6::XFORM) > 0 && UU_KDXRC2.i(30) == DMS_GLOBAL.i(dmsw::IMISS)) {
+  if (norm < st.fo && KDXR_RDREA6.i(rdrea6::XFORM) > 0 && !dms::given(UU_KDXRC2.i(30))) {
     if (io.transform_class(true) != KDXR_RDREA6.i(rdrea6::XFORM)) {
       KDXR_RDREA6.i(rdrea6::EXIT) = 1;
       return true;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/uu/uu.h"
 #include "src/reactions/reactions.h"
 #include "src/records/records.h"
@@ -315,7 +316,7 @@ Int Nonzeros::design_spec(Int k) const {
   auto t2_phase = [&](Int m) { return t2(3 * m + 1); };
   Int n = 0;
   if (t == 1 || t == 18 || t == 19 || t == 26) {
-    const Int p = is != imiss ? ph : t1(1);
+    const Int p = dms::not_marker(is, imiss) ? ph : t1(1);
     n = p == 1 ? s.ncvap : s.ncliq;
   } else if (t == 2 || t == 20 || t == 21 || t == 27) {
     for (Int st = 1; st <= s.nstg; ++st)
@@ -327,7 +328,7 @@ Int Nonzeros::design_spec(Int k) const {
     for (Int st = 1; st <= s.nstg; ++st) n += recovery_factor_feed(s, ls_, k, st) != 0 ? 1 : 0;
     if (s.eo) n += c2 * (ls_.dsnstr(k) + (s.frac ? 1 : 0));
   } else if (t == 3 || t == 22 || t == 23 || t == 28) {
-    if (is != imiss)
+    if (dms::not_marker(is, imiss))
       n = ph == 1 ? s.ncvap : s.ncliq;
     else
       for (Int m = 1; m <= c1; ++m) n += phase_term(t1_phase(m), t1_stage(m), s.ncliq + s.nsolid);
@@ -343,7 +344,7 @@ Int Nonzeros::design_spec(Int k) const {
           const Int f = t2_stage(m);
           if (f >= 1 && f <= s.nfeed && ls_.ffcode(f) < 0) n += 1;
         }
-      if (s.eo) n += c2 * ((t2(2) == imiss ? s.nc : t2(2)) + (s.frac ? 1 : 0));
+      if (s.eo) n += c2 * ((dms::is_marker(t2(2), imiss) ? s.nc : t2(2)) + (s.frac ? 1 : 0));
     } else {
       const Int st2 = c2, ph2 = ls_.dsph2(k);
       if (!(st2 == is && ph2 == ph)) n += ph2 == 1 ? s.ncvap : s.ncliq;
@@ -466,7 +467,7 @@ Int Nonzeros::feed_flash(Int f) const {
 Int Nonzeros::hydraulics(Int st) const {
   const Shape& s = sh_;
   const Int h = ls_.hyflag(st), cnt = ls_.hycount(st), code = ls_.hycode(st);
-  const Int z = ls_.hyreal(st) >= DMS_RGLOB.r(dmsw::RMISS) ? 1 : 0;
+  const Int z = dms::marker_or_above(ls_.hyreal(st), DMS_RGLOB.r(dmsw::RMISS)) ? 1 : 0;
   const Int nv = s.ncvap;
   Int n = 0;
   if (h > 0) {

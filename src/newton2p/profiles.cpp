@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/sizing/records.h"
@@ -419,7 +420,7 @@ void local_start(const Profiles& p, LocalK& m, Int w14, bool opt2) {
     } else if (sumk > 0.0) {
       // Halfway in ln Kb: a full step to the bubble point overshoots on a rough start.
       m.kb(j) = std::sqrt(m.kb(j) / sumk);
-      if (j == 1 && condenser_temperature() < missing()) {
+      if (j == 1 && dms::given(condenser_temperature())) {
         p.t(1) = condenser_temperature();
       } else if (const Real t = model_temperature(m, j, m.kb(j)); t > 0.0) {
         p.t(j) = t;
@@ -439,7 +440,7 @@ void local_refit(const Profiles& p, LocalK& m) {
   const Real step = 5.0 * UU_KDXRC7.r(32);
   for (Int j = p.ns; j >= 1; --j) {
     const Real sumk = bubble_sum(p, m, j);
-    if (j == 1 && condenser_temperature() < missing()) {
+    if (j == 1 && dms::given(condenser_temperature())) {
       p.t(1) = condenser_temperature();
     } else if (sumk > 0.0 && m.kb(j) > 0.0) {
       m.kb(j) = std::cbrt(std::exp(m.a(j)) * m.kb(j) / sumk);
@@ -588,7 +589,7 @@ void specification_values(const Profiles& p, const Results& b) {
       [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 7 : 8) = basis_sum(p, b, p.v, ns, bs, false); });
   // Distillate and bottoms over the feed, where those ratios are specified.
   auto ratio = [&](int flag, int basisword, int mole, int mass, int vol, int target) {
-    if (KDXR_RDREA9.i(flag) >= 0 || KDXR_KDXRC4.r(target) >= missing() || KDXR_KDXRC5.r(9) == 0.0) return;
+    if (KDXR_RDREA9.i(flag) >= 0 || dms::marker_or_above(KDXR_KDXRC4.r(target), missing()) || KDXR_KDXRC5.r(9) == 0.0) return;
     const Int bs = KDXR_RDIBAS.i(basisword);
     const Real value = bs == 0 ? KDXR_KDXRC4.r(mole) : KDXR_RDRBAS.r(bs == 1 ? mass : vol);
     KDXR_KDXRC4.r(target) = value / KDXR_KDXRC5.r(9);
@@ -629,7 +630,7 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   // fraction from the side the temperature lies on: nearly all vapour above the top stage's
   // temperature, nearly all liquid below it.
   const Real tcond = KDXR_KDXRC4.r(10);
-  if (UU_KDXRC1.i(uurc1::OUTER) > 0 && !converged && tcond < missing())
+  if (UU_KDXRC1.i(uurc1::OUTER) > 0 && !converged && dms::given(tcond))
     KDXR_KDXRC4.r(kdxrc4::RDV) =
         tcond > p.t(1) ? std::max(KDXR_KDXRC4.r(kdxrc4::RDV), 0.99) : std::min(KDXR_KDXRC4.r(kdxrc4::RDV), 0.01);
   // C8. After a start pass that did not converge, the local model's temperatures refitted; the

@@ -53,13 +53,7 @@ bool Rows::free_water_product_row(Int p, Int slot) {
     if (sh_.pv[6]) pslope(b, [&] { return w() * dhw_out_dp() * sp() / sc; });
     return true;
   }
-  if (r == 3) {  // pressure: the stage's
-    const Int pp = pstream(K::PROD, p, sh_.frac ? 3 : ncmp + 3);
-    if (mode_ == Mode::Residual) res(st->P(b) / DU_RDREA4.r(15) - xat(pp));
-    put(pp, [&] { return -1.0; });
-    if (sh_.pv[6]) pslope(b, [] { return 1.0; });
-    return true;
-  }
+  if (r == 3) return product_pressure_row(p, b, ncmp);
   const bool ws = water_subcooled();
   if (r == 4) {  // temperature: the water's
     const Int pt = pstream(K::PROD, p, 2);
@@ -75,6 +69,15 @@ bool Rows::free_water_product_row(Int p, Int slot) {
   put(pvol, [&] { return -1.0; });
   put(tw_column(ws), [&] { return tw_moves(ws) * dfree_water_volume_dt(tw_out()) / (svs * st_); });
   if (sh_.pv[6]) pslope(b, [&] { return dfree_water_volume_dp(tw_out()) * sp() / svs; });
+  return true;
+}
+
+// A product's pressure is its stage's.
+bool Rows::product_pressure_row(Int p, Int b, Int ncmp) {
+  const Int pp = pstream(K::PROD, p, sh_.frac ? 3 : ncmp + 3);
+  if (mode_ == Mode::Residual) res(st->P(b) / DU_RDREA4.r(15) - xat(pp));
+  put(pp, [&] { return -1.0; });
+  if (sh_.pv[6]) pslope(b, [] { return 1.0; });
   return true;
 }
 
@@ -162,13 +165,7 @@ bool Rows::product_row(Int p, Int slot) {
     if (draw) put(pdraw, [&] { return hs() * total() / sc; });
     return true;
   }
-  if (r == 3) {  // pressure: the stage's
-    const Int pp = pstream(K::PROD, p, sh_.frac ? 3 : ncmp + 3);
-    if (mode_ == Mode::Residual) res(st->P(b) / DU_RDREA4.r(15) - xat(pp));
-    put(pp, [&] { return -1.0; });
-    if (sh_.pv[6]) pslope(b, [] { return 1.0; });
-    return true;
-  }
+  if (r == 3) return product_pressure_row(p, b, ncmp);
   if (r == 4) {  // temperature: a subcooled draw's follows the condenser's only by given degrees,
                  // or is the reflux's own unknown
     const Int pt = pstream(K::PROD, p, 2);

@@ -5,6 +5,7 @@
 
 #include "src/newton2p/propspec.h"
 #include "src/newton2p/rows_walk.h"
+#include "engine/dms/given.h"
 
 namespace kdx::cmb::rowwalk {
 
@@ -107,7 +108,7 @@ struct Rows::DsRow {
   }
   Int dcol(Int j, Int ph) const { return ph == 1 ? (j == 1 ? Int(0) : r.pfV(j)) : (j == n ? Int(0) : r.pfL(j)); }
   bool listed(Int i) const {
-    if (ncount == imiss) return true;
+    if (dms::is_marker(ncount, imiss)) return true;
     for (Int c = 1; c <= ncount; ++c)
       if (cell(r.ls_.dscomp, c + 1) == i) return true;
     return false;
@@ -166,7 +167,7 @@ struct Rows::DsRow {
   // Fraction: the listed components over the reference ones in a stage's phase or a product.
   void fraction() {
     Int j = r.ls_.dsstage(k), ph = r.ls_.dsph(k);
-    if (j == imiss) j = cell(r.ls_.dstab1, 1), ph = cell(r.ls_.dstab1, 2);
+    if (dms::is_marker(j, imiss)) j = cell(r.ls_.dstab1, 1), ph = cell(r.ls_.dstab1, 2);
     const Int nref = cell(r.ls_.dstab2, 1);
     auto ref = [&](Int i) {
       for (Int m = 1; m <= nref; ++m)
@@ -202,7 +203,7 @@ struct Rows::DsRow {
         out.add(r.pff(f), v ? -tgt * feed(f, in_list) / factor(f) / w3 : 0.0, false);
     }
     if (r.sh_.eo && feeds >= 1) {
-      if (ncount == imiss) return r.why_ = 9, false;
+      if (dms::is_marker(ncount, imiss)) return r.why_ = 9, false;
       std::vector<Int> list;
       for (Int c = 1; c <= ncount; ++c) list.push_back(cell(r.ls_.dscomp, c + 1));
       for (Int m = 1; m <= feeds; ++m) stream_part(cell(r.ls_.dstab2, 3 * m + 1), list);
@@ -215,7 +216,7 @@ struct Rows::DsRow {
   // liquid product carries when every component counts).
   void flow_spec() {
     auto in_list = [&](Int i) { return listed(i); };
-    if (const Int j = r.ls_.dsstage(k); j != imiss) {
+    if (const Int j = r.ls_.dsstage(k); dms::not_marker(j, imiss)) {
       const Int ph = r.ls_.dsph(k);
       if (v) num = sum(j, ph, in_list);
       comps(j, ph, [&](Int i) { return yes(listed(i)); }, false);
@@ -223,7 +224,7 @@ struct Rows::DsRow {
       for (Int m = 1; m <= cell(r.ls_.dstab1, 1); ++m) {
         const Int j = cell(r.ls_.dstab1, 2 * m + 1), ph = cell(r.ls_.dstab1, 2 * m + 2);
         const bool with_solids = ph != 1 && ns > 0;
-        const bool whole = ncount == imiss;
+        const bool whole = dms::is_marker(ncount, imiss);
         Real total = 0;
         if (v) total = sum(j, ph, in_list) + ((with_solids && whole) ? solids(j) : 0.0);
         if (v) num += draw(j, ph) * total;
@@ -245,7 +246,7 @@ struct Rows::DsRow {
     if (const Int c = dcol(j, ph)) out.add(c, 0.0, false);
     const Int kind = cell(r.ls_.dstab2, 2), nden = cell(r.ls_.dstab2, 3);
     auto den_in = [&](Int i) {
-      if (nden == imiss) return true;
+      if (dms::is_marker(nden, imiss)) return true;
       for (Int m = 1; m <= nden; ++m)
         if (cell(r.ls_.dstab2, 3 * m + 3) == i) return true;
       return false;
@@ -264,7 +265,7 @@ struct Rows::DsRow {
         const Int f = cell(r.ls_.dstab2, 3 * m + 1);
         Real part = 0;
         if (!v) {
-        } else if (nden != imiss) {
+        } else if (dms::not_marker(nden, imiss)) {
           part = feed(f, den_in);
         } else if (basis == 2) {
           part = s->F(f) * factor(f);
@@ -281,8 +282,8 @@ struct Rows::DsRow {
       }
       if (r.sh_.eo) {
         std::vector<Int> list;
-        for (Int m = 1; m <= (nden == imiss ? nc : nden); ++m)
-          list.push_back(nden == imiss ? m : cell(r.ls_.dstab2, 3 * m + 3));
+        for (Int m = 1; m <= (dms::is_marker(nden, imiss) ? nc : nden); ++m)
+          list.push_back(dms::is_marker(nden, imiss) ? m : cell(r.ls_.dstab2, 3 * m + 3));
         for (Int m = 1; m <= cell(r.ls_.dstab2, 1); ++m) stream_part(cell(r.ls_.dstab2, 3 * m + 1), list);
       }
     } else {

@@ -826,6 +826,7 @@ class Rows : public Sink {
 
   bool free_water_product_row(Int p, Int slot);
   bool product_row(Int p, Int slot);
+  bool product_pressure_row(Int p, Int b, Int ncmp);
   bool decanted_volume_row(Int pvol, Int b, Int pdraw, bool sub, const std::function<Real()>& factor, const std::function<Real()>& total);
   bool stage_flow_row(Int s, bool liquid);
   bool condenser_duty_row();

@@ -20,6 +20,7 @@
 #include "src/shared/not_built.h"
 #include "src/shared/property_scales.h"
 #include "src/shared/work_areas.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 namespace udl03k {
@@ -87,7 +88,7 @@ static void newton_entry(bool eo, Int& nstg, Int& nc, Int& nmati, Int&, Int& nva
   ds.vactive = insideout::intv_list(iv, 2217, 2236);
   ds.sactive = insideout::intv_list(iv, 2192, 2205);
   // Without a tolerance of its own the end check holds the specifications to the design loop's.
-  ds.tol = (realv != nullptr && lrealv >= 133 && realv[133 - 1] < missing()) ? realv[133 - 1]
+  ds.tol = (realv != nullptr && lrealv >= 133 && dms::given(realv[133 - 1])) ? realv[133 - 1]
                                                                              : design_tolerance(UU_KDXRC7.r(1));
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (d.t.size() == 0 || d.l.size() == 0 || d.v.size() == 0 || d.ids.size() == 0 || d.tref.size() == 0 ||

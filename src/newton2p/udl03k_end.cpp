@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/numerics/records.h"
+#include "engine/dms/given.h"
 #include "src/insideout/driver_calls.h"
 #include "src/newton2p/freewater.h"
 #include "src/newton2p/newton2p.h"
@@ -175,7 +176,7 @@ static void dried_report(Driver& d) {
 // Step 9: a specified condenser temperature the column could not keep.
 static void condenser_report(Driver& d) {
   const Real tc = KDXR_KDXRC4.r(10);
-  if (d.rbstart || !(tc < missing()) || std::fabs(tc - d.t(1)) <= 0.001) return;
+  if (d.rbstart || !dms::given(tc) || std::fabs(tc - d.t(1)) <= 0.001) return;
   const bool below = tc < d.t(1);
   set_unless(d, below ? (d.relaxed ? kCondenserSubcooledWarning : kCondenserSubcooled) : (d.relaxed ? kCondenserSuperheatedWarning : kCondenserSuperheated));
   const std::string tt = "(" + G(tc, 14, 7) + " K) ", t1 = "(" + G(d.t(1), 14, 7) + " K).";
@@ -204,7 +205,7 @@ bool outside_bounds(const Driver& d, bool& table) {
     const bool active = at >= 1 && d.intv[at + i - 2] == 1;
     if (!active) continue;
     const Real lo = d.lower.size() >= i ? d.lower(i) : miss, up = d.upper.size() >= i ? d.upper(i) : miss;
-    if (lo < miss && up < miss) {
+    if (dms::below_marker(lo, miss) && dms::below_marker(up, miss)) {
       if (!(d.value(i) > lo && d.value(i) < up)) outside = true;
     } else {
       table = false;
@@ -306,7 +307,7 @@ void end_of_run(Driver& d) {
   if (!unsolved) dried_report(d);
   // 8. Subcooled reflux above the bubble point.
   const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
-  if (!d.rbstart && tsc < missing() && tsc > d.t(1)) {
+  if (!d.rbstart && dms::given(tsc) && tsc > d.t(1)) {
     set_unless(d, kSubcoolingAboveBubble);
     message(me(), 2, 5, UU_KDXRC1.i(uurc1::LEVEL),
             {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",

@@ -13,6 +13,7 @@
 
 #include "engine/du/records.h"
 #include "engine/numerics/records.h"
+#include "engine/dms/given.h"
 #include "src/insideout/driver_calls.h"
 #include "src/newton2p/freewater.h"
 #include "src/newton2p/newton2p.h"
@@ -78,7 +79,7 @@ static bool eo_utility_duties(Driver& d) {
 static void eo_reference_scales(const Driver& d) {
   const Real miss = missing();
   auto unless_given = [&](int w, auto value) {
-    if (DU_RDREA4.r(w) >= miss) DU_RDREA4.r(w) = value();
+    if (dms::marker_or_above(DU_RDREA4.r(w), miss)) DU_RDREA4.r(w) = value();
   };
   auto largest = [&](Int at, Int len) {
     Real m = 0.0;

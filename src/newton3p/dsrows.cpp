@@ -17,6 +17,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/upp/upp.h"
@@ -49,8 +50,8 @@ Int Rows::ds_item(Int ref, Int pc) const { return pc == 1 ? ref : lay_.liquid_it
 
 // Component selection of a row: the listed column components, or all of them.
 std::vector<char> Rows::ds_select(Int n, const std::function<Int(Int)>& comp) const {
-  std::vector<char> s(size_t(sh_.nc) + 1, n == ls_.imiss ? 1 : 0);
-  if (n != ls_.imiss)
+  std::vector<char> s(size_t(sh_.nc) + 1, dms::is_marker(n, ls_.imiss) ? 1 : 0);
+  if (dms::not_marker(n, ls_.imiss))
     for (Int q = 1; q <= n; ++q)
       if (const Int i = comp(q); i >= 1 && i <= sh_.nc) s[size_t(i)] = 1;
   return s;
@@ -136,7 +137,7 @@ void Rows::design_spec(Int k) {
   const Real tgt = st_.dstarget(k), F = se_.f0, w = 1.0 / F;
   const Int own = code == 2 ? col(K::DSVAR, k, k) : 0;
   const Int basis = ds_basis(k), ref = lay_.code(ls_.dsref, k), pc = lay_.code(ls_.dspc, k);
-  const bool stage = ref != ls_.imiss;
+  const bool stage = dms::not_marker(ref, ls_.imiss);
   const Int n1 = ds(ls_.dsl1, k, 1);
   const std::vector<char> comps = ds_select(ds(ls_.dscomps, k, 1), [&](Int q) { return ds(ls_.dscomps, k, 1 + q); });
   if (t == 5) {
@@ -168,19 +169,19 @@ void Rows::design_spec(Int k) {
     num = ds_phases(r, p, q, kind, basis, comps, w);
     den = ds_phases(r, p, q, kind, basis, base, -tgt * w);
   } else if (t == 2 || t == 20 || t == 21 || t == 27) {
-    for (Int s = 1; s <= n1 && n1 != ls_.imiss; ++s) {
+    for (Int s = 1; s <= n1 && dms::not_marker(n1, ls_.imiss); ++s) {
       const Int r = ds(ls_.dsl1, k, 2 * s + 1), p = ds(ls_.dsl1, k, 2 * s + 2);
       num += ds_phases(r, p, ds_item(r, p), 2, basis, comps, w);
     }
     const Int nf = ds(ls_.dsl2, k, 1);
-    for (Int s = 1; s <= nf && nf != ls_.imiss; ++s) den += ds_feed(ds(ls_.dsl2, k, 3 * s + 1), basis, comps, -tgt * w);
+    for (Int s = 1; s <= nf && dms::not_marker(nf, ls_.imiss); ++s) den += ds_feed(ds(ls_.dsl2, k, 3 * s + 1), basis, comps, -tgt * w);
   } else if (t == 3 || t == 22 || t == 23 || t == 28) {
     ratio = false;
     if (!stage) {
-      for (Int s = 1; s <= n1 && n1 != ls_.imiss; ++s) {
+      for (Int s = 1; s <= n1 && dms::not_marker(n1, ls_.imiss); ++s) {
         const Int r = ds(ls_.dsl1, k, 2 * s + 1), p = ds(ls_.dsl1, k, 2 * s + 2), q = ds_item(r, p);
         num += ds_phases(r, p, q, 2, basis, comps, w);
-        if (ds(ls_.dscomps, k, 1) == ls_.imiss && p != 1) num += ds_solids(q, p, basis, w);
+        if (dms::is_marker(ds(ls_.dscomps, k, 1), ls_.imiss) && p != 1) num += ds_solids(q, p, basis, w);
       }
     } else {
       const Int kk = n1 == 0 ? 3 : -n1;
@@ -198,12 +199,12 @@ void Rows::design_spec(Int k) {
     const std::vector<char> base = ds_select(ds(ls_.dsl2, k, 3), [&](Int s) { return ds(ls_.dsl2, k, 3 * s + 3); });
     const Real wb = -tgt * w;
     if (form == 2) {
-      for (Int s = 1; s <= nb && nb != ls_.imiss; ++s) {
+      for (Int s = 1; s <= nb && dms::not_marker(nb, ls_.imiss); ++s) {
         const Int r = ds(ls_.dsl2, k, 3 * s + 1), p = ds(ls_.dsl2, k, 3 * s + 2);
         den += ds_phases(r, p, ds_item(r, p), 2, basis, base, wb);
       }
     } else if (form == 3) {
-      for (Int s = 1; s <= nb && nb != ls_.imiss; ++s) den += ds_feed(ds(ls_.dsl2, k, 3 * s + 1), basis, base, wb);
+      for (Int s = 1; s <= nb && dms::not_marker(nb, ls_.imiss); ++s) den += ds_feed(ds(ls_.dsl2, k, 3 * s + 1), basis, base, wb);
     } else {
       const Int p2 = lay_.code(ls_.dspc2, k), q2 = p2 == 1 ? nb : lay_.liquid_item(nb);
       den = ds_phases(nb, p2, q2, end_kind(q2, p2), basis, base, wb);
@@ -350,7 +351,7 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
                stream.data(), &w18, &one, &one, &one, &kop[plane == 2 ? 6 : 0], &two, &opt, &w25, &imiss, &rmiss,
                &level, &plevel, &ncol, list.data(), stream.data() + ncomp + 9, stream.data() + 2 * ncomp + 9,
                x1l.data(), x2l.data(), yl.data(), &nil, unit, &one, &result, &w41, &w42, &w43);
-    if (!(result < rmiss) && failed.empty())
+    if (!dms::below_marker(result, rmiss) && failed.empty())
       failed = "the property set of design specification " + fmt::I(k, 0) + " at item " + fmt::I(j, 0);
     sum += result;
   }

@@ -11,6 +11,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/tpsr.h"
 #include "engine/uu/uu.h"
@@ -102,7 +103,7 @@ void ColumnValues::hyd_prepare() {
       for (Int q = 1; q <= np; ++q) {
         const Int at = j + (q - 1) * ns;
         // A hold-up the input leaves open stays so (it then has no unknown).
-        if (k == eo::kHoldup && !(h.r[k - 1](j) < se_.rmiss)) continue;
+        if (k == eo::kHoldup && !dms::below_marker(h.r[k - 1](j), se_.rmiss)) continue;
         if (h.r[k - 1].size() >= at) h.r[k - 1](at) = res[size_t(eo::slot(ns, k, int(q), j))];
       }
     }

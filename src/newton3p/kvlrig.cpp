@@ -23,6 +23,7 @@
 #include "engine/dms/docall.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/given.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
 #include "engine/props/kept.h"
@@ -89,7 +90,7 @@ bool user_kll(const Kvl& a, Real t, Real p, const Real* x1, const Real* x2, Real
   if (!user_kll_values(c, k, basis)) return false;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int i = 0; i < a.n; ++i)
-    if (!(k[i] > 0.0) || !(k[i] < miss)) return false;
+    if (!(k[i] > 0.0) || !dms::below_marker(k[i], miss)) return false;
   return true;
 }
 

@@ -1,5 +1,6 @@
 // The entries of a design specification's row in the layout walk, one step per family of types.
 #include "src/newton3p/layout_walkers.h"
+#include "engine/dms/given.h"
 
 namespace kdx::rd3::walk {
 
@@ -59,14 +60,14 @@ void SpecRows::recovery_entries(Int a) {
 // its draw: the end draw for location codes 0 and -3, else the first.
 void SpecRows::flow_entries(Int a) {
   const Int ref = L.code(ls.dsref, a), n1 = m(ls.dsl1, a, 1);
-  if (ref == ls.imiss) {
+  if (dms::is_marker(ref, ls.imiss)) {
     for (Int k = 1; k <= n1; ++k) {
       const Int r = m(ls.dsl1, a, 2 * k + 1), ph = fw_phase(m(ls.dsl1, a, 2 * k + 2), r), q = item_of(r, ph);
       const Sel s = sel(q, ph);
       if (q < 1 || q > sh.nitem) continue;
       runs(q, s);
       const bool sl1 = q <= ls.sl1.size() && bit0(ls.sl1(q));
-      if (L.S(q) && ((m(ls.dscomps, a, 1) == ls.imiss && ph == 0) || (ph == 2 && sl1) || (ph == 3 && !sl1)))
+      if (L.S(q) && ((dms::is_marker(m(ls.dscomps, a, 1), ls.imiss) && ph == 0) || (ph == 2 && sl1) || (ph == 3 && !sl1)))
         E.run(L.aS(q), sh.nsolid);
       draws(q, s, 1);
     }
@@ -122,9 +123,9 @@ void SpecRows::ratio_base_entries(Int a, Int q, Int ph, Sel s) {
 // components at words at + stride, at + 2 stride, ...) and its flow.
 void SpecRows::named_feed_streams(Int a, const IVec& comps, Int at, Int stride) {
   const Int n2 = m(ls.dsl2, a, 1);
-  for (Int k = 1; k <= n2 && n2 != ls.imiss; ++k) {
+  for (Int k = 1; k <= n2 && dms::not_marker(n2, ls.imiss); ++k) {
     const Int s = m(ls.dsl2, a, 3 * k + 1), ncs = m(comps, a, at);
-    if (ncs == ls.imiss)
+    if (dms::is_marker(ncs, ls.imiss))
       for (Int i = 1; i <= sh.nc; ++i) stream_cols(s, i);
     else
       for (Int cc = 1; cc <= ncs; ++cc) stream_cols(s, m(comps, a, at + stride * cc));
@@ -201,7 +202,7 @@ bool SpecRows::property_locates(Int a, Int i, Int& count) const {
 void SpecRows::fraction_entries(Int a) {
   const Int ref = L.code(ls.dsref, a), n1 = m(ls.dsl1, a, 1);
   Int r = ref, ph = L.code(ls.dspc, a), q = 0, rank = 1;
-  if (ref == ls.imiss) {
+  if (dms::is_marker(ref, ls.imiss)) {
     r = m(ls.dsl1, a, 1), ph = m(ls.dsl1, a, 2), q = item_of(r, ph);
   } else {
     const Int d = -n1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/pxdn/records.h"
@@ -216,7 +217,7 @@ bool second_liquid_component(Int i) { return !UU_KDXC12.on(uufw::FWON) || i == U
 Real given_real(const RVec& realv, Int pos, Int k) {
   const Int w = pos + k - 1;
   const Real v = pos >= 1 && w <= realv.size() ? realv(w) : DMS_RGLOB.r(dmsw::RMISS);
-  return v < DMS_RGLOB.r(dmsw::RMISS) ? v : DMS_RGLOB.r(dmsw::RMISS);
+  return dms::given(v) ? v : DMS_RGLOB.r(dmsw::RMISS);
 }
 Int given_int(const IVec& intv, Int pos, Int k) {
   const Int w = pos + k - 1;
@@ -240,7 +241,7 @@ void local_sums(const State& st, const Lists& ls, Int j, const LocalItem& g, boo
 // The column's top-temperature specification, when it has one.
 bool top_temperature(Real& t) {
   t = KDXR_RDRMOL.r(10);
-  return t > 0.0 && t < DMS_RGLOB.r(dmsw::RMISS);
+  return dms::given_positive(t);
 }
 
 bool bubble_temperature(const State& st, const Lists& ls, Int j, const LocalItem& g, Real& t) {
@@ -289,7 +290,7 @@ void followers(State& st, const Lists& ls, Int j, Int nstg, Real told) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int p = 1; nd + p <= st.T.size(); ++p) {
     if (given_int(st.intv, src, p) != j || given_int(st.intv, nph, p) != 1) continue;
-    if (given_real(st.realv, tret, p) < miss || given_real(st.realv, dt, p) < miss) continue;
+    if (dms::below_marker(given_real(st.realv, tret, p), miss) || dms::below_marker(given_real(st.realv, dt, p), miss)) continue;
     st.T(nd + p) = st.T(j) + (st.T(nd + p) - told);
     break;
   }
@@ -303,11 +304,11 @@ bool given_return(State& st, Int j, bool set) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int k = j - nd, src = given_int(st.intv, KDXR_RDINDX.i(35), k);
   const Real tr = given_real(st.realv, KDXR_RDINDX.i(39), k), dt = given_real(st.realv, KDXR_RDINDX.i(40), k);
-  if (tr < miss) {
+  if (dms::below_marker(tr, miss)) {
     if (set) st.T(j) = tr;
     return true;
   }
-  if (dt < miss && el(st.T, src)) {
+  if (dms::below_marker(dt, miss) && el(st.T, src)) {
     if (set) st.T(j) = st.T(src) + dt;
     return true;
   }
@@ -418,10 +419,10 @@ Int transform_code(const State& st, const Lists& ls, Int nitem, int ph, bool fw,
       if (counts) xmin = std::min(xmin, x(i, j)), xmax = std::max(xmax, x(i, j));
     }
   }
-  if (!(xmin < miss)) return -1;
+  if (!dms::below_marker(xmin, miss)) return -1;
   if (xmin < 1.0e-28) KDXR_RDREA6.i(rdrea6::TINY) = 1;
   if (KDXR_RDREA6.on(rdrea6::FINAL)) return 0;
-  if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(dmsw::IMISS)) return UU_KDXRC2.i(30);
+  if (dms::given(UU_KDXRC2.i(30))) return UU_KDXRC2.i(30);
   if (KDXR_RDREA6.on(rdrea6::SPLINED)) return 0;
   const bool traces = !held && xmin >= 1.0e-20 && xmin < 1.0e-8 && xmax <= 0.9999;
   const bool shares = ph == 3 || UU_KDXRC1.i(uurc1::OUTER) <= 10 || bmin >= 0.05;
@@ -452,7 +453,7 @@ void choose_transforms(const State& st, const Lists& ls, Int nitem) {
   }
   // The input's word for the tiny-fraction flag, when given.
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), given = ls.intv.size() >= 933 ? ls.intv(933) : imiss;
-  if (given != imiss) KDXR_RDREA6.i(rdrea6::TINY) = given;
+  if (dms::not_marker(given, imiss)) KDXR_RDREA6.i(rdrea6::TINY) = given;
 }
 
 namespace {
@@ -575,7 +576,7 @@ void reboiler_vapour(State& st, Int nstg) {
 void return_vapour_fraction(State& st, Int j) {
   const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD), p = j - nd, nrec = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   if (p < 1 || nrec < 3 || given_int(st.intv, KDXR_RDINDX.i(37), p) < 2) return;
-  if (given_real(st.realv, KDXR_RDINDX.i(38), p) < DMS_RGLOB.r(dmsw::RMISS)) return;
+  if (dms::given(given_real(st.realv, KDXR_RDINDX.i(38), p))) return;
   const Int at = nrec * (p - 1) + 3;
   if (!el(st.pareal, at)) return;
   const Real L = el(st.L, j) ? st.L(j) : 0.0, V = el(st.V, j) ? st.V(j) : 0.0;

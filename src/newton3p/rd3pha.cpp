@@ -16,6 +16,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/du.h"
 #include "engine/flash/entries.h"
 #include "engine/llex/records.h"
@@ -112,7 +113,7 @@ void entry_split(Run& r, Int i) {
   } else {
     r.store = r.est;
     r.sv1 = r.es1, r.sv2 = r.es2;
-    r.start = r.nc >= 1 && r.sv1[0] < DMS_RGLOB.r(dmsw::RMISS);
+    r.start = r.nc >= 1 && dms::given(r.sv1[0]);
   }
 }
 

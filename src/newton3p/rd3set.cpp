@@ -10,6 +10,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton3p/newton3p.h"
@@ -141,7 +142,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   const auto widest = [&](const IVec& t, Int col) {
     Int w = 0;
     for (Int a = 1; a <= nd && (col - 1) * nd + a <= t.size(); ++a)
-      if (const Int v = t((col - 1) * nd + a); v != DMS_GLOBAL.i(dmsw::IMISS)) w = std::max(w, std::abs(v));
+      if (const Int v = t((col - 1) * nd + a); dms::given(v)) w = std::max(w, std::abs(v));
     return w;
   };
   ls.dscomps = iw(KDXR_RDWORK(67), nd);

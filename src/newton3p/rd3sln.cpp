@@ -21,6 +21,7 @@
 #include "engine/dms/initv.h"
 #include "engine/dms/lclist.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/llex/records.h"
 #include "engine/numerics/numerics.h"
@@ -477,7 +478,7 @@ void Repair::item(Int i) {
     const IVec nph = at_list(a.intv, KDXR_RDINDX.i(37), p);
     const RVec given = at_list(a.realv, KDXR_RDINDX.i(38), p);
     const RVec rec = at_list(rwork(), KDXR_RDWORK.i(75), p * TPSR_RDR3X1.i(rdr3x1::PAREAL));
-    if (nph.size() >= p && nph(p) >= 2 && given.size() >= p && !(given(p) < DMS_RGLOB.r(dmsw::RMISS)) &&
+    if (nph.size() >= p && nph(p) >= 2 && given.size() >= p && !dms::given(given(p)) &&
         rec.size() >= p * TPSR_RDR3X1.i(rdr3x1::PAREAL) && TPSR_RDR3X1.i(rdr3x1::PAREAL) >= 3) {
       const Real tot = a.L(i) + a.V(i);
       rec(TPSR_RDR3X1.i(rdr3x1::PAREAL) * (p - 1) + 3) = tot > 0.0 ? a.V(i) / tot : 0.0;

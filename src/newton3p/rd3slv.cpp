@@ -27,6 +27,7 @@
 #include "engine/dms/initv.h"
 #include "engine/dms/lclist.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/numerics/numerics.h"
 #include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
@@ -345,7 +346,7 @@ Control solve_entry(const Int* intv) {
   // outside iterations take full steps unless the last solve failed or changed the phases.
   c.Z = (fresh && ol <= 1) || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || KDXR_RDREA6.on(rdrea6::SIMULT_WAIT) ? 0 : 1;
   const Int given = intv ? intv[932 - 1] : DMS_GLOBAL.i(dmsw::IMISS);
-  if (given != DMS_GLOBAL.i(dmsw::IMISS))
+  if (dms::given(given))
     c.M = given;
   else if (ol <= 0)
     c.M = fresh ? 5 : 2;
@@ -378,7 +379,7 @@ Control solve_entry(const Int* intv) {
   // (-100). The outside-loop algorithms refit their models at every outside iteration and keep
   // the interval as they had it.
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
-  const Int limit = alg >= 6 && KDXR_RDRINI.i(2) == DMS_GLOBAL.i(dmsw::IMISS) ? 2 : KDXR_RDRINI.i(2);
+  const Int limit = alg >= 6 && !dms::given(KDXR_RDRINI.i(2)) ? 2 : KDXR_RDRINI.i(2);
   const bool early = KDXR_RDRINI.i(1) <= limit || UU_RDREA2.i(4) > 0;
   c.interval = fresh && three && ol <= 0 && early ? c.K : (c.newton ? 3 : 5);
   TPSR_RDR3X1.i(rdr3x1::PHASE_TEST) = c.interval;

@@ -402,10 +402,10 @@ void spec_liquid_marks(Snp& z, const SnpCall& a, Int k, Int t, const IVec& map) 
   const Int nds = z.c.nds;
   const IVec stage = iv(a.work66, nds), pcode = iv(a.i5, nds);
   const Int s = has(stage, k) ? stage(k) : DMS_GLOBAL.i(dmsw::IMISS);
-  if (s != DMS_GLOBAL.i(dmsw::IMISS) && has(pcode, k)) z.mark(z.liquid_item(map, s), pcode(k));
+  if (dms::given(s) && has(pcode, k)) z.mark(z.liquid_item(map, s), pcode(k));
   const bool fraction = t == 1 || t == 18 || t == 19 || t == 26, ratio = t == 4 || t == 24 || t == 25 || t == 29;
   if (!fraction && !ratio) stream_marks(z, a.work68, 2, 1, k, map);
-  if (fraction && s == DMS_GLOBAL.i(dmsw::IMISS) && a.work68) {
+  if (fraction && !dms::given(s) && a.work68) {
     const IVec tb = iv(a.work68, 2 * nds);
     z.mark(z.liquid_item(map, tb(k)), tb(nds + k));
   }

@@ -274,9 +274,9 @@ void KindPass::specs() {
 
 void KindPass::further() {
   const Real miss = ls_.rmiss;
-  if (KDXR_KDXRC4.r(10) < miss && flag_set(sh_.rea9[18])) put(grp(18), 3);
-  if (KDXR_KDXRC4.r(kdxrc4::Q1) < miss && duty(1)) put(grp(12), 3);
-  if (KDXR_KDXRC4.r(kdxrc4::QN) < miss && duty(sh_.nstg)) {
+  if (dms::below_marker(KDXR_KDXRC4.r(10), miss) && flag_set(sh_.rea9[18])) put(grp(18), 3);
+  if (dms::below_marker(KDXR_KDXRC4.r(kdxrc4::Q1), miss) && duty(1)) put(grp(12), 3);
+  if (dms::below_marker(KDXR_KDXRC4.r(kdxrc4::QN), miss) && duty(sh_.nstg)) {
     Int c = 0;
     for (Int j = 1; j <= sh_.nstg; ++j) c += duty(j) ? 1 : 0;
     put(grp(12) - 1 + c, 3);
@@ -308,7 +308,7 @@ void KindPass::duties() {
     ++q;
     if (j == cc_) kept.bottom_duty = q;
     const bool heater = j <= heater_.size() && (heater_(j) & 1) != 0;
-    const bool bottom_given = !(j == cc_ && p4) || KDXR_KDXRC4.r(kdxrc4::QN) < ls_.rmiss;
+    const bool bottom_given = !(j == cc_ && p4) || dms::below_marker(KDXR_KDXRC4.r(kdxrc4::QN), ls_.rmiss);
     if (j != sh_.nstg && heater && bottom_given) put(q, 3);
   }
 }

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
@@ -86,7 +87,7 @@ void dump(const Wrt& a) {
     history("");
     history(" " + kName + "SUMP FLOW (from" + fmt::I(KDXR_RVFLOW.i(3), 4) + " to" + fmt::I(KDXR_RVFLOW.i(4), 4) +
             ") =" + fmt::G(KDXR_RVFLOW.r(1), 14, 6, 1));
-  } else if (a.realv && a.realv[213 - 1] != DMS_RGLOB.r(dmsw::RMISS)) {
+  } else if (a.realv && dms::not_marker(a.realv[213 - 1], DMS_RGLOB.r(dmsw::RMISS))) {
     history("");
     history(" " + kName + "COLD SUMP TO HOT SUMP FLOW =" + fmt::G(a.realv[213 - 1], 14, 6, 1) + " (<0 for HOT TO COLD)");
   }
@@ -179,7 +180,7 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
   if (three) vprint(a.L1, a.n, 35), vprint(a.L2, a.n, 36);
   vprint(a.L, a.n, 3), vprint(a.V, a.n, 4);
   if (d.nsolid >= 1 && d.samt.size() >= 1) aprint(RMat(d.samt.data(), d.ngroup, a.nstg), 59);
-  if (final && a.realv && a.realv[213 - 1] != DMS_RGLOB.r(dmsw::RMISS)) {
+  if (final && a.realv && dms::not_marker(a.realv[213 - 1], DMS_RGLOB.r(dmsw::RMISS))) {
     history("");
     history(" " + kName + "COLD SUMP TO HOT SUMP FLOW =" + fmt::G(a.realv[213 - 1], 14, 6, 1) +
             " (<0 for HOT TO COLD)");

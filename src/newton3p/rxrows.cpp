@@ -12,6 +12,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/pputl.h"
@@ -445,7 +446,7 @@ Real Rows::holdup(int group, Int j) {
   if (jac_) lay_.holdup_cols(j, hv, hl);
   if (group == 0) {
     const Real tau = st_.tauv.size() >= j ? st_.tauv(j) : miss, sv = sum(K::CVAP, lay_.V(j));
-    if (tau < miss) {
+    if (dms::below_marker(tau, miss)) {
       if (sv <= 0.0 || tau <= 0.0) return -HUGE_VAL;
       dsum(K::CVAP, true, 1.0 / sv);
       add(hv, 1.0 / tau);
@@ -456,7 +457,7 @@ Real Rows::holdup(int group, Int j) {
     return std::log(st_.hupv(j));
   }
   const Real tau = st_.taul.size() >= j ? st_.taul(j) : miss, s1 = sum(K::CLQ1, two), s2 = sum(K::CLQ2, three), s = s1 + s2;
-  const bool timed = tau < miss;
+  const bool timed = dms::below_marker(tau, miss);
   const Real base = timed ? tau : st_.hupl(j);
   if (base <= 0.0 || s <= 0.0) return -HUGE_VAL;
   add(hl, 1.0 / base);
@@ -506,7 +507,7 @@ void Rows::power_law(Int j, ItemGen& out) {
         lnr = holdup(grp, j);
         if (!std::isfinite(lnr)) return void(vanished = true);
         const Real tr = st_.trx.size() >= m ? st_.trx(m) : miss;
-        const bool ref = tr < miss && tr != 0.0;
+        const bool ref = dms::below_marker(tr, miss) && tr != 0.0;
         Real lnk = std::log(std::fabs(k0)) + st_.rn(m) * std::log(ref ? T / tr : T) -
                    st_.re(m) / rg * (1.0 / T - (ref ? 1.0 / tr : 0.0));
         Real slope = st_.rn(m) / T + st_.re(m) / (rg * T * T);
@@ -574,7 +575,7 @@ struct KineticsPoint {
       x[i] = L > 0 ? (l1[i] + l2[i]) / L : 0.0;
     }
     const Real fracs[3] = {ftot > 0 ? V / ftot : 0.0, ftot > 0 ? L1 / ftot : 0.0, ftot > 0 ? L2 / ftot : 0.0};
-    const Real hold[2] = {tauv < miss ? V * tauv : hupv, taul < miss ? L * taul : hupl};
+    const Real hold[2] = {dms::below_marker(tauv, miss) ? V * tauv : hupv, dms::below_marker(taul, miss) ? L * taul : hupl};
     std::fill(gen.begin(), gen.end(), 0.0);
     Int status = 0;
     if (two_liquid)
@@ -664,7 +665,7 @@ void Rows::user_rates(Int j, Int r, ItemGen& out) {
                                        std::tuple{hl, &KineticsPoint::hupl, &KineticsPoint::taul}}) {
     if (c <= 0) continue;
     q = p;
-    Real& v = q.*timed < p.miss ? q.*timed : q.*held;
+    Real& v = dms::below_marker(q.*timed, p.miss) ? q.*timed : q.*held;
     const Real h = std::max(eps * std::fabs(v), tiny);
     v += h;
     if (!column(q, h, [&, c = c](Real d) { add(c, d); })) return mark("the kinetics routine the reaction block names");

@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "src/feeds/feed_split.h"
@@ -741,7 +742,7 @@ Int Rows::pressure_follows(Int j) const {
     return c < 0 && -c <= sh_.nstg ? -c : 0;
   }
   const Int k = j - sh_.nsd;
-  if (k < 1 || k > str.papres.size() || k > str.pastage.size() || str.papres(k) < se_.rmiss) return 0;
+  if (k < 1 || k > str.papres.size() || k > str.pastage.size() || dms::below_marker(str.papres(k), se_.rmiss)) return 0;
   const Int g = str.pastage(k);
   return g >= 1 && g <= sh_.nstg ? g : 0;
 }
@@ -756,7 +757,7 @@ void Rows::dpressure(Int j, Real w) {
   // A column drop is spread over the stages below the condenser; a given stage drop wins unless
   // the column drop is the unknown (as the unpacking steps the stages).
   const Real miss = se_.rmiss;
-  const bool column = sh_.variable(13) || !(KDXR_KDXDP.r(3) < miss);
+  const bool column = sh_.variable(13) || !dms::below_marker(KDXR_KDXDP.r(3), miss);
   const Int first = sh_.ipk == 1 ? 1 : 2, m = UU_KDXRC1.i(sh_.ipk == 1 ? 15 : 16);
   if (sh_.ipk != 1 && g > 1 && sh_.pv[3]) add(col(K::PDROP_COND, 0), w);
   if (g > first && sh_.pv[4]) {

@@ -11,6 +11,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
@@ -271,7 +272,7 @@ bool ColumnValues::get_stream(const Item& it, Real& x, Real& u, Real& l, Real& s
     case K::PRESSURE_1: pressure_box(st_.P(1), se_.p0).out(x, u, l, s); return true;
     case K::PDROP_COND: case K::PDROP_SC: {
       const int w = it.kind == K::PDROP_COND ? 2 : sh_.variable(12) ? 3 : 4;
-      if (!(KDXR_KDXDP.r(w) < miss)) KDXR_KDXDP.r(w) = 0.0;
+      if (!dms::below_marker(KDXR_KDXDP.r(w), miss)) KDXR_KDXDP.r(w) = 0.0;
       drop_box(KDXR_KDXDP.r(w), se_.p0).out(x, u, l, s);
       return true;
     }
@@ -477,17 +478,17 @@ void ColumnValues::streams_after_unpack() {
     Int from = 2, m = UU_KDXRC1.i(uurc1::NSTGM1);
     // (a profile without a condenser drop of its own has none stored)
     if (sh_.ipk != 1 && nstg >= 2)
-      st_.P(2) = st_.P(1) + (KDXR_KDXDP.r(2) < miss ? KDXR_KDXDP.r(2) : 0.0), from = 3, m = UU_KDXRC1.i(uurc1::NSTGM2);
+      st_.P(2) = st_.P(1) + (dms::below_marker(KDXR_KDXDP.r(2), miss) ? KDXR_KDXDP.r(2) : 0.0), from = 3, m = UU_KDXRC1.i(uurc1::NSTGM2);
     // The drop unknown of the system steps the stages (a column's drop beside a stored stage drop is
     // the one that moves); without one, the stored drops.
-    const bool column_drop = sh_.variable(13) || !(KDXR_KDXDP.r(3) < miss);
+    const bool column_drop = sh_.variable(13) || !dms::below_marker(KDXR_KDXDP.r(3), miss);
     const Real step = !column_drop ? KDXR_KDXDP.r(3)
-                      : (m > 0 && KDXR_KDXDP.r(4) < miss ? KDXR_KDXDP.r(4) / Real(m) : 0.0);
+                      : (m > 0 && dms::below_marker(KDXR_KDXDP.r(4), miss) ? KDXR_KDXDP.r(4) / Real(m) : 0.0);
     for (Int j = from; j <= nstg; ++j) st_.P(j) = st_.P(j - 1) + step;
     for (Int j = nstg + 1; j <= sh_.nsd && j <= str.itemcode.size(); ++j)
       if (const Int c = str.itemcode(j); c < 0 && -c <= nstg) st_.P(j) = st_.P(-c);
     for (Int k = 1; sh_.nsd + k <= sh_.nitem; ++k) {
-      if (k > str.papres.size() || k > str.pastage.size() || str.papres(k) < miss) continue;
+      if (k > str.papres.size() || k > str.pastage.size() || dms::below_marker(str.papres(k), miss)) continue;
       const Int g = str.pastage(k);
       if (g >= 1 && g <= nstg) st_.P(sh_.nsd + k) = st_.P(g);
     }

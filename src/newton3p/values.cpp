@@ -543,7 +543,7 @@ void ColumnValues::finish_liquid(Int j, int phase, Real floor, Real& total) {
   Real sum = 0.0;
   for (Int i = 1; i <= sh_.nc; ++i) sum += f(i, j);
   IVec van = phase == 1 ? st_.van1 : st_.van2;
-  const bool nothr = st_.thr.size() < j || !(st_.thr(j) < se_.rmiss);
+  const bool nothr = st_.thr.size() < j || !dms::below_marker(st_.thr(j), se_.rmiss);
   if (van.size() >= j && (phase == 1 || nothr)) van(j) = (nothr && sum / se_.f0 <= eps) ? -1 : 0;
   if (std::fabs(sum) > kTiny) {
     total = sum;
@@ -616,7 +616,7 @@ void ColumnValues::finish_draws(Int j, int phase) {
   const Real R = rb == 0 ? KDXR_RDRMOL.r(2) : rb == 1 ? KDXR_RDRBAS.r(11) : KDXR_RDRBAS.r(12);
   const bool reflux = sh_.cc == 0 && sh_.rea9[3] >= 1 && n == 2 && d(a + 1) == sh_.dest && rset;
   const auto first_given_other = [&](const IVec& op, const RVec& og) {
-    return j + 1 <= op.size() && op(j) < op(j + 1) && op(j) <= og.size() && std::fabs(og(op(j))) < miss;
+    return j + 1 <= op.size() && op(j) < op(j + 1) && op(j) <= og.size() && dms::within_markers(og(op(j)), miss);
   };
   const bool both_free = c1 < 0 && c2 < 0 && ct == 0;
   const bool fwopen = !(PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !UU_KDXC12.on(uufw::FWON));
@@ -650,13 +650,13 @@ void ColumnValues::finish_draws(Int j, int phase) {
   Int m = 0;
   for (Int k = 1; k <= n; ++k) {
     Real& xk = x_(pos[size_t(k - 1)]);
-    if (F(k) < miss) xk = F(k), sg += F(k);
+    if (dms::below_marker(F(k), miss)) xk = F(k), sg += F(k);
     else ++m, sx += xk;
   }
   if (m == 0) return;
   const Real r = 1.0 - sg;
   for (Int k = 1; k <= n; ++k) {
-    if (!(F(k) >= miss)) continue;
+    if (!dms::marker_or_above(F(k), miss)) continue;
     Real& xk = x_(pos[size_t(k - 1)]);
     F(k) = sx > 0.0 ? xk * r / sx : r / Real(m);
     xk = F(k);
@@ -782,7 +782,7 @@ Int ColumnValues::end_unpack() {
 // the smallest or largest phase fraction calls for another code.
 Int ColumnValues::transform_check() const {
   const Real miss = se_.rmiss;
-  if (UU_KDXRC2.r(30) != miss || !(KDXR_RDREA7.r(5) < 0.1 * std::min(KDXR_RDREA7.r(4), 1.0))) return 0;
+  if (dms::not_marker(UU_KDXRC2.r(30), miss) || !(KDXR_RDREA7.r(5) < 0.1 * std::min(KDXR_RDREA7.r(4), 1.0))) return 0;
   const Int c = UU_KDXRC1.i(uurc1::OUTER), w = UU_RDREA2.i(17), ini = KDXR_RDRINI.i(1);
   Real pmin = 0.0, xmin = 1.0e-10;
   if (c <= 10) xmin = (w != 0 || (c == 0 && ini >= 3)) ? 1.0e-20 : 1.0e-10;
@@ -805,7 +805,7 @@ Int ColumnValues::transform_check() const {
         if (ls_.cls(i) >= 0) xlo[3] = std::min(xlo[3], st_.y(i, j)), xhi[3] = std::max(xhi[3], st_.y(i, j));
   }
   for (int ph = 1; ph <= 3; ++ph) {
-    if (!(xlo[ph] < miss) || se_.tr[ph] < 1) continue;
+    if (!dms::below_marker(xlo[ph], miss) || se_.tr[ph] < 1) continue;
     Int want = 1;
     if (w != 0 && xlo[ph] >= xmin && xlo[ph] < 1.0e-8) want = 2;
     if ((ph != 3 && smin[ph] < pmin) || xlo[ph] < xmin || xhi[ph] > 0.9999) want = 0;
@@ -820,7 +820,7 @@ namespace kdx::rd3 {
 
 Real reference_ratio(const Layout& lay, const State& st, const Settings& se, int r) {
   Real& g = DU_RDREA4.r(r == 3 ? 16 : 17);
-  if (!(g < se.rmiss)) {
+  if (!dms::below_marker(g, se.rmiss)) {
     Rows rows(lay, st, se, RVec(), false);
     const Real have = rows.column_quantity(r, 0);
     g = have > 0.0 ? have : 1.0;

@@ -200,7 +200,7 @@ void move_products(const FtroptColumn& c, const nq::Lists& L, const NqContext& c
   for (Int j = 1; j <= b.nprod; ++j) {
     const Int o = opt(ctx.curve, j);
     const Int e = b.intv(b.intv(intv::PRODUCT_STAGES) + j - 1);
-    if ((o != 4 && o != 5) || e == miss || e == 1 || e == nn) continue;
+    if ((o != 4 && o != 5) || dms::is_marker(e, miss) || e == 1 || e == nn) continue;
     const Int to = c.limit(item_stage(o, e, t, bb, c.n, nn)), from = now[j - 1];
     if (to == from || from < 1) continue;
     now[j - 1] = to;

@@ -248,7 +248,7 @@ void pass(Generation& g, Int c) {
     if (ctx.feed < 1 || ctx.feed > g.b.nfeed) return;  // the input check names a feed of the column
   }
   const Int most = g.b.intv(nq::kMostPoints);
-  const bool capped = most != DMS_GLOBAL.i(dmsw::IMISS);
+  const bool capped = dms::given(most);
   Int n = sp.start;
   for (Int m = 1; m <= sp.points; ++m, n += sp.step) {
     ctx.nstage = n;

@@ -30,6 +30,7 @@
 #include "src/setup/setup.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 namespace {
@@ -413,7 +414,7 @@ void side_products(const Areas& a, const Curve& c, Int nnew, Int nprod, Int move
   Array newstage = a.w1(KDXR_RDWORK.i(79));
   for (Int p = 1; p <= nprod; ++p) {
     const Int s = a.intv(a.intv(intv::PRODUCT_STAGES) + p - 1);
-    if (s == miss || s < 1 || s > k.nold) continue;
+    if (!dms::position_given(s, miss) || s > k.nold) continue;
     const Int n = std::clamp<Int>(item_stage(c, c.option(c.popt, p), s, move), 1, nnew);
     if (newstage) newstage(p).i = n;
     for (auto& [key, arr] : arrays)
@@ -610,7 +611,7 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
     st(i).i = s;
     const Int prod = a.intv(2211) >= 1 ? a.intv(a.intv(2211) + i - 1) : 0;
     const Int opt = prod >= 1 ? c.option(c.popt, prod) : 1;
-    if (types1 && types1(i).i <= 52 && s != 0 && s != miss && (opt == 4 || opt == 5)) st(i).i = mapped(s);
+    if (types1 && types1(i).i <= 52 && s != 0 && dms::not_marker(s, miss) && (opt == 4 || opt == 5)) st(i).i = mapped(s);
   }
   Array types2 = a.iv(KDXR_RDINDX.i(rdindx::SPEC_TYPE)), first = a.w1(KDXR_RDWORK.i(66));
   Array sa = a.w1(KDXR_RDWORK.i(68)), sb = a.w1(KDXR_RDWORK.i(69));
@@ -630,7 +631,7 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
       for (Int j = 1; j <= 3 * cols + 1; ++j) B(i, j).i = savedB(i, j);
     const Int t = types2(i).i;
     auto map_first = [&] {
-      if (first && saved(kSpec2First, i).i != miss) first(i).i = mapped(saved(kSpec2First, i).i);
+      if (first && dms::not_marker(saved(kSpec2First, i).i, miss)) first(i).i = mapped(saved(kSpec2First, i).i);
     };
     auto map_list_a = [&] {
       if (!sa) return;
@@ -645,7 +646,7 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
       case 18:
       case 19:
       case 26:
-        if (first && saved(kSpec2First, i).i == miss) {
+        if (first && dms::is_marker(saved(kSpec2First, i).i, miss)) {
           if (sa) A(i, 1).i = mapped(savedA(i, 1));
         } else {
           map_first();

@@ -21,6 +21,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 
@@ -76,7 +77,7 @@ void INIFLP(const Int& nstg, const Int& nc, const Int& pair, const Int& level, c
   Real bb = 0;
   if (!given) {
     if (pair > 12) {
-      if (bottoms >= c.missing) {
+      if (dms::marker_or_above(bottoms, c.missing)) {
         status = -91;
         return;
       }

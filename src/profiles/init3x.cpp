@@ -47,6 +47,7 @@
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 
@@ -164,7 +165,7 @@ bool test_off(const Ctx& c, bool volatility) {
   const RVec& rv = c.a.realv;
   const Real tt = rv(volatility ? realv::VOLTEST_T : realv::CONTEST_T);
   const Real limit = rv(volatility ? realv::VCKVOL : realv::VCKCON);
-  return !(tt < c.miss) || limit > 1.0 || (c.a.intv(intv::CONDENSER_CODE) == 0 && c.a.intv(intv::REBOILER_CODE) == 0);
+  return !dms::below_marker(tt, c.miss) || limit > 1.0 || (c.a.intv(intv::CONDENSER_CODE) == 0 && c.a.intv(intv::REBOILER_CODE) == 0);
 }
 
 // Step 3.
@@ -317,7 +318,7 @@ void split_estimate_step(Ctx& c) {
   const Int ne = iv(220), imiss = DMS_GLOBAL.i(dmsw::IMISS);
   RVec b1(c.a.b1, c.n), b2(c.a.b2, c.n);
   c.split_at.assign(static_cast<size_t>(c.n) + 1, false);
-  if (ne != imiss && ne > 0) {
+  if (dms::position_given(ne, imiss)) {
     // Entry e of a list at the position INTV word w holds; missing where there is no list.
     auto ient = [&](Int w, Int e) { return iv(w) >= 1 && iv(w) + e - 1 <= iv.size() ? iv(iv(w) + e - 1) : imiss; };
     auto rent = [&](Int w, Int e) {
@@ -327,13 +328,13 @@ void split_estimate_step(Ctx& c) {
       const Int a = ient(216, e), b = ient(217, e);
       const Real va = rent(218, e);
       Real vb = rent(219, e);
-      if (a < 1 || a > c.n || !(va < c.miss) || !c.split_est) continue;
+      if (a < 1 || a > c.n || !dms::below_marker(va, c.miss) || !c.split_est) continue;
       b2(a) = va;
       b1(a) = 1.0 - va;
       c.split_at[size_t(a)] = true;
       ++c.split_taken;
-      if (b == imiss || b <= a) continue;
-      if (!(vb < c.miss)) vb = va;
+      if (dms::is_marker(b, imiss) || b <= a) continue;
+      if (!dms::below_marker(vb, c.miss)) vb = va;
       for (Int k = 1; k <= b - a && a + k <= c.n; ++k) {
         b2(a + k) = va + static_cast<Real>(k) * (vb - va) / static_cast<Real>(b - a);
         b1(a + k) = 1.0 - b2(a + k);
@@ -355,7 +356,7 @@ void key_step(Ctx& c) {
     return;
   }
   const Int nk = c.a.intv(48);
-  if (nk == DMS_GLOBAL.i(dmsw::IMISS) || nk <= 0) return;
+  if (!dms::given(nk) || nk <= 0) return;
   IVec list = c.a.intv.sub(c.a.intv(49), nk);
   for (Int i = 1; i <= c.nc; ++i)
     for (Int k = 1; k <= nk; ++k)
@@ -397,7 +398,7 @@ void two_liquid_start_step(Ctx& c) {
 bool draws_first_liquid_whole(const Ctx& c) {
   const IVec& iv = c.a.intv;
   const Int nd = iv(64), at = iv(50), spec = iv(57);
-  if (nd == DMS_GLOBAL.i(dmsw::IMISS) || nd < 1 || at < 1 || spec < 1) return false;
+  if (!dms::given_position(nd) || at < 1 || spec < 1) return false;
   for (Int d = 1; d <= nd && at + d - 1 <= iv.size() && spec + d - 1 <= c.a.realv.size(); ++d)
     if (iv(at + d - 1) == 1) return c.a.realv(spec + d - 1) < c.floor;
   return false;
@@ -405,7 +406,7 @@ bool draws_first_liquid_whole(const Ctx& c) {
 bool decanter_stage(const Ctx& c, Int j) {
   const IVec& iv = c.a.intv;
   const Int nd = iv(64), at = iv(50);
-  if (nd == DMS_GLOBAL.i(dmsw::IMISS) || nd < 1 || at < 1) return false;
+  if (!dms::given_position(nd) || at < 1) return false;
   for (Int d = 1; d <= nd && at + d - 1 <= iv.size(); ++d)
     if (iv(at + d - 1) == j) return true;
   return false;
@@ -437,7 +438,7 @@ void profile_step(Ctx& c) {
 // Step 12: the given top temperature and the extra components carried down the column.
 void extra_component_step(Ctx& c) {
   const Init3xArgs& a = c.a;
-  if (a.fresh && KDXR_RDRMOL.r(10) < c.miss) {
+  if (a.fresh && dms::below_marker(KDXR_RDRMOL.r(10), c.miss)) {
     c.t(1) = KDXR_RDRMOL.r(10);
     c.tw(1) = c.t(1);
   }
@@ -804,7 +805,7 @@ void end_temperature_step(Ctx& c) {
   const Init3xArgs& a = c.a;
   if (!a.fresh || c.tknown || c.n < 3 || UU_RDREA2.i(8) != 0 || KDXR_RDELEC.on(1)) return;
   if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::CHEMICAL || UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC) return;
-  if (KDXR_RDRMOL.r(10) < c.miss || (a.kind != 1 && a.kind != 2)) return;
+  if (dms::below_marker(KDXR_RDRMOL.r(10), c.miss) || (a.kind != 1 && a.kind != 2)) return;
   // A column that varies its specifications starts as before: a stabiliser whose decanter share
   // is varied against its decanted water found no flows at the straight line's temperatures.
   if (KDXR_KDXC32.i(kdxc32::NVARY) > 0) return;
@@ -1043,14 +1044,14 @@ Real hetaz_returned(const Ctx& c, Int w, Int d, Real r) {
   const Int at = c.a.intv(w);
   if (at < 1 || at + d - 1 > c.a.realv.size()) return r;
   const Real v = c.a.realv(at + d - 1);
-  return v < c.miss ? std::clamp(v, 0.0, 1.0) : r;
+  return dms::below_marker(v, c.miss) ? std::clamp(v, 0.0, 1.0) : r;
 }
 
 // The decanter of stage 1 (its place in the decanter list), 0 for none.
 Int top_decanter(const Ctx& c) {
   const IVec& iv = c.a.intv;
   const Int nd = iv(intv::DEC_COUNT), at = iv(intv::DEC_STAGES);
-  if (nd == DMS_GLOBAL.i(dmsw::IMISS) || nd < 1 || at < 1) return 0;
+  if (!dms::given_position(nd) || at < 1) return 0;
   for (Int d = 1; d <= nd && at + d - 1 <= iv.size(); ++d)
     if (iv(at + d - 1) == 1) return d;
   return 0;

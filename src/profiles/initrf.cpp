@@ -41,6 +41,7 @@
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 
@@ -152,7 +153,7 @@ bool bypass_test(Ctx& c, bool volatility) {
   const RVec& rv = c.a.realv;
   const Real ttest = rv(volatility ? realv::VOLTEST_T : realv::CONTEST_T);
   const Real limit = rv(volatility ? realv::VCKVOL : realv::VCKCON);
-  if (!(ttest < c.missing) || limit > 1.0) return true;
+  if (!dms::below_marker(ttest, c.missing) || limit > 1.0) return true;
   const Int m = UU_DYNEXT.on(6) ? 3 : 2;
   // Phases into a scratch pair, so that the composite liquid and vapour given as estimates survive.
   Int h = 0, off = 0, len = 2 * c.nc;
@@ -351,7 +352,7 @@ bool temperature_step(Ctx& c) {
   tb = std::clamp(tb, tmin, std::max(tmin, tmax));
   const Real m = KDXR_RDELEC.on(1) ? -0.2 * (td - tb) : 0.2 * (td - tb);
   const Real tcur = KDXR_KDXRC8.r(kdxrc8::TCOMP);
-  const Real tc = c.tc_entry < c.missing ? c.tc_entry : tcur;
+  const Real tc = dms::below_marker(c.tc_entry, c.missing) ? c.tc_entry : tcur;
   const Real q1 = KDXR_KDXRC4.r(kdxrc4::Q1), qn = KDXR_KDXRC4.r(kdxrc4::QN);
   const Real span = c.n > 1 ? Real(c.n - 1) : 1.0;
   Real ttop = 0, tbot = 0, delta = 0;
@@ -359,7 +360,7 @@ bool temperature_step(Ctx& c) {
   // An end without a feed bounds nothing (a caller that leaves the bound at 0 means the same): a
   // column without condenser or reboiler would otherwise start its bottom at 0 K.
   const Real tfeed1 = a.tfeed1 > 0.0 ? a.tfeed1 : -c.missing, tfeedn = a.tfeedn > 0.0 ? a.tfeedn : c.missing;
-  const bool both_ends_fed = tfeed1 < c.missing && tfeed1 > 0.0 && tfeedn < c.missing;
+  const bool both_ends_fed = dms::positive_below_marker(tfeed1, c.missing) && dms::below_marker(tfeedn, c.missing);
   if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::CRYOGENIC) {
     ttop = std::min(tc, std::max(tb - m, tc - 150.0));
     if (q1 == 0.0) ttop = std::max(ttop, tfeed1);
@@ -489,7 +490,7 @@ void reactive_sums_empty(Ctx& c, ReactiveFlash& f) {
 void reactive_bracket(Ctx& c, ReactiveFlash& f) {
   start_flash_bracket(c.test, c.n, [&c](Int j) { return c.t(j); }, c.missing, f.bracket);
   const Real tnow = KDXR_KDXRC8.r(kdxrc8::TCOMP);
-  f.ts = tnow > 100.0 && tnow < c.missing ? tnow : c.tc_entry;
+  f.ts = tnow > 100.0 && dms::below_marker(tnow, c.missing) ? tnow : c.tc_entry;
 }
 
 // 8.5: the basis codes as the flash reads them.
@@ -878,7 +879,7 @@ void INITRF(const InitrfArgs& a) {
   const bool crude = crude_step(c);
   if (crude && status() == -91) return c.release();
   if (!crude && c.fresh && !c.test && temperature_step(c)) bounded_composition_step(c);
-  if (c.fresh && KDXR_KDXRC4.r(10) < c.missing) {
+  if (c.fresh && dms::below_marker(KDXR_KDXRC4.r(10), c.missing)) {
     c.t(1) = KDXR_KDXRC4.r(10);
     a.twork[0] = c.t(1);
   }
@@ -897,8 +898,8 @@ void start_flash_bracket(bool given, Int n, const std::function<Real(Int)>& t, R
   if (!given) return;
   Real lo = miss, hi = -miss;
   for (Int j = 1; j <= n; ++j)
-    if (t(j) < miss) lo = std::min(lo, t(j)), hi = std::max(hi, t(j));
-  if (lo < miss) {
+    if (dms::below_marker(t(j), miss)) lo = std::min(lo, t(j)), hi = std::max(hi, t(j));
+  if (dms::below_marker(lo, miss)) {
     bracket[0] = std::max(lo - 100.0, DMS_RGLOB.r(dmsw::TLOWER));
     bracket[1] = std::min(hi + 100.0, DMS_RGLOB.r(dmsw::TUPPER));
   }

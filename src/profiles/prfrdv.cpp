@@ -36,7 +36,7 @@ Int worse(Int a, Int b) {
 // components (the total flow when none are listed).
 Real feed_basis(IVec intv, const Int* feeds, Int nmati) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), m = DMS_NCOMP.i(dmsw::NCOMP);
-  const Int nlist = intv(213) == imiss ? 0 : intv(213), ncl = intv(211) == imiss ? 0 : intv(211);
+  const Int nlist = dms::is_marker(intv(213), imiss) ? 0 : intv(213), ncl = dms::is_marker(intv(211), imiss) ? 0 : intv(211);
   Real fb = 0.0;
   for (Int k = 1; k <= nmati && feeds != nullptr; ++k) {
     if (nlist > 0) {
@@ -103,7 +103,7 @@ void PRFRDV(const Int& n, const Int& nc, const Int* complist, const Real* l, con
             Int& status, const Int* outlets, const Int& nmati, const Int* feeds) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int nvary = intv(2236) == imiss ? 0 : intv(2236);
+  const Int nvary = dms::is_marker(intv(2236), imiss) ? 0 : intv(2236);
   auto entry = [&](Int w, Int j) -> Int& { return intv(intv(w) + j - 1); };
   auto copy = [&](Int w, Int j, Int from) {
     if (dms::given_position(intv(w))) entry(w, j) = entry(from, j);
@@ -121,10 +121,10 @@ void PRFRDV(const Int& n, const Int& nc, const Int* complist, const Real* l, con
     if (entry(2217, j) != 1) continue;
     for (Int k = 0; k < 5; ++k) copy(2244 + k, j, k == 0 ? 2207 : 2210 + k);
     const Real lo = realv(intv(2208) + j - 1), hi = realv(intv(2209) + j - 1);
-    if (steps && lo < miss && hi < miss) steps[j - 1] = 0.1 * (hi - lo);
+    if (steps && dms::below_marker(lo, miss) && dms::below_marker(hi, miss)) steps[j - 1] = 0.1 * (hi - lo);
   }
   // Step 4.
-  const Int nout = intv(intv::PRODUCT_COUNT) == imiss ? 0 : intv(intv::PRODUCT_COUNT), sp = intv(intv::PRODUCT_STAGES), pp = intv(intv::PRODUCT_PHASES);
+  const Int nout = dms::is_marker(intv(intv::PRODUCT_COUNT), imiss) ? 0 : intv(intv::PRODUCT_COUNT), sp = intv(intv::PRODUCT_STAGES), pp = intv(intv::PRODUCT_PHASES);
   auto product = [&](Int stage, Int selector) {
     Real r = 0.0;
     Int st = 0;

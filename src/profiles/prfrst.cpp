@@ -145,10 +145,10 @@ struct Prfrst {
   Real* further(int k) const { return extra ? rslot(s[k]) : nullptr; }
   Int nout() const { return std::max<Int>(nmato, 0); }
   Int stage_of(Int k) const {
-    return intv(intv::PRODUCT_STAGES) != imiss ? intv(intv(intv::PRODUCT_STAGES) + k - 1) : imiss;
+    return dms::not_marker(intv(intv::PRODUCT_STAGES), imiss) ? intv(intv(intv::PRODUCT_STAGES) + k - 1) : imiss;
   }
   Int phase_of(Int k) const {
-    return intv(intv::PRODUCT_PHASES) != imiss ? intv(intv(intv::PRODUCT_PHASES) + k - 1) : imiss;
+    return dms::not_marker(intv(intv::PRODUCT_PHASES), imiss) ? intv(intv(intv::PRODUCT_PHASES) + k - 1) : imiss;
   }
 };
 
@@ -209,13 +209,13 @@ void restored_profiles(const Prfrst& r) {
 // value could not be read.
 bool restored_draws(Prfrst& r) {
   const Int imiss = r.imiss;
-  if (!(r.word37 == 2 && r.intv(intv::U_PROFILE) != imiss && r.intv(223) != imiss)) return true;
+  if (!(r.word37 == 2 && dms::not_marker(r.intv(intv::U_PROFILE), imiss) && dms::not_marker(r.intv(223), imiss))) return true;
   Real* ldraw = &r.realv(r.intv(intv::U_PROFILE));
   Real* vdraw = &r.realv(r.intv(223));
   ldraw[0] = 0.0;
   for (Int k = 1; k <= r.nout(); ++k) {
     const Int st = r.stage_of(k), ph = r.phase_of(k);
-    if (st == imiss || st < 1) continue;
+    if (!dms::position_given(st, imiss)) continue;
     const Int at = std::min(st, r.nstg);
     if (ph == 1 || ph == 5)
       vdraw[at - 1] = 0.0;
@@ -232,7 +232,7 @@ bool restored_draws(Prfrst& r) {
 // Step 7: the bottom stage's duty after the move (the stored count no longer names it).
 void restored_bottom_duty(Prfrst& r) {
   bool given = false;
-  for (int w = 97; w <= 102; ++w) given = given || r.realv(w) < r.miss;
+  for (int w = 97; w <= 102; ++w) given = given || dms::below_marker(r.realv(w), r.miss);
   if (given) {
     r.realv(realv::TS_T) = r.t[r.nstg - 1];
     r.realv(realv::TS_DUTY) = r.slot(5)[r.nstg - 1];
@@ -244,7 +244,7 @@ bool restored_variables(Prfrst& r) {
   const IVec intv = r.intv;
   const Int nvary = intv(2236), imiss = r.imiss;
   bool active = false;
-  for (Int k = 1; nvary != imiss && k <= nvary && intv(2217) != imiss; ++k)
+  for (Int k = 1; dms::not_marker(nvary, imiss) && k <= nvary && dms::not_marker(intv(2217), imiss); ++k)
     active = active || intv(intv(2217) + k - 1) == 1;
   if (!active) return true;
   // The working lists are the input translation's to make: one it left out (the steps, 2257,
@@ -284,7 +284,7 @@ bool restored_free_water(Prfrst& r) {
             r.status = st;
             break;
           }
-          if (intv(intv::U_PROFILE) != imiss && w >= 1 && w <= m)
+          if (dms::not_marker(intv(intv::U_PROFILE), imiss) && w >= 1 && w <= m)
             realv(91) = realv(intv(intv::U_PROFILE)) * plex(coff + w - 1).r;
         }
       DMS_ATFREE(&ch);
@@ -299,7 +299,7 @@ bool restored_free_water(Prfrst& r) {
 // incomplete.
 void pumparound_phases(Prfrst& r) {
   const Int rcodes = r.intv(intv::PA_NPHASE);
-  for (Int p = 1; p <= r.npa && rcodes != r.imiss; ++p)
+  for (Int p = 1; p <= r.npa && dms::not_marker(rcodes, r.imiss); ++p)
     if (r.intv(rcodes + p - 1) != 1 && r.status == 0) r.status = -99;
 }
 
@@ -329,7 +329,7 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
   if (KDXR_RDNSLD.i(words::NSOLID) > 0) return;
   if (t == nullptr || l == nullptr || v == nullptr || x == nullptr || y == nullptr) return;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), ndec = std::max<Int>(intv(intv::DEC_COUNT) == imiss ? 0 : intv(intv::DEC_COUNT), 0);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), ndec = std::max<Int>(dms::is_marker(intv(intv::DEC_COUNT), imiss) ? 0 : intv(intv::DEC_COUNT), 0);
   const Int word37 = intv(37);
   Prfrst r{.nc = nc,
            .nstg = nstg,

@@ -24,6 +24,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
@@ -71,7 +72,7 @@ void mark_pair(const Arrays& a, Int c) {
 // Step 2.3: phase of the distillate.
 void mark_condenser() {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
-  if (KDXR_KDXRC4.r(10) < miss) {
+  if (dms::below_marker(KDXR_KDXRC4.r(10), miss)) {
     KDXR_RDREA6.i(rdrea6::KTOP) = 2;
     KDXR_RDREA9.i(18) = 1;
     KDXR_RDREA9.i(7) = -1;
@@ -87,7 +88,7 @@ void mark_condenser() {
   KDXR_RDREA6.i(rdrea6::KTOP) = rdv >= 1.0 ? 1 : (rdv > floor ? 2 : 0);
 }
 
-bool drawn(Real rate) { return rate > 0.0 && rate < DMS_RGLOB.r(dmsw::RMISS); }
+bool drawn(Real rate) { return dms::given_positive(rate); }
 
 // Step 2: the reset.
 void reset(const Arrays& a, const Real* lrate, const Real* vrate) {
@@ -289,8 +290,7 @@ void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fsta
 }
 
 void feed_ratio_rows() {
-  const Real m = DMS_RGLOB.r(dmsw::RMISS);
-  auto given = [&](Real a, Real b, Real c) { return a < m || b < m || c < m; };
+  auto given = [](Real a, Real b, Real c) { return dms::given(a) || dms::given(b) || dms::given(c); };
   if (KDXR_RDREA9.i(1) >= 1 && given(KDXR_RDRMOL.r(13), KDXR_RDRBAS.r(15), KDXR_RDRBAS.r(17))) {
     KDXR_RDREA9.i(28) = KDXR_RDREA9.i(1);
     KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(6);

@@ -30,6 +30,7 @@
 #include "src/records/records.h"
 #include "src/shared/weights.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/shared/block_status.h"
 
 namespace kdx {
@@ -83,7 +84,7 @@ Real to_moles(const Ctx& c, Int code, Real rate, const Real* comp, bool water) {
 void settings_step(Ctx& c) {
   c.phase = UU_KDXC12.on(uufw::FWON) ? 12 : (c.three && !KDXR_RDELEC.on(1) ? 3 : 2);
   const Int given = UU_KDXRC2.i(uurc2::MAXFL);
-  if (given > 0 && given != DMS_GLOBAL.i(dmsw::IMISS)) {
+  if (dms::given_position(given)) {
     c.maxit = 2 * given;
   } else {
     Int lim = 0;
@@ -179,7 +180,7 @@ void average_k_step(Ctx& c, const Int* nofeed) {
     DMS_STWKWK.r(stwk::T) = c.missing;
     Real test = c.missing;
     flash(c, 3, k, c.pavg, c.psi, test);
-    if (DMS_STWKWK.r(stwk::T) >= c.missing) DMS_STWKWK.r(stwk::T) = 300.0;
+    if (dms::marker_or_above(DMS_STWKWK.r(stwk::T), c.missing)) DMS_STWKWK.r(stwk::T) = 300.0;
     for (Int i = 1; i <= c.nc; ++i) {
       const Int j = found(c, i);
       xl(i) = j ? std::max(kTiny, listed(c, 16, j)) : 0.0;
@@ -487,7 +488,7 @@ void profile_pass(Ctx& c, const Int* nofeed, const Int* lcode, const Int* vcode)
       }
       continue;
     }
-    const Real v = std::fabs(c.psi) == c.missing ? 0.5 : c.psi;
+    const Real v = dms::is_marker(std::fabs(c.psi), c.missing) ? 0.5 : c.psi;
     for (Int i = 1; i <= c.nc; ++i) comp(i) = std::max(c.floor, std::fabs((1.0 - v) * c.x(i, k) + v * c.y(i, k)));
     ZMTH_NORM1(&c.nc, comp.data());
     Real* s = fill_dummy(c, comp.data());

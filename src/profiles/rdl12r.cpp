@@ -7,6 +7,7 @@
 //      stages and phase codes of the pumparounds). Out: the REALV result entries of every
 //      pumparound, in the sections the block lays out. No status; no kept state.
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/props/pputl.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
@@ -16,7 +17,7 @@ namespace kdx {
 
 void RDL12R(const Int& npa, const Int&, const Int&, IVec intv, RVec realv, const Int& option, const Int* ncrec,
             const Int* complist) {
-  const Int nstg = intv(intv::NSTG), nd = intv(intv::DEC_COUNT) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : intv(intv::DEC_COUNT), nc = ncrec[0];
+  const Int nstg = intv(intv::NSTG), nd = !dms::given(intv(intv::DEC_COUNT)) ? 0 : intv(intv::DEC_COUNT), nc = ncrec[0];
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // A result section the block does not lay out (its position missing) takes nothing.
   Real unused = 0.0;

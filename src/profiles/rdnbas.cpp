@@ -166,7 +166,7 @@ void variable_bases(const Net& c) {
   if (!volume) {
     const Int off = DMS_IPOFF1.i(dmsw::VLSTD);
     for (Int i = 1; i <= c.ncomp; ++i)
-      if (plex(off + i).r >= c.miss) code = 2;  // component i at word offset + i
+      if (dms::marker_or_above(plex(off + i).r, c.miss)) code = 2;  // component i at word offset + i
   }
   for (int j = 1; j <= 6; ++j)
     if (KDXR_RDREA9.i(j) == 2) KDXR_RDR3X6.i(5 + j) = code;
@@ -453,7 +453,7 @@ EntryRanges entry_ranges(Word* const g[19], Int stride) {
   for (Int u = 1; u <= n; ++u)
     for (Int c = 1; c <= stride; ++c) {
       const Int e = (u - 1) * stride + c - 1;
-      if (!(val[e] < DMS_RGLOB.r(dmsw::RMISS))) continue;
+      if (!dms::given(val[e])) continue;
       r.first[size_t(u - 1)] = first[e], r.last[size_t(u - 1)] = last[e];
       break;
     }

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -76,7 +77,7 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
     Int count = 0;
     // Step 1.
     code[6] = 0;
-    code[0] = c.in(kReturnPhase, pa) == c.imiss ? c.in(kDrawPhase, pa) : c.in(kReturnPhase, pa);
+    code[0] = dms::is_marker(c.in(kReturnPhase, pa), c.imiss) ? c.in(kDrawPhase, pa) : c.in(kReturnPhase, pa);
     // Step 2.
     p[n - 1] = input::given(c.rin(kPressure, pa)) ? c.rin(kPressure, pa) : p[s - 1];
     // Step 3: a total draw has no flow of its own.
@@ -132,7 +133,7 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
     code[5] = input::given(dt) ? 1 : 0;
     if (input::given(dt)) ++count;
     // Step 10: the duty input, or the attached heat stream's duty.
-    if ((kind == 0 && count >= 1) || (kind != 0 && count >= 2) || heat == c.imiss) {
+    if ((kind == 0 && count >= 1) || (kind != 0 && count >= 2) || dms::is_marker(heat, c.imiss)) {
       val[1] = duty;
       if (duties && input::given(duty) && q != nullptr) q[n - 1] = duty;
     } else {

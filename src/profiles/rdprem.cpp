@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/profiles/profiles.h"
 
 namespace kdx {
@@ -26,7 +27,7 @@ void gather(Real* p, Int nodes, Int n, Int m, const Int* list, Real miss) {
       const Int at = list[k - 1];
       dst(k) = at >= 1 && at <= m ? row[at - 1] : 0.0;
     }
-    if (!(dst(1) < miss)) continue;
+    if (!dms::below_marker(dst(1), miss)) continue;
     Real s = 0.0;
     for (Int k = 1; k <= n; ++k) s += dst(k);
     if (s > 0.0)

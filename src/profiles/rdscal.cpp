@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "core/intv_words.h"
@@ -40,7 +41,7 @@ struct Vectors {
   Real rin(Int k) const { return k >= 1 && k <= realv.size() ? realv(k) : DMS_RGLOB.r(dmsw::RMISS); }
   // A REALV word that holds a value receives the current one.
   void refresh(Int k, Real v) const {
-    if (k >= 1 && k <= realv.size() && realv(k) < DMS_RGLOB.r(dmsw::RMISS)) realv(k) = v;
+    if (k >= 1 && k <= realv.size() && dms::given(realv(k))) realv(k) = v;
   }
 };
 
@@ -138,14 +139,14 @@ void store(const Vectors& c) {
     c.put(1102, KDXR_RDEXT1.i(2));
     c.put(1103, UU_RDREA2.i(2));
   }
-  if (!(DU_RDREA4.r(5) < miss)) DU_RDREA4.r(5) = 0.001;
-  if (!(DU_RDREA4.r(10) < miss)) DU_RDREA4.r(10) = std::min(1e-5 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR));
+  if (!dms::below_marker(DU_RDREA4.r(5), miss)) DU_RDREA4.r(5) = 0.001;
+  if (!dms::below_marker(DU_RDREA4.r(10), miss)) DU_RDREA4.r(10) = std::min(1e-5 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR));
   for (const auto& p : kScaleWords)
     if (p[1] <= c.realv.size()) c.realv(p[1]) = DU_RDREA4.r(p[0]);
   Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
   const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
-  if (c.rin(66) < miss) rdv = KDXR_RDRBAS.r(9);
-  else if (c.rin(67) < miss) rdv = KDXR_RDRBAS.r(10);
+  if (dms::below_marker(c.rin(66), miss)) rdv = KDXR_RDRBAS.r(9);
+  else if (dms::below_marker(c.rin(67), miss)) rdv = KDXR_RDRBAS.r(10);
   else if (rate_based || KDXR_RDREA1.on(words::LNEW3P)) rdv = KDXR_RDRMOL.r(1);
   if (168 <= c.realv.size()) c.realv(168) = rdv;
   if (UU_STEXTR.on(10)) write_back(c);

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -78,7 +79,7 @@ struct Net {
   }
   Int vapour_return(Int p) const {
     Int r = return_node(p), vs = pa(104, p);
-    Int v = vs != imiss && vs >= 1 ? vs : (pa(66, p) == 1 ? r - 1 : r);
+    Int v = dms::position_given(vs, imiss) ? vs : (pa(66, p) == 1 ? r - 1 : r);
     return v < 1 ? 1 : v;
   }
 };
@@ -150,11 +151,11 @@ void decanter_list(const Net& c, Out& o, RVec split, Int split_base, Int d, Int 
   const Int product = o.pos;
   o.add(0, c.miss);
   split(product - split_base) = c.miss;
-  const bool fgiven = f < c.miss;
+  const bool fgiven = dms::below_marker(f, c.miss);
   Real s = 0.0;
   for (Int m = 1; m <= nret; ++m) {
     Real r = c.realv(table_pos + (m - 1) * c.nstg + j - 1);
-    if (r < c.miss) s += r;
+    if (dms::below_marker(r, c.miss)) s += r;
   }
   Real left = 1.0;
   Int nwritten = 0;
@@ -166,7 +167,7 @@ void decanter_list(const Net& c, Out& o, RVec split, Int split_base, Int d, Int 
   } else {
     for (Int m = 1; m <= nret; ++m) {
       Real r = c.realv(table_pos + (m - 1) * c.nstg + j - 1);
-      if (!(r < c.miss)) continue;
+      if (!dms::below_marker(r, c.miss)) continue;
       Real share = fgiven ? r / s * f : c.miss;
       o.add(c.intv(stages_pos + m - 1), share);
       split(o.pos - 1 - split_base) = r / s;
@@ -235,7 +236,7 @@ struct Marks {
 void mark_total_draws(const Net& c, Marks& m, Int nout, const Int* outstage, const Int* outphase) {
   for (Int i = 1; i <= nout; ++i) {
     const Int s = outstage[i - 1], ph = outphase[i - 1];
-    if (s == c.imiss || s < 1 || s > c.nstg) continue;
+    if (!dms::position_given(s, c.imiss) || s > c.nstg) continue;
     IVec* bas = ph == 4 ? &m.l : ph == 5 ? &m.v : (c.three && ph == 6) ? &m.l1 : (c.three && ph == 7) ? &m.l2 : nullptr;
     if (bas && bas->data() != nullptr && (*bas)(s) < 10) (*bas)(s) += 20;
   }
@@ -434,8 +435,8 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
   Marks m{IVec(basl, c.nstg), IVec(bas1, c.nstg), IVec(bas2, c.nstg), IVec(basv, c.nstg)};
 
   Int nret1 = c.ndec > 0 ? intv(intv::L1_RETURN_COUNT) : 0, nret2 = c.ndec > 0 && c.three ? intv(intv::L2_RETURN_COUNT) : 0;
-  if (nret1 < 0 || nret1 == c.imiss) nret1 = 0;
-  if (nret2 < 0 || nret2 == c.imiss) nret2 = 0;
+  if (nret1 < 0 || dms::is_marker(nret1, c.imiss)) nret1 = 0;
+  if (nret2 < 0 || dms::is_marker(nret2, c.imiss)) nret2 = 0;
   mark_total_draws(c, m, nout, outstage, outphase);
 
   // Capacity of the node arrays: a stage lists its product, its pumparounds and a neighbour; a

@@ -148,7 +148,7 @@ void RXDARR(const Int& nstg, const Int& n, const Int* comp, const Int& count1, c
   if (mode == 1) initialise(t);
   // 2.
   t.e = KDXR_RDREA9.i(14);
-  if (t.e == 0 || t.e == DMS_GLOBAL.i(dmsw::IMISS)) return;
+  if (t.e == 0 || !dms::given(t.e)) return;
   if (count1 <= 0 && count2 <= 0 && count3 <= 0 && count4 <= 0 && count5 <= 0) return;
   if (nstg < 1 || n < 1) return;
   // 3. The current values back into the first non-empty list.

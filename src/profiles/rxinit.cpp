@@ -27,6 +27,7 @@
 #include "core/format.h"
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/ivab/ivab.h"
 #include "engine/flash/entries.h"
@@ -125,7 +126,7 @@ void classify(State& s) {
   KDXR_RDREA6.i(rdrea6::NCLIQ) = s.d.nc;
 
   Int f = s.iv(5);
-  const bool f_given = f != s.imiss;
+  const bool f_given = dms::not_marker(f, s.imiss);
   if (UU_STEXTR.on(stextr::EO)) {
     if (!f_given) f = 2;
     else if (f > 2 && (KDXR_RDREA1.on(words::LREACT) || KDXR_RDELEC.on(2))) f = 2;
@@ -168,7 +169,7 @@ void activity_basis(State& s) {
   const Int code = static_cast<Int>(value);
   for (Int j = 1; j <= s.d.n; ++j) {
     Int ptr = s.a.nodeopt[6 * (j - 1) + 1];
-    if (ptr == 0 || ptr == s.imiss) continue;
+    if (ptr == 0 || dms::is_marker(ptr, s.imiss)) continue;
     const Int at = DMS_LOCATI(&ptr);
     if (at < 1) continue;
     const Int pairs = plex(at).i;
@@ -254,11 +255,11 @@ void base_sizes(State& s, const Terms& t) {
     if (UU_KDXC12.on(uufw::FWON)) R += d.nc + 6;
   }
   // Efficiency terms.
-  if (s.iv(23) != 0 && s.iv(23) != s.imiss) {
+  if (s.iv(23) != 0 && dms::not_marker(s.iv(23), s.imiss)) {
     const Int e = t.f < 2 ? d.nmol * (d.nmol + 2) : 3 * d.nmol;
     auto any = [&](std::initializer_list<int> words) {
       for (int w : words)
-        if (s.iv(w) != 0 && s.iv(w) != s.imiss) return true;
+        if (s.iv(w) != 0 && dms::not_marker(s.iv(w), s.imiss)) return true;
       return false;
     };
     if (d.threephase) {
@@ -274,7 +275,7 @@ void base_sizes(State& s, const Terms& t) {
 // Entries of the reaction sets: the block's own, or the chemistry of the property method.
 void collect_entries(State& s) {
   const Int count = s.iv(367);
-  if (count != 0 && count != s.imiss) {
+  if (count != 0 && dms::not_marker(count, s.imiss)) {
     for (Int k = 1; k <= count; ++k) {
       s.id.push_back(s.a.intv(s.iv(366) + k - 1));
       s.first.push_back(s.a.intv(s.iv(364) + k - 1));
@@ -306,7 +307,7 @@ void collect_entries(State& s) {
 
 // Stage range of entry k (0-based), clipped to the nodes.
 std::pair<Int, Int> range(const State& s, size_t k) {
-  Int lo = s.first[k], hi = s.last[k] == s.imiss ? s.first[k] : s.last[k];
+  Int lo = s.first[k], hi = dms::is_marker(s.last[k], s.imiss) ? s.first[k] : s.last[k];
   if (lo > hi) std::swap(lo, hi);
   return {std::max<Int>(lo, 1), std::min(hi, s.d.n)};
 }
@@ -342,7 +343,7 @@ Block locate_block(Int id) {
 Int basis_code(State& s, Int deflt, Int type, Int phase, Int own, bool kgiven) {
   const Dims& d = s.d;
   const bool eq = type == 1;
-  Int c = own != s.imiss ? own : deflt;
+  Int c = dms::not_marker(own, s.imiss) ? own : deflt;
   if (c == 11) c = 6;
   else if (phase != 1 && c == 7) c = 0;
   if (eq) {
@@ -443,7 +444,7 @@ bool kinetic_row(const State& s, const Block& k, Int m, std::vector<Real>& expo)
   for (Int e = 1; e <= entries; ++e) {
     const Int w = rxn::exponent_word(plex, k.b, e);
     const Real a = plex(w + 2).r;
-    if (plex(w).i != m || !(std::fabs(a) > s.floor) || a == s.rmiss) continue;
+    if (plex(w).i != m || !(std::fabs(a) > s.floor) || dms::is_marker(a, s.rmiss)) continue;
     ++all;
     for (Int i = 1; i <= nc; ++i) {
       const Int c = s.a.complist ? s.a.complist[i - 1] : i;
@@ -526,7 +527,7 @@ void block_dissociations(State& s, const Block& k, Int& row, Int& cand, Int* acc
     if (Word* a = s.a.arrays8to37[kRowId]) a[q - 1].r = static_cast<Real>(m);
     if (position) position[q - 1] = cand;
     if (Real* a = s.ra(kRowParam)) a[q - 1] = 0.0;
-    const bool kgiven = plex(w).r < s.rmiss;
+    const bool kgiven = dms::below_marker(plex(w).r, s.rmiss);
     if (Real* a = s.ra(kRowK))
       for (Int c = 1; c <= nkc; ++c)
         a[(q - 1) * nkc + c - 1] = kgiven && c <= rxn::kSaltLawWords ? plex(w + c - 1).r : s.rmiss;
@@ -641,7 +642,7 @@ void read_block(State& s, Int id, Int r) {
     }
     for (Int m = 1; m <= k.nr; ++m) {
       const Int w = k.reaction(m);
-      const Int type = I(w) == s.imiss ? 1 : I(w);
+      const Int type = dms::is_marker(I(w), s.imiss) ? 1 : I(w);
       const Int phase = I(w + 1);
       if (class_of(s, type, phase) != cls) continue;
       ++cand;
@@ -666,7 +667,7 @@ void read_block(State& s, Int id, Int r) {
       if (Word* a = s.a.arrays8to37[kRowId]) a[q - 1].r = static_cast<Real>(m);
       if (position) position[q - 1] = cand;
       if (Real* a = s.ra(kRowParam)) a[q - 1] = 0.0;
-      const bool kgiven = I(w + 3) == 1 && R(w + 4) < s.rmiss;
+      const bool kgiven = I(w + 3) == 1 && dms::below_marker(R(w + 4), s.rmiss);
       if (cls == 1) {
         if (Real* a = s.ra(kRowK))
           for (Int c = 1; c <= 4; ++c) a[(q - 1) * nkc + c - 1] = kgiven ? R(w + 4 + c - 1) : s.rmiss;
@@ -782,7 +783,7 @@ void read_chemistry(State& s, Int chem, Int r) {
   if (starts) starts[at(1)] = first_row;
   for (Int m = 1; m <= nreac; ++m) {
     const Int type = types > 0 ? plex(types + m - 1).i : 1;
-    if (type != 1 && type != s.imiss) continue;
+    if (type != 1 && dms::not_marker(type, s.imiss)) continue;
     ++cand;
     if (candidates) ++candidates[at(1)];
     if (!column_row(s, stoic > 0 ? stoic + (m - 1) * ncomp : 0, ncomp, nu)) continue;
@@ -894,7 +895,7 @@ void conversions(State& s) {
       if (coef && std::fabs(coef[4 * (q - 1) + 1]) <= s.floor && std::fabs(coef[4 * (q - 1) + 2]) <= s.floor &&
           std::fabs(coef[4 * (q - 1) + 3]) <= s.floor)
         flag[e] = 0, fixed[e] = coef[4 * (q - 1)];
-      if (j > s.d.nstg || ntab == s.imiss || ntab <= 0 || !ids) continue;
+      if (j > s.d.nstg || !dms::position_given(ntab, s.imiss) || !ids) continue;
       for (Int m = 1; m <= ntab; ++m) {
         if (static_cast<Real>(s.a.intv(s.iv(893) + m - 1)) != ids[q - 1].r) continue;
         const Real v = s.a.realv(s.iv(894) + (m - 1) * s.d.nstg + j - 1);
@@ -955,7 +956,7 @@ void holdups(State& s) {
   auto ilist = [&](int w, Int k) { return s.a.intv(s.iv(w) + k - 1); };
   auto rlist = [&](int w, Int k) { return s.a.realv(s.iv(w) + k - 1); };
   auto stages = [&](Int lo, Int hi) {
-    if (hi == s.imiss) hi = lo;
+    if (dms::is_marker(hi, s.imiss)) hi = lo;
     return std::pair<Int, Int>{std::max<Int>(lo, 1), std::min(hi, s.d.n)};
   };
   auto choose = [&](Int k, int w1, int w2, int w3, Int& kind, Real& value) {
@@ -968,7 +969,7 @@ void holdups(State& s) {
     else
       kind = 1, value = 0.0;
   };
-  for (Int k = 1; count != s.imiss && k <= count; ++k) {
+  for (Int k = 1; dms::not_marker(count, s.imiss) && k <= count; ++k) {
     Int kv = 1, kl = 1;
     Real v = 0.0, l = 0.0;
     choose(k, 370, 372, 374, kv, v);
@@ -980,7 +981,7 @@ void holdups(State& s) {
     }
   }
   const Int times = s.iv(381);
-  for (Int k = 1; times != s.imiss && k <= times; ++k) {
+  for (Int k = 1; dms::not_marker(times, s.imiss) && k <= times; ++k) {
     auto [lo, hi] = stages(ilist(377, k), ilist(378, k));
     const Real tv = rlist(379, k), tl = rlist(380, k);
     for (Int j = lo; j <= hi; ++j) {

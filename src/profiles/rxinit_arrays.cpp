@@ -7,36 +7,55 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/uu/uu.h"
 
 namespace kdx {
 
+namespace {
+
+// The set-up's argument k among those located in a work area.
+Word*& argument(RxinitArgs& a, int k) {
+  switch (k) {
+    case 41: return a.a41;
+    case 42: return a.a42;
+    case 44: return a.a44;
+    case 45: return a.a45;
+    default: return a.arrays8to37[k - 8];
+  }
+}
+
+}  // namespace
+
 void rxinit_arrays(RxinitArgs& a, Word* area1, Word* area2) {
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
-  auto at = [&](Word* area, Int off) { return area != nullptr && off >= 1 && off != miss ? area + (off - 1) : nullptr; };
-  // Area (1 integer, 2 real), record (R KDXR_RDREAC, W KDXR_RDWRK2, K KDXR_RDWORK) and word; the
+  // Argument, work area (1 integer, 2 real) and the record word holding the array's offset; the
   // set-up's own integer array (argument 32) has no record word.
   struct Place {
-    int area;
-    char rec;
-    int word;
+    int arg;
+    Word* area;
+    Int off;
   };
-  static constexpr Place places[30] = {
-      {1, 'R', 3},  {1, 'R', 9},  {1, 'R', 10}, {1, 'R', 11}, {1, 'R', 12}, {1, 'R', 14}, {1, 'W', 15},
-      {2, 'R', 13}, {2, 'R', 26}, {2, 'R', 15}, {2, 'R', 16}, {2, 'R', 17}, {2, 'R', 18}, {2, 'R', 19},
-      {1, 'W', 10}, {1, 'W', 8},  {2, 'W', 9},  {1, 'R', 20}, {2, 'R', 21}, {2, 'R', 22}, {1, 'R', 23},
-      {2, 'R', 24}, {2, 'R', 25}, {1, 'R', 30}, {0, ' ', 0},  {1, 'K', 76}, {1, 'K', 57}, {1, 'W', 17},
-      {2, 'W', 18}, {1, 'W', 19}};
-  for (int k = 0; k < 30; ++k) {
-    const Place& p = places[k];
-    if (p.area == 0) continue;
-    const Int off = p.rec == 'R' ? KDXR_RDREAC.i(p.word) : p.rec == 'W' ? KDXR_RDWRK2.i(p.word) : KDXR_RDWORK.i(p.word);
-    a.arrays8to37[k] = at(p.area == 1 ? area1 : area2, off);
-  }
-  a.a41 = at(area2, KDXR_RDWRK2.i(53));
-  a.a42 = at(area1, UU_KDXRC1.i(uurc1::ISCRATCH));
-  a.a44 = at(area1, KDXR_RDREAC.i(rdreac::SET_CANDIDATES));
-  a.a45 = at(area1, KDXR_RDREAC.i(rdreac::CAND_POS));
+  const Place places[] = {
+      {8, area1, KDXR_RDREAC.i(rdreac::KIND)},         {9, area1, KDXR_RDREAC.i(rdreac::IPTR)},
+      {10, area1, KDXR_RDREAC.i(rdreac::SET_COUNTS)},  {11, area1, KDXR_RDREAC.i(rdreac::SET_FIRST)},
+      {12, area1, KDXR_RDREAC.i(rdreac::STAGE_SET)},   {13, area1, KDXR_RDREAC.i(rdreac::RX_TYPE)},
+      {14, area1, KDXR_RDWRK2.i(15)},                  {15, area2, KDXR_RDREAC.i(rdreac::RX_PARAM)},
+      {16, area2, KDXR_RDREAC.i(rdreac::KEQ_COEF)},    {17, area2, KDXR_RDREAC.i(rdreac::STOICH)},
+      {18, area2, KDXR_RDREAC.i(rdreac::RATE_K0)},     {19, area2, KDXR_RDREAC.i(rdreac::RATE_NEXP)},
+      {20, area2, KDXR_RDREAC.i(rdreac::RATE_EACT)},   {21, area2, KDXR_RDREAC.i(rdreac::RATE_EXP)},
+      {22, area1, KDXR_RDWRK2.i(10)},                  {23, area1, KDXR_RDWRK2.i(8)},
+      {24, area2, KDXR_RDWRK2.i(9)},                   {25, area1, KDXR_RDREAC.i(rdreac::HBASV)},
+      {26, area2, KDXR_RDREAC.i(rdreac::HUPV)},        {27, area2, KDXR_RDREAC.i(rdreac::TAUV)},
+      {28, area1, KDXR_RDREAC.i(rdreac::HBASL)},       {29, area2, KDXR_RDREAC.i(rdreac::HUPL)},
+      {30, area2, KDXR_RDREAC.i(rdreac::TAUL)},        {31, area1, KDXR_RDREAC.i(rdreac::COMP_PHASE)},
+      {33, area1, KDXR_RDWORK.i(76)},                  {34, area1, KDXR_RDWORK.i(57)},
+      {35, area1, KDXR_RDWRK2.i(17)},                  {36, area2, KDXR_RDWRK2.i(18)},
+      {37, area1, KDXR_RDWRK2.i(19)},                  {41, area2, KDXR_RDWRK2.i(53)},
+      {42, area1, UU_KDXRC1.i(uurc1::ISCRATCH)},       {44, area1, KDXR_RDREAC.i(rdreac::SET_CANDIDATES)},
+      {45, area1, KDXR_RDREAC.i(rdreac::CAND_POS)}};
+  for (const Place& p : places)
+    argument(a, p.arg) = p.area != nullptr && dms::position_given(p.off, miss) ? p.area + (p.off - 1) : nullptr;
 }
 
 }  // namespace kdx

@@ -17,6 +17,7 @@
 #include "engine/dms/dms.h"
 #include "src/shared/store.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
 #include "src/profiles/profiles.h"
@@ -36,7 +37,7 @@ struct Lists {
   Int imiss = 0;
   Int count(int w) const {
     const Int v = intv(w);
-    return v == imiss || v < 0 ? 0 : v;
+    return dms::count_given(v, imiss) ? v : 0;
   }
   Int ilist(int w, Int k) const { return intv(intv(w) + k - 1); }
   Real rlist(int w, Int k) const { return realv(intv(w) + k - 1); }
@@ -75,7 +76,7 @@ void stage_flags(const Lists& l, Int nstg, Int* flag) {
     if (nv == 0 && nl == 0) continue;
     const Int f = nv > 0 && nl > 0 ? kBoth : (nl > 0 ? kLiquid : kVapour);
     Int lo = l.ilist(364, e), hi = l.ilist(365, e);
-    if (hi == l.imiss) hi = lo;
+    if (dms::is_marker(hi, l.imiss)) hi = lo;
     if (lo > hi) std::swap(lo, hi);
     for (Int j = std::max<Int>(lo, 1); j <= std::min(hi, nstg); ++j) flag[j - 1] = f;
   }
@@ -94,7 +95,7 @@ bool reference(const Lists& l, Int nstg, const Int* flag, Phase& p) {
     }
     p.has_ref = true;
     p.ref_kind = p.kind[j];
-    p.ref_is_time = p.time[j] < l.miss;
+    p.ref_is_time = dms::below_marker(p.time[j], l.miss);
     p.ref = p.ref_is_time ? p.time[j] : p.value[j];
   }
   return needs;
@@ -102,7 +103,7 @@ bool reference(const Lists& l, Int nstg, const Int* flag, Phase& p) {
 
 // One stage's default: the section's own measures, a share of its volume, or the reference.
 void fill(const Lists& l, Phase& p, Int j, const Real m[3], Real percent, Real share, Real volume) {
-  if (l.valid(p.value[j]) || p.time[j] < l.miss) return;
+  if (l.valid(p.value[j]) || dms::below_marker(p.time[j], l.miss)) return;
   for (Int k = 0; k < 3; ++k)
     if (input::given(m[k])) {
       p.kind[j] = k + 1, p.value[j] = m[k];

@@ -26,6 +26,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/shared/input_lists.h"
 
 namespace kdx {
@@ -42,7 +43,7 @@ struct Ctx {
   Real rate(Int word, Int j) const { return intv(word) >= 1 ? realv(intv(word) + j - 1) : missing; }
   Int stage(Int j) const { return list(269, j); }
   Int type(Int j) const { return list(270, j); }
-  bool has_stage(Int k) const { return k != imiss && k >= 1 && k <= n; }
+  bool has_stage(Int k) const { return dms::position_given(k, imiss) && k <= n; }
   // Side products: a stage other than the top, and not the bottom liquid.
   bool side(Int j) const {
     const Int k = stage(j);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/du/du.h"
 #include "engine/numerics/records.h"
@@ -170,7 +171,7 @@ bool derive_anchors(Anchors& a, Int n, Int n0, const Int* feedst, const Int* fee
     Int taken = 0;
     for (Int k = 1; k <= count; ++k) {
       const Int s = at(now, k), s0 = at(old, k);
-      if (s == imiss || s0 == imiss || s < 1 || s0 < 1) continue;
+      if (dms::is_marker(s, imiss) || dms::is_marker(s0, imiss) || s < 1 || s0 < 1) continue;
       const Int sn = std::min(s, n), so = std::min(s0, n0);
       const Pair c = classify(sn, so, n, n0);
       if (c == Pair::Pass) continue;
@@ -202,7 +203,7 @@ void VTKOLF(const Int& n, const Int& n0, const Int& nc, const Int& ndec, const I
   // Step 1: a kept temperature profile with a hole is no start at all.
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int j = 0; j < n0; ++j)
-    if (!(t[j] < miss)) {
+    if (!dms::below_marker(t[j], miss)) {
       fresh = -1;
       return;
     }

@@ -20,6 +20,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/flash/entries.h"
 #include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
@@ -139,7 +140,7 @@ void step3_flash(Call& c, Int j, bool bubble, Real* stream, RVec out) {
 void step3_bubble_dew(Call& c) {
   Arrays& a = c.a;
   const Int sets = a.iv(251), at249 = a.iv(249);
-  if (sets == 0 || sets == a.imiss || at249 < 1 || a.iv(at249) == 0 || a.iv(at249) == a.imiss) return;
+  if (sets == 0 || dms::is_marker(sets, a.imiss) || at249 < 1 || a.iv(at249) == 0 || dms::is_marker(a.iv(at249), a.imiss)) return;
   const RVec bp = a.res(vtidxr::TBUBBLE, a.nstg), dp = a.res(vtidxr::TDEW, a.nstg);
   if (bp.size() == 0 || dp.size() == 0 || a.comps(vtidx1::X).cols() < a.nstg || a.comps(vtidx1::Y).cols() < a.nstg)
     return;
@@ -167,12 +168,12 @@ void step4_murphree(Call& c) {
   const Int nlist = a.iv(1930);
   const IVec out = a.ires(vtidxr::MURPHREE_COMPS, std::max<Int>(a.nc, std::max<Int>(nlist, 1)));
   Int n = 0;
-  if (nlist == 0 || nlist == a.imiss) {
+  if (nlist == 0 || dms::is_marker(nlist, a.imiss)) {
     for (Int k = 1; k <= a.nc && out.size() >= k; ++k) out(++n) = c.clist[k - 1];
   } else {
     for (Int k = 1; k <= nlist; ++k) {
       const Int id = a.list(1931, k), one = 1;
-      if (id == a.imiss || out.size() <= n) continue;
+      if (dms::is_marker(id, a.imiss) || out.size() <= n) continue;
       if (DMS_KIDVEC(&id, c.clist, &one, &one, &one, &one, &a.nc) > 0) out(++n) = id;
     }
   }
@@ -213,8 +214,8 @@ Int listed_component(const Call& c, Int k) {
 // names section number `id` with its flag (list word `flags`) set; 0 when none does.
 Int rate_based_entry(const Arrays& a, Int id, Int list, Int count, Int flags) {
   const Int n = a.iv(count);
-  for (Int m = 1; n != a.imiss && m <= n; ++m)
-    if (a.list(list, m) == id) return a.list(flags, m) != 0 && a.list(flags, m) != a.imiss ? m : 0;
+  for (Int m = 1; dms::not_marker(n, a.imiss) && m <= n; ++m)
+    if (a.list(list, m) == id) return a.list(flags, m) != 0 && dms::not_marker(a.list(flags, m), a.imiss) ? m : 0;
   return 0;
 }
 
@@ -231,8 +232,8 @@ Real resistance(const Arrays& a, Int j, Real slope) {
 void step5_tray_efficiencies(Call& c) {
   Arrays& a = c.a;
   VT_VTIDXR.i(vtidxr::WANT_EFF) = a.iv(1928);
-  VT_VTIDXR.i(vtidxr::NEFF_COMPS) = a.iv(1932) == a.imiss ? 0 : a.iv(1932);
-  VT_VTIDXR.i(vtidxr::EFF_COMPS) = a.iv(1933) == a.imiss ? 0 : a.iv(1933);
+  VT_VTIDXR.i(vtidxr::NEFF_COMPS) = dms::is_marker(a.iv(1932), a.imiss) ? 0 : a.iv(1932);
+  VT_VTIDXR.i(vtidxr::EFF_COMPS) = dms::is_marker(a.iv(1933), a.imiss) ? 0 : a.iv(1933);
   if (a.iv(1928) == 0) return;
   if (VT_VTIDXR.i(vtidxr::NEFF_COMPS) == 0) VT_VTIDXR.i(vtidxr::NEFF_COMPS) = a.nc;
   const RMat ntu = a.res(vtidxr::NTU_V, a.nc, a.nstg), kv = a.comps(vtidx1::KVL);
@@ -244,10 +245,10 @@ void step5_tray_efficiencies(Call& c) {
   }
   bool met = false;
   const Int nsec = a.iv(659);
-  for (Int s = 1; nsec != a.imiss && s <= nsec; ++s) {
+  for (Int s = 1; dms::not_marker(nsec, a.imiss) && s <= nsec; ++s) {
     const Int id = a.list(614, s), first = a.list(615, s), last = a.list(616, s);
-    if (rate_based_entry(a, id, 1746, 1800, 1747) == 0 || first == a.imiss) continue;
-    const Int to = last == a.imiss ? first : last;
+    if (rate_based_entry(a, id, 1746, 1800, 1747) == 0 || dms::is_marker(first, a.imiss)) continue;
+    const Int to = dms::is_marker(last, a.imiss) ? first : last;
     for (Int j = std::max<Int>(first, 1); j <= std::min(to, a.nstg); ++j) {
       if (!a.rate_based(j)) continue;
       met = true;
@@ -316,10 +317,10 @@ void step6_hetp(Call& c) {
     for (Int i = 1; i <= a.nc; ++i) ntu(i, j) = a.rmiss;
   }
   const Int nsec = a.iv(525);
-  for (Int s = 1; nsec != a.imiss && s <= nsec; ++s) {
+  for (Int s = 1; dms::not_marker(nsec, a.imiss) && s <= nsec; ++s) {
     const Int id = a.list(494, s), first = a.list(495, s), last0 = a.list(496, s);
-    if (rate_based_entry(a, id, 1684, 1745, 1685) == 0 || first == a.imiss) continue;
-    const Int last = last0 == a.imiss ? first : last0;
+    if (rate_based_entry(a, id, 1684, 1745, 1685) == 0 || dms::is_marker(first, a.imiss)) continue;
+    const Int last = dms::is_marker(last0, a.imiss) ? first : last0;
     Real h = a.rlist(507, s);
     if (!input::given(h)) h = a.rlist(506, s) / Real(std::max<Int>(last - first + 1, 1));
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, a.nstg); ++j) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/vt.h"
 #include "src/ratebased/correlations/brf92.h"
 #include "src/ratebased/correlations/correlations.h"
@@ -59,15 +60,15 @@ void bases(const Arrays& a, Numbers& n, Int j, const Hydraulics& h, Real d) {
 // section is not found or not rate-based.
 Int rate_based_entry(const Arrays& a, Int id, Int count, Int ids, Int flags) {
   const Int nrb = a.iv(count);
-  for (Int k = 1; nrb != a.imiss && k <= nrb; ++k)
-    if (a.list(ids, k) == id) return a.list(flags, k) != 0 && a.list(flags, k) != a.imiss ? k : -1;
+  for (Int k = 1; dms::not_marker(nrb, a.imiss) && k <= nrb; ++k)
+    if (a.list(ids, k) == id) return a.list(flags, k) != 0 && dms::not_marker(a.list(flags, k), a.imiss) ? k : -1;
   return 0;
 }
 
 // Packed sections.
 void packed(const Arrays& a, Numbers& n) {
   const Int nsec = a.iv(525);
-  for (Int s = 1; nsec != a.imiss && s <= nsec; ++s) {
+  for (Int s = 1; dms::not_marker(nsec, a.imiss) && s <= nsec; ++s) {
     const Int id = a.list(494, s), m = rate_based_entry(a, id, 1745, 1684, 1685);
     if (m <= 0) continue;
     Int sectype = 2, zero = 0, first = 0, last = 0, ptype = a.imiss, vendor = a.imiss, material = a.imiss,
@@ -88,8 +89,8 @@ void packed(const Arrays& a, Numbers& n) {
     Int option = 1;
     if (mt == 99 || ia == 99 || hc == 99) {
       const Int ng = a.iv(2028);
-      for (Int k = 1; ng != a.imiss && k <= ng; ++k)
-        if (a.list(1978, k) == gckey) option = a.list(1979, k) == a.imiss ? 1 : a.list(1979, k);
+      for (Int k = 1; dms::not_marker(ng, a.imiss) && k <= ng; ++k)
+        if (a.list(1978, k) == gckey) option = dms::is_marker(a.list(1979, k), a.imiss) ? 1 : a.list(1979, k);
     }
     if (!(diam > 0.0 && area > 0.0)) continue;
     const Real acs = diam * diam * 0.7853981635;
@@ -131,7 +132,7 @@ void packed(const Arrays& a, Numbers& n) {
 // Tray sections.
 void trays(const Arrays& a, Numbers& n) {
   const Int nsec = a.iv(659);
-  for (Int s = 1; nsec != a.imiss && s <= nsec; ++s) {
+  for (Int s = 1; dms::not_marker(nsec, a.imiss) && s <= nsec; ++s) {
     const Int id = a.list(614, s), m = rate_based_entry(a, id, 1800, 1746, 1747);
     if (m <= 0) continue;
     Int sectype = 4, zero = 0, first = 0, last = 0, type = a.imiss, npass = 1, hvb = 0, hlb = 0, mt = a.imiss,
@@ -151,8 +152,8 @@ void trays(const Arrays& a, Numbers& n) {
     Int option = 1;
     if (mt == 99 || ia == 99 || hc == 99) {
       const Int ng = a.iv(2079);
-      for (Int k = 1; ng != a.imiss && k <= ng; ++k)
-        if (a.list(2029, k) == gckey) option = a.list(2030, k) == a.imiss ? 1 : a.list(2030, k);
+      for (Int k = 1; dms::not_marker(ng, a.imiss) && k <= ng; ++k)
+        if (a.list(2029, k) == gckey) option = dms::is_marker(a.list(2030, k), a.imiss) ? 1 : a.list(2030, k);
     }
     if (!(aact > 0.0) || npass < 1) continue;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, a.nstg); ++j) {

@@ -9,6 +9,7 @@
 //         KDXR_RDR3X6 word 15 (positions with a hydraulic section).
 // Status: none.
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/records.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/structure/layout.h"
@@ -24,7 +25,7 @@ constexpr Int kTrue = -1;
 // Step 2: a top or bottom stage the input keeps out of the rate-based model.
 bool stage_allowed(const CsinArrays& a, Int q, Int n) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  auto open = [&](Int w) { return a.intv.size() < w || a.intv(w) == 0 || a.intv(w) == imiss; };
+  auto open = [&](Int w) { return a.intv.size() < w || a.intv(w) == 0 || dms::is_marker(a.intv(w), imiss); };
   if (q == 1 && !open(1260)) return false;
   if (q == n && !open(1261)) return false;
   return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
@@ -57,7 +58,7 @@ Int rpos(const Ctx& c, Int w, Int k) { return w > 0 && c.intv(w) > 0 ? c.intv(w)
 Int ient(const Ctx& c, Int w, Int k) { return w > 0 && c.intv(w) > 0 ? c.intv(c.intv(w) + k - 1) : c.imiss; }
 Int ient_or(const Ctx& c, Int w, Int k, Int dflt) {
   const Int v = ient(c, w, k);
-  return v == c.imiss ? dflt : v;
+  return dms::is_marker(v, c.imiss) ? dflt : v;
 }
 Real rval(const Ctx& c, Int pos) { return pos > 0 ? c.realv(pos) : c.rmiss; }
 
@@ -77,7 +78,7 @@ void step3_allocate(Int s) {
 Int step4a_entry(const Ctx& c, const KindInput& in, Int k) {
   const Int id = ient(c, in.id, k), nrb = c.intv(in.nrb);
   Int e = 0;
-  for (Int j = 1; j <= nrb && nrb != c.imiss; ++j)
+  for (Int j = 1; j <= nrb && dms::not_marker(nrb, c.imiss); ++j)
     if (ient(c, in.rbid, j) == id) e = j;
   return e;
 }
@@ -146,10 +147,10 @@ void step4_section(Ctx& c, const KindInput& in, Int k, bool b36, Int nstg) {
   const Int e = step4a_entry(c, in, k);
   const Int x = ient(c, in.first, k);
   Int w = ient(c, in.last, k);
-  if (w == c.imiss) w = x;
+  if (dms::is_marker(w, c.imiss)) w = x;
   if (b36 && w > nstg - 2) w = nstg - 2;
   // A section without a stage range (or one the reversed bottom leaves empty) claims nothing.
-  if (x == c.imiss || x < 1 || w < x) return;
+  if (!dms::position_given(x, c.imiss) || w < x) return;
   const Int lfilm = e >= 1 ? ient_or(c, in.lfilm, e, 0) : 0, vfilm = e >= 1 ? ient_or(c, in.vfilm, e, 0) : 0;
   const bool ratebased = VT_VTMODE.i(words::VTCALC) >= 2 && e >= 1 && ient_or(c, in.rbswitch, e, 0) > 0 &&
                          (lfilm != 0 || vfilm != 0);
@@ -283,7 +284,7 @@ void VTCSST(Int& m, IVec hyd, IVec rb, IVec intv, RVec realv, IVec scratch) {
   // Step 2.
   for (Int q = 1; q <= m; ++q) hyd(q) = 0, rb(q) = 0;
   // Step 3.
-  auto count = [&](Int w) { const Int v = intv(w); return v == c.imiss || v < 0 ? Int(0) : v; };
+  auto count = [&](Int w) { const Int v = intv(w); return dms::count_given(v, c.imiss) ? v : Int(0); };
   const Int n1 = count(kPacked.count), n2 = count(kTray.count);
   step3_allocate(n1 + n2);
   // Step 4: packed sections, then tray sections, each in input order.

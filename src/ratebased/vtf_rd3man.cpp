@@ -20,6 +20,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -150,13 +151,13 @@ void column_quantities(const Column& c) {
     const Int b = KDXR_RDIBAS.i(1);
     const Real d = c.distillate(b);
     quantity(b, 6, 1, 2) = d;
-    if (KDXR_RDRMOL.r(11) < miss && ftot != 0.0) KDXR_RDRMOL.r(11) = d / ftot;
+    if (dms::below_marker(KDXR_RDRMOL.r(11), miss) && ftot != 0.0) KDXR_RDRMOL.r(11) = d / ftot;
   }
   if (manipulated(2)) {
     const Int b = KDXR_RDIBAS.i(2);
     const Real bt = c.bottoms(b);
     quantity(b, 7, 3, 4) = bt;
-    if (KDXR_RDRMOL.r(12) < miss && ftot != 0.0) KDXR_RDRMOL.r(12) = bt / ftot;
+    if (dms::below_marker(KDXR_RDRMOL.r(12), miss) && ftot != 0.0) KDXR_RDRMOL.r(12) = bt / ftot;
   }
   if (manipulated(3)) {
     const Int b = KDXR_RDIBAS.i(10);
@@ -283,7 +284,7 @@ void final_values(const Column& c) {
     if (final_value(c, i, value) && i <= a.final.size()) a.final(i) = value;
     if (i > a.active.size() || a.active(i) != 1) continue;
     const Real lo = i <= a.lower.size() ? a.lower(i) : miss, up = i <= a.upper.size() ? a.upper(i) : miss;
-    if ((lo < miss && value < lo) || (up < miss && value > up)) ++outside;
+    if ((dms::below_marker(lo, miss) && value < lo) || (dms::below_marker(up, miss) && value > up)) ++outside;
   }
   if (outside == 0) return;
   // A failure already standing is the run's answer; the bounds add their warning only.

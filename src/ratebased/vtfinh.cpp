@@ -13,6 +13,7 @@
 // Kept:   none.
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -76,7 +77,7 @@ void flow_bases() {
     const Real miss = DMS_RGLOB.r(dmsw::RMISS);
     const Int nall = DMS_NCOMP.i(dmsw::NCOMP), at = DMS_IPOFF1.i(dmsw::VLSTD);
     for (Int i = 1; i <= nall && g == 3; ++i)
-      if (plex(at + i).r >= miss) g = 2;
+      if (dms::marker_or_above(plex(at + i).r, miss)) g = 2;
   }
   for (int i = 1; i <= 6; ++i)
     if (KDXR_RDREA9.i(i) == 2) KDXR_RDR3X6.i(5 + i) = g;
@@ -112,13 +113,13 @@ void engine_quantities(const FinhArrays& a) {
 // derived from the feeds would not follow a feed the flowsheet moves).
 void feed_ratios() {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  if (KDXR_RDREA9.i(1) >= 1 && (miss > KDXR_RDRMOL.r(13) || miss > KDXR_RDRBAS.r(15) || miss > KDXR_RDRBAS.r(17))) {
+  if (KDXR_RDREA9.i(1) >= 1 && (dms::below_marker(KDXR_RDRMOL.r(13), miss) || dms::below_marker(KDXR_RDRBAS.r(15), miss) || dms::below_marker(KDXR_RDRBAS.r(17), miss))) {
     KDXR_RDREA9.i(28) = KDXR_RDREA9.i(1);
     KDXR_RDIBAS.i(12) = KDXR_RDIBAS.i(1);
     KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(6);
     KDXR_RDREA9.i(1) = 0;
   }
-  if (KDXR_RDREA9.i(2) >= 1 && (miss > KDXR_RDRMOL.r(14) || miss > KDXR_RDRBAS.r(16) || miss > KDXR_RDRBAS.r(18))) {
+  if (KDXR_RDREA9.i(2) >= 1 && (dms::below_marker(KDXR_RDRMOL.r(14), miss) || dms::below_marker(KDXR_RDRBAS.r(16), miss) || dms::below_marker(KDXR_RDRBAS.r(18), miss))) {
     KDXR_RDREA9.i(29) = KDXR_RDREA9.i(2);
     KDXR_RDIBAS.i(12) = KDXR_RDIBAS.i(2);
     KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(7);

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/numerics/records.h"
 #include "engine/sizing/records.h"
@@ -47,7 +48,7 @@ struct Dumper {
 // A REALV array at the position held in a VT_VTIDX1 word, or null when it is not placed.
 const Real* vtiprt_at(const Real* realv, int word) {
   const Int pos = VT_VTIDX1.i(word);
-  return realv != nullptr && pos >= 1 && pos != DMS_GLOBAL.i(dmsw::IMISS) ? realv + pos - 1 : nullptr;
+  return realv != nullptr && dms::given_position(pos) ? realv + pos - 1 : nullptr;
 }
 
 // Step 3: the net reversible sump flow, recomputed, when the bottom has one.
@@ -65,7 +66,7 @@ void vtiprt_sump(const Dumper& d, Int* lptr, Real* lfrac, Real* lflow, Real* x, 
     history("");
     history(" " + kVtiprtName + "SUMP FLOW (from" + fmt::I(KDXR_RVFLOW.i(3), 4) + " to" + fmt::I(KDXR_RVFLOW.i(4), 4) +
             ") =" + fmt::G(KDXR_RVFLOW.r(1), 14, 6, 1));
-  } else if (realv != nullptr && realv[213 - 1] != DMS_RGLOB.r(dmsw::RMISS)) {
+  } else if (realv != nullptr && dms::not_marker(realv[213 - 1], DMS_RGLOB.r(dmsw::RMISS))) {
     history("");
     history(" " + kVtiprtName + "COLD SUMP TO HOT SUMP FLOW =" + fmt::G(realv[213 - 1], 14, 6, 1) + " (<0 for HOT TO COLD)");
   }
@@ -82,7 +83,7 @@ void VTIPRT(Int& mode, Int&, Int& iter, Real& err, Int* lptr, Real* lfrac, Int* 
   const Int m = mode;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // Step 1: the iteration line.
-  if (err != miss && m > 0) {
+  if (dms::not_marker(err, miss) && m > 0) {
     const Real tol = VT_VTGPAR.r(vtgpar::TOL);
     const Real ratio = tol != 0.0 ? err / tol : err;
     const std::string shortline = fmt::X(10) + fmt::I(iter, 5) + fmt::X(3) + fmt::G(ratio, 13, 5);

@@ -130,7 +130,7 @@ void VTPADJ(Int& nstg, Int& nstg0, Int& nc, Int& flag, Int* map, Real* scr, Int&
     for (Int pos : k.draws)
       if (Real* a = k.stage(pos))
         for (Int j = 0; j < nstg; ++j)
-          if (a[j] == miss) a[j] = 0.0;
+          if (dms::is_marker(a[j], miss)) a[j] = 0.0;
   } else {
     complete = flag == 2 || nstg == nstg0;
   }

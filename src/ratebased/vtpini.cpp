@@ -11,6 +11,7 @@
 //         codes 47-52 and 56-62 mark are written only inside the pumparound records.
 // Kept:   none.
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -87,19 +88,19 @@ void newton_draws(PiniArrays& a) {
 // Steps 4-6: column specifications, interior stages and pumparound duties.
 void column_specs(PiniArrays& a, const Counts& c) {
   for (const Quantity& q : kQuantities)
-    if (KDXR_RDRMOL.r(q.mole) < c.miss || KDXR_RDRBAS.r(q.mass) < c.miss || KDXR_RDRBAS.r(q.vol) < c.miss)
+    if (dms::below_marker(KDXR_RDRMOL.r(q.mole), c.miss) || dms::below_marker(KDXR_RDRBAS.r(q.mass), c.miss) || dms::below_marker(KDXR_RDRBAS.r(q.vol), c.miss))
       KDXR_RDREA9.i(q.status) = 1;
-  if (KDXR_RDRMOL.r(8) < c.miss) put(a.duty, 1, 1);
+  if (dms::below_marker(KDXR_RDRMOL.r(8), c.miss)) put(a.duty, 1, 1);
   if (c.thermo) {
     put(a.duty, c.n, 1);
     if (const Int k = c.rword(c.npa + 1, 2)) KDXR_RDQTSR.r(1) = a.pareal(k);
-  } else if (KDXR_RDRMOL.r(9) < c.miss) {
+  } else if (dms::below_marker(KDXR_RDRMOL.r(9), c.miss)) {
     put(a.duty, c.n, 1);
   }
-  if (KDXR_RDRMOL.r(10) < c.miss) KDXR_RDREA9.i(18) = 1, KDXR_RDREA9.i(7) = -1;
+  if (dms::below_marker(KDXR_RDRMOL.r(10), c.miss)) KDXR_RDREA9.i(18) = 1, KDXR_RDREA9.i(7) = -1;
   for (Int i = 2; i <= UU_KDXRC1.i(uurc1::NSTGM1); ++i) put(a.duty, i, 1);
   for (Int j = 1; j <= c.nrec; ++j) {
-    if (const Int k = c.rword(j, 2); k && a.pareal(k) < c.miss) put(a.duty, c.nstgd + j, 1);
+    if (const Int k = c.rword(j, 2); k && dms::below_marker(a.pareal(k), c.miss)) put(a.duty, c.nstgd + j, 1);
     if (const Int k = c.iword(j, 3); k && a.parec(k) < 0) a.parec(k) = 1;
   }
 }

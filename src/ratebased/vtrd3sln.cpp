@@ -21,6 +21,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/numerics/numerics.h"
 #include "engine/sizing/records.h"
@@ -99,7 +100,7 @@ Int Service::request(Int code, Int trace) {
 void Service::entry() {
   VTSLNH(0, IVec(d_.intv, d_.lintv), RVec(d_.realv, d_.lrealv));
   for (int w : {vtgpar::PRINT, vtgpar::TRACE})
-    if (VT_VTGPAR.i(w) == imiss_) VT_VTGPAR.i(w) = block_level();
+    if (dms::is_marker(VT_VTGPAR.i(w), imiss_)) VT_VTGPAR.i(w) = block_level();
   r105_ = KDXR_RDSOLV.i(105), r8_ = UU_KDXRC1.i(uurc1::SCRATCH), r9_ = UU_KDXRC1.i(uurc1::ISCRATCH);
   UU_KDXRC1.i(uurc1::INNER) = 0;
   VTF_VTFWRK.i(vtfwrk::EQSTART) = r9_;
@@ -272,7 +273,7 @@ void Service::repair(Int k) {
   Real& v = d_.vflow[k - 1];
   Real t = KDXR_KDXRC9.r(10);
   const RVec xv = at_.rv(KDXR_RDINDX.i(106), ns);
-  if (xv.size() && xv(k) < rmiss_) t = std::min(t, -1.0e-5 * std::max({l, v, 1.0e-5}));
+  if (xv.size() && dms::below_marker(xv(k), rmiss_)) t = std::min(t, -1.0e-5 * std::max({l, v, 1.0e-5}));
   if (liq && l < 0.0) {
     if (l < t) {
       const std::string first = k <= n   ? "LIQUID PHASE DISAPPEARS ON STAGE (" + fmt::I(k, 4) + "). "
@@ -306,7 +307,7 @@ void Service::final_print() {
   history("  FINAL PROFILES:");
   Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   const Name8 name = name8("RD3SLN");
-  const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
+  const auto work = [&](Int off) { return rwork_ && dms::position_given(off, imiss_) ? rwork_ + off - 1 : nullptr; };
   const Real* four[4] = {work(KDXR_RDWORK.i(2)), d_.q, work(KDXR_RDWRK2.i(37)), work(KDXR_RDWRK2.i(38))};
   const Int codes[4] = {9, 5, 6, 7};
   for (int k = 0; k < 4; ++k)
@@ -317,7 +318,7 @@ void Service::final_print() {
     if (const Real* rates = work(KDXR_RDREAC.i(rdreac::CHEM_EQ))) DU_VPRINT(name.w, rates, &nrates, &code67);
   Int nctot = KDXR_RDNSLD.i(words::NCTOT);
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
-  if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && list >= 1 && list != imiss_)
+  if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && dms::position_given(list, imiss_))
     if (const Real* prod = work(KDXR_RDWRK2.i(70))) DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
 }
 

@@ -26,6 +26,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/du/iprint.h"
 #include "engine/du/records.h"
@@ -282,7 +283,7 @@ Int Solve::request(Int code, Int print) {
 // Step 1 and 2: levels, flags, clears; the temperature step and its reference.
 void Solve::entry() {
   for (int w : {vtgpar::PRINT, vtgpar::TRACE})
-    if (VT_VTGPAR.i(w) == imiss_) VT_VTGPAR.i(w) = block_level();
+    if (dms::is_marker(VT_VTGPAR.i(w), imiss_)) VT_VTGPAR.i(w) = block_level();
   const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
   tsr_ = bottom == 2 || bottom == 5;
   diff_ = VT_VTGPAR.i(vtgpar::JACOBIAN) == 2 || VT_VTGPAR.i(vtgpar::JACOBIAN) == 3;
@@ -297,7 +298,7 @@ void Solve::entry() {
   KDXR_RDREA6.i(rdrea6::TINY) = VT_VTGPAR.i(vtgpar::STRATEGY);
   VT_VTGPAR.i(vtgpar::HSTEPS) = 0;
   const Real dt = VT_VTGPAR.r(vtgpar::MAX_DT), ref = UU_KDXRC7.r(32);
-  DU_RDREA4.r(13) = dt < rmiss_ ? dt : ref < rmiss_ ? std::max(ref, 10.0) : 20.0;
+  DU_RDREA4.r(13) = dms::below_marker(dt, rmiss_) ? dt : dms::below_marker(ref, rmiss_) ? std::max(ref, 10.0) : 20.0;
   DU_RDREA4.r(14) = UU_KDXRC7.r(36);
 }
 
@@ -347,7 +348,7 @@ void Solve::condition() {
     }
     if (la || lb) normalise(x);
     if (va || vb) normalise(y);
-    const bool g = xv && xv[j - 1] < rmiss_ && va && la;
+    const bool g = xv && dms::below_marker(xv[j - 1], rmiss_) && va && la;
     Real& l = d_.lflow[j - 1];
     Real& v = d_.vflow[j - 1];
     l = la ? std::max(l, g ? 0.0 : lmin) : 0.0;
@@ -379,7 +380,7 @@ Int Solve::reaction_states() {
   if (ninst == 0 || ns < 1) return 0;
   const Int set = KDXR_RDREAC.i(rdreac::STAGE_SET), counts = KDXR_RDREAC.i(rdreac::SET_COUNTS),
             states = KDXR_RDWORK.i(57);
-  const auto placed = [&](Int off) { return off >= 1 && off != imiss_; };
+  const auto placed = [&](Int off) { return dms::position_given(off, imiss_); };
   if (!iwork_ || !placed(set) || !placed(counts) || !placed(states)) return 0;
   const Int asked = VT_VTGPAR.i(vtgpar::RXN_STATE);
   const Int changed =
@@ -469,7 +470,7 @@ Int Solve::newton() {
   Int limit = VT_VTGPAR.i(vtgpar::MAXIT), limit2 = VT_VTGPAR.i(vtgpar::MAXIT), five = 5, one = 1, zero = 0;
   const Int n = VT_VTGPAR.i(vtgpar::NHOMOTOPY);
   const Real start = VT_VTGPAR.r(vtgpar::LAMBDA0);
-  const bool step = n > 0 && n != imiss_ && start != 1.0 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || n != VTF_VTPRNT.i(vtprnt::HSTEPS_LAST));
+  const bool step = n > 0 && dms::not_marker(n, imiss_) && start != 1.0 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || n != VTF_VTPRNT.i(vtprnt::HSTEPS_LAST));
   if (step) {
     h_.next(n, start, limit);
     VT_VTGPAR.i(vtgpar::HSTEPS) = h_.steps;
@@ -643,7 +644,7 @@ Int Solve::outcome(Int q) {
                        : reason(q);
   std::vector<std::string> lines{kIndent + "VANTREL CALCULATIONS FAILED TO CONVERGE", kIndent + "   " + why};
   const Real r213 = d_.realv[213 - 1];
-  if (!stopped_ && q >= -4 && q <= -1 && tsr_ && r213 < rmiss_ && r213 > -DMS_RGLOB.r(dmsw::FLOOR))
+  if (!stopped_ && q >= -4 && q <= -1 && tsr_ && dms::below_marker(r213, rmiss_) && r213 > -DMS_RGLOB.r(dmsw::FLOOR))
     lines.push_back(kIndent + "POSSIBLY DUE TO INSUFFICIENT LIQUID FROM THERMOSYPHON REBOILER");
   message(name8("VTRD3SLV"), 2, 3, block_level(), lines);
   return stopped_ ? kNotBuilt : kVantrelFailed;
@@ -682,7 +683,7 @@ void Solve::profile_checks() {
     if (vtslv::VTSGNC(order, nc, nstg, stride, a, 1.0e-10, c.data()) < kThreshold) return;
     say(std::string("UNUSUAL ") + name + " PROFILE FOR COMP " + vtslv::VTLABL(nc, comps, c.data(), kThreshold) + ".");
   };
-  const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
+  const auto work = [&](Int off) { return rwork_ && dms::position_given(off, imiss_) ? rwork_ + off - 1 : nullptr; };
   composition("LIQUID MOLEFRAC", d_.x, 1, nc);
   composition("INTERFACE LIQUID MOLEFRAC", profile(18), 1, nc);
   composition("COMPONENT PRODUCTION", work(KDXR_RDWRK2.i(70)), 0, KDXR_RDNSLD.i(words::NCTOT));
@@ -705,7 +706,7 @@ void Solve::profile_checks() {
 // never as a column that met its specifications.
 Int Solve::condenser_temperature(Int st) const {
   const Real tc = KDXR_KDXRC4.r(10);
-  if (st != 0 || !(tc < rmiss_) || VT_VTIDX1.i(vtidx1::TL) < 1) return st;
+  if (st != 0 || !dms::below_marker(tc, rmiss_) || VT_VTIDX1.i(vtidx1::TL) < 1) return st;
   const Real t1 = d_.realv[VT_VTIDX1.i(vtidx1::TL) - 1];
   if (std::fabs(tc - t1) <= 0.001) return st;
   const bool below = tc < t1;
@@ -778,7 +779,7 @@ void Solve::profiles(const std::string& heading, Int mode) {
   Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   if (ns >= 1) {
     const Name8 name = name8("VTRD3SLV");
-    const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
+    const auto work = [&](Int off) { return rwork_ && dms::position_given(off, imiss_) ? rwork_ + off - 1 : nullptr; };
     const Real* four[4] = {work(KDXR_RDWORK.i(2)), d_.q, work(KDXR_RDWRK2.i(37)), work(KDXR_RDWRK2.i(38))};
     const Int codes[4] = {9, 5, 6, 7};
     for (int k = 0; k < 4; ++k)
@@ -792,7 +793,7 @@ void Solve::profiles(const std::string& heading, Int mode) {
 void Solve::reaction_arrays() {
   const Name8 name = name8("VTRD3SLV");
   const Int nr = UU_RDREA2.i(8), nstates = UU_RDREA2.i(17), code35 = 35, code79 = 79, code15 = 15, four = 4;
-  const auto placed = [&](Int off) { return off >= 1 && off != imiss_; };
+  const auto placed = [&](Int off) { return dms::position_given(off, imiss_); };
   if (UU_RDREA2.i(4) != 0 && nr > 0 && rwork_) {
     if (placed(KDXR_RDREAC.i(rdreac::KEQ_COEF)))
       DU_APRINT(name.w, rwork_ + KDXR_RDREAC.i(rdreac::KEQ_COEF) - 1, &four, &nr, &code35);
@@ -813,13 +814,13 @@ void Solve::final_profiles() {
   if (VT_VTGPAR.i(vtgpar::PRINT) < 5) return;
   profiles("  FINAL PROFILES:", -2);
   const Name8 name = name8("VTRD3SLV");
-  const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
+  const auto work = [&](Int off) { return rwork_ && dms::position_given(off, imiss_) ? rwork_ + off - 1 : nullptr; };
   Int nrates = UU_RDREA2.i(17), code67 = 67;
   if (UU_RDREA2.i(4) != 0 && nrates > 0)
     if (const Real* rates = work(KDXR_RDREAC.i(rdreac::CHEM_EQ))) DU_VPRINT(name.w, rates, &nrates, &code67);
   Int nctot = KDXR_RDNSLD.i(words::NCTOT), ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
-  if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && list >= 1 && list != imiss_)
+  if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && dms::position_given(list, imiss_))
     if (const Real* prod = work(KDXR_RDWRK2.i(70))) DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
 }
 
@@ -871,7 +872,7 @@ Int Solve::run() {
     // Step 17: the continuation path is asked by a step count of 50 or more; it works on the
     // rate-based equations themselves (parameter 1).
     VT_VTGPAR.r(vtgpar::LAMBDA) = 1.0;
-    const bool path = n >= 50 && n != imiss_;
+    const bool path = n >= 50 && dms::not_marker(n, imiss_);
     if (path) {
       q = continuation();
       if (status_ != 0) return system_failure();

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/report/report.h"
 #include "engine/streams/shs.h"
 #include "src/ratebased/vtreport.h"
@@ -293,13 +294,13 @@ std::vector<Int> section_stages(const Arrays& a, Int count, Int ids, Int firsts,
                                 Int rbflags) {
   std::vector<Int> out;
   const Int n = a.iv(count), nrb = a.iv(rbcount);
-  for (Int s = 1; n != a.imiss && s <= n; ++s) {
+  for (Int s = 1; dms::not_marker(n, a.imiss) && s <= n; ++s) {
     const Int id = a.list(ids, s), first = a.list(firsts, s), last0 = a.list(lasts, s);
     Int m = 0;
-    for (Int k = 1; nrb != a.imiss && k <= nrb && m == 0; ++k)
-      if (a.list(rblist, k) == id) m = a.list(rbflags, k) != 0 && a.list(rbflags, k) != a.imiss ? k : -1;
-    if (m <= 0 || first == a.imiss) continue;
-    const Int last = last0 == a.imiss ? first : last0;
+    for (Int k = 1; dms::not_marker(nrb, a.imiss) && k <= nrb && m == 0; ++k)
+      if (a.list(rblist, k) == id) m = a.list(rbflags, k) != 0 && dms::not_marker(a.list(rbflags, k), a.imiss) ? k : -1;
+    if (m <= 0 || dms::is_marker(first, a.imiss)) continue;
+    const Int last = dms::is_marker(last0, a.imiss) ? first : last0;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, a.nstg); ++j)
       if (a.rate_based(j)) out.push_back(j);
   }
@@ -409,7 +410,7 @@ void dimensionless(const Rept& r) {
                                            "LIQUID CAPILARY NUMBER = "};
       for (int k = 0; k < 5; ++k) {
         const Real v = at(a.res(vtidxr::RE_L + k, a.nstg), s, a.rmiss);
-        if (v != a.rmiss) put(""), put(std::string("   ") + kNames[k] + fmt::G(v, 12, 5));
+        if (dms::not_marker(v, a.rmiss)) put(""), put(std::string("   ") + kNames[k] + fmt::G(v, 12, 5));
       }
     }
     if (r.rptopt[27 - 1] != 0) continue;

@@ -17,6 +17,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/lclist.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/sizing/records.h"
@@ -86,7 +87,7 @@ void draws_and_component_flows(const Counts& n, const VtArrays& at, RVec l, RVec
   const RVec pa = at.rwk(KDXR_RDWORK.i(75), extra * nreal);
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int i = 1; i <= extra && code.size() && given.size() && pa.size() && nreal >= 2; ++i) {
-    if (code(i) < 2 || given(i) < miss) continue;
+    if (code(i) < 2 || dms::below_marker(given(i), miss)) continue;
     const Int s = n.nstgd + i;
     pa((i - 1) * nreal + 2) = l(s) + v(s) > 0.0 ? v(s) / (l(s) + v(s)) : 0.5;
   }

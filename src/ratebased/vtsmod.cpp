@@ -27,12 +27,12 @@ bool varies_condenser(Int type) { return type == 5 || type == 20 || type == 27 |
 
 // Step 1: from the top-stage temperature and the distillate vapour fraction on any basis.
 Int mode_from_specs(Real miss, Real floor) {
-  if (KDXR_RDRMOL.r(10) < miss) return kBothPhases;
+  if (dms::below_marker(KDXR_RDRMOL.r(10), miss)) return kBothPhases;
   const Real rdv[] = {KDXR_RDRMOL.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10)};
   for (Real f : rdv)
     if (f <= floor) return kLiquidDistillate;
   for (Real f : rdv)
-    if (f >= 1.0 && f < miss) return kVapourDistillate;
+    if (f >= 1.0 && dms::below_marker(f, miss)) return kVapourDistillate;
   return kBothPhases;
 }
 

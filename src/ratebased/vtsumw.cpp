@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/report/report.h"
 #include "engine/report/summary.h"
 #include "src/ratebased/vtreport.h"
@@ -404,7 +405,7 @@ void VTSUMW(Int* blk, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& nstg
   }
   // Step 6: bubble and dew points, already in report units.
   const Int at249 = a.iv(249);
-  if (a.iv(251) != 0 && a.iv(251) != a.imiss && at249 >= 1 && a.iv(at249) != 0 && a.iv(at249) != a.imiss)
+  if (a.iv(251) != 0 && dms::not_marker(a.iv(251), a.imiss) && at249 >= 1 && a.iv(at249) != 0 && dms::not_marker(a.iv(at249), a.imiss))
     for (const auto& [p, wd] : {std::pair<Int, int>{12, 1}, {11, 2}}) {
       w.record("BPDP", p, 22, {w.tray});
       w.o.text(1, " ");

@@ -6,6 +6,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/records/records.h"
 
 namespace kdx::nq {
@@ -66,7 +67,7 @@ Real point_objective(Int code, Real weight, Real qc, Real qr, Real mole_rr, Real
   // A point whose duties are missing has no duty objective: |QR - QC| of two missing markers
   // would read as a perfect 0.
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  if (code >= QR_QC && code <= QR && !(qc < miss && qr < miss)) return miss;
+  if (code >= QR_QC && code <= QR && !(dms::below_marker(qc, miss) && dms::below_marker(qr, miss))) return miss;
   switch (code) {
     case QR_QC: return std::abs(weight * qr - qc);
     case QC: return std::abs(qc);

@@ -150,10 +150,10 @@ Int unevaluated_stage(const Pass& p, const ErrorInput& in, Real& temperature) {
   if (t.size() < p.nstg) return 0;
   for (Int j = 1; j <= p.nstg; ++j) {
     temperature = t(j);
-    if (!(t(j) > 0.0) || !(t(j) < in.missing)) return j;
+    if (!(t(j) > 0.0) || !dms::below_marker(t(j), in.missing)) return j;
     if (in.three_phase || rate_stage(in, j) || !(in.l(j) > p.floor && in.v(j) > p.floor)) continue;
     for (Int i = 1; i <= p.ncl; ++i)
-      if (!(in.k(i, j) < in.missing)) return j;
+      if (!dms::below_marker(in.k(i, j), in.missing)) return j;
   }
   return 0;
 }
@@ -218,7 +218,7 @@ void trivial_split(const Pass& p, const ErrorInput& in, AuditResult& a) {
 std::vector<bool> rigorous_split_rows(const Pass& p, Int rows) {
   std::vector<bool> on(size_t(std::max<Int>(rows, 0)), false);
   if (UU_KDXEFF.on(1) || UU_KDXEFF.on(2) || KDXR_RDELEC.on(1) || KDXR_RDELEC.on(2)) return on;
-  const Int n = p.nstg, ranges = p.iv(220) == p.imiss ? 0 : p.iv(220);
+  const Int n = p.nstg, ranges = dms::is_marker(p.iv(220), p.imiss) ? 0 : p.iv(220);
   for (Int r = 1; r <= rows; ++r) {
     bool in_range = r > n;
     for (Int k = 1; k <= ranges && !in_range; ++k) in_range = r >= p.list(216, k) && r <= p.list(217, k);
@@ -274,7 +274,7 @@ void free_water_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) 
       UU_KDXEFF.on(1) || UU_KDXEFF.on(2))
     return;
   const Int n = p.nstg, rows = std::min({in.x1.cols(), in.l1.size(), in.l2.size()});
-  const Int ranges = p.iv(220) == p.imiss ? 0 : std::max<Int>(p.iv(220), 0);
+  const Int ranges = dms::is_marker(p.iv(220), p.imiss) ? 0 : std::max<Int>(p.iv(220), 0);
   const RVec t = p.profile(107, rows), pr = p.profile(108, rows);
   if (t.size() < rows || pr.size() < rows) return;
   Real worst = a.limit;
@@ -618,7 +618,7 @@ void salt_laws(const Pass& p, const ErrorInput& in, AuditResult& a) {
   if (!law_inputs(p, in, tab, temp, pres)) return;
   const auto section = [&](Int word, Int k) {
     const Int at = word <= p.lintv ? p.intv[word - 1] : 0;
-    return at >= 1 && at != p.imiss && at + k - 1 <= p.lrealv && k >= 1 ? p.realv[at + k - 2] : p.rmiss;
+    return dms::position_given(at, p.imiss) && at + k - 1 <= p.lrealv && k >= 1 ? p.realv[at + k - 2] : p.rmiss;
   };
   const Int zero = 0, one = 1, level = UU_KDXRC1.i(uurc1::LEVEL);
   for (Int j = 1; j <= n; ++j) {
@@ -642,7 +642,7 @@ void salt_laws(const Pass& p, const ErrorInput& in, AuditResult& a) {
     for (Int m = 1; m <= ns; ++m) {
       const Int r = first + m - 1, inst = ne + m, solid = tab.solid[size_t(r - 1)];
       Real crystals = 0.0;
-      if (solid > nc && solid - nc <= in.sfrac.rows() && in.sfrac.cols() >= j && total < p.rmiss)
+      if (solid > nc && solid - nc <= in.sfrac.rows() && in.sfrac.cols() >= j && dms::below_marker(total, p.rmiss))
         crystals = total * in.sfrac(solid - nc, j);
       const Int orr = inst - 1, mode = 1;
       Int row = 0, pos = 0;
@@ -658,7 +658,7 @@ void salt_laws(const Pass& p, const ErrorInput& in, AuditResult& a) {
       Real e = row == 1 && c.status[0] == 0 ? f * s2 : -1e300;
       if (!std::isfinite(e)) e = -1e300;
       const Real miss = crystals > p.floor ? std::fabs(e) : -e;
-      if (!(miss > a.salt)) continue;
+      if (!dms::below_marker(a.salt, miss)) continue;
       a.salt = miss, a.salt_stage = j, a.salt_number = m, a.salt_crystals = crystals > p.floor;
     }
   }
@@ -881,7 +881,7 @@ struct Words {
   Real rentry(Int w, Int k) const { return rv(iv(w) + k - 1); }
   Int count(Int w) const {
     const Int n = w >= 1 && w <= c.lintv ? iv(w) : 0;
-    return n == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : std::max<Int>(n, 0);
+    return !dms::given(n) ? 0 : std::max<Int>(n, 0);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "core/types.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/report/report.h"
 
 namespace kdx::report {
@@ -22,20 +23,20 @@ struct EchoLists {
   // marker when the list or the entry is off its vector.
   Int at(Int word, Int k) const {
     const Int pos = iv(word);
-    return pos >= 1 && pos != imiss ? iv(pos + k - 1) : imiss;
+    return dms::position_given(pos, imiss) ? iv(pos + k - 1) : imiss;
   }
   Real rat(Int word, Int k) const {
     const Int pos = iv(word), a = pos + k - 1;
-    return realv && pos >= 1 && pos != imiss && a <= lrealv ? realv[a - 1] : rmiss;
+    return realv && dms::position_given(pos, imiss) && a <= lrealv ? realv[a - 1] : rmiss;
   }
   Int count(Int word) const {
     const Int n = iv(word);
-    return n != imiss && n > 0 ? n : 0;
+    return dms::position_given(n, imiss) ? n : 0;
   }
   // A last stage that is not given: a range of one stage.
   Int last(Int word, Int k, Int first) const {
     const Int s = at(word, k);
-    return s == imiss ? first : s;
+    return dms::is_marker(s, imiss) ? first : s;
   }
 };
 
@@ -58,7 +59,7 @@ inline Real convert_into(Int code, Real si, Word* label, Word* text) {
 inline std::string field(const Word* text, Real value, int width) {
   const std::string s = unpack_words(text, 5);
   if (s.find_first_not_of(' ', static_cast<size_t>(width)) == std::string::npos) return s.substr(0, static_cast<size_t>(width));
-  if (!(value < DMS_RGLOB.r(dmsw::RMISS)))
+  if (!dms::given(value))
     return fmt::A(std::string(static_cast<size_t>(width) - 7, ' ') + "MISSING", width);
   return fmt::G(value, width, width >= 12 ? 5 : 4);
 }

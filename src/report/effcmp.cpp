@@ -11,6 +11,7 @@
 
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 
@@ -37,7 +38,7 @@ struct Lists {
 void apply(const Lists& l, IVec idxcl, RMat table, Int k, Int first, Int last, Real value) {
   const Int ncomp = l.at(2215, 2 * k - 1), pos = l.at(2215, 2 * k);
   for (Int j = std::max<Int>(first, 1); j <= std::min(last, table.cols()); ++j) {
-    if (ncomp == l.imiss || ncomp <= 0) {
+    if (!dms::position_given(ncomp, l.imiss)) {
       for (Int c = 1; c <= table.rows(); ++c) table(c, j) = value;
       continue;
     }
@@ -56,18 +57,18 @@ void EFFCMP(Int lintv, Int lrealv, Int ncl, Int nstg, Int* intv, Real* realv, In
   const Lists l{IVec(intv, lintv), RVec(realv, lrealv), DMS_GLOBAL.i(dmsw::IMISS)};
   // 1. No manipulated variables, nothing to lay over.
   const Int count = l.intv(2236);
-  if (count == l.imiss || count <= 0 || ncl < 1 || nstg < 1) return;
+  if (!dms::position_given(count, l.imiss) || ncl < 1 || nstg < 1) return;
   const IVec idx(idxcl, ncl);
   const RMat t(table, ncl, nstg);
   // 2. Entries of class 1 and this kind with a final value; a missing last stage is the first.
   for (Int k = 1; k <= count; ++k) {
     if (l.at(2217, k) != 1 || l.at(2207, k) != kind) continue;
     const Real value = l.value(k);
-    if (!(value < DMS_RGLOB.r(dmsw::RMISS))) continue;
+    if (!dms::given(value)) continue;
     const Int first = l.at(2213, k);
     Int last = l.at(2214, k);
-    if (first == l.imiss) continue;
-    if (last == l.imiss) last = first;
+    if (dms::is_marker(first, l.imiss)) continue;
+    if (dms::is_marker(last, l.imiss)) last = first;
     apply(l, idx, t, k, first, last, value);
   }
 }

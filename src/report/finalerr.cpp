@@ -10,6 +10,7 @@
 #include "core/intv_words.h"
 #include "core/realv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/mfrrpt.h"
 #include "engine/flash/entries.h"
 #include "engine/props/ppmon.h"
@@ -427,7 +428,7 @@ bool solids_input(Pass& p, ErrorInput& in) {
 // through the column list, or every stage's row would be shifted.
 RMat generation_by_column(Pass& p, Int n) {
   const Int rows = std::max(p.nctot, p.ncl), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  if (KDXR_RDINDX.i(rdindx::COMPS) == DMS_GLOBAL.i(dmsw::IMISS) || rows >= ncomp || p.idxcl.size() < rows)
+  if (!dms::given(KDXR_RDINDX.i(rdindx::COMPS)) || rows >= ncomp || p.idxcl.size() < rows)
     return p.profile(intv::GENERATION, rows, n);
   const RMat all = p.profile(intv::GENERATION, ncomp, n);
   RMat g = p.scratch.matrix(rows, n);

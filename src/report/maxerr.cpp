@@ -77,7 +77,7 @@ bool entering_vapour(const ErrorInput& in, Int s, std::vector<Real>& yin) {
 // One dew term y/K, or its Murphree form; false when the term cannot be formed (a K-value or
 // an efficiency at the floor makes the whole dew check of the stage unusable).
 bool dew_term(const ErrorInput& in, Real yv, Real k, bool eff, Real e, Real yin, Real& sum) {
-  if (k <= in.floor || k >= in.missing) return false;
+  if (k <= in.floor || dms::marker_or_above(k, in.missing)) return false;
   if (!eff) {
     sum -= yv / k;
     return true;
@@ -234,7 +234,7 @@ Real drawn_enthalpy(const ErrorInput& in, const ErrorInput::Pumparound& pa) {
 // each takes (the liquid profile holds the part that goes down).
 Real drawn_solids(const ErrorInput& in, const ErrorInput::Pumparound& pa) {
   if (!in.solids || pa.vapour) return 0.0;
-  if (pa.solids < in.missing) return pa.solids;
+  if (dms::below_marker(pa.solids, in.missing)) return pa.solids;
   Real liquid = in.l(pa.draw);
   for (const auto& q : in.pumparounds)
     if (q.draw == pa.draw && !q.vapour) liquid += q.flow;
@@ -353,7 +353,7 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
                      : (bad(in.hl, s) || bad(in.hl, s - 1)))
     return;
   if (sub1 || sub2) {
-    if (!(in.h_subcooled < in.missing)) return;
+    if (!dms::below_marker(in.h_subcooled, in.missing)) return;
   }
   Real returned = 0;  // what the pumparounds bring back: the drawn enthalpy and their duties
   for (const auto& pa : in.pumparounds) {
@@ -364,7 +364,7 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
       continue;
     }
     if (pa.ret != s) continue;
-    if (!(drawn_enthalpy(in, pa) < in.missing)) return;
+    if (!dms::below_marker(drawn_enthalpy(in, pa), in.missing)) return;
     returned += pa.flow * drawn_enthalpy(in, pa) + pa.duty;
   }
   Real out = f.vout * in.hv(s), inflow = (s < n ? f.vin * in.hv(s + 1) : 0.0) + returned, terms = 0;
@@ -411,10 +411,10 @@ void pumparound_balances(const ErrorInput& in, MaxErrors& m) {
   for (const auto& pa : in.pumparounds) {
     ++k;
     const Real hd = drawn_enthalpy(in, pa);
-    if (!(pa.flow > in.floor) || !(pa.h_return < in.missing) || !(hd < in.missing)) continue;
+    if (!(pa.flow > in.floor) || !dms::below_marker(pa.h_return, in.missing) || !dms::below_marker(hd, in.missing)) continue;
     // The duty heats or cools the crystals it carries too.
     const Real c = drawn_solids(in, pa);
-    if (c > in.floor && !(pa.hs_return < in.missing)) continue;
+    if (c > in.floor && !dms::below_marker(pa.hs_return, in.missing)) continue;
     const Real hc = c > in.floor ? c / pa.flow * (pa.hs_return - in.hs(pa.draw)) : 0.0;
     ++m.pumparounds_checked;
     const Real err = std::abs(pa.h_return - hd + hc - pa.duty / pa.flow) * kEnergyScale;

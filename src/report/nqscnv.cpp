@@ -13,6 +13,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
 #include "engine/streams/shs.h"
@@ -34,7 +35,7 @@ void NQSCNV(Int nk, Int ns, Int np, const Real* l1, const Real* l2, const Real* 
   volume_basis = true;
   const Int base = DMS_IPOFF1.i(dmsw::VLSTD);
   for (Int k = 0; k < ncl; ++k)
-    if (base == 0 || !(kdx::plex(base + idx[k]).r < DMS_RGLOB.r(dmsw::RMISS))) volume_basis = false;
+    if (base == 0 || !dms::given(kdx::plex(base + idx[k]).r)) volume_basis = false;
   // Step 3.
   for (int a = 0; a < 8; ++a)
     for (Int k = 0; k < ns * np; ++k) out[a][k] = 0.0;

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
 #include "engine/report/summary.h"
@@ -287,7 +288,7 @@ struct Writer {
   Real objective(Int c, Int g) const {
     const Int o = L.ci(20)(c);
     const Real v = nq::point_objective(o, L.cr(52)(c), L.pr(25)(g), L.pr(26)(g), L.pr(27)(g), L.pr(28)(g), L.pr(29)(g));
-    return o == nq::QR && v < DMS_RGLOB.r(dmsw::RMISS) ? std::abs(v) : v;
+    return o == nq::QR && dms::given(v) ? std::abs(v) : v;
   }
   // Steps 14 to 19: one record per point of every curve, with its stage rows.
   template <class Rows>

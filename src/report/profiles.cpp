@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/kolwrt.h"
 #include "engine/du/mfrrpt.h"
 #include "engine/du/plots.h"
@@ -72,11 +73,11 @@ void efficiency_out_of_k(Pass& p) {
   const bool three = p.three_phase && p.refft2.cols() == n && p.rkvl2.cols() == n && p.rkvll.cols() == n;
   for (Int j = 1; j <= n; ++j)
     for (Int i = 1; i <= nc; ++i) {
-      if (p.rkval(i, j) < p.rmiss && p.refftb(i, j) != 0.0) p.rkval(i, j) /= p.refftb(i, j);
+      if (dms::below_marker(p.rkval(i, j), p.rmiss) && p.refftb(i, j) != 0.0) p.rkval(i, j) /= p.refftb(i, j);
       if (!three) continue;
-      if (p.rkvl2(i, j) < p.rmiss && p.refft2(i, j) != 0.0) p.rkvl2(i, j) /= p.refft2(i, j);
+      if (dms::below_marker(p.rkvl2(i, j), p.rmiss) && p.refft2(i, j) != 0.0) p.rkvl2(i, j) /= p.refft2(i, j);
       const Real k = p.rkval(i, j), k2 = p.rkvl2(i, j);
-      if (k < p.rmiss && k2 < p.rmiss && k > 0.0 && k2 > 0.0)
+      if (dms::below_marker(k, p.rmiss) && dms::below_marker(k2, p.rmiss) && k > 0.0 && k2 > 0.0)
         p.rkvll(i, j) = std::exp(std::min(std::log(k) - std::log(k2), kLnKLiquidLiquidMax));
     }
 }
@@ -210,7 +211,7 @@ bool convert_profiles(Pass& p, Profiles& c) {
     if (p.scratch.exceeded()) return false;
     const RVec a = p.profile(110, n), b = p.profile(111, n);
     for (Int j = 1; j <= n && a.size() >= n && b.size() >= n; ++j) {
-      if (!(c.l(j) < p.rmiss)) continue;
+      if (!dms::below_marker(c.l(j), p.rmiss)) continue;
       const Real both = a(j) + b(j);
       c.l1(j) = both > 0.0 ? c.l(j) * a(j) / both : c.l(j);
       c.l2(j) = c.l(j) - c.l1(j);

@@ -13,6 +13,7 @@
 
 #include "core/realv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 #include "src/shared/store.h"
 #include "engine/du/column.h"
@@ -229,7 +230,7 @@ PropertySets named_property_sets(const Pass& p, Int set) {
   const Int run = p.iv(236);
   if (run < 1 || run + 2 * set - 1 > p.lintv) return s;
   const Int n = p.iv(run + 2 * set - 2), at = p.iv(run + 2 * set - 1);
-  if (n == p.imiss || n <= 0 || at < 1 || at + n - 1 > p.lintv) return s;
+  if (!dms::position_given(n, p.imiss) || at < 1 || at + n - 1 > p.lintv) return s;
   s.n = n;
   for (Int k = 0; k < n; ++k) s.ids.push_back(p.iv(at + k));
   return s;

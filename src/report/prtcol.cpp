@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "src/report/echo.h"
 #include "src/report/pass.h"
@@ -24,7 +25,7 @@ namespace {
 using report::convert_into;
 
 std::string option_set_name(Int ptr, Int imiss) {
-  if (ptr == imiss) return "MISSING ";
+  if (dms::is_marker(ptr, imiss)) return "MISSING ";
   const Int loc = DMS_LOCATI(&ptr);
   if (loc < 1) return std::string(8, ' ');
   return unpack4(plex(loc)) + unpack4(plex(loc + 1));
@@ -45,7 +46,7 @@ void PRTCOL(Word* /*unused*/, Int& n, Int* stages, Int* comps, Int* opts, Int* o
                    "PRESSURE" + fmt::X(4) + "TEMPERATURE"});
   for (Int i = 0; i < n; ++i) {
     Int set = optsets ? optsets[i] : imiss;
-    if (set == imiss && opts && stages && stages[i] >= 1) set = opts[6 * (stages[i] - 1)];
+    if (dms::is_marker(set, imiss) && opts && stages && stages[i] >= 1) set = opts[6 * (stages[i] - 1)];
     const std::string name = option_set_name(set, imiss);
     const std::string ph = phase && phase[i] == 1 ? "VAPOR " : "LIQUID";
     Word l1[2]{}, l2[2]{}, t1[5]{}, t2[5]{};
@@ -53,7 +54,7 @@ void PRTCOL(Word* /*unused*/, Int& n, Int* stages, Int* comps, Int* opts, Int* o
     const Real t = convert_into(22, temp ? temp[i] : rmiss, l2, t2);
     if (i == 0) report::put(fmt::X(40) + fmt::X(2) + label12(l1) + fmt::X(2) + label12(l2));
     std::string comp;
-    if (!comps || comps[i] == imiss)
+    if (!comps || dms::is_marker(comps[i], imiss))
       comp = unpack4(DMS_GLOBAL(9)) + unpack4(DMS_GLOBAL(10));
     else
       comp = comps[i] >= 1 && comps[i] <= ncomp ? salt_name(comps[i]) : std::string(8, ' ');

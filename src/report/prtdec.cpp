@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/report/report.h"
 #include "src/report/echo.h"
 #include "src/report/pass.h"
@@ -41,7 +42,7 @@ void PRTDEC(Int& nd, Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* labe
     const Real tr = convert_into(22, t, labels + 2, text3);
     // A decanter given by its temperature shows no degrees of subcooling.
     Real sub = l.rat(58, i);
-    if (t < l.rmiss && sub < DMS_RGLOB.r(dmsw::FLOOR)) sub = l.rmiss;
+    if (dms::below_marker(t, l.rmiss) && sub < DMS_RGLOB.r(dmsw::FLOOR)) sub = l.rmiss;
     const Real dt = convert_into(31, sub, labels + 4, text4);
     if (i == 1) report::put(fmt::X(39) + unpack_words(labels + 2, 2) + fmt::X(9) + unpack_words(labels + 4, 2));
     report::put(fmt::X(4) + fmt::I(l.at(50, i), 3) + fmt::X(4) + " " + field(text1, f1) + " " + field(text2, f2) +

@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/report/report.h"
 #include "engine/upp/upp.h"
@@ -155,7 +156,7 @@ Int property_quantity(const Spec& s, const Int*& descriptor) {
   descriptor = nullptr;
   if (s.iv(2189) < 1) return 0;
   Int set = s.entry(2189);
-  const Int o1 = set != s.imiss ? DMS_LOCATI(&set) : 0;
+  const Int o1 = dms::not_marker(set, s.imiss) ? DMS_LOCATI(&set) : 0;
   if (o1 <= 0) return 0;
   Int qh = plex(o1 + 6).i, dh = plex(o1 + 14).i;
   const Int o2 = DMS_LOCATI(&qh), o3 = DMS_LOCATI(&dh);
@@ -169,7 +170,7 @@ void values(Spec& s, const DsType& t, Int type, Word* label) {
   Real sv = at2177 >= 1 ? s.realv[at2177 + s.k - 2] : DMS_RGLOB.r(dmsw::RMISS);
   Real cv = at2238 >= 1 ? s.realv[at2238 + s.k - 2] : DMS_RGLOB.r(dmsw::RMISS);
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
-  const bool cgiven = cv < rmiss, sgiven = sv < rmiss;
+  const bool cgiven = dms::below_marker(cv, rmiss), sgiven = dms::below_marker(sv, rmiss);
   const Int format = 10, sixth = 0;
   Word text[5]{};
   Real sout = 0, cout = 0;
@@ -184,8 +185,8 @@ void values(Spec& s, const DsType& t, Int type, Word* label) {
     // Flows and duties of a property set are scaled as the column's own flows are; a missing
     // value stays the marker.
     if ((q >= 9 && q <= 13) || q == 19) {
-      if (sout < DMS_RGLOB.r(dmsw::RMISS)) sout *= report::scale();
-      if (cout < DMS_RGLOB.r(dmsw::RMISS)) cout *= report::scale();
+      if (dms::given(sout)) sout *= report::scale();
+      if (dms::given(cout)) cout *= report::scale();
     }
   } else {
     if (t.scaled) {
@@ -207,7 +208,7 @@ void values(Spec& s, const DsType& t, Int type, Word* label) {
 void PRTDSP(Int& nin, Int* inlets, Int& /*nout*/, Int* outlets, Int& /*lintv*/, Int* intv, Int& /*lrealv*/,
             Real* realv, Word* label, Int* /*ncomp*/, Int& /*ncl*/, Int* /*idxcl*/) {
   const Int n = intv[2205 - 1];
-  if (n <= 0 || n == DMS_GLOBAL.i(dmsw::IMISS)) return;
+  if (n <= 0 || !dms::given(n)) return;
   Spec s{intv, realv, nin, inlets, outlets, DMS_GLOBAL.i(dmsw::IMISS), 0, "", "", ""};
   for (s.k = 1; s.k <= n; ++s.k) {
     const Int type = s.entry(2176);
@@ -216,7 +217,7 @@ void PRTDSP(Int& nin, Int* inlets, Int& /*nout*/, Int* outlets, Int& /*lintv*/, 
     values(s, t, type, label);
     const bool first = s.k == 1;
     const Int stage = s.entry(2182);
-    const bool staged = stage != s.imiss;
+    const bool staged = dms::not_marker(stage, s.imiss);
     const Int nc = s.count(2184), ns = s.count(2186), nbc = s.count(2185), nbs = s.count(2187);
     auto comp = [&](Int word) { return [&, word](Int j) { return component(s.item(word, j)); }; };
     auto product = [&](Int j) { return stream_of(outlets[s.item(2186, j) - nin - 1]); };
@@ -269,11 +270,11 @@ void PRTDSP(Int& nin, Int* inlets, Int& /*nout*/, Int* outlets, Int& /*lintv*/, 
         } else {
           staged_main();
           const Int base = s.entry(2183);
-          if (base != s.imiss) {
+          if (dms::not_marker(base, s.imiss)) {
             const Int bp = s.entry(2191);
-            report::section(bp != s.imiss ? 2 : 1);
+            report::section(dms::not_marker(bp, s.imiss) ? 2 : 1);
             put(qualifier_line("BASE-STAGE:   " + stage_id(base)));
-            if (bp != s.imiss) phase_line(kBasePhase, bp);
+            if (dms::not_marker(bp, s.imiss)) phase_line(kBasePhase, bp);
           }
         }
         if (t.group == Group::Ratio) {

@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/du/prt2rf.h"
 #include "engine/ivab/ivab.h"
@@ -29,14 +30,14 @@ std::string range(Int first, Int last, int gap) { return fmt::X(4) + fmt::I(firs
 void reaction_ranges(const EchoLists& l) {
   const bool own = l.count(367) > 0;
   const Int n = own ? l.iv(367) : l.iv(424);
-  if (n == l.imiss || n <= 0) return;
+  if (!dms::position_given(n, l.imiss)) return;
   const Int w1 = own ? 364 : 442, w2 = own ? 365 : 443, wp = own ? 366 : 444;
   report::section(n + 4);
   report::put({"", "   **** REAC-STAGES SPECIFICATIONS ****", "",
                fmt::X(4) + "STAGE" + fmt::X(2) + "TO" + fmt::X(2) + "STAGE" + fmt::X(12) + "REACTIONS/CHEMISTRY ID"});
   for (Int k = 1; k <= n; ++k) {
     const Int ptr = l.at(wp, k);
-    if (ptr == l.imiss) continue;
+    if (dms::is_marker(ptr, l.imiss)) continue;
     const Int abs = std::llabs(ptr);
     Int a = 0, b = 0, c = 0;
     DMS_LOCATM(&abs, &a, &b, &c);
@@ -55,7 +56,7 @@ Real holdup(const EchoLists& l, const Int (&words)[3], Int k, Word* label, Word*
   static constexpr Int kCodes[3] = {27, 18, 51};
   for (int b = 0; b < 3; ++b) {
     const Real v = l.rat(words[b], k);
-    if (v < l.rmiss) return report::convert_into(kCodes[b], v, label, text);
+    if (dms::below_marker(v, l.rmiss)) return report::convert_into(kCodes[b], v, label, text);
   }
   return report::convert_into(0, l.rmiss, label, text);
 }
@@ -84,7 +85,7 @@ void residence_times(const EchoLists& l) {
                fmt::X(4) + "STAGE" + fmt::X(2) + "TO" + fmt::X(2) + "STAGE" + fmt::X(10) + "LIQUID PHASE" + fmt::X(9) +
                    "VAPOR PHASE"});
   auto time = [&](Real v, Word* label, Word* text) {
-    return v < l.rmiss ? report::convert_into(24, v, label, text) : report::convert_into(0, l.rmiss, label, text);
+    return dms::below_marker(v, l.rmiss) ? report::convert_into(24, v, label, text) : report::convert_into(0, l.rmiss, label, text);
   };
   for (Int k = 1; k <= n; ++k) {
     Word lab1[2]{}, lab2[2]{}, t1[5]{}, t2[5]{};
@@ -100,7 +101,7 @@ void paragraphs(const EchoLists& l, Int* propopt, Real* rwork, Int* iwork1, Int*
                 Int* idxcl, Int nreac, bool wide, Word* wk1, Word* wk2, Int nphase) {
   std::vector<Int> ptrs;
   const Int own = l.iv(367);
-  if (own != 0 && own != l.imiss) {
+  if (own != 0 && dms::not_marker(own, l.imiss)) {
     for (Int k = 1; k <= own; ++k) ptrs.push_back(l.at(366, k));
   } else if (iwork2 != nullptr && nstg >= 1) {
     Int result[2]{};
@@ -109,7 +110,7 @@ void paragraphs(const EchoLists& l, Int* propopt, Real* rwork, Int* iwork1, Int*
   }
   const Int flag = wide ? -1 : 0;
   for (Int ptr : ptrs) {
-    if (ptr == l.imiss) continue;  // no paragraph to report for a range without one
+    if (dms::is_marker(ptr, l.imiss)) continue;  // no paragraph to report for a range without one
     DU_PRT2RF(&ptr, &nreac, &ncomp, rwork, iwork1, idxcl, &flag, wk1, wk2, &nphase);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/report/echo.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
@@ -27,7 +28,7 @@ void two_liquid_stages(const Lists& l) {
   for (Int k = 1; k <= n; ++k) {
     const Int first = l.at(216, k);
     Int last = l.at(217, k);
-    if (last == l.imiss) last = first;
+    if (dms::is_marker(last, l.imiss)) last = first;
     report::put(fmt::X(55) + fmt::I(first, 4) + fmt::X(7) + fmt::I(last, 4));
   }
 }

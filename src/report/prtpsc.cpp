@@ -83,18 +83,18 @@ void PRTPSC(Int& n, Int* first, Int* last, Int* optset, Int* henry, Int* chem, I
       const Int loc = DMS_LOCATI(&c);
       if (loc >= 1) {
         chid = prtpsc_words(loc + 3);
-        if (trueapp[i] != imiss) ta = trueapp[i] == 1 ? "TRUE    " : "APPARENT";
+        if (dms::not_marker(trueapp[i], imiss)) ta = trueapp[i] == 1 ? "TRUE    " : "APPARENT";
       }
     }
     const std::string fw = prtpsc_named(fwset[i], imiss);
-    const Int code = solu[i] == imiss ? 3 : solu[i];
+    const Int code = dms::is_marker(solu[i], imiss) ? 3 : solu[i];
     const std::string texts = fmt::A(opt, 8) + fmt::X(2) + fmt::A(hen, 8) + fmt::X(2) + fmt::A(chid, 8) + fmt::X(2) +
                               fmt::A(ta, 8) + fmt::X(2) + fmt::A(fw, 8) + fmt::X(2) + fmt::I(code, 4) + fmt::X(4) +
                               flag_text(eqflag[i]);
     const Int l = last[i];
-    if (l != imiss && l > 0)
+    if (dms::position_given(l, imiss))
       report::put(fmt::X(1) + fmt::I(first[i], 3) + fmt::X(2) + fmt::I(l, 3) + fmt::X(7) + texts);
-    else if (l == imiss)
+    else if (dms::is_marker(l, imiss))
       report::put(fmt::X(1) + fmt::I(first[i], 3) + fmt::X(2) + fmt::I(first[i], 3) + fmt::X(7) + texts);
     else
       report::put(fmt::X(1) + fmt::I(first[i], 3) + fmt::X(2) + stage_code(l) + fmt::X(2) + texts);

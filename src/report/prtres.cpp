@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/splfrc.h"
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
@@ -165,7 +166,7 @@ bool split_fractions(const Results& r, const Int* rptopt, Int nout, Int nqout, I
       pos - 1 + ncomp[0] * nmat > r.lrealv || stages - 1 + nmat > r.lintv)
     return false;
   bool any = false;
-  for (Int k = 0; k < ncomp[0] * nmat && !any; ++k) any = r.realv[pos - 1 + k] != r.rmiss;
+  for (Int k = 0; k < ncomp[0] * nmat && !any; ++k) any = dms::not_marker(r.realv[pos - 1 + k], r.rmiss);
   if (!any) return false;
   Int unit = DMS_FLES.i(dmsw::REPORT_UNIT), one = 1;
   DU_SPTRPT(&nmat, &r.intv[stages - 1], &unit, flag, &nout, outlets, idxcl, ncomp, &ncl, &one, &r.realv[pos - 1], work);
@@ -217,7 +218,7 @@ void key_results(const Results& r, bool flow1, bool flow2, Word* buf) {
     out.push_back(key_line(" FREE WATER   REFLUX RATE", 11, r.scaled(r.rv(90)), buf));
     out.push_back(key_line(" DECANT FREE WATER   RATE", 11, r.scaled(r.rv(91)), buf));
   }
-  if (r.rv(95) != r.rmiss) {
+  if (dms::not_marker(r.rv(95), r.rmiss)) {
     out.push_back(key_line(report::distillate_subcooled(r.iv(40), free_water) ? " DIST + REFLUX SUBCOOLED TEMP"
                                                                         : " REFLUX SUBCOOLED TEMP",
                            22, r.rv(94), buf));
@@ -256,7 +257,7 @@ std::string mv_field(const Results& r, const MvType& t, Int type, Int k, Int* in
     case Kind::Efficiency: {
       const Int first = r.ilist(2213, k);
       Int last = r.ilist(2214, k);
-      if (last == r.imiss) last = first;
+      if (dms::is_marker(last, r.imiss)) last = first;
       const bool l1l2 = type != 53;
       return fmt::A(fmt::A(t.label, l1l2 ? 19 : 17) + fmt::I(first, 3) + ":" + fmt::I(last, 3) + (l1l2 ? " " : "   ") +
                         unit,
@@ -295,7 +296,7 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
     const Value c = convert(t.code, scaled(r.rlist(2241, k)), buf);
     const Value up = convert(t.code, scaled(r.rlist(2209, k)), buf);
     const Value lo = convert(t.code, scaled(r.rlist(2208, k)), buf);
-    const bool bounds = up.v < r.rmiss;
+    const bool bounds = dms::below_marker(up.v, r.rmiss);
     const std::string unit = fmt::A(c.label, 8);
     std::string line = "   " + mv_field(r, t, shown, k, inlets, unit, bounds);
     if (bounds)

@@ -70,7 +70,7 @@ void PRTTSR(Int& ncl, Int& /*lintv*/, Int* intv, Int& /*lrealv*/, Real* realv, I
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   auto rv = [&](Int w) { return realv[w - 1]; };
   bool any = false;
-  for (Int w = 96; w <= 103; ++w) any = any || rv(w) < rmiss;
+  for (Int w = 96; w <= 103; ++w) any = any || dms::below_marker(rv(w), rmiss);
   if (!any) return;
   const Real scale = report::scale();
   const bool three = ialg == 3 || ialg == 5 || ialg == 7;
@@ -87,7 +87,7 @@ void PRTTSR(Int& ncl, Int& /*lintv*/, Int* intv, Int& /*lrealv*/, Real* realv, I
   if (y) mw_v = PPUTL_AVEMW(&ncl, idx, y);
   const Real mass = conv(10, (mw_l * (1.0 - vf) + vf * mw_v) * rv(realv::TS_FLOW) * scale, labels + 14);
   // A column without a sump recirculation prints none; the stored words are left as they are.
-  const bool sump = UU_KDXC17.i(kdxc17::BOTTOM) >= 2 && rv(realv::SUMP_FLOW) < rmiss;
+  const bool sump = UU_KDXC17.i(kdxc17::BOTTOM) >= 2 && dms::below_marker(rv(realv::SUMP_FLOW), rmiss);
   Real sm = 0, sw = 0;
   if (sump) {
     sm = conv(11, rv(realv::SUMP_FLOW) * scale, labels + 8);

@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
 #include "src/report/pass.h"
@@ -152,13 +153,13 @@ void RDPARP(Int& npa, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, I
   if (npa < 1) return;
   auto iv = [&](Int w) { return intv[w - 1]; };
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  const Int nd = iv(64) > 0 && iv(64) != imiss ? iv(64) : 0;
+  const Int nd = dms::position_given(iv(64), imiss) ? iv(64) : 0;
   const Int row0 = iv(1) + nd;
   const bool three = iv(4) == 3 || iv(4) == 5 || iv(4) == 7;
   const Real scale = report::scale();
   auto prof = [&](Int word, Int i) { return iv(word) >= 1 ? realv[iv(word) + row0 + i - 2] : DMS_RGLOB.r(dmsw::RMISS); };
   auto ilist = [&](Int word, Int i) { return iv(word) >= 1 ? intv[iv(word) + i - 2] : imiss; };
-  const bool ids = iv(980) > 0 && iv(980) != imiss;
+  const bool ids = dms::position_given(iv(980), imiss);
   auto id8 = [&](Int i) {
     const Int at = iv(981);
     Word w[2];
@@ -208,13 +209,13 @@ void RDPARP(Int& npa, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, I
     auto flow = [&](Int w) { return iv(w) >= 1 ? realv[iv(w) + i - 2] : miss; };
     // Flows the results did not store are the returned stream's own, from its profile entries.
     Real mole = flow(1036), mass = flow(1032);
-    if (!(mole < miss)) mole = l + v;
-    if (!(mass < miss)) mass = returned_mass(intv, realv, row0 + i, l, v);
+    if (!dms::below_marker(mole, miss)) mole = l + v;
+    if (!dms::below_marker(mass, miss)) mass = returned_mass(intv, realv, row0 + i, l, v);
     // A returned stream without flow has no vapour fraction: it shows none.
     r.push_back({prof(107, i), prof(108, i), l + v > 0 ? v / (l + v) : 0.0, mole, mass, prof(113, i),
                  l > 0 ? prof(110, i) / l : 0.0, ilist(802, i), ilist(803, i)});
     // The record names the streams by their IDs whenever the input says they have them.
-    if (iv(980) != 0 && iv(980) != imiss) names.push_back(id8(i));
+    if (iv(980) != 0 && dms::not_marker(iv(980), imiss)) names.push_back(id8(i));
   }
   pumparound_summary(blkptr, r, three, names);
 }

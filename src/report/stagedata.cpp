@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/shared/substreams.h"
 #include "src/shared/chmloc.h"
 #include "src/shared/store.h"
@@ -168,8 +169,8 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   }
   record_flash(p, k);
   const Real hv = SHS_STWORK.r(flash::stwork::HVAP), hl = SHS_STWORK.r(flash::stwork::HLIQ);
-  p.fdhv(k) = hv < p.rmiss ? hv : 0.0;
-  p.fdhl(k) = hl < p.rmiss ? hl : 0.0;
+  p.fdhv(k) = dms::below_marker(hv, p.rmiss) ? hv : 0.0;
+  p.fdhl(k) = dms::below_marker(hl, p.rmiss) ? hl : 0.0;
   return placed(p, k, fd);
 }
 
@@ -296,14 +297,14 @@ void products(Pass& p) {
     Real f = 0;
     for (Int i = 1; i <= p.ncl; ++i) {
       const Real c = sv[p.idxcl(i) - 1];
-      if (c < p.rmiss) f += c;
+      if (dms::below_marker(c, p.rmiss)) f += c;
     }
     if (ph == 1)
       p.rprodv(jp) += f;
     else
       p.rprodl(jp) += f;
     // The stream's total beyond its column components is the solids it carries.
-    if (p.nsolid > 0 && sv[p.ncomp] < p.rmiss) p.rprods(jp) += std::max(sv[p.ncomp] - f, 0.0);
+    if (p.nsolid > 0 && dms::below_marker(sv[p.ncomp], p.rmiss)) p.rprods(jp) += std::max(sv[p.ncomp] - f, 0.0);
     if (!p.three_phase) continue;
     if (ph == 2) p.rprodl1(jp) += f;
     if (ph == 3) p.rprodl2(jp) += f;
@@ -312,8 +313,8 @@ void products(Pass& p) {
       if (p.free_water && jp == 1 && f == p.rv(91)) {
         p.rprodl2(jp) += f;
       } else {
-        if (d1.size() > 0 && d1(jp) < p.rmiss) p.rprodl1(jp) += d1(jp);
-        if (d2.size() > 0 && d2(jp) < p.rmiss) p.rprodl2(jp) += d2(jp);
+        if (d1.size() > 0 && dms::below_marker(d1(jp), p.rmiss)) p.rprodl1(jp) += d1(jp);
+        if (d2.size() > 0 && dms::below_marker(d2(jp), p.rmiss)) p.rprodl2(jp) += d2(jp);
       }
     }
   }

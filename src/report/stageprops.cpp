@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/mfrrpt.h"
 #include "engine/flash/entries.h"
 #include "engine/llex/records.h"
@@ -69,7 +70,7 @@ void split_by_set(Pass& p, Int j, Real t, Real pr, const Real* x1, const Real* x
     c.rpar = rp >= 1 && rp <= p.lrealv ? p.realv + rp - 1 : nullptr;
     if (!user_kll_values(c, kll.data(), basis)) return;
     for (const Real k : kll)
-      if (!(k > 0.0) || !(k < p.rmiss)) return;
+      if (!(k > 0.0) || !dms::below_marker(k, p.rmiss)) return;
   } else {
     if (set < 1 || p.kllcoef.size() < size_t(4 * nc * set) || p.kllbasis.size() < size_t(set)) return;
     const Int one = 1;
@@ -81,7 +82,7 @@ void split_by_set(Pass& p, Int j, Real t, Real pr, const Real* x1, const Real* x
   if (basis == 2) f = PPUTL_AVEVL(&nc, p.idxcl.data(), x2) / PPUTL_AVEVL(&nc, p.idxcl.data(), x1);
   if (!(f > 0.0) || !std::isfinite(f)) f = 1.0;
   for (Int i = 1; i <= nc; ++i)
-    if (p.rkval(i, j) < p.rmiss && kll[size_t(i - 1)] > 0.0) {
+    if (dms::below_marker(p.rkval(i, j), p.rmiss) && kll[size_t(i - 1)] > 0.0) {
       p.rkvl2(i, j) = p.rkval(i, j) / (kll[size_t(i - 1)] * f);
       p.rkvll(i, j) = std::exp(std::min(std::log(kll[size_t(i - 1)] * f), kLnKLiquidLiquidMax));
     }
@@ -182,7 +183,7 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
     const Real lt = l1(j) + l2(j), b = lt > 0.0 ? l1(j) / lt : 1.0;
     p.rhl(j) = p.rhl1(j);
     if (lt > 0.0 && l2(j) > 0.0)
-      p.rhl(j) = p.rhl1(j) < p.rmiss && p.rhl2(j) < p.rmiss ? b * p.rhl1(j) + (1.0 - b) * p.rhl2(j) : p.rmiss;
+      p.rhl(j) = dms::below_marker(p.rhl1(j), p.rmiss) && dms::below_marker(p.rhl2(j), p.rmiss) ? b * p.rhl1(j) + (1.0 - b) * p.rhl2(j) : p.rmiss;
     p.rhv(j) = p.rmiss;
     if (j <= n) {
       Real h = 0, dh = 0;

@@ -18,6 +18,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/du/records.h"
 #include "engine/du/tpssum.h"
@@ -236,17 +237,17 @@ Int standard_volume_basis(Int ncl, const Int* idxcl, Int rptopt13) {
     const Int off = DMS_IPOFF1.i(word);
     if (off == 0 || comp < 1) return false;
     v = DMS_PLEX[off + comp - 1].r;
-    return v < miss;
+    return dms::below_marker(v, miss);
   };
-  Int light = 0, missing = 0;
+  Int light = 0, lacking = 0;
   bool allowed = rptopt13 == 0;
   for (Int k = 0; idxcl != nullptr && k < ncl; ++k) {
     Real v = 0.0;
     if (value(kTemperatureWord, idxcl[k], v) && v < kStandardT) ++light;
-    if (!value(dmsw::VLSTD, idxcl[k], v)) ++missing;
+    if (!value(dmsw::VLSTD, idxcl[k], v)) ++lacking;
     if (value(kKeepWord, idxcl[k], v)) allowed = true;
   }
-  return light != ncl && allowed && missing == 0 ? -1 : 0;
+  return light != ncl && allowed && lacking == 0 ? -1 : 0;
 }
 
 namespace {

@@ -236,7 +236,7 @@ struct W {
     return unpack4(a) + unpack4(b);
   }
   void real(Int rec, const char* key, Real v) const {
-    if (v < missing && !std::isnan(v)) JWSETVAL(&rec, key, &v, nullptr, len(key));
+    if (dms::below_marker(v, missing) && !std::isnan(v)) JWSETVAL(&rec, key, &v, nullptr, len(key));
   }
   void integer(Int rec, const char* key, Int v) const { JWSETVAL(&rec, key, &v, nullptr, len(key)); }
   void text(Int rec, const char* key, const std::string& t) const {
@@ -294,18 +294,18 @@ void write(const W& w, Int rec, const Item* items, size_t n, Int k, Int j, const
         if (w.has(it.word) && int_given(w, w.ilist(it.word, at))) w.integer(rec, it.key, w.ilist(it.word, at));
         break;
       case Op::RA:
-        if (w.has(it.word) && d < w.missing) w.real(rec, it.key, (kQuarterPi * d) * d * w.rlist(it.word, at));
+        if (w.has(it.word) && dms::below_marker(d, w.missing)) w.real(rec, it.key, (kQuarterPi * d) * d * w.rlist(it.word, at));
         break;
       case Op::RI:
         // An integer key: the nearest integer of the real, under the real's missing rule.
         if (w.has(it.word)) {
           const Real v = w.rlist(it.word, at);
-          if (v < w.missing && !std::isnan(v)) w.integer(rec, it.key, static_cast<Int>(std::llround(v)));
+          if (dms::below_marker(v, w.missing) && !std::isnan(v)) w.integer(rec, it.key, static_cast<Int>(std::llround(v)));
         }
         break;
       case Op::DIAM: w.real(rec, it.key, d); break;
       case Op::AREA:
-        if (d < w.missing) w.real(rec, it.key, area);
+        if (dms::below_marker(d, w.missing)) w.real(rec, it.key, area);
         break;
       case Op::MODE: w.text(rec, it.key, w.has(2270) && w.ilist(2270, k) == 0 ? "RATING  " : "SIZING  "); break;
       case Op::TEST: break;  // a placeholder text is no result
@@ -408,7 +408,7 @@ void HIERWR(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv) {
   b.i = w.intv(1265);
   const Int option = w.array_named(block, unpack4(a) + unpack4(b), kOptionArray, kOptionType);
   const Int nsec = w.intv(2484);
-  if (option != 0 && nsec >= 1 && nsec != w.imiss && w.has(2267) && w.has(2268) && w.has(2269)) {
+  if (option != 0 && dms::position_given(nsec, w.imiss) && w.has(2267) && w.has(2268) && w.has(2269)) {
     Int stages = 0;
     Real t[3] = {0, 0, 0};
     const Int tw[3] = {2558, 2560, 2559};
@@ -419,7 +419,7 @@ void HIERWR(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv) {
       // A section whose stages run backwards has none.
       stages += std::max<Int>(0, w.ilist(2268, k) - w.ilist(2267, k) + 1);
       for (int m = 0; m < 3; ++m)
-        if (w.has(tw[m]) && w.rlist(tw[m], k) < w.missing) t[m] += w.rlist(tw[m], k);
+        if (w.has(tw[m]) && dms::below_marker(w.rlist(tw[m], k), w.missing)) t[m] += w.rlist(tw[m], k);
     }
     option_values(w, option, stages, t, nsec);
   }

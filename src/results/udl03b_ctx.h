@@ -64,7 +64,7 @@ struct Ctx {
   // Whether a REALV section at INTV word `word` holds `len` words.
   bool has_sec(Int word, Int len) const {
     const Int pos = intv(word);
-    return pos >= 1 && pos != imiss && pos + len - 1 <= realv.size();
+    return dms::position_given(pos, imiss) && pos + len - 1 <= realv.size();
   }
   Real T(Int j) const { return t[j - 1]; }
   Real TV(Int j) const { return tv ? tv[j - 1] : t[j - 1]; }

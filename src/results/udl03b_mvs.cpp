@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/smult.h"
 #include "engine/uu/uu.h"
@@ -23,7 +24,7 @@ namespace {
 
 Int count(const Ctx& c) {
   const Int n = c.intv(2236);
-  return c.has_list(2217) && n != c.imiss ? std::max<Int>(0, n) : 0;
+  return c.has_list(2217) && dms::not_marker(n, c.imiss) ? std::max<Int>(0, n) : 0;
 }
 bool active(const Ctx& c, Int i) { return c.list(2217, i) == 1; }
 
@@ -38,7 +39,7 @@ Real feed_total(const Ctx& c) {
   const Int basis = KDXR_RDIBAS.i(12), ncomp = c.ncomp;
   const Int nf = c.intv(213), nl = c.intv(211);
   std::vector<Int> feeds;
-  if (nf >= 1 && nf != c.imiss && c.has_list(214))
+  if (dms::position_given(nf, c.imiss) && c.has_list(214))
     for (Int k = 1; k <= nf; ++k) feeds.push_back(c.list(214, k));
   else
     for (Int k = 1; k <= c.nmatin; ++k) feeds.push_back(k);
@@ -47,7 +48,7 @@ Real feed_total(const Ctx& c) {
   for (Int f : feeds) {
     const Real* v = inlet_vector(c, f);
     if (!v) continue;
-    if (nl >= 1 && nl != c.imiss && c.has_list(212)) {
+    if (dms::position_given(nl, c.imiss) && c.has_list(212)) {
       for (Int k = 1; k <= nl; ++k) {
         const Int comp = c.list(212, k);
         if (comp >= 1 && comp <= ncomp) total += v[comp - 1] * weight(comp);

@@ -11,6 +11,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/flash/entries.h"
 #include "engine/numerics/records.h"
 #include "engine/props/ppmon.h"
@@ -110,7 +111,7 @@ Source source_of(const Ctx& c, Int k) {
   Int j = c.list(269, k);
   Int code = c.list(270, k);
   if (code > 3) code -= 4;
-  if (j != c.imiss && j >= 1) {
+  if (dms::position_given(j, c.imiss)) {
     j = limited(c, j);
     s.c = (!c.fw && code == 2 && j == 1) ? 0 : code;
     // With the ends renumbered the decanted water's carrier is the first liquid at the condenser.
@@ -126,12 +127,12 @@ Source source_of(const Ctx& c, Int k) {
   s.pseudo = true;
   const Int ps = c.has_list(1003) ? c.list(1003, k) : c.imiss;
   const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
-  if (ps == c.imiss && pa == c.imiss) {
+  if (dms::is_marker(ps, c.imiss) && dms::is_marker(pa, c.imiss)) {
     s.untouched = true;
     return s;
   }
   s.state = c.has_list(1009) ? c.list(1009, k) : 1;
-  if (ps == c.imiss) {
+  if (dms::is_marker(ps, c.imiss)) {
     s.c = 7;
     s.j = TPSR_RD3X1.i(rd3x1::NSTGD) + pa;
     s.draw = c.list(802, pa);
@@ -286,8 +287,8 @@ Int product_solids(const Ctx& c, Real* sv, Int j, Real share, Int* opt) {
   // The crystals leave at the outlet's state: a pumparound's draw, say, at its draw stage's, not at
   // the return temperature its own position holds.
   const Real ts = sv[nk + shs::TEMP - 1], ps = sv[nk + shs::PRES - 1];
-  const Real fluid = sv[nk], t = ts > 0.0 && ts < c.missing ? ts : c.T(j),
-             p = ps > 0.0 && ps < c.missing ? ps : c.P(j);
+  const Real fluid = sv[nk], t = dms::positive_below_marker(ts, c.missing) ? ts : c.T(j),
+             p = dms::positive_below_marker(ps, c.missing) ? ps : c.P(j);
   const Real vf = sv[nk + shs::VFRAC - 1], lf = sv[nk + shs::LFRAC - 1];
   Real mass = fluid * sv[nk + shs::MW - 1], heat = mass * sv[nk + shs::HMASS - 1];
   for (Int k = 1; k <= ns; ++k) {
@@ -349,7 +350,7 @@ Real pumparound_heat(const Ctx& c, Int k, Int before, Int npa) {
     if (c.list(817, pa) != k) continue;
     Real value = -c.Q(before + pa);
     const Int qin = c.has_list(816) ? c.list(816, pa) : c.imiss;
-    if (qin != c.imiss && qin >= 1 && c.inlets) {
+    if (dms::position_given(qin, c.imiss) && c.inlets) {
       const Int off = SHS_LOCATS(&c.inlets[qin - 1]);
       if (off >= 1) value += DMS_PLEX[off - 1].r;
     }
@@ -389,7 +390,7 @@ void heat_load(const Ctx& c, Int k, Int j) {
   Int o1 = 3, o2 = 1, o4 = 1;
   Real o3 = c.missing, o5 = c.missing, o6 = c.missing, o7 = c.missing, o8 = 1.0;
   const Int six = 6, n = c.intv(960);
-  if (UMOD_IUSRFL(&six) == 1 && n != 0 && n != c.imiss && c.has_list(951))
+  if (UMOD_IUSRFL(&six) == 1 && n != 0 && dms::not_marker(n, c.imiss) && c.has_list(951))
     for (Int e = 1; e <= n; ++e) {
       if (c.list(951, e) != j) continue;
       o1 = c.list(952, e), o2 = c.list(953, e), o3 = c.sec(954, e), o4 = c.list(955, e);
@@ -415,7 +416,7 @@ void heat_outlets(Ctx& c) {
     Real* hv = c.heat_outlet(k);
     if (!hv) continue;
     const Int j = c.list(269, k);
-    if (j == c.imiss || j < 1) {
+    if (!dms::position_given(j, c.imiss)) {
       hv[0] = pumparound_heat(c, k, c.nstg, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS));
       continue;
     }
@@ -443,8 +444,8 @@ void product_flashes(Ctx& c) {
   const Int phases = 10 * c.blkctl[14] + 2;
   for (Int k = 1; k <= c.nmat; ++k) {
     Int j = c.list(269, k);
-    if (j == c.imiss || j < 1) j = c.has_list(1003) ? c.list(1003, k) : c.imiss;
-    if (j == c.imiss || j < 1) continue;
+    if (!dms::position_given(j, c.imiss)) j = c.has_list(1003) ? c.list(1003, k) : c.imiss;
+    if (!dms::position_given(j, c.imiss)) continue;
     j = std::min(j, c.nstg);
     const bool flash = (k == solids_outlet && KDXR_RDCALS.on(1)) || (UU_KDXRC2.i(29) != 0 && c.efficiency_differs(j));
     Real* sv = c.outlet(k);
@@ -477,12 +478,12 @@ bool outlet_stage(const Ctx& c, Int k, Int& j, Int& code) {
   j = c.list(269, k);
   code = c.list(270, k);
   if (code > 3) code -= 4;
-  if (j != c.imiss && j >= 1) return true;
+  if (dms::position_given(j, c.imiss)) return true;
   j = c.has_list(1003) ? c.list(1003, k) : c.imiss;
   code = c.has_list(1004) ? c.list(1004, k) : 0;
-  if (j != c.imiss && j >= 1) return true;
+  if (dms::position_given(j, c.imiss)) return true;
   const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
-  if (pa == c.imiss || pa < 1) return false;
+  if (!dms::position_given(pa, c.imiss)) return false;
   code = 7;
   j = TPSR_RD3X1.i(rd3x1::NSTGD) + pa;
   return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/numerics/numerics.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
@@ -35,7 +36,7 @@ struct PointSource {
 
 bool point_thermosyphon() {
   const Int ts = UU_KDXC17.i(kdxc17::THERMO);
-  return ts >= 1 && ts != DMS_GLOBAL.i(dmsw::IMISS);
+  return dms::given_position(ts);
 }
 
 // The subcooled reflux stands for the stage-1 liquid when it is the liquid that leaves.
@@ -64,7 +65,7 @@ void point_split(const Ctx& c, PointSource& s, bool keep_vf) {
 // pumparound.
 bool point_source(const Ctx& c, Int k, PointSource& s) {
   const Int n = c.nstg, j = c.list(269, k);
-  if (j != c.imiss && j >= 1) {
+  if (dms::position_given(j, c.imiss)) {
     s.q = std::min(j, n);
     // The bottom stage's product drawn at the reboiler's outlet left the column there, in the
     // outlet's equilibrium, as its stream's state says.
@@ -78,7 +79,7 @@ bool point_source(const Ctx& c, Int k, PointSource& s) {
   s.code = c.has_list(1004) ? c.list(1004, k) : 0;
   const bool thermo = point_thermosyphon();
   bool keep = false;
-  if (s.code > 3 || (ps != c.imiss && ps >= n)) {
+  if (s.code > 3 || (dms::not_marker(ps, c.imiss) && ps >= n)) {
     if (thermo && sf == 1) {
       s.q = c.reboiler_pos();
       s.reboiler = true;
@@ -87,9 +88,9 @@ bool point_source(const Ctx& c, Int k, PointSource& s) {
     } else {
       s.q = thermo || sf == 1 ? n : std::max<Int>(1, n - 1);
     }
-  } else if (ps == c.imiss) {
+  } else if (dms::is_marker(ps, c.imiss)) {
     const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
-    if (pa == c.imiss || pa < 1) return false;
+    if (!dms::position_given(pa, c.imiss)) return false;
     if (sf == 1) {
       s.q = TPSR_RD3X1.i(rd3x1::NSTGD) + pa;
     } else {

@@ -9,6 +9,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
+#include "engine/dms/given.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/results/udl03b_ctx.h"
@@ -59,7 +60,7 @@ void draw_and_flow_profiles(Ctx& c) {
     if (n == 1) vt = c.V(1);
     Real lc = lt;
     const Int ts = UU_KDXC17.i(kdxc17::THERMO);
-    if (j == n && ts >= 1 && ts != c.imiss) lc = c.L(n) + c.realv(109);
+    if (j == n && dms::position_given(ts, c.imiss)) lc = c.L(n) + c.realv(109);
     c.sec(109, j) = lt;
     c.sec(112, j) = vt;
     c.sec(2155, j) = c.L(j);

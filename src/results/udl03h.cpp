@@ -21,6 +21,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/lclist.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/flash/entries.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/copy.h"
@@ -83,7 +84,7 @@ struct H {
 
   bool pos_ok(Int w, Int len) const {
     const Int p = intv(w);
-    return p >= 1 && p != imiss && p + len - 1 <= realv.size();
+    return dms::position_given(p, imiss) && p + len - 1 <= realv.size();
   }
   Real prof(Int w, Int j) const { return pos_ok(w, j) ? realv(intv(w) + j - 1) : 0.0; }
   Real T(Int j) const { return prof(107, j); }
@@ -150,9 +151,9 @@ struct Entries {
 
 Entries entries(H& h, Int b, Int c) {
   Entries e;
-  auto ie = [&](Int w) { return h.intv(w) >= 1 && h.intv(w) != h.imiss ? h.intv(h.intv(w) + c - 1) : h.imiss; };
+  auto ie = [&](Int w) { return dms::position_given(h.intv(w), h.imiss) ? h.intv(h.intv(w) + c - 1) : h.imiss; };
   auto re = [&](Int w) {
-    return h.intv(w) >= 1 && h.intv(w) != h.imiss ? h.realv(h.intv(w) + c - 1) : h.missing;
+    return dms::position_given(h.intv(w), h.imiss) ? h.realv(h.intv(w) + c - 1) : h.missing;
   };
   for (Int k = 0; k < 20; ++k)
     if (k != 3 && k != 5 && k != 6 && k != 8) e.i[k] = ie(b + k);
@@ -160,7 +161,7 @@ Entries entries(H& h, Int b, Int c) {
   e.r8 = re(b + 8);
   for (Int k : {5, 6}) {
     const Int w = h.intv(b + k);
-    if (w < 1 || w == h.imiss) continue;
+    if (w < 1 || dms::is_marker(w, h.imiss)) continue;
     const Int n = h.intv(w + 2 * c - 2), p = h.intv(w + 2 * c - 1);
     if (k == 5) {
       e.n5 = n;
@@ -306,7 +307,7 @@ void settings(H& h) {
   const Real r15 = h.realv(15);
   h.tol = 0.1 * (input::given(r15) ? r15 : PPUTL_FLASHD.r(1));
   h.maxit = h.intv(intv::MAXFL);
-  if (h.maxit == h.imiss) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &h.maxit);
+  if (dms::is_marker(h.maxit, h.imiss)) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &h.maxit);
   // Profile choice: flows with their draws from the profiles at 839/840 for a plain column.
   const Int* o1 = h.OPT(1);
   const bool chem = (o1[2] != 0 && o1[3] != 0) || h.intv(367) != 0;
@@ -326,7 +327,7 @@ void settings(H& h) {
   for (Int w : {109, 112})
     if (!h.draws && !h.pos_ok(w, h.n)) h.draws = h.pos_ok(839, h.n) && h.pos_ok(840, h.n);
   h.g = h.ncomp;
-  h.h = h.intv(889) >= 1 && h.intv(889) != h.imiss ? std::max<Int>(0, h.intv(h.intv(889))) : 0;
+  h.h = dms::position_given(h.intv(889), h.imiss) ? std::max<Int>(0, h.intv(h.intv(889))) : 0;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/du/sumguid.h"
 #include "engine/hier/hier.h"
@@ -68,10 +69,10 @@ struct S {
   Int imiss = 0;
   Real prof(Int w, Int j) const {
     const Int p = intv(w);
-    return p >= 1 && p != imiss && p + j - 1 <= realv.size() ? realv(p + j - 1) : missing;
+    return dms::position_given(p, imiss) && p + j - 1 <= realv.size() ? realv(p + j - 1) : missing;
   }
   Real scaled(Real v) const { return input::given(v) ? v * scale : v; }
-  Real or_else(Int w, Int alt) const { return realv(w) == missing ? realv(alt) : realv(w); }
+  Real or_else(Int w, Int alt) const { return dms::is_marker(realv(w), missing) ? realv(alt) : realv(w); }
 };
 
 // The 47 values. Flows and duties are scaled; pressures, temperatures and ratios are not.
@@ -112,7 +113,7 @@ void hierarchy(Int* blkptr, const std::vector<Real>& v) {
 using Udl03sOut = results::SummaryOut;
 
 Int outlet_kind(Int z, Int u, Int n, Int imiss) {
-  if (z == imiss) return 7;
+  if (dms::is_marker(z, imiss)) return 7;
   if (z == 1) return u == 1 ? 0 : u == 3 ? 4 : 1;
   if (z == n) return u == 1 ? 3 : 2;
   return 3;
@@ -124,7 +125,7 @@ void ports(const S& s, Int* blkptr, Udl03sOut& o) {
   const Int n = s.intv(intv::NSTG);
   auto entry = [&](Int word, Int k) {
     const Int p = s.intv(word);
-    return p >= 1 && p != s.imiss && p + k - 1 <= s.intv.size() ? s.intv(p + k - 1) : s.imiss;
+    return dms::position_given(p, s.imiss) && p + k - 1 <= s.intv.size() ? s.intv(p + k - 1) : s.imiss;
   };
   DMS_SUMGLB.i(2) = w[4];
   o.open(blkptr, "IN_PORT");

@@ -209,7 +209,7 @@ void summary_thermosyphon(SummaryOut& o, const SummaryIn& in) {
   const Real m = in.missing;
   auto list_at = [&](Int word) -> Real* {
     const Int p = in.intv(word);
-    return p >= 1 && p != in.imiss && p + in.ncl - 1 <= in.realv.size() ? &in.realv(p) : nullptr;
+    return dms::position_given(p, in.imiss) && p + in.ncl - 1 <= in.realv.size() ? &in.realv(p) : nullptr;
   };
   w.list_set(w.properties({{151, true, 20}, {152, true, 22}, {153, true, 0}, {154, true, 11}, {155, true, 13},
                            {156, true, 0}, {102, true, 10}, {103, true, 12}, {576, false, 0}, {8101, true, 11},

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/ivab/ivab.h"
 #include "engine/llex/records.h"
 #include "engine/pxdn/records.h"
@@ -70,7 +71,7 @@ bool unsupported(const Ctx& c) {
   return true;
 }
 
-Int given_or_zero(Int v, Int imiss) { return v == imiss || v < 0 ? 0 : v; }
+Int given_or_zero(Int v, Int imiss) { return dms::count_given(v, imiss) ? v : 0; }
 
 // Dimension words and the flags every later step reads: decanters and positions, the Newton
 // path's result positions, the condenser-position rule, the thermosyphon and bottom codes.
@@ -92,7 +93,7 @@ void start(Ctx& c) {
   c.condrule = (PXDN_RDR3X4.i(rdr3x4::TOP_LOOP) & 1) != 0;
   const Int ts = UU_KDXC17.i(kdxc17::THERMO);
   // The integer missing marker is negative: a code is given when it is one of the codes.
-  c.thermo = ts >= 1 && ts != c.imiss;
+  c.thermo = dms::position_given(ts, c.imiss);
   c.bottom = UU_KDXC17.i(kdxc17::BOTTOM);
   c.rebstore = udl03b::reboiler_store(c, c.pr);
   c.bank2 = 6 * std::max<Int>(0, LLEX_RDNBOP.i(1));
@@ -111,7 +112,7 @@ void counts_and_lists(Ctx& c) {
   iv(427) = iv(1001);
   iv(428) = c.npa;
   udl03b::list_copies(c);
-  const Int nv = iv(2236) == c.imiss ? 0 : iv(2236);
+  const Int nv = dms::is_marker(iv(2236), c.imiss) ? 0 : iv(2236);
   for (Int i = 1; i <= nv && c.has_list(2217); ++i) {
     if (c.list(2217, i) != 1) continue;
     if (c.has_list(2244)) iv(iv(2244) + i - 1) = c.list(2207, i);
@@ -123,11 +124,11 @@ void counts_and_lists(Ctx& c) {
 
 // A feed-flow variable's final value scales its feed: the feed's total becomes value x factor.
 void feed_flow_values(Ctx& c) {
-  const Int nv = c.intv(2236) == c.imiss ? 0 : c.intv(2236);
+  const Int nv = dms::is_marker(c.intv(2236), c.imiss) ? 0 : c.intv(2236);
   for (Int i = 1; i <= nv && c.has_list(2217) && c.has_list(2207); ++i) {
     if (c.list(2217, i) != 1 || c.list(2207, i) != 17 || !c.has_list(2212) || !c.has_list(2241)) continue;
     const Int n = c.list(2212, i);
-    if (n == c.imiss || n < 1 || n > c.nmatin || !c.inlets || !c.feed_factors) continue;
+    if (!dms::position_given(n, c.imiss) || n > c.nmatin || !c.inlets || !c.feed_factors) continue;
     const Int off = SHS_LOCATS(&c.inlets[n - 1]);
     if (off < 1) continue;
     Real* sv = &DMS_PLEX[off - 1].r;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/numerics/numerics.h"
 #include "engine/props/ppmon.h"
 #include "engine/streams/shs.h"
@@ -140,7 +141,7 @@ bool pseudo_point(const Ctx& c, Int k, bool sc_scope, OutletPoint& o) {
   o.code = c.has_list(1004) ? c.list(1004, k) : 0;
   const Int code = o.code;
   const Int sf = c.has_list(1009) ? c.list(1009, k) : 1;
-  if (code > 3 || (ps != c.imiss && ps >= n)) {
+  if (code > 3 || (dms::not_marker(ps, c.imiss) && ps >= n)) {
     if (c.thermo && sf == 1) {
       o.q = c.pr;
       o.at_reboiler = true;
@@ -149,9 +150,9 @@ bool pseudo_point(const Ctx& c, Int k, bool sc_scope, OutletPoint& o) {
     } else {
       o.q = c.thermo || sf == 1 ? n : std::max<Int>(1, n - 1);
     }
-  } else if (ps == c.imiss) {
+  } else if (dms::is_marker(ps, c.imiss)) {
     const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
-    if (pa == c.imiss || pa < 1) return false;
+    if (!dms::position_given(pa, c.imiss)) return false;
     if (sf == 1) {
       o.q = c.nstg + c.ndec + pa;
       o.vf = ratio(c, c.V(o.q), c.V(o.q), c.L(o.q) + c.V(o.q));
@@ -163,7 +164,7 @@ bool pseudo_point(const Ctx& c, Int k, bool sc_scope, OutletPoint& o) {
   } else {
     o.q = !c.thermo && sf != 1 ? std::max<Int>(1, n - 1) : std::max<Int>(1, ps);
   }
-  if (!o.at_reboiler && !(ps == c.imiss && code <= 3)) {
+  if (!o.at_reboiler && !(dms::is_marker(ps, c.imiss) && code <= 3)) {
     point_split(c, o.q, o);
     if (code == 0 && o.q == 1 && c.subcool && sc_scope) o.vf = 0.0;
   }
@@ -178,7 +179,7 @@ bool outlet_point(const Ctx& c, Int k, bool sc_scope, OutletPoint& o) {
   const Int j = c.list(269, k);
   o.code = c.list(270, k);
   const Int code = o.code;
-  const bool pseudo = j == c.imiss || j < 1;
+  const bool pseudo = !dms::position_given(j, c.imiss);
   if (pseudo) return pseudo_point(c, k, sc_scope, o);
   if (std::min(j, n) == 1 && c.condrule) {
     o.q = 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/flash/entries.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
@@ -190,7 +191,7 @@ Source source_of(const Ctx& c, Int k) {
   Int code = c.list(270, k);
   s.raw = code;
   if (code > 3) code -= 4;
-  if (j != c.imiss && j >= 1) {
+  if (dms::position_given(j, c.imiss)) {
     if (j == c.nstg && (c.bottom == 2 || c.bottom == 5)) j = c.pr;
     s.j = j;
     s.c = code;
@@ -201,12 +202,12 @@ Source source_of(const Ctx& c, Int k) {
   }
   s.pseudo = true;
   const Int ps = pseudo_word(c, 1003, k), pa = pseudo_word(c, 1008, k);
-  if (ps == c.imiss && pa == c.imiss) {
+  if (dms::is_marker(ps, c.imiss) && dms::is_marker(pa, c.imiss)) {
     s.untouched = true;
     return s;
   }
   s.state = c.has_list(1009) ? c.list(1009, k) : 1;
-  if (ps == c.imiss) {
+  if (dms::is_marker(ps, c.imiss)) {
     s.c = 7;
     s.pa = pa;
     s.j = s.p = c.nstg + c.ndec + pa;
@@ -459,7 +460,7 @@ void heat_outlets(Ctx& c) {
     Real* hv = c.heat_outlet(k);
     if (!hv) continue;
     const Int j = c.list(269, k);
-    if (j == c.imiss || j < 1) {
+    if (!dms::position_given(j, c.imiss)) {
       hv[0] = udl03b::pumparound_heat(c, k, c.nstg + c.ndec, c.npa);
       continue;
     }
@@ -489,8 +490,8 @@ void product_flashes(Ctx& c) {
   const Int phases = c.fw ? 12 : KDXR_RDELEC.on(1) ? 2 : 3;
   for (Int k = 1; k <= c.nmat; ++k) {
     Int j = c.list(269, k);
-    if (j == c.imiss || j < 1) j = pseudo_word(c, 1003, k);
-    if (j == c.imiss || j < 1) continue;
+    if (!dms::position_given(j, c.imiss)) j = pseudo_word(c, 1003, k);
+    if (!dms::position_given(j, c.imiss)) continue;
     const Int p = std::min(j, c.nstg);
     const bool flash = (k == solids_outlet && KDXR_RDCALS.on(1)) || (UU_KDXRC2.i(29) != 0 && c.off_equilibrium(p));
     Real* sv = c.outlet(k);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
@@ -201,7 +202,7 @@ void closing_profiles(Ctx& c) {
   const Real* eff[2] = {c.e1, c.e2};
   for (int e = 0; e < 2; ++e) {
     const Int word = 1083 + e;
-    if (!eff[e] || effw < 1 || effw == c.imiss || !c.has_sec(word, n * effw)) continue;
+    if (!eff[e] || effw < 1 || dms::is_marker(effw, c.imiss) || !c.has_sec(word, n * effw)) continue;
     for (Int k = 1; k <= n * effw; ++k) c.sec(word, k) = c.missing;
     for (Int j = 1; j <= n; ++j)
       for (Int i = 1; i <= nc; ++i)

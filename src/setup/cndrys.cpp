@@ -5,6 +5,7 @@
 // Out: counter (+1 a given form), dest (the code, once a form is given), basis (1, 2, 3: the last
 //      given form wins), value (the last given value, M when none). No status; no kept state.
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/setup/setup.h"
 
 namespace kdx {
@@ -14,7 +15,7 @@ void CNDRYS(const Word& code, Real mole, Real mass, Real vol, Int& counter, Word
   value = miss;
   const Real forms[3] = {mole, mass, vol};
   for (int k = 0; k < 3; ++k) {
-    if (!(forms[k] < miss)) continue;
+    if (!dms::below_marker(forms[k], miss)) continue;
     ++counter;
     basis = k + 1;
     dest = code;

@@ -11,6 +11,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/setup/setup.h"
@@ -116,15 +117,15 @@ void restart_values(Int nstg, RVec realv, RVec l, RVec v, RVec u, const Limits& 
     if (KDXR_KDXRC4.r(kdxrc4::RDV) >= m.eps) {
       // An empty restart profile gives no ratio: keep the value rather than divide by zero.
       if (top > m.eps) KDXR_KDXRC4.r(kdxrc4::RR) = l(1) / top;
-    } else if (r >= m.eps && r < m.miss) {
+    } else if (r >= m.eps && dms::below_marker(r, m.miss)) {
       KDXR_KDXRC4.r(kdxrc4::RR) = r;
-    } else if (realv(184) >= m.eps && realv(184) < m.miss) {
+    } else if (realv(184) >= m.eps && dms::below_marker(realv(184), m.miss)) {
       KDXR_KDXRC4.r(kdxrc4::RR) = realv(184);
     }
   }
   if (KDXR_RDIBAS.i(11) > 0) {
     Real r = basis_value(KDXR_RDIBAS.i(11), 13);
-    if (r >= m.eps && r < m.miss)
+    if (r >= m.eps && dms::below_marker(r, m.miss))
       KDXR_KDXRC4.r(kdxrc4::BR) = r;
     else if (m.usable(realv(186)))
       KDXR_KDXRC4.r(kdxrc4::BR) = realv(186);
@@ -148,7 +149,7 @@ void fresh_values(RVec realv, const Limits& m) {
     if (code == 1 || code == 2) KDXR_KDXRC4.r(r.rc4_word) = KDXR_RDRBAS.r(code == 1 ? r.mass_word : r.mass_word + 1);
   }
   for (Rate r : {Rate{1, 134, 6}, Rate{2, 135, 7}, Rate{3, 136, 4}, Rate{4, 137, 5}})
-    if (KDXR_RDIBAS.i(r.basis) > 0 && realv(r.realv_word) == m.miss) KDXR_KDXRC4.r(r.rc4_word) = -m.miss;
+    if (KDXR_RDIBAS.i(r.basis) > 0 && dms::is_marker(realv(r.realv_word), m.miss)) KDXR_KDXRC4.r(r.rc4_word) = -m.miss;
 }
 
 }  // namespace
@@ -181,10 +182,10 @@ void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, R
   // Step 5.
   for (const Quantity* q : kColspcQuantities) check_quantity(*q, realv, level, status);
   // Step 6: a feed ratio in a basis gives the rate its basis.
-  if (realv(76) == m.miss && input::given(realv(80))) KDXR_RDIBAS.i(1) = 1;
-  if (realv(77) == m.miss && input::given(realv(81))) KDXR_RDIBAS.i(1) = 2;
-  if (realv(78) == m.miss && input::given(realv(82))) KDXR_RDIBAS.i(2) = 1;
-  if (realv(79) == m.miss && input::given(realv(83))) KDXR_RDIBAS.i(2) = 2;
+  if (dms::is_marker(realv(76), m.miss) && input::given(realv(80))) KDXR_RDIBAS.i(1) = 1;
+  if (dms::is_marker(realv(77), m.miss) && input::given(realv(81))) KDXR_RDIBAS.i(1) = 2;
+  if (dms::is_marker(realv(78), m.miss) && input::given(realv(82))) KDXR_RDIBAS.i(2) = 1;
+  if (dms::is_marker(realv(79), m.miss) && input::given(realv(83))) KDXR_RDIBAS.i(2) = 2;
   // Step 7.
   if (KDXR_RDCALS.on(3)) solids_rule(realv, m, level, status);
   // Step 8.

@@ -12,6 +12,7 @@
 #include "src/setup/setup.h"
 #include "src/shared/message.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 
@@ -27,7 +28,7 @@ void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex
   Int* flags = iplex + KDXR_RDCOOL.i(1) - 1;
   for (Int k = 0; k < TPSR_RD3X1.i(rd3x1::NENTRY); ++k) flags[k] = 0;
   const Int nx = intv(587);
-  if (nx == imiss || nx < 1) return;
+  if (!dms::position_given(nx, imiss)) return;
   auto ientry = [&](Int w, Int k) { return intv(intv(w) + k - 1); };
   auto rentry = [&](Int w, Int k) -> Real& { return realv(intv(w) + k - 1); };
   Int* records = iplex + KDXR_RDCOOL.i(2) - 1;
@@ -40,22 +41,22 @@ void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex
   bool warn = false;
   for (Int k = 1; k <= nx; ++k) {
     const Int v = ientry(562, k), medium = ientry(563, k);
-    const bool has_medium = medium != imiss;
+    const bool has_medium = dms::not_marker(medium, imiss);
     auto weight = [&] { return has_medium ? plex(DMS_IPOFF1.i(dmsw::MW) + medium).r : kWaterWeight; };
     auto volume = [&] { return has_medium ? plex(DMS_IPOFF1.i(dmsw::VLSTD) + medium).r : kWaterVolume; };
     // Step 3.1.
     for (int w = 0; w < 6; ++w)
-      if (ientry(564 + w, k) != imiss) records[6 * (k - 1) + w] = ientry(564 + w, k);
+      if (dms::not_marker(ientry(564 + w, k), imiss)) records[6 * (k - 1) + w] = ientry(564 + w, k);
     // Step 3.2: heat capacity.
     Int nweight = 0, nvolume = 0;
-    if (rentry(573, k) < miss) {
+    if (dms::below_marker(rentry(573, k), miss)) {
       rentry(584, k) = rentry(573, k);
       flags[v - 1] = -k;
-    } else if (rentry(582, k) < miss) {
+    } else if (dms::below_marker(rentry(582, k), miss)) {
       rentry(584, k) = rentry(582, k) * weight();
       if (!has_medium) nweight = 1;
       flags[v - 1] = -k;
-    } else if (rentry(583, k) < miss) {
+    } else if (dms::below_marker(rentry(583, k), miss)) {
       rentry(584, k) = rentry(583, k) * volume();
       if (!has_medium) nvolume = 1;
       flags[v - 1] = -k;
@@ -63,12 +64,12 @@ void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex
       flags[v - 1] = k;
     }
     // Step 3.3: coolant flow.
-    if (rentry(575, k) < miss) {
+    if (dms::below_marker(rentry(575, k), miss)) {
       flow[k - 1] = rentry(575, k);
-    } else if (rentry(576, k) < miss) {
+    } else if (dms::below_marker(rentry(576, k), miss)) {
       flow[k - 1] = rentry(576, k) / weight();
       if (!has_medium) ++nweight;
-    } else if (rentry(577, k) < miss) {
+    } else if (dms::below_marker(rentry(577, k), miss)) {
       flow[k - 1] = rentry(577, k) / volume();
       if (!has_medium) ++nvolume;
     }

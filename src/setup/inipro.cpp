@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/du.h"
 #include "engine/props/pputl.h"
 #include "src/insideout/outerloop.h"
@@ -78,7 +79,7 @@ struct Cut {
     IVec flag = liquid ? ldraw : vdraw, code = liquid ? lcode : vcode;
     RVec rate = liquid ? lrate : vrate, val = liquid ? lval : vval;
     if (!on(flag(k))) return true;
-    const bool pending = !(rate(k) < miss);
+    const bool pending = !dms::below_marker(rate(k), miss);
     Real target = pending ? val(k) : rate(k);
     const Int b = pending ? basis(code(k)) : 0;
     // Solids never leave with a liquid draw: only its fluid share is cut from the pool.
@@ -118,8 +119,8 @@ struct IniproEnds {
 bool anything_pending(const Cut& c, const IniproEnds& e) {
   Int pending = 0;
   for (Int k = 2; k <= c.n; ++k) {
-    if (k < c.n && Cut::basis(c.lcode(k)) > 0 && !(c.lrate(k) < c.miss)) ++pending;
-    if (Cut::basis(c.vcode(k)) > 0 && !(c.vrate(k) < c.miss)) ++pending;
+    if (k < c.n && Cut::basis(c.lcode(k)) > 0 && !dms::below_marker(c.lrate(k), c.miss)) ++pending;
+    if (Cut::basis(c.vcode(k)) > 0 && !dms::below_marker(c.vrate(k), c.miss)) ++pending;
   }
   const bool done = (e.bd == 0 || e.dmol >= 0.0) && (e.bb == 0 || e.bmol >= 0.0) && (e.bl == 0 || e.l1mol >= 0.0) &&
                     (e.bv == 0 || e.vnmol >= 0.0);
@@ -216,9 +217,9 @@ void feed_path(Cut& c, IniproEnds& e) {
   if (e.bv != 0 && e.vnmol < 0.0) e.vnmol = inipro_molar(e.bv, e.vnmass, e.vnvol, mf, vf);
   for (Int k = 2; k <= n; ++k) {
     const Int lb = Cut::basis(c.lcode(k)), vb = Cut::basis(c.vcode(k));
-    if (k < n && on(c.ldraw(k)) && lb != 0 && !(c.lrate(k) < c.miss))
+    if (k < n && on(c.ldraw(k)) && lb != 0 && !dms::below_marker(c.lrate(k), c.miss))
       c.lrate(k) = inipro_molar(lb, c.lval(k), c.lval(k), ml, vl);
-    if (on(c.vdraw(k)) && vb != 0 && !(c.vrate(k) < c.miss))
+    if (on(c.vdraw(k)) && vb != 0 && !dms::below_marker(c.vrate(k), c.miss))
       c.vrate(k) = inipro_molar(vb, c.vval(k), c.vval(k), mf, vf);
   }
 }
@@ -255,11 +256,11 @@ void INIPRO(Int& nc, Int& n, Int& bd, Int& bb, Int& bl, Int& bv, Real& dmol, Rea
   if (!anything_pending(c, e)) return;
   // Step 3: the pool.
   for (Int i = 1; i <= nc + c.ns; ++i) c.pool(i) = c.feed(i);
-  if (bmol < c.miss) {
+  if (dms::below_marker(bmol, c.miss)) {
     if (!bottoms_path(c, e, keys, cwork)) status = -1;
     return;
   }
-  if (dmol < c.miss) {
+  if (dms::below_marker(dmol, c.miss)) {
     if (!distillate_path(c, e, keys, cwork)) status = -1;
     return;
   }

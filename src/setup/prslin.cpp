@@ -4,6 +4,7 @@
 // Outputs: P(1..N) when the fill flag is set; the start stage (1, or 2 when stage 2 has its own
 // pressure). Status: none. Kept state: none.
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/setup/setup.h"
 
 namespace kdx {
@@ -17,14 +18,14 @@ void PRSLIN(Int n, IVec stages, Int nstg, RVec p, Real drop, Real dpcond, Int op
   for (Int k = 1; k <= n; ++k) stage2 = stage2 || stages(k) == 2;
   if (stage2) {
     start = 2;
-  } else if (n == 1 && stages(1) == 1 && dpcond < miss && nstg >= 2) {
+  } else if (n == 1 && stages(1) == 1 && dms::below_marker(dpcond, miss) && nstg >= 2) {
     start = 2;
     if (filling) p(2) = p(1) + dpcond;
   }
   // Step 2: the increment. A column with no stage below the start stage has nothing to spread
   // a column drop over.
   Real step = 0.0;
-  if (drop < miss) {
+  if (dms::below_marker(drop, miss)) {
     if (option == 1)
       step = drop;
     else if (nstg > start)

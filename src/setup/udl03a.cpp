@@ -121,10 +121,10 @@ constexpr BlockMessages issue{"UDL03A"};
 Int longest_pair_list(const setup::Setup& s, Int w, Int n) {
   Int most = 0;
   const Int at = s.intv(w);
-  if (at < 1 || at == s.imiss) return 0;
+  if (at < 1 || dms::is_marker(at, s.imiss)) return 0;
   for (Int k = 1; k <= n; ++k) {
     const Int cnt = s.intv(at + 2 * (k - 1));
-    if (cnt != s.imiss) most = std::max(most, cnt);
+    if (dms::not_marker(cnt, s.imiss)) most = std::max(most, cnt);
   }
   return most;
 }
@@ -164,7 +164,7 @@ void efficiency_options(Setup& s) {
 // A re-initialised column (its stage duties cleared) takes the given duties back as well.
 static void stage_heaters(Setup& s, RVec q, bool cleared) {
   const Int n = s.intv(1001);
-  if (n == s.imiss || n < 1 || s.intv(988) < 1 || s.intv(989) < 1) return;
+  if (!dms::position_given(n, s.imiss) || s.intv(988) < 1 || s.intv(989) < 1) return;
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
   IVec given = eo_eval && KDXR_RDWORK.i(96) >= 1 ? ivec(s.area1 + KDXR_RDWORK.i(96) - 1, s.nstg) : IVec();
   for (Int k = 1; k <= n; ++k) {
@@ -209,7 +209,7 @@ void control_words(Setup& s) {
   for (int w = 1; w <= 38; ++w) UU_KDXRC2.i(w) = s.intv(w + 1);
   UU_KDXRC2.i(12) = s.intv(926);
   // No extra middle-loop iterations unless asked for (EXTRA-ML).
-  UU_KDXRC2.i(39) = s.intv(940) != DMS_GLOBAL.i(dmsw::IMISS) ? s.intv(940) : 3;
+  UU_KDXRC2.i(39) = dms::given(s.intv(940)) ? s.intv(940) : 3;
   UU_KDXRC2.i(40) = s.intv(939);
   const Int ialg = UU_KDXRC2.i(uurc2::IALG);
   KDXR_KDXRC8.set(kdxrc8::NOCONT, ialg == 1 || ialg == 4);
@@ -221,17 +221,17 @@ void control_words(Setup& s) {
   else
     UU_KDXRC1.i(uurc1::VECLEN) = s.nstg * (2 * s.ncc + 1) + (rating && sections ? s.nstg : 0);
   for (int w = 1; w <= 50; ++w) UU_KDXRC7.r(w) = s.realv(w);
-  if (!(UU_KDXRC7.r(15) < s.miss)) UU_KDXRC7.r(15) = PPUTL_FLASHD.r(1);
+  if (!dms::below_marker(UU_KDXRC7.r(15), s.miss)) UU_KDXRC7.r(15) = PPUTL_FLASHD.r(1);
   const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   // The three-phase set-up lets word 37 follow word 15 when its own input word is missing.
-  const bool follow15 = s.three && s.intv(190) == s.imiss;
+  const bool follow15 = s.three && dms::is_marker(s.intv(190), s.imiss);
   for (int w = 1; w <= 38; ++w) {
     const Int v = s.intv(153 + w);
-    ZMTH_KDXRC3.i(w) = v == s.imiss ? level : v;
+    ZMTH_KDXRC3.i(w) = dms::is_marker(v, s.imiss) ? level : v;
   }
   if (follow15) ZMTH_KDXRC3.i(37) = ZMTH_KDXRC3.i(15);
-  ZMTH_KDXRC3.i(39) = s.intv(192) == s.imiss ? level : s.intv(192);
-  const Int floor = s.blkctl(18) == s.imiss ? DMS_GLOBAL.i(46) : s.blkctl(18);
+  ZMTH_KDXRC3.i(39) = dms::is_marker(s.intv(192), s.imiss) ? level : s.intv(192);
+  const Int floor = dms::is_marker(s.blkctl(18), s.imiss) ? DMS_GLOBAL.i(46) : s.blkctl(18);
   ZMTH_KDXRC3.i(23) = std::max(ZMTH_KDXRC3.i(23), floor);
   s.history = ZMTH_KDXRC3.i(s.three ? 21 : 16) >= 5 && (!UU_STEXTR.on(stextr::EO) || UU_STEXTR.on(6));
   if (s.three) return;  // its free-water words are the second-liquid step's
@@ -284,7 +284,7 @@ void subcooled_reflux(Setup& s) {
 // evaluation when the input has not changed.
 void pressure_profile(Setup& s) {
   const Int npairs = s.intv(intv::PRES_COUNT);
-  if (npairs == s.imiss || npairs <= 0) {
+  if (!dms::position_given(npairs, s.imiss)) {
     s.status() = kMissingInput;
     block_message(s.routine, 1, 7060, {"SKW=P-SPEC IS REQUIRED."});
     return;
@@ -418,7 +418,7 @@ void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
   a.top_vary = s.spec.tq;
   a.bottom_vary = s.spec.bq;
   const Int nref = s.intv(1001);
-  if (nref != s.imiss && nref > 0) {
+  if (dms::not_marker(nref, s.imiss) && nref > 0) {
     a.nrefused = nref;
     a.refused = s.ilist(988, nref).data();
   }
@@ -431,7 +431,7 @@ void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
   };
   auto isec = [&](Int w, Int n) -> Int* {
     const Int at = s.intv(w);
-    return n > 0 && at >= 1 && at != s.imiss ? s.intv.sub(at, n).data() : nullptr;
+    return n > 0 && dms::position_given(at, s.imiss) ? s.intv.sub(at, n).data() : nullptr;
   };
   a.sdim = std::max<Int>(1, longest_pair_list(s, 2186, ns));
   a.kdim = std::max({a.ncc, s.nmati, longest_pair_list(s, 2187, ns), longest_pair_list(s, 2185, ns)});
@@ -448,7 +448,7 @@ void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
   a.first = isec(2213, nv);
   a.last = isec(2214, nv);
   const Int vat = s.intv(2241);
-  if (nv > 0 && vat >= 1 && vat != s.imiss) a.varyvalue = s.realv.sub(vat, nv).data();
+  if (nv > 0 && dms::position_given(vat, s.imiss)) a.varyvalue = s.realv.sub(vat, nv).data();
 }
 
 // The block's dummy stream, which the thermosyphon reboiler fills with its flash feed: a fresh
@@ -530,9 +530,9 @@ void free_water(Setup& s) {
 void estimate_profiles(Setup& s) {
   const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL), restored = KDXR_KDXDBS.on(1);
   const Int nt = s.intv(47);
-  KDXR_KDXRC8.set(kdxrc8::TGIVEN, nt != 0 && nt != s.imiss);
+  KDXR_KDXRC8.set(kdxrc8::TGIVEN, nt != 0 && dms::not_marker(nt, s.imiss));
   auto spread = [&](int first, Int count, RVec target) {
-    if (count == s.imiss || count <= 0) return false;
+    if (!dms::position_given(count, s.imiss)) return false;
     IVec st = s.ilist(first, count);
     RVec val = s.rlist(first + 1, count);
     UU_ATPROF(&count, st.data(), val.data(), &s.nstg, target.data());
@@ -823,9 +823,9 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
          c.iarr(KDXR_RDIBAS.i(6), n), nv, types, active);
   RVec q = s.section(12, n), t = s.section(8, n);
   if (!UU_STEXTR.on(stextr::EO)) {
-    if (KDXR_KDXRC4.r(kdxrc4::Q1) < miss) q(1) = KDXR_KDXRC4.r(kdxrc4::Q1);
-    if (KDXR_KDXRC4.r(kdxrc4::QN) < miss) q(n) = KDXR_KDXRC4.r(kdxrc4::QN);
-    if (KDXR_KDXRC4.r(10) < miss) t(1) = KDXR_KDXRC4.r(10);
+    if (dms::below_marker(KDXR_KDXRC4.r(kdxrc4::Q1), miss)) q(1) = KDXR_KDXRC4.r(kdxrc4::Q1);
+    if (dms::below_marker(KDXR_KDXRC4.r(kdxrc4::QN), miss)) q(n) = KDXR_KDXRC4.r(kdxrc4::QN);
+    if (dms::below_marker(KDXR_KDXRC4.r(10), miss)) t(1) = KDXR_KDXRC4.r(10);
   }
   if (!setup::end_flows(c)) return false;
   setup::withdrawal_factors(c);

@@ -20,6 +20,7 @@
 #include "src/shared/chkslt.h"
 #include "src/shared/message.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 #include "core/intv_words.h"
 #include "src/shared/block_status.h"
@@ -42,14 +43,14 @@ bool end_duty_checks(const Column& c, EndSupply& e) {
   for (Int q = 1; q <= npa; ++q) {
     Real duty = c.realv(c.intv(intv::PA_DUTY) + q - 1);
     const Int heat = c.intv(c.intv(intv::PA_HEAT_STREAMS) + q - 1);
-    if (!(duty < miss) && heat != im && c.inlets && heat >= 1) {
+    if (!dms::below_marker(duty, miss) && dms::not_marker(heat, im) && c.inlets && heat >= 1) {
       Int handle = c.inlets[heat - 1];
       const Int loc = SHS_LOCATS(&handle);
       if (loc > 0) duty = plex(loc).r;
     }
     const Int from = c.intv(c.intv(intv::PA_DRAW_STAGES) + q - 1), to = c.intv(c.intv(intv::PA_RETURN_STAGES) + q - 1);
     if (to == 1 && (from != 1 || duty < 0.0)) e.top_liquid = true;
-    if (to == n && (from != n || (duty > 0.0 && duty < miss))) e.bottom_vapour = true;
+    if (to == n && (from != n || (dms::positive_below_marker(duty, miss)))) e.bottom_vapour = true;
   }
   // Step 2; the three-phase set-up keeps its end duties in its own record.
   bool failed = false;
@@ -91,7 +92,7 @@ void basis_checks(const Column& c) {
   IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), ncol);
   auto missing = [&](Int offset) {
     for (Int k = 1; k <= ncol; ++k)
-      if (!(plex(offset + list(k)).r < miss)) return true;
+      if (!dms::below_marker(plex(offset + list(k)).r, miss)) return true;
     return false;
   };
   if (volume && missing(DMS_IPOFF1.i(dmsw::VLSTD)))
@@ -147,8 +148,8 @@ bool end_flows(const Column& c) {
   };
   const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV), l1 = KDXR_KDXRC4.r(kdxrc4::L1), vn = KDXR_KDXRC4.r(kdxrc4::VN);
   const Real d = KDXR_KDXRC4.r(kdxrc4::D), b = KDXR_KDXRC4.r(kdxrc4::B);
-  if (l1 < miss) l(1) = ns > 0 ? std::abs(l1 - solids(1)) : l1;
-  if (vn < miss) v(n) = vn;
+  if (dms::below_marker(l1, miss)) l(1) = ns > 0 ? std::abs(l1 - solids(1)) : l1;
+  if (dms::below_marker(vn, miss)) v(n) = vn;
   const Int type = UU_KDXRC1.i(uurc1::CLASS);
   if ((type == 1 || type == 2) && n >= 2) {
     Real r = 0.0;
@@ -168,12 +169,12 @@ bool end_flows(const Column& c) {
       return false;
     }
   }
-  if (b < miss) {
+  if (dms::below_marker(b, miss)) {
     l(n) = ns > 0 ? std::abs(b - solids(n)) : b;
     u(n) = l(n);
   }
   if (rdv == 0.0) v(1) = 0.0;
-  if (d < miss) {
+  if (dms::below_marker(d, miss)) {
     u(1) = (1.0 - rdv) * d;
     w(1) = rdv * d;
     v(1) = w(1);
@@ -189,12 +190,12 @@ void withdrawal_factors(const Column& c) {
   RVec lfac = c.rarr(KDXR_RDWORK.i(86), n), vfac = c.rarr(KDXR_WUDL03.i(wudl03::PV), n);
   lfac(n) = 2.0;
   const Real rr = KDXR_KDXRC4.r(kdxrc4::RR);
-  if (rr < miss && std::abs(rr) > eps) lfac(1) = 1.0 + (1.0 - rdv) / rr;
+  if (dms::below_marker(rr, miss) && std::abs(rr) > eps) lfac(1) = 1.0 + (1.0 - rdv) / rr;
   vfac(1) = on(vflag(1)) ? 2.0 : 1.0;
   if (rdv == 0.0 && KDXR_RDWORK.i(87) >= 1) c.rarr(KDXR_RDWORK.i(87), 1)(1) = 0.0;
   const Real vn = KDXR_KDXRC4.r(kdxrc4::VN);
   RVec v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n), w = c.rarr(KDXR_RDWRK2.i(38), n);
-  if (vn < miss && on(vflag(n)) && std::abs(v(n)) > eps) vfac(n) = 1.0 + w(n) / v(n);
+  if (dms::below_marker(vn, miss) && on(vflag(n)) && std::abs(v(n)) > eps) vfac(n) = 1.0 + w(n) / v(n);
 }
 
 void flow_defaults(const Column& c) {
@@ -203,8 +204,8 @@ void flow_defaults(const Column& c) {
   RVec l = c.realv.sub(KDXR_RDINDX.i(rdindx::L), nodes), v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), nodes);
   const Real guess = 0.1 * KDXR_KDXRC5.r(kdxrc5::FTOT);
   for (Int j = 1; j <= nodes; ++j) {
-    if (l(j) == miss) l(j) = guess;
-    if (v(j) == miss) v(j) = guess;
+    if (dms::is_marker(l(j), miss)) l(j) = guess;
+    if (dms::is_marker(v(j), miss)) v(j) = guess;
   }
 }
 
@@ -230,7 +231,7 @@ void zero_bottoms(const Column& c, const SpecState& spec) {
 // The K-value word (INTV 11) when the input leaves it open: 1 for electrolytes or a
 // hydrogen-rich feed, 2 otherwise.
 void kvalue_word(const Column& c) {
-  if (UU_KDXRC2.i(10) != DMS_GLOBAL.i(dmsw::IMISS)) return;
+  if (dms::given(UU_KDXRC2.i(10))) return;
   bool one = KDXR_RDELEC.on(1) && !KDXR_RDELEC.on(2);
   if (!one) {
     const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV), d = KDXR_KDXRC4.r(kdxrc4::D);
@@ -262,8 +263,8 @@ void settle(const SpecState& spec, const FeedState& fs) {
     else if (fs.flash_status < 0)
       UU_KDXRC1.i(uurc1::DEFERRED) = fs.flash_status;
   }
-  if (spec.top_heat && !(KDXR_RDRMOL.r(8) < miss)) KDXR_RDRMOL.r(8) = -100000.0;
-  if (spec.bottom_heat && !(KDXR_RDRMOL.r(9) < miss)) KDXR_RDRMOL.r(9) = 100000.0;
+  if (spec.top_heat && !dms::below_marker(KDXR_RDRMOL.r(8), miss)) KDXR_RDRMOL.r(8) = -100000.0;
+  if (spec.bottom_heat && !dms::below_marker(KDXR_RDRMOL.r(9), miss)) KDXR_RDRMOL.r(9) = 100000.0;
 }
 
 }  // namespace kdx::setup

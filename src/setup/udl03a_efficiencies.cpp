@@ -15,6 +15,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/given.h"
 #include "engine/du/inieff.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -54,7 +55,7 @@ struct Lists {
 
 Int count(int word) {
   const Int n = KDXR_RDEFFS.i(word);
-  return n > 0 && n != DMS_GLOBAL.i(dmsw::IMISS) ? n : 0;
+  return dms::given_position(n) ? n : 0;
 }
 const Int* ilist(const Column& c, int word, Int n) {
   const Int pos = KDXR_RDEFFS.i(word);

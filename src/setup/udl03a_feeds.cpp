@@ -71,7 +71,7 @@ struct Lists {
 bool hydraulics(const Column& c) {
   if (c.intv(intv::IHYD) == 1) return true;
   for (int w : {493, 525, 613, 659})
-    if (c.intv(w) != DMS_GLOBAL.i(dmsw::IMISS) && c.intv(w) > 0) return true;
+    if (dms::given_position(c.intv(w))) return true;
   return false;
 }
 
@@ -152,7 +152,7 @@ namespace {
 RVec feed_flash_section(const Column& c, int w, Int n) {
   if (w > c.intv.size() || n < 1) return RVec();
   const Int at = c.intv(w), nf = c.nfeed;
-  if (at < 1 || at == DMS_GLOBAL.i(dmsw::IMISS) || at + nf * n - 1 > c.realv.size()) return RVec();
+  if (at < 1 || !dms::given(at) || at + nf * n - 1 > c.realv.size()) return RVec();
   return c.realv.sub(at, nf * n);
 }
 
@@ -261,8 +261,8 @@ void eo_feed_state(const Column& c, const Lists& ls, Int k, const Real* sv, bool
   };
   put(KDXR_RDWRK2.i(63), f.t);
   put(KDXR_RDWORK.i(89), f.p);
-  put(KDXR_RDWORK.i(88), hm < miss && mw < miss ? hm * mw : 0.0);
-  put(KDXR_RDWRK2.i(64), mw < miss && rho < miss && rho > 0.0 ? mw / rho : 0.0);
+  put(KDXR_RDWORK.i(88), dms::below_marker(hm, miss) && dms::below_marker(mw, miss) ? hm * mw : 0.0);
+  put(KDXR_RDWRK2.i(64), dms::below_marker(mw, miss) && dms::positive_below_marker(rho, miss) ? mw / rho : 0.0);
   // A feed whose split is part of the system starts its flash at its own temperature and pressure.
   put(KDXR_RDWRK2.i(60), f.t);
   put(KDXR_RDWRK2.i(61), f.p);
@@ -366,7 +366,7 @@ RatioBasis ratio_basis(const Column& c, const Lists& ls) {
   RatioBasis r;
   r.basis = KDXR_RDIBAS.i(12);
   const Int ndfc = c.intv(211);
-  if (ndfc != im && ndfc > 0) {
+  if (dms::position_given(ndfc, im)) {
     for (Int k = 1; k <= ndfc; ++k) {
       const Int comp = c.intv(c.intv(212) + k - 1);
       Int at = 0;
@@ -383,7 +383,7 @@ RatioBasis ratio_basis(const Column& c, const Lists& ls) {
   }
   r.feeds.assign(static_cast<size_t>(c.nfeed), true);
   const Int ndff = c.intv(213);
-  if (ndff != im && ndff > 0) {
+  if (dms::position_given(ndff, im)) {
     std::fill(r.feeds.begin(), r.feeds.end(), false);
     for (Int k = 1; k <= ndff; ++k) {
       const Int f = c.intv(c.intv(214) + k - 1);
@@ -436,7 +436,7 @@ bool read_feed(const Column& c, const Lists& ls, Int k, const RVec& psplit, Feed
   id = "        ";
   if (len >= ls.ncomp + 11) id = unpack_words(&plex(loc + len - 2), 2);
   f.stage = std::clamp<Int>(c.intv(c.intv(intv::FEED_STAGES) + k - 1), 1, n);
-  f.code = c.intv(intv::FEED_CONVENTIONS) != im ? c.intv(c.intv(intv::FEED_CONVENTIONS) + k - 1) : 0;
+  f.code = dms::not_marker(c.intv(intv::FEED_CONVENTIONS), im) ? c.intv(c.intv(intv::FEED_CONVENTIONS) + k - 1) : 0;
   for (Int i = 1; i <= ls.nctot; ++i) f.flow += sv[ls.comps(i) - 1];
   if (f.flow > 0.0)
     for (Int i = 1; i <= ls.nctot; ++i) f.z[static_cast<size_t>(i - 1)] = sv[ls.comps(i) - 1] / f.flow;
@@ -446,7 +446,7 @@ bool read_feed(const Column& c, const Lists& ls, Int k, const RVec& psplit, Feed
   const Real pj = psplit(f.stage);
   // An on-stage vapour whose components are all above their critical temperatures can form no
   // liquid: it is a vapour feed, and brings no liquid to its stage.
-  if (f.code == 2 && f.vf < miss && f.vf >= 1.0 - e0 && PPUTL_ALLSUP(&ls.nctot, ls.comps.data(), f.z.data(), &f.t) == 1)
+  if (f.code == 2 && dms::below_marker(f.vf, miss) && f.vf >= 1.0 - e0 && PPUTL_ALLSUP(&ls.nctot, ls.comps.data(), f.z.data(), &f.t) == 1)
     f.code = 5;
 
   // Steps 3 and 4: split by a flash, or entered whole on its stage.
@@ -458,9 +458,9 @@ bool read_feed(const Column& c, const Lists& ls, Int k, const RVec& psplit, Feed
     const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];
     // Per mole of the copy: its dissolved salts made more moles of the same mass.
     const Real moles = sv[ls.ncomp] > 0.0 && plex(loc + ls.ncomp).r > 0.0 ? plex(loc + ls.ncomp).r / sv[ls.ncomp] : 1.0;
-    const Real h = hm < miss && mw < miss ? hm * mw * moles : 0.0;
+    const Real h = dms::below_marker(hm, miss) && dms::below_marker(mw, miss) ? hm * mw * moles : 0.0;
     f.hl = f.hv = h;
-    f.vf = f.code == 5 ? 1.0 : f.code == 6 ? 0.0 : (f.vf < miss ? std::clamp(f.vf, 0.0, 1.0) : 0.0);
+    f.vf = f.code == 5 ? 1.0 : f.code == 6 ? 0.0 : (dms::below_marker(f.vf, miss) ? std::clamp(f.vf, 0.0, 1.0) : 0.0);
     f.x = f.z;
     f.y = f.z;
     // An above-stage feed at its dew point is split without a flash (one that would only be
@@ -529,7 +529,7 @@ void enter_feed(const Column& c, const Lists& ls, Int k, Feed& f, Real floor, Pa
   KDXR_KDXRC5.r(kdxrc5::FTOT) += f.flow;
   if (f.lstage == 1 || f.vstage == 1) fs.tfeed1 = fs.tfeed1 > 0.0 ? std::min(fs.tfeed1, f.t) : f.t;
   if (f.lstage == n || f.vstage == n)
-    fs.tfeedn = fs.tfeedn < DMS_RGLOB.r(dmsw::RMISS) ? std::max(fs.tfeedn, f.t) : f.t;
+    fs.tfeedn = dms::given(fs.tfeedn) ? std::max(fs.tfeedn, f.t) : f.t;
 }
 
 // Step 5: a feed below its stage pressure, reported once for the block's input.
@@ -538,7 +538,7 @@ void low_pressure_check(const Column& c, Int k, const Feed& f, Real pj, const st
   const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   fs.low_pressure = true;
   const Int pos = c.intv(76);
-  const bool markable = pos != im && pos >= 1 && pos + k - 1 <= c.intv.size();
+  const bool markable = dms::position_given(pos, im) && pos + k - 1 <= c.intv.size();
   if (!UU_STEXTR.on(1) && (!markable || c.intv(pos + k - 1) == 0)) {
     block_message(c.routine, 3, c.three ? 7250 : 7260,
                   {"FEED PRESSURE " + G(f.p, 12, 5) + " (N/SQM) OF STREAM " + id,

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/initmf.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -44,10 +45,10 @@ const Int* ilist(const Setup& s, Int w) {
 }
 // Arrays of the two work areas at a work-record offset (null when not laid out).
 Int* iarea(const Setup& s, Int off) {
-  return off >= 1 && off != s.imiss ? reinterpret_cast<Int*>(s.area1 + (off - 1)) : nullptr;
+  return dms::position_given(off, s.imiss) ? reinterpret_cast<Int*>(s.area1 + (off - 1)) : nullptr;
 }
 Real* rarea(const Setup& s, Int off) {
-  return off >= 1 && off != s.imiss ? reinterpret_cast<Real*>(s.area2 + (off - 1)) : nullptr;
+  return dms::position_given(off, s.imiss) ? reinterpret_cast<Real*>(s.area2 + (off - 1)) : nullptr;
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ void utility_exchangers(const Setup& s) {
   if (KDXR_RDCOOL.i(1) < 1 || KDXR_RDCOOL.i(2) < 1 || KDXR_RDCOOL.i(3) < 1) return;
   const Int* records = isec(s, 20);
   const Int nx = s.intv(587);
-  if (records == nullptr && nx != s.imiss && nx >= 1) return;
+  if (records == nullptr && dms::position_given(nx, s.imiss)) return;
   COOLRF(records, s.intv, s.realv, reinterpret_cast<Real*>(s.area2), reinterpret_cast<Int*>(s.area1));
 }
 
@@ -78,7 +79,7 @@ void heat_losses(const Setup& s) {
 
 Int composition_estimates(const Setup& s, int first, int section) {
   const Int count = s.intv(first + 3);
-  if (count == s.imiss || count < 1) return 0;
+  if (!dms::position_given(count, s.imiss)) return 0;
   Int* list = isec(s, 7);
   Real* profile = rsec(s, section);
   const Int* stages = ilist(s, first);
@@ -96,9 +97,9 @@ void section_update_flags(const Setup& s) {
   // Rated and sized tray and packed sections: counts and their flag lists.
   for (const auto& [w, flags] : {std::pair{659, 639}, std::pair{525, 516}, std::pair{613, 599}, std::pair{493, 483}}) {
     const Int n = s.intv(w), at = s.intv(flags);
-    if (n == s.imiss || n < 1 || at < 1 || at + n - 1 > s.intv.size()) continue;
+    if (!dms::position_given(n, s.imiss) || at < 1 || at + n - 1 > s.intv.size()) continue;
     for (Int k = 0; k < n; ++k)
-      if (s.intv(at + k) == s.imiss) s.intv(at + k) = 1;
+      if (dms::is_marker(s.intv(at + k), s.imiss)) s.intv(at + k) = 1;
   }
 }
 
@@ -111,7 +112,7 @@ void pressure_segments(const Setup& s, Int nx, const Int* xoff) {
   if (bnd == nullptr || dpseg == nullptr || pbnd == nullptr || segof == nullptr || p == nullptr) return;
   auto count = [&](Int w) {
     const Int n = s.intv(w);
-    return n == s.imiss || n < 0 ? Int{0} : n;
+    return dms::count_given(n, s.imiss) ? n : Int{0};
   };
   // The pumparounds' extra pressures follow the stages' (and the decanters') in the profile.
   const Int* llist = isec(s, 35);

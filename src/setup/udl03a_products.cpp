@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -47,7 +48,7 @@ void unstaged(const Column& c, Int k, IVec node, IVec code) {
   const Int p0 = TPSR_RD3X1.i(rd3x1::NSTGD), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   const bool bottom_pa = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
   Int n = 0, cc = 0;
-  if (s != im) {
+  if (dms::not_marker(s, im)) {
     cc = ientry(c, 1004, k);
     if (cc < 4) {
       n = std::min(s, c.nstg);
@@ -58,7 +59,7 @@ void unstaged(const Column& c, Int k, IVec node, IVec code) {
         n = bottom_pa ? p0 + npa + 1 : c.nstg;
       cc = std::max<Int>(cc - 5, 0);
     }
-  } else if (q != im) {
+  } else if (dms::not_marker(q, im)) {
     if (ientry(c, 1009, k) == 1) {
       n = p0 + q;
       cc = ientry(c, 1004, k);
@@ -79,7 +80,7 @@ void unstaged(const Column& c, Int k, IVec node, IVec code) {
 Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int n = c.intv(1277);
-  if (n == DMS_GLOBAL.i(dmsw::IMISS) || n <= 0) return 0.0;
+  if (!dms::given(n) || n <= 0) return 0.0;
   const Int ncol = KDXR_RDNSLD.i(words::NCTOT);
   IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), ncol);
   RVec fflow = c.rarr(KDXR_RDWORK.i(4), c.nfeed);
@@ -87,7 +88,7 @@ Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
   Real f = 0.0;
   for (Int e = 1; e <= n; ++e) {
     const Real phi = rentry(c, 1270, e);
-    if (ientry(c, 1269, e) != k || !(phi < miss)) continue;
+    if (ientry(c, 1269, e) != k || !dms::below_marker(phi, miss)) continue;
     const Int nf = ientry(c, 1271, 2 * e - 1), fpos = ientry(c, 1271, 2 * e);
     const Int nc = ientry(c, 1272, 2 * e - 1), cpos = ientry(c, 1272, 2 * e);
     Real basis = 0.0;
@@ -144,7 +145,7 @@ void product_draw(const Column& c, Products& p, DrawArrays& d, Int k, Int j, Int
   const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   const bool vapour = cc == 1 || cc == 5;
   const Real m = rentry(c, 271, k), wm = rentry(c, 272, k), v = rentry(c, 273, k);
-  const bool any = m != miss || wm != miss || v != miss;
+  const bool any = dms::not_marker(m, miss) || dms::not_marker(wm, miss) || dms::not_marker(v, miss);
   if (j == 1 || (!vapour && j == n)) {
     if (j == 1) (vapour ? p.vapour_overhead : p.liquid_overhead) = true;
     if (any)
@@ -153,7 +154,7 @@ void product_draw(const Column& c, Products& p, DrawArrays& d, Int k, Int j, Int
              "THIS MAY ONLY BE SPECIFIED IN A COL-SPECS SENTENCE.", "VALUE FROM SKW=PRODUCTS IGNORED."});
     return;
   }
-  const bool derived = !(m < miss) && !(wm < miss) && !(v < miss);
+  const bool derived = !dms::below_marker(m, miss) && !dms::below_marker(wm, miss) && !dms::below_marker(v, miss);
   const Real f = derived ? feed_fraction(c, k, j, vapour) : 0.0;
   IVec flag = vapour ? d.vflag : d.lflag, basis = vapour ? d.vbasis : d.lbasis;
   RVec value = vapour ? d.vvalue : d.lvalue, flow = vapour ? d.w : d.u;
@@ -161,17 +162,17 @@ void product_draw(const Column& c, Products& p, DrawArrays& d, Int k, Int j, Int
   if (derived) {
     value(j) = f;
     flow(j) += f;
-  } else if (wm < miss || v < miss) {
+  } else if (dms::below_marker(wm, miss) || dms::below_marker(v, miss)) {
     flow(j) += fresh ? rentry(c, 274, k) : c.realv(c.intv(vapour ? 223 : 222) + j - 1);
-    basis(j) = v < miss ? 2 : 1;
-    value(j) = v < miss ? v : wm;
+    basis(j) = dms::below_marker(v, miss) ? 2 : 1;
+    value(j) = dms::below_marker(v, miss) ? v : wm;
   } else {
     flow(j) += m;
     value(j) = m;
   }
   const bool total = vapour ? cc == 5 : (cc == 4 || cc == 6 || cc == 7);
   if (total) basis(j) += 10;
-  if (!vapour && ((m < miss && m > 0.0) || (v < miss && v > 0.0))) p.solids = true;
+  if (!vapour && ((dms::positive_below_marker(m, miss)) || (dms::positive_below_marker(v, miss)))) p.solids = true;
 }
 
 // Step 2: each product's identifier words and node; an unstaged one is placed by its own rule.
@@ -188,7 +189,7 @@ void product_draws(const Column& c, Products& p, DrawArrays& d) {
     }
     node(k) = 0;
     const Int stage = ientry(c, 269, k);
-    if (stage == im) {
+    if (dms::is_marker(stage, im)) {
       unstaged(c, k, node, code);
       continue;
     }
@@ -213,7 +214,7 @@ void outlet_heat_streams(const Column& c, Products& p) {
   for (Int j = 1; j <= nqout; ++j) {
     const Int s = ientry(c, 269, c.nprod + j);
     qstage(j) = s;
-    if (s == im) continue;
+    if (dms::is_marker(s, im)) continue;
     if (s == 1) {
       p.b = true;
       if (n == 1) p.d = true;
@@ -235,9 +236,9 @@ void pumparound_heat_streams(const Column& c) {
   const Int nqin = KDXR_RDQSTM.i(words::NQIN);
   for (Int q = 1; q <= npa; ++q) {
     const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
-    if (r != im && r - c.nfeed >= 1 && r - c.nfeed <= nqin) c.iarr(KDXR_RDWORK.i(93), nqin)(r - c.nfeed) = n + q;
-    if (t != im && t - c.nprod >= 1 && t - c.nprod <= nqout) c.iarr(KDXR_RDWORK.i(94), nqout)(t - c.nprod) = n + q;
-    if (eo_eval && (r != im || t != im)) eo1(n + q) = -1;
+    if (dms::not_marker(r, im) && r - c.nfeed >= 1 && r - c.nfeed <= nqin) c.iarr(KDXR_RDWORK.i(93), nqin)(r - c.nfeed) = n + q;
+    if (dms::not_marker(t, im) && t - c.nprod >= 1 && t - c.nprod <= nqout) c.iarr(KDXR_RDWORK.i(94), nqout)(t - c.nprod) = n + q;
+    if (eo_eval && (dms::not_marker(r, im) || dms::not_marker(t, im))) eo1(n + q) = -1;
   }
 }
 
@@ -261,7 +262,7 @@ void product_pass(const Column& c, Products& p) {
 void overhead_checks(const Column& c, const Products& p) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), eps = DMS_RGLOB.r(dmsw::FLOOR);
   const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
-  const bool t1 = KDXR_KDXRC4.r(10) < miss;
+  const bool t1 = dms::below_marker(KDXR_KDXRC4.r(10), miss);
   if (rdv <= 1.0 - eps && !p.liquid_overhead) {
     if (t1)
       fail(-3, 7760, {"T1 SPECIFIED BUT NO LIQUID OVERHEAD STREAM SUPPLIED."});

@@ -16,6 +16,7 @@
 #include "src/setup/steps.h"
 #include "src/shared/message.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "src/shared/input_lists.h"
 #include "core/intv_words.h"
@@ -37,7 +38,7 @@ bool feed_ratio(int rate, int ratio, int mole_word, int mass_word, int vol_word,
                 int rbas_vol, Int& basis, RVec realv, Real miss) {
   const Real forms[3] = {realv(mole_word), realv(mass_word), realv(vol_word)};
   for (int k = 0; k < 3; ++k) {
-    if (!(forms[k] < miss)) continue;
+    if (!dms::below_marker(forms[k], miss)) continue;
     KDXR_KDXRC4.r(rate) = 0.0;
     KDXR_KDXRC4.r(ratio) = forms[k];
     KDXR_RDRMOL.r(rmol) = k == 0 ? forms[k] : miss;
@@ -160,8 +161,8 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
   // Step 5.
   KDXR_RDRMOL.r(8) = val(8);
   KDXR_RDRMOL.r(9) = val(9);
-  if (intv(intv::CONDENSER_CODE) == imiss && !(std::abs(val(8)) > eps)) intv(intv::CONDENSER_CODE) = 0;
-  if (intv(intv::REBOILER_CODE) == imiss) intv(intv::REBOILER_CODE) = std::abs(val(9)) > eps ? 1 : 0;
+  if (dms::is_marker(intv(intv::CONDENSER_CODE), imiss) && !(std::abs(val(8)) > eps)) intv(intv::CONDENSER_CODE) = 0;
+  if (dms::is_marker(intv(intv::REBOILER_CODE), imiss)) intv(intv::REBOILER_CODE) = std::abs(val(9)) > eps ? 1 : 0;
 
   // Step 6: RDV or T1.
   const bool rdv = input::given(val(1)), t1 = input::given(val(10));
@@ -209,7 +210,7 @@ void spec_table(SpecState& s, const Word* blockid) {
   Int n = 0;
   std::vector<std::string> rows;
   for (int w = 1; w <= 10; ++w) {
-    if (!(KDXR_KDXRC4.r(w) < miss)) continue;
+    if (!dms::below_marker(KDXR_KDXRC4.r(w), miss)) continue;
     int shown = w;
     if (w == 6 && s.df) shown = 11;
     if (w == 7 && s.bf) shown = 12;

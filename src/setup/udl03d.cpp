@@ -17,6 +17,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "src/records/words.h"
 #include "src/shared/store.h"
@@ -144,7 +145,7 @@ struct Validator {
   // A (count, position) pair of per-entry lists, and entry m of that list.
   Int pair_count(Int w, Int k) const {
     const Int c = intv(intv(w) + 2 * (k - 1));
-    return c == im ? 0 : std::max<Int>(c, 0);
+    return dms::is_marker(c, im) ? 0 : std::max<Int>(c, 0);
   }
   Int pair_item(Int w, Int k, Int m) const { return intv(intv(intv(w) + 2 * (k - 1) + 1) + m - 1); }
   Int column_position(Int comp) const {
@@ -154,7 +155,7 @@ struct Validator {
   }
   bool active(Int section, Int countword, Int k) const {
     const Int n = intv(countword);
-    return n != im && k <= n && intv(intv(section) + k - 1) == 1;
+    return dms::not_marker(n, im) && k <= n && intv(intv(section) + k - 1) == 1;
   }
   // Product p of stream number s (0 when it is no product), its stage and phase.
   Int product(Int s) const {
@@ -192,16 +193,16 @@ bool Validator::vary(Int k) {
   // Step 3.1: bounds and step of the nested method; the three-phase path steps every VARY.
   const Real lo = rword(2208, k), hi = rword(2209, k), given = rword(2210, k);
   if (intv(intv::IDSM) == 1) {
-    if (!(lo < miss) || !(hi < miss))
+    if (!dms::below_marker(lo, miss) || !dms::below_marker(hi, miss))
       return fail(-2, 10, {"MANIPULATED VARIABLE NOT BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
     if (lo > hi) return fail(-2, 11, {"MANIPULATED VARIABLE INCORRECTLY BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
   }
   if (intv(intv::IDSM) == 1 || var.three) {
     // Without both bounds there is no range to take a step from.
-    if (given < miss)
+    if (dms::below_marker(given, miss))
       udl03d_put(a.step, k, given);
     else
-      udl03d_put(a.step, k, lo < miss && hi < miss ? 0.1 * (hi - lo) : 0.0);
+      udl03d_put(a.step, k, dms::below_marker(lo, miss) && dms::below_marker(hi, miss) ? 0.1 * (hi - lo) : 0.0);
   }
   // Step 3.2.
   if (t == 15 || t == 16 || (t >= 64 && t <= 67)) KDXR_KDXRC8.set(8, true);
@@ -229,7 +230,7 @@ bool Validator::vary(Int k) {
 // A stage variable acts on its stage; only some act on the bottom stage.
 bool Validator::vary_stage(Int k, Int t) {
   const Int st = iword(2211, k);
-  if (st == im) {
+  if (dms::is_marker(st, im)) {
     udl03d_put(a.location, k, im);
     return fail(-2, 5, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
   }
@@ -245,7 +246,7 @@ bool Validator::vary_stage(Int k, Int t) {
 // whose stage the column lets be varied.
 bool Validator::vary_stream(Int k, Int t) {
   const Int s = iword(2212, k);
-  if (s == im) return fail(-2, 7, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=SID  VARY-ID=" + vid(k)});
+  if (dms::is_marker(s, im)) return fail(-2, 7, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=SID  VARY-ID=" + vid(k)});
   const std::vector<std::string> illegal = {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=SID   VARY-ID=" + vid(k)};
   if (t == 17) {
     // Only a feed of the block has a flow to vary.
@@ -283,8 +284,8 @@ bool Validator::vary_colspec(Int k, Int t, bool on) {
 // efficiency over the range to move.
 bool Validator::vary_efficiency(Int k) {
   const Int first = iword(2213, k);
-  Int last = intv(2214) != im ? iword(2214, k) : im;
-  if (last == im) last = first;
+  Int last = dms::not_marker(intv(2214), im) ? iword(2214, k) : im;
+  if (dms::is_marker(last, im)) last = first;
   udl03d_put(a.first, k, first);
   udl03d_put(a.last, k, last);
   const Int listed = pair_count(2215, k);
@@ -300,11 +301,11 @@ bool Validator::vary_efficiency(Int k) {
     return fail(-3, 33, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", "SKW=VARY  VARY-ID=" + vid(k)});
   udl03d_put(a.location, k, static_cast<Int>(kept.size()));
   for (size_t m = 0; m < kept.size() && a.effcomps; ++m) a.effcomps[(k - 1) * a.ncc + static_cast<Int>(m)] = kept[m];
-  if (a.efficiency && first != im && first >= 1 && last <= a.nstg) {
+  if (a.efficiency && dms::position_given(first, im) && last <= a.nstg) {
     RMat eff(const_cast<Real*>(a.efficiency), a.ncc, a.nstg);
     std::vector<Real> values;
     for (Int j = first; j <= last; ++j) {
-      if (intv(258) != 0 && intv(258) != im) {
+      if (intv(258) != 0 && dms::not_marker(intv(258), im)) {
         values.push_back(eff(1, j));
       } else if (!kept.empty()) {
         for (Int at : kept) values.push_back(eff(at, j));
@@ -339,8 +340,8 @@ bool Validator::previous_solutions() {
   for (Int k = 1; k <= nv; ++k) {
     if (!active(2217, 2236, k) || w2) continue;
     const Real lo = rword(2208, k), hi = rword(2209, k);
-    if (intv(intv::IDSM) == 2 && !(lo < miss) && !(hi < miss)) continue;
-    if (prev.size() >= k && prev(k) == -miss) {
+    if (intv(intv::IDSM) == 2 && !dms::below_marker(lo, miss) && !dms::below_marker(hi, miss)) continue;
+    if (prev.size() >= k && dms::is_marker(prev(k), -miss)) {
       if (var.three)
         say(3, 11,
             {"PREVIOUS SOLUTION VALUE FOR MANIPULATED VARIABLE \"VARYNO= " + I(iword(2206, k), 4) + "\"",
@@ -353,7 +354,7 @@ bool Validator::previous_solutions() {
     }
     const Real x = a.varyvalue ? a.varyvalue[k - 1] : miss;
     // A missing bound bounds nothing.
-    if (x < miss && ((hi < miss && x > hi) || (lo < miss && x < lo)))
+    if (dms::below_marker(x, miss) && ((dms::below_marker(hi, miss) && x > hi) || (dms::below_marker(lo, miss) && x < lo)))
       fail(-2, 11, {"MANIPULATED VARIABLE INCORRECTLY BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
   }
   return UU_KDXRC1.i(uurc1::STATUS) != kMissingInput;
@@ -464,10 +465,10 @@ struct Udl03dSpecCheck {
     Real& sc = v.rref(2178, j);
     // A zero scale would divide every error of the specification by nothing: it takes the
     // default, as a missing one does.
-    if (!(sc < v.miss) || sc == 0.0)
+    if (!dms::below_marker(sc, v.miss) || sc == 0.0)
       sc = std::abs(x) > v.e ? std::abs(x) : t == 5 ? 100.0 : (t == 15 || t == 16) ? 1.0e6 : 1.0;
     st = v.iword(2182, j);
-    udl03d_put(a.stage, j, st != v.im ? std::min(st, a.nstg) : v.im);
+    udl03d_put(a.stage, j, dms::not_marker(st, v.im) ? std::min(st, a.nstg) : v.im);
     stream(1, 1, 0);
     stream(2, 1, 0);
     for (Int r = 1; r <= 3; ++r) base(r, 1, 0);
@@ -479,7 +480,7 @@ struct Udl03dSpecCheck {
   // Step 6.3: the tolerance, as a magnitude so that a negative target can still be met.
   void tolerance() {
     const Real x = v.rword(2177, j), s = v.rword(2178, j), wt = v.rword(2179, j);
-    const Real w = wt < v.miss && wt >= 0.0 ? std::sqrt(wt) : 1.0;
+    const Real w = dms::below_marker(wt, v.miss) && wt >= 0.0 ? std::sqrt(wt) : 1.0;
     listed = v.pair_count(2184, j);
     Real tol = 0.0;
     switch (g) {
@@ -554,7 +555,7 @@ struct Udl03dSpecCheck {
 
   // Steps 6.5 and 6.6, each group in its own order.
   bool fraction() const {
-    if (st == v.im) {
+    if (dms::is_marker(st, v.im)) {
       if (v.pair_count(2186, j) == 0) return missing_tkw(22, "SIDS");
       const Int p = v.product(v.pair_item(2186, j, 1));
       if (p == 0) return mixed_streams();
@@ -600,7 +601,7 @@ struct Udl03dSpecCheck {
   bool flow() const {
     if (listed > 0 && !components(17)) return false;
     if (listed == 0) comp(1, v.im);
-    if (st == v.im && !products(2186, true, -1, false)) return false;
+    if (dms::is_marker(st, v.im) && !products(2186, true, -1, false)) return false;
     return true;
   }
   bool ratio() const {
@@ -618,9 +619,9 @@ struct Udl03dSpecCheck {
     }
     if (nbc > 0 && kept == 0) return v.fail(-3, 32, {"ALL BASE COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
     base(3, 1, nbc > 0 ? kept : v.im);
-    if (st == v.im) return missing_tkw(20, "STAGE");
+    if (dms::is_marker(st, v.im)) return missing_tkw(20, "STAGE");
     const Int bst = v.iword(2183, j), nb = v.pair_count(2187, j);
-    if (bst != v.im) {
+    if (dms::not_marker(bst, v.im)) {
       base(1, 1, std::min(bst, a.nstg));
       base(2, 1, 1);
     } else if (nb > 0) {
@@ -646,8 +647,8 @@ struct Udl03dSpecCheck {
     bool copied = kind == 0;
     for (int k = 0; k < 2; ++k) {
       const Int w = k == 0 ? 2189 : 2190;
-      const Int ident = v.intv(w) != v.im ? v.iword(w, j) : v.im;
-      if (ident == v.im || ident == 0) {
+      const Int ident = dms::not_marker(v.intv(w), v.im) ? v.iword(w, j) : v.im;
+      if (dms::is_marker(ident, v.im) || ident == 0) {
         if (k == 0) return v.fail(-3, 30, {"NO PROPERTY SET SPECIFIED ", id});
         sets[1] = sets[0];
         copied = true;
@@ -674,10 +675,10 @@ struct Udl03dSpecCheck {
       place(a.props, 2, k, 7, 8, ps.phase);
       if (k == 1 || copied) place(a.props, 2, k, 8, 8, kind);
     }
-    if (st == v.im && !products(2186, true, sets[0].phase, false)) return false;
+    if (dms::is_marker(st, v.im) && !products(2186, true, sets[0].phase, false)) return false;
     if (kind != 0) {
       const Int bst = v.iword(2183, j);
-      if (bst != v.im) {
+      if (dms::not_marker(bst, v.im)) {
         base(1, 1, -bst);
       } else {
         if (v.pair_count(2187, j) == 0) return v.fail(-3, 31, {"NO BASE-STAGE OR BASE-STREAMS GIVEN ", id});
@@ -692,7 +693,7 @@ struct Udl03dSpecCheck {
       case SpecGroup::recovery: return recovery();
       case SpecGroup::flow: return flow();
       case SpecGroup::ratio: return ratio();
-      case SpecGroup::temperature: return st == v.im ? missing_tkw(20, "STAGE") : true;
+      case SpecGroup::temperature: return dms::is_marker(st, v.im) ? missing_tkw(20, "STAGE") : true;
       case SpecGroup::property: return property();
       default: return true;
     }
@@ -703,10 +704,10 @@ struct Udl03dSpecCheck {
     for (Int c : {9, 10, 11, 13, 14, 30, 31, 32, 34, 35, 42, 43, 44, 46, 47})
       if (t == c) solids = true;
     const bool mole_or_volume_flow = t == 3 || t == 23 || t == 28, mole_or_volume_ratio = t == 4 || t == 25 || t == 29;
-    const bool vapour_qualifier = v.intv(2180) != v.im && v.iword(2180, j) == 1;
+    const bool vapour_qualifier = dms::not_marker(v.intv(2180), v.im) && v.iword(2180, j) == 1;
     if (mole_or_volume_flow) {
-      if (st != v.im && !vapour_qualifier) solids = true;
-      if (st == v.im)
+      if (dms::not_marker(st, v.im) && !vapour_qualifier) solids = true;
+      if (dms::is_marker(st, v.im))
         for (Int i = 1; i <= v.pair_count(2186, j); ++i) {
           const Int p = v.product(v.pair_item(2186, j, i));
           if (p != 0 && v.product_phase(p) != 1) solids = true;
@@ -996,7 +997,7 @@ struct DecanterLists {
     const Real* ret = t == 18 ? r1 : r2;
     Real* g = t == 18 ? g1 : g2;
     for (Int e = p[item - 1]; e < p[item]; ++e)
-      if (std::fabs(g[e - 1]) < DMS_RGLOB.r(dmsw::RMISS)) g[e - 1] = ret[e - 1];
+      if (dms::given(std::fabs(g[e - 1]))) g[e - 1] = ret[e - 1];
   }
   // Before the column is first routed the decanter's lists are empty (all zero): they take the
   // decanter's given fraction as the routing would, so that the variable starts from its input.
@@ -1008,7 +1009,7 @@ struct DecanterLists {
     const Int at = a.intv(t == 18 ? 57 : 52);
     if (at < 1) return;
     const Real g = a.realv(at + d - 1);
-    if (!(g < DMS_RGLOB.r(dmsw::RMISS))) return;
+    if (!dms::given(g)) return;
     for (Int e = p[item - 1]; e < p[item]; ++e)
       if (ret[e - 1] != 0.0) return;
     const Int first = p[item - 1], base = p[nstg] - 1;

@@ -32,6 +32,7 @@
 #include "src/shared/not_built.h"
 #include "src/shared/kllrf.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"
 #include "core/intv_words.h"
@@ -91,7 +92,7 @@ void entry(Setup& s, Int& lfill) {
 // Step 2 addition: a utility exchanger on an end stage counts as its heat stream.
 void utility_ends(Setup& s) {
   const Int nu = s.intv(587);
-  if (nu == s.imiss || nu <= 0) return;
+  if (!dms::position_given(nu, s.imiss)) return;
   for (Int k = 1; k <= nu; ++k) {
     const Int st = s.intv(s.intv(562) + k - 1);
     if (st == 1) s.spec.top_heat = true;
@@ -118,7 +119,7 @@ void second_liquid(Setup& s) {
     }
   }
   const Int nkeys = s.intv(48);
-  if (UU_KDXC12.on(uufw::FWON) || UU_KDXC12.on(4) || (nkeys != s.imiss && nkeys > 0)) return;
+  if (UU_KDXC12.on(uufw::FWON) || UU_KDXC12.on(4) || (dms::not_marker(nkeys, s.imiss) && nkeys > 0)) return;
   s.status() = kMissingInput;
   if (code != 0)
     udl03y_issue(1, 7040,
@@ -133,12 +134,12 @@ void temperature_estimates(Setup& s) {
   const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL), restored = KDXR_KDXDBS.on(1);
   RVec t = s.section(8, s.nstg);
   const Int direct = s.intv(235), nt = s.intv(47);
-  const bool pairs = nt != 0 && nt != s.imiss;
+  const bool pairs = nt != 0 && dms::not_marker(nt, s.imiss);
   // The second value of a stage is a held vapour-to-liquid ratio the balances honour; a stage
   // that names none must read as missing, not as a ratio of zero (no vapour at all).
   RVec second = rwork(s, KDXR_WUDL03.i(wudl03::RVL), s.nstg);
   for (Int j = 1; j <= second.size(); ++j) second(j) = s.miss;
-  if (direct == 0 || direct == s.imiss) {
+  if (direct == 0 || dms::is_marker(direct, s.imiss)) {
     UU_KDXRC1.i(25) = pairs ? nt : 0;
     KDXR_KDXRC8.set(5, pairs);
     if (fresh && pairs) {
@@ -160,7 +161,7 @@ void temperature_estimates(Setup& s) {
     UU_KDXRC1.i(25) = nt;
     for (Int k = 1; k <= nt; ++k) {
       const Int st = s.intv(s.intv(45) + k - 1);
-      if (st >= 1 && st <= s.nstg && !(t(st) < s.miss)) t(st) = s.realv(s.intv(46) + k - 1);
+      if (st >= 1 && st <= s.nstg && !dms::below_marker(t(st), s.miss)) t(st) = s.realv(s.intv(46) + k - 1);
     }
   }
   const Int one = 1;
@@ -207,8 +208,8 @@ void feed_scales(Setup& s, const setup::Column& c, State& st) {
   KDXR_RDRMOL.r(9) = KDXR_RD3X2.r(12);
   if (!UU_STEXTR.on(stextr::EO)) {
     RVec q = s.section(12, s.nstg);
-    if (KDXR_RD3X2.r(11) < s.miss) q(1) = KDXR_RD3X2.r(11);
-    if (KDXR_RD3X2.r(12) < s.miss) q(s.nstg) = KDXR_RD3X2.r(12);
+    if (dms::below_marker(KDXR_RD3X2.r(11), s.miss)) q(1) = KDXR_RD3X2.r(11);
+    if (dms::below_marker(KDXR_RD3X2.r(12), s.miss)) q(s.nstg) = KDXR_RD3X2.r(12);
   }
   (void)c;
   (void)nctot;
@@ -219,11 +220,11 @@ void stage_marks(Setup& s) {
   IVec mark = iwork(s, KDXR_RDWORK.i(76), nodes_of(s));
   if (mark.size() == 0) return;
   const Int nr = s.intv(220);
-  if (nr != s.imiss && nr > 0) {
+  if (dms::not_marker(nr, s.imiss) && nr > 0) {
     for (Int k = 1; k <= nr; ++k) {
       const Int a = s.intv(s.intv(216) + k - 1);
       Int b = s.intv(s.intv(217) + k - 1);
-      if (b == s.imiss) b = a;
+      if (dms::is_marker(b, s.imiss)) b = a;
       for (Int j = std::max<Int>(a, 1); j <= std::min(b, s.nstg); ++j) mark(j) = -1;
     }
   } else if (s.blkctl(15) == 2) {
@@ -253,7 +254,7 @@ bool estimates(Setup& s, State& st, Int lintv, Int lrealv) {
   UU_KDXRC1.i(uurc1::CONTOPT) = setup::composition_estimates(s, 128, 13);
   st.xest = UU_KDXRC1.i(uurc1::CONTOPT) != 0;
   auto spread = [&](int first, Int n, RVec target) {
-    if (n == s.imiss || n <= 0) return false;
+    if (!dms::position_given(n, s.imiss)) return false;
     IVec stg = s.ilist(first, n);
     RVec val = s.rlist(first + 1, n);
     UU_ATPROF(&n, stg.data(), val.data(), &s.nstg, target.data());
@@ -629,7 +630,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     const bool dry_end = setup::end_duty_checks(c, st.supply);
     feed_scales(s, c, st);
     if (dry_end) {
-      const bool both = KDXR_RD3X2.r(11) < s.miss && KDXR_RD3X2.r(12) < s.miss;
+      const bool both = dms::below_marker(KDXR_RD3X2.r(11), s.miss) && dms::below_marker(KDXR_RD3X2.r(12), s.miss);
       setup::product_estimates(s, c, lfill, both && std::abs(KDXR_RD3X2.r(1) - 1.0) < s.eps ? 1 : 0);
       return;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
@@ -54,7 +55,7 @@ struct Sums {
 Real fraction_of_feeds(const Column& c, Int k, Int j, bool vapour) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int im = DMS_GLOBAL.i(dmsw::IMISS), ne = c.intv(1277);
-  if (ne == im || ne <= 0) return 0.0;
+  if (!dms::position_given(ne, im)) return 0.0;
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
   RVec flows = rarr(c, KDXR_RDWORK.i(4), c.nfeed), z = rarr(c, KDXR_RDWORK.i(5), nctot * c.nfeed);
   const IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nctot);
@@ -62,15 +63,15 @@ Real fraction_of_feeds(const Column& c, Int k, Int j, bool vapour) {
   for (Int e = 1; e <= ne; ++e) {
     if (ientry(c, 1269, e) != k) continue;
     const Real phi = rentry(c, 1270, e);
-    if (!(phi < miss)) continue;
+    if (!dms::below_marker(phi, miss)) continue;
     const Int nf = ientry(c, 1271, 2 * e - 1), fat = ientry(c, 1271, 2 * e);
     const Int ncn = ientry(c, 1272, 2 * e - 1), cat = ientry(c, 1272, 2 * e);
     Real B = 0.0;
-    const Int count = nf == im || nf <= 0 ? c.nfeed : nf;
+    const Int count = !dms::position_given(nf, im) ? c.nfeed : nf;
     for (Int m = 1; m <= count; ++m) {
-      const Int feed = nf == im || nf <= 0 ? m : fat >= 1 && fat + m - 1 <= c.intv.size() ? c.intv(fat + m - 1) : 0;
+      const Int feed = !dms::position_given(nf, im) ? m : fat >= 1 && fat + m - 1 <= c.intv.size() ? c.intv(fat + m - 1) : 0;
       if (feed < 1 || feed > c.nfeed || flows.size() == 0) continue;
-      if (ncn == im || ncn <= 0) {
+      if (!dms::position_given(ncn, im)) {
         B += flows(feed);
         continue;
       }
@@ -96,7 +97,7 @@ void stageless(const Column& c, Int k, IVec node, IVec code) {
   const Int s = ientry(c, 1003, k), q = ientry(c, 1008, k);
   const Int cin = ientry(c, 1004, k), own = ientry(c, 1009, k);
   Int nd = 0, cd = 0;
-  if (s != im) {
+  if (dms::not_marker(s, im)) {
     if (cin < 4) {
       nd = std::min(s, n);
       cd = cin;
@@ -109,7 +110,7 @@ void stageless(const Column& c, Int k, IVec node, IVec code) {
         nd = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? p0 + npa + 1 : n;
       cd = std::max<Int>(cin - 5, 0);
     }
-  } else if (q != im) {
+  } else if (dms::not_marker(q, im)) {
     if (own == 1) {
       nd = p0 + q;
       cd = cin;
@@ -119,7 +120,7 @@ void stageless(const Column& c, Int k, IVec node, IVec code) {
     }
   }
   node(k) = nd;
-  code(k) = s == im && q == im ? 0 : cd + 10;
+  code(k) = dms::is_marker(s, im) && dms::is_marker(q, im) ? 0 : cd + 10;
 }
 
 // Steps 4.2-4.5: the flow specification of a product on stage j.
@@ -127,7 +128,7 @@ void on_stage(const Column& c, Int k, Int j, Sums& sums) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int n = c.nstg, ph = ientry(c, 270, k), p = ph >= 4 ? ph - 4 : ph;
   const Real m = rentry(c, 271, k), w = rentry(c, 272, k), v = rentry(c, 273, k);
-  const bool gm = m < miss, gw = w < miss, gv = v < miss;
+  const bool gm = dms::below_marker(m, miss), gw = dms::below_marker(w, miss), gv = dms::below_marker(v, miss);
   const bool derived = !gm && !gw && !gv;
   const Real F = derived ? fraction_of_feeds(c, k, j, p == 1) : 0.0;
   const bool pathn = KDXR_RDREA1.on(words::LNEWTN) || UU_STEXTR.on(stextr::EO);
@@ -210,7 +211,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
     }
     if (node.size() > 0) node(k) = 0;
     const Int j = ientry(c, 269, k);
-    if (j == im) {
+    if (dms::is_marker(j, im)) {
       if (node.size() > 0 && code.size() > 0) stageless(c, k, node, code);
       continue;
     }
@@ -234,7 +235,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   for (Int j = 1; j <= nqout; ++j) {
     const Int s = ientry(c, 269, c.nprod + j);
     if (qout.size() > 0) qout(j) = s;
-    if (s == im) continue;
+    if (dms::is_marker(s, im)) continue;
     if (s == 1) {
       p.b = true;
       if (n == 1) p.d = true;
@@ -250,9 +251,9 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   IVec qin = iarr(c, KDXR_RDWORK.i(93), KDXR_RDQSTM.i(words::NQIN));
   for (Int q = 1; q <= TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS); ++q) {
     const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
-    if (r != im && r - c.nfeed >= 1 && r - c.nfeed <= qin.size()) qin(r - c.nfeed) = p0 + q;
-    if (t != im && t - c.nprod >= 1 && t - c.nprod <= qout.size()) qout(t - c.nprod) = p0 + q;
-    if (eo_eval && (r != im || t != im) && f95.size() >= p0 + q) f95(p0 + q) = -1;
+    if (dms::not_marker(r, im) && r - c.nfeed >= 1 && r - c.nfeed <= qin.size()) qin(r - c.nfeed) = p0 + q;
+    if (dms::not_marker(t, im) && t - c.nprod >= 1 && t - c.nprod <= qout.size()) qout(t - c.nprod) = p0 + q;
+    if (eo_eval && (dms::not_marker(r, im) || dms::not_marker(t, im)) && f95.size() >= p0 + q) f95(p0 + q) = -1;
   }
   // Step 8: the product specifications against the feed.
   KDXR_RD3X2.r(20) = KDXR_RD3X2.r(15) - KDXR_RD3X2.r(18);

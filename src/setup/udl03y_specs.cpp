@@ -20,6 +20,7 @@
 #include "src/setup/steps.h"
 #include "src/shared/message.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"
@@ -255,8 +256,8 @@ void duties(Table& b, RVec q) {
 void duty_words(Table& b) {
   IVec iv = b.s.intv;
   const Int im = DMS_GLOBAL.i(dmsw::IMISS);
-  if (iv(1260) == im && std::abs(KDXR_RD3X2.r(11)) <= b.e) iv(1260) = 0;
-  if (iv(1261) == im) iv(1261) = std::abs(KDXR_RD3X2.r(12)) > b.e ? 1 : 0;
+  if (dms::is_marker(iv(1260), im) && std::abs(KDXR_RD3X2.r(11)) <= b.e) iv(1260) = 0;
+  if (dms::is_marker(iv(1261), im)) iv(1261) = std::abs(KDXR_RD3X2.r(12)) > b.e ? 1 : 0;
   const bool rate = b.kind == kKindB || b.kind == kKindD;
   KDXR_RD3X4.set(4, rate && (!input::given(b.rv()(58)) || !input::given(b.rv()(59))));
 }
@@ -286,7 +287,7 @@ bool count(Table& b) {
     return false;
   }
   const IVec iv = b.s.intv;
-  const Int ndec = iv(64) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : iv(64);
+  const Int ndec = !dms::given(iv(64)) ? 0 : iv(64);
   TPSR_RD3X1.i(rd3x1::NDEC) = ndec;
   for (Int k = 1; k <= ndec; ++k) {
     if (iv(iv(50) + k - 1) != 1) continue;

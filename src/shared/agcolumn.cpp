@@ -7,6 +7,7 @@
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/shared/acid_gas_rating.h"
@@ -23,8 +24,8 @@ AcidGasColumn acid_gas_column(const Int* iwork, const Real* rwork, const Int* in
   a.level = std::min(std::max<Int>(w - 2, 3), w);
   a.fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
   a.cond = UU_KDXRC1.i(uurc1::CLASS);
-  a.tsub = KDXR_KDXRC5.r(kdxrc5::TSUB) < miss    ? KDXR_KDXRC5.r(kdxrc5::TSUB)
-           : KDXR_KDXRC5.r(kdxrc5::DTSUB) < miss ? t1 - KDXR_KDXRC5.r(kdxrc5::DTSUB)
+  a.tsub = dms::below_marker(KDXR_KDXRC5.r(kdxrc5::TSUB), miss)    ? KDXR_KDXRC5.r(kdxrc5::TSUB)
+           : dms::below_marker(KDXR_KDXRC5.r(kdxrc5::DTSUB), miss) ? t1 - KDXR_KDXRC5.r(kdxrc5::DTSUB)
                                                  : miss;
   a.circulation = UU_KDXC17.i(kdxc17::THERMO) != 0 ? UU_KDXC16.r(kdxc16::FLOW) : 0.0;
   const auto& f15 = UU_KDXC15;

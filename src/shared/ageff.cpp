@@ -16,6 +16,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/eff/eff.h"
 #include "engine/pxdn/records.h"
@@ -111,7 +112,7 @@ Int return_stage(const AgeffColumn& c, Int i, bool vapour) {
   const Int vret = c.listed(819, i), conv = c.listed(804, i);
   return vret >= 1 && vret <= c.nstg                      ? vret
          : conv == 1                                     ? ret - 1
-         : conv == 2 || conv == input::imiss()           ? ret
+         : conv == 2 || !dms::given(conv)                ? ret
                                                          : 0;
 }
 
@@ -124,7 +125,7 @@ void returns_in(Stage& s, const AgeffColumn& c, Int j, bool vapour) {
   for (Int i = 1; i <= n; ++i) {
     const Int pos = w5 + i;
     const Real flow = (vapour ? c.v : c.l)[pos - 1];
-    if (!(flow > 0.0 && flow < miss) || return_stage(c, i, vapour) != j) continue;
+    if (!(dms::positive_below_marker(flow, miss)) || return_stage(c, i, vapour) != j) continue;
     (vapour ? s.vin : s.lin) += flow;
     s.add(c.nc, vapour, flow, vapour ? c.ys(pos) : c.xs(pos));
   }
@@ -228,7 +229,7 @@ bool acid_gas_alternate_flows() {
 AcidGasReading::AcidGasReading(Int nstg, Int nc, Int cond, Int exswitch, const Word& react, Real exreal, Real addl,
                                Real* x, Real* exvec, Real* l)
     : nstg_(nstg), nc_(nc), x_(x), exvec_(exvec), l_(l),
-      exchange_((((cond == 1 || cond == 4) && exswitch != 0) || on(react)) && exreal < DMS_RGLOB.r(dmsw::RMISS)),
+      exchange_((((cond == 1 || cond == 4) && exswitch != 0) || on(react)) && dms::given(exreal)),
       lbottom_(0.0) {
   if (exchange_) VSWAP(nc_, reinterpret_cast<Word*>(x_), reinterpret_cast<Word*>(exvec_));
   lbottom_ = l_[nstg_ - 1];

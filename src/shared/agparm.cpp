@@ -34,7 +34,7 @@ void AGPARM(const Int&, const Int& kind, const Int& section, const Int* intv, co
   irec[8] = irec[9] = irec[12] = 0;
   rrec[8] = 2.0;
   rrec[9] = 0.0;
-  auto value = [&](Int w) { return intv[w - 1] != 0 && intv[w - 1] != im; };
+  auto value = [&](Int w) { return intv[w - 1] != 0 && dms::not_marker(intv[w - 1], im); };
   const bool both = value(1260) && value(1261);
   // Step 2.
   const bool packed = kind == 2, trays = kind == 3 || kind == 4;

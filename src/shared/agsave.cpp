@@ -2,6 +2,7 @@
 // hydrogen sulfide and carbon dioxide stage values kept from one run of the block to the next.
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/records/words.h"
 #include "src/shared/store.h"
 #include "engine/sizing/records.h"
@@ -25,10 +26,10 @@ const AgsavePass kPasses[2] = {{525, 494, 495, 496, 1745, 1684, 1685, 1686, 1687
 }  // namespace
 
 void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
-  const Int m = input::imiss();
+  const Int imiss = input::imiss();
   const Real miss = input::rmiss();
   for (Int k = 0; k < n6; ++k) a[k] = b[k] = 0;
-  auto count = [&](Int w) { Int v = w <= intv.size() ? intv(w) : m; return v == m ? 0 : v; };
+  auto count = [&](Int w) { Int v = w <= intv.size() ? intv(w) : imiss; return dms::is_marker(v, imiss) ? 0 : v; };
   for (const AgsavePass& p : kPasses) {
     const Int nsec = count(p.nsec_word), ncomp = count(p.ncomp_word);
     for (Int z = 1; z <= nsec; ++z) {
@@ -40,12 +41,12 @@ void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
             (input::ientry(intv, p.cpar1, match) != 0 || input::ientry(intv, p.cpar2, match) != 0)))
         continue;
       Int f = input::ientry(intv, p.first, z), l = input::ientry(intv, p.last, z);
-      if (l == m) l = f;
+      if (dms::is_marker(l, imiss)) l = f;
       if (cap && l > nstg - 2) l = nstg - 2;
       if (p.packing && intv(506) > 1) {
         Real v = input::rentry(intv, realv, 507, z);
         Real g = input::rentry(intv, realv, 506, z);
-        if (v >= miss && g < miss && l >= f) v = g / static_cast<Real>(l - f + 1);
+        if (dms::marker_or_above(v, miss) && dms::below_marker(g, miss) && l >= f) v = g / static_cast<Real>(l - f + 1);
         realv(intv(1486) + z - 1) = v;
       }
       // Stages outside the column arrays are not marked.

@@ -10,6 +10,7 @@
 #include "src/shared/message.h"
 #include "src/shared/setup_arrays.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 
@@ -40,7 +41,7 @@ void CPPAVG(Int n, const Int* idx, const Real* x) {
   Real w = 0.0, s = 0.0;
   for (Int k = 0; k < n; ++k) {
     Real v = plex(off + idx[k]).r;
-    if (v >= miss) continue;
+    if (dms::marker_or_above(v, miss)) continue;
     w += x[k];
     s += x[k] * v;
   }

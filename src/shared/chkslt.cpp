@@ -17,6 +17,7 @@
 #include "src/shared/message.h"
 #include "core/text.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 
@@ -150,8 +151,8 @@ Real ln_k(const Chemistry& c, Int i, const Int* opt, Real t) {
     if (at > 0) {
       const Real r = plex(c.sdata + 2 * (at - 1)).r;
       const Int o = plex(c.sdata + 2 * (at - 1) + 1).i;
-      value = r < DMS_RGLOB.r(dmsw::RMISS) ? r : 0.0;
-      option = o != DMS_GLOBAL.i(dmsw::IMISS) ? o : 0;
+      value = dms::given(r) ? r : 0.0;
+      option = dms::given(o) ? o : 0;
     }
   }
   // One salt reaction, its constant value as its data; no link columns.
@@ -225,7 +226,7 @@ void CHKSLT(const Int& nstg, const Real* temp, const Real* pres, const Real* x, 
   for (Int v = 1; v <= nstg; ++v) {
     const Int* opt = propsec + 6 * (v - 1);
     const Int id = opt[2];
-    if (id == 0 || id == DMS_GLOBAL.i(dmsw::IMISS)) continue;
+    if (id == 0 || !dms::given(id)) continue;
     if (id != previous) fetch(chem, id);
     previous = id;
     if (chem.nsalt == 0) continue;

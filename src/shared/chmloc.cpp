@@ -6,6 +6,7 @@
 
 #include "engine/chemrec/chemrec.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/flash/entries.h"
 
@@ -35,7 +36,7 @@ void chmloc_dissociate(RVec vec, Int nsalt, IVec comps, RVec coefs, Int ncomp) {
 void CHMLOC(Real* vec, const Int* opt, Int mode, Int& p) {
   if (mode == 0) p = 0;
   Int id = opt[2];
-  if (id == 0 || id == DMS_GLOBAL.i(dmsw::IMISS) || opt[3] == 0) return;
+  if (id == 0 || !dms::given(id) || opt[3] == 0) return;
   Int base = 0, pos[5]{};
   PPSTUB_CHMINF_INTLOC(&id, &base, pos);
   if (base <= 0 && pos[2] == 0) return;  // no record for this chemistry

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/weights.h"
 
 namespace kdx {
@@ -18,7 +19,7 @@ inline Real mw(Int i) {
 inline Real vol(Int i) {
   if (i > DMS_NCOMP.i(dmsw::NCOMP)) return 1.0;
   Real v = DMS_PLEX[DMS_IPOFF1.i(kVolOffsetWord) + i - 1].r;
-  return v >= DMS_RGLOB.r(dmsw::RMISS) ? 0.0 : v;
+  return dms::marker_or_above(v, DMS_RGLOB.r(dmsw::RMISS)) ? 0.0 : v;
 }
 }  // namespace
 

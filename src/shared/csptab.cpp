@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/keywords.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -42,27 +43,27 @@ void CSPTAB(IVec intv, RVec realv, Real* values, Int* bases) {
     bases[k] = 0;
   }
   for (Int w = 51; w <= 65; ++w)
-    if (realv(w) != miss) values[w - 51] = realv(w);
+    if (dms::not_marker(realv(w), miss)) values[w - 51] = realv(w);
   const Int pair_entry[9] = {1, 2, 3, 4, 5, 6, 7, 14, 15};
   for (Int w = 66; w <= 83; ++w) {
-    if (realv(w) == miss) continue;
+    if (dms::is_marker(realv(w), miss)) continue;
     Int e = pair_entry[(w - 66) / 2];
     values[e - 1] = realv(w);
     bases[e - 1] = (w % 2 == 0) ? 1 : 2;
   }
-  if (realv(84) != miss) values[15] = realv(84);
-  if (realv(85) != miss) values[16] = realv(85);
+  if (dms::not_marker(realv(84), miss)) values[15] = realv(84);
+  if (dms::not_marker(realv(85), miss)) values[16] = realv(85);
   // Active entries of the list at INTV word 2217 (count word 6 of KDXR_KDXC32), by word number.
   const Int count = KDXR_KDXC32.i(kdxc32::NVARY);
-  if (count != imiss && count > 0 && intv(2217) != imiss)
+  if (dms::position_given(count, imiss) && dms::not_marker(intv(2217), imiss))
     for (Int k = 1; k <= count; ++k) {
       if (intv(intv(2217) + k - 1) != 1) continue;
       Int e = entry_of_type(intv(KDXR_RDINDX.i(rdindx::VARY_TYPE) + k - 1));
       if (e == 0) continue;
       Real v = realv(KDXR_RDINDX.i(rdindx::VARY_VALUE) + k - 1);
-      if (v != miss) values[e - 1] = v;
+      if (dms::not_marker(v, miss)) values[e - 1] = v;
     }
-  if (realv(60) != miss && realv.size() >= 168 && realv(168) != miss) {
+  if (dms::not_marker(realv(60), miss) && realv.size() >= 168 && dms::not_marker(realv(168), miss)) {
     values[0] = realv(168);
     bases[0] = 0;
   }
@@ -72,7 +73,7 @@ void SPCTYP(std::string_view keyword, Real deflt, Int basis, const Real* values,
   const std::string key = trimmed(keyword);
   for (int i = 0; i < 17; ++i) {
     if (key != kKeys[i]) continue;
-    if (values[i] == DMS_RGLOB.r(dmsw::RMISS) || bases[i] != basis)
+    if (dms::is_marker(values[i], DMS_RGLOB.r(dmsw::RMISS)) || bases[i] != basis)
       result = deflt;
     else
       result = values[i];
@@ -82,7 +83,7 @@ void SPCTYP(std::string_view keyword, Real deflt, Int basis, const Real* values,
 }
 
 void SETNMS(Real value, Int code, Real& target, Int& targetcode) {
-  if (value == DMS_RGLOB.r(dmsw::RMISS)) return;
+  if (dms::is_marker(value, DMS_RGLOB.r(dmsw::RMISS))) return;
   target = value;
   targetcode = code;
 }

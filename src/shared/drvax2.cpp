@@ -1,6 +1,7 @@
 // Per-stage reaction quantities between the packed vector (the entries each stage's reaction set
 // carries) and the full per-stage layout of the sets' leading blocks.
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/shared/stage_streams.h"
@@ -58,7 +59,7 @@ void stage_extents(Int mode, Real* realv, Int lrealv, const Int* iwork, Real* rw
   const Int pos = KDXR_RDINDX.i(28), packed = KDXR_RDREAC.i(rdreac::EXTENTS);
   if (UU_RDREA2.i(17) == 0 || realv == nullptr || iwork == nullptr || rwork == nullptr || packed < 1 ||
       KDXR_RDREAC.i(rdreac::STAGE_SET) < 1 || KDXR_RDREAC.i(rdreac::SET_CANDIDATES) < 1 ||
-      KDXR_RDREAC.i(rdreac::CAND_POS) < 1 || pos < 1 || pos == DMS_GLOBAL.i(dmsw::IMISS) || pos > lrealv)
+      KDXR_RDREAC.i(rdreac::CAND_POS) < 1 || pos < 1 || !dms::given(pos) || pos > lrealv)
     return;
   if (full_length(iwork) > lrealv - pos + 1) return;
   DRVAX2(mode, rwork + (packed - 1), realv + (pos - 1), iwork);

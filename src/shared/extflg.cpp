@@ -2,6 +2,7 @@
 // and two entries appended behind the user's pumparounds, so that every later routine treats the
 // reboiler circulation and the subcooled reflux as ordinary pumparounds.
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/uu/uu.h"
 #include "src/shared/option_flags.h"
 #include "core/intv_words.h"
@@ -22,7 +23,7 @@ void EXTFLG(IVec intv, RVec realv, Int) {
   bool p3 = ialg == intv::THREE_PHASE || ialg == intv::THREE_P_NONIDEAL || ialg == intv::THREE_P_NEWTON;
   // Step 2: bottom configuration code.
   Int code = 0;
-  if (b) code = intv(1263) == miss ? 1 : intv(1263);
+  if (b) code = dms::is_marker(intv(1263), miss) ? 1 : intv(1263);
   UU_KDXC17.i(kdxc17::BOTTOM) = code;
   if (!b && !t) return;
   const Int nstg = intv(intv::NSTG), npa = intv(intv::NPA);

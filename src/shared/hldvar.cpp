@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/strutil/strutil.h"
@@ -35,16 +36,16 @@ std::vector<Unknown> walk(IVec intv, RVec realv) {
   // A list without a position reads as not given.
   auto il = [&](int w, Int k) { return intv(w) >= 1 ? intv(intv(w) + k - 1) : imiss; };
   auto rl = [&](int w, Int k) { return intv(w) >= 1 ? realv(intv(w) + k - 1) : rmiss; };
-  auto s2of = [&](Int s1, Int s2) { return s2 == imiss ? s1 : s2; };
+  auto s2of = [&](Int s1, Int s2) { return dms::is_marker(s2, imiss) ? s1 : s2; };
   for (Int j = 1; j <= intv(376); ++j) {
     const Int s1 = il(368, j), s2 = s2of(s1, il(369, j));
-    if (rl(370, j) != rmiss || rl(372, j) != rmiss || rl(374, j) != rmiss) u.push_back({true, true, s1, s2});
-    if (rl(371, j) != rmiss || rl(373, j) != rmiss || rl(375, j) != rmiss) u.push_back({false, true, s1, s2});
+    if (dms::not_marker(rl(370, j), rmiss) || dms::not_marker(rl(372, j), rmiss) || dms::not_marker(rl(374, j), rmiss)) u.push_back({true, true, s1, s2});
+    if (dms::not_marker(rl(371, j), rmiss) || dms::not_marker(rl(373, j), rmiss) || dms::not_marker(rl(375, j), rmiss)) u.push_back({false, true, s1, s2});
   }
   for (Int m = 1; m <= intv(381); ++m) {
     const Int s1 = il(377, m), s2 = s2of(s1, il(378, m));
-    if (rl(379, m) < rmiss) u.push_back({true, false, s1, s2});
-    if (rl(380, m) < rmiss) u.push_back({false, false, s1, s2});
+    if (dms::below_marker(rl(379, m), rmiss)) u.push_back({true, false, s1, s2});
+    if (dms::below_marker(rl(380, m), rmiss)) u.push_back({false, false, s1, s2});
   }
   return u;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/uu/uu.h"
 #include "src/shared/setup_arrays.h"
 #include "src/records/records.h"
@@ -46,7 +47,7 @@ void INIAR1(Int nstg, Int n, Int l, const Int* idx, Int nc, const Int* cfirst, c
       if (!(first > 0 && last >= first)) continue;
       for (Int s = first; s <= hi(last, nstg); ++s) {
         sect[s - 1] = k;
-        eff[(s - 1) * n + i - 1] = cval[e] == miss ? 1.0 : cval[e];
+        eff[(s - 1) * n + i - 1] = dms::is_marker(cval[e], miss) ? 1.0 : cval[e];
       }
     }
 }
@@ -74,18 +75,18 @@ void INIAR3(Int nsec, const Int* first, const Int* last, Int nstg, Real* qstg, R
       Int n = last[k] - first[k] + 1;
       if (last[k] < first[k]) continue;
       for (Int j = lo(first[k]); j <= hi(last[k], nstg); ++j) {
-        if (ha[k] < miss) qa[j - 1] = -ha[k] / static_cast<Real>(n);
-        if (hb[k] < miss) qb[j - 1] = -hb[k] / static_cast<Real>(n);
+        if (dms::below_marker(ha[k], miss)) qa[j - 1] = -ha[k] / static_cast<Real>(n);
+        if (dms::below_marker(hb[k], miss)) qb[j - 1] = -hb[k] / static_cast<Real>(n);
       }
     }
   } else if (nstg >= 1) {
     const Real ns = static_cast<Real>(nstg);
-    if (qatot < miss || qbtot < miss) {
+    if (dms::below_marker(qatot, miss) || dms::below_marker(qbtot, miss)) {
       for (Int j = 0; j < nstg; ++j) {
-        if (qatot < miss) qa[j] = -qatot / ns;
-        if (qbtot < miss) qb[j] = -qbtot / ns;
+        if (dms::below_marker(qatot, miss)) qa[j] = -qatot / ns;
+        if (dms::below_marker(qbtot, miss)) qb[j] = -qbtot / ns;
       }
-    } else if (qtot < miss) {
+    } else if (dms::below_marker(qtot, miss)) {
       for (Int j = 0; j < nstg; ++j) qa[j] = -qtot / ns;
     }
   }

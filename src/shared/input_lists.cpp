@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 
 namespace kdx::input {
 
@@ -18,7 +19,7 @@ Real* at(RVec v, Int pos) { return inside(pos, v.size()) ? v.data() + (pos - 1) 
 Int position(IVec intv, Int w, Int n) {
   if (!inside(w, intv.size())) return 0;
   const Int pos = intv(w);
-  return pos == imiss() ? 0 : inside(pos, n);
+  return dms::is_marker(pos, imiss()) ? 0 : inside(pos, n);
 }
 
 Int ientry(IVec intv, Int w, Int k) {

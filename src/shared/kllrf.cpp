@@ -18,6 +18,7 @@
 
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/llex/records.h"
 #include "engine/sizing/records.h"
 #include "src/records/records.h"
@@ -77,7 +78,7 @@ void read_sets(Tables& t, const Int* complist) {
       for (Int m = 1; m <= t.nc; ++m) {
         const Int c = complist[m - 1];
         auto coefficient = [&](int k) { return t.realv[iv(t, basis.coef[k]) + (l - 1) * ncomp + c - 2]; };
-        if (!(coefficient(0) < missing)) {
+        if (!dms::below_marker(coefficient(0), missing)) {
           message(name8("KLLRF"), 3, basis.number, block_level(),
                   {std::string("      ") + basis.text, "DATA IGNORED."});
           --b;
@@ -100,7 +101,7 @@ void assignments(Tables& t) {
       if (t.ids[s - 1] == id) k = s;
     for (Int s = 1; s <= t.nstg; ++s) {
       const Int last = t.intv[iv(t, 865) + (e - 1) * t.nstg + s - 2];
-      if (last == imiss || last < s) continue;
+      if (dms::is_marker(last, imiss) || last < s) continue;
       for (Int j = s; j <= last && j <= t.code.size(); ++j) t.code(j) = k;
     }
   }
@@ -112,7 +113,7 @@ void user_ranges(Tables& t) {
   for (Int r = 1; r <= iv(t, 879); ++r) {
     const Int s1 = t.intv[iv(t, 877) + r - 2];
     Int s2 = t.intv[iv(t, 878) + r - 2];
-    if (s2 == imiss) s2 = s1;
+    if (dms::is_marker(s2, imiss)) s2 = s1;
     for (Int j = s1; j <= s2 && j <= t.code.size(); ++j) t.code(j) = -2;
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -47,7 +48,7 @@ void pumparound_ties(const NwtidxShape& c, Int q, NwtidxTies& o) {
   const Int g = c.pa(36, q);
   o.partner = g;
   const Int s819 = c.pa(104, q);
-  if (s819 != c.miss)
+  if (dms::not_marker(s819, c.miss))
     o.above = s819;
   else
     o.above = c.pa(66, q) == 1 ? std::max<Int>(g - 1, 1) : g;
@@ -62,12 +63,12 @@ bool pseudo_ties(const NwtidxShape& c, Int h, Int hk, Int v, Int t, Int a, Nwtid
       ret = input::ientry(c.intv, 1009, h);
   if (kind_in == 4 && c.dbot) p = nx + 1;
   // "Below the missing marker" means given: this engine's integer marker is the most negative value.
-  if (p > 0 && p != miss && ret == 1) {
+  if (p > 0 && dms::not_marker(p, miss) && ret == 1) {
     pumparound_ties(c, p, o);
     o.kind = -1;
     return true;
   }
-  if (p > 0 && p != miss) {
+  if (p > 0 && dms::not_marker(p, miss)) {
     o.source = v;
     o.kind = hk;
     o.partner = o.above = ns5 + p;

@@ -9,6 +9,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 namespace {
@@ -27,7 +28,7 @@ bool same(Real a, Real b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 }  // namespace
 
 Real property_scale(Real given, Real target, Real missing) {
-  if (given < missing && given != 0.0 && std::isfinite(given)) return given;
+  if (dms::below_marker(given, missing) && given != 0.0 && std::isfinite(given)) return given;
   return std::max(1.0, std::isfinite(target) ? std::fabs(target) : 1.0);
 }
 

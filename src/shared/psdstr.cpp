@@ -13,11 +13,12 @@
 
 #include <vector>
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 
 namespace kdx {
 namespace {
 
-bool absent(Real v) { return v == DMS_RGLOB.r(dmsw::RMISS) || v == 0.0; }
+bool absent(Real v) { return dms::is_marker(v, DMS_RGLOB.r(dmsw::RMISS)) || v == 0.0; }
 
 // Step 4: the stored vector is taken as it is when the stored phase count matches the code.
 bool copy_case(Int m, Int phase) { return (m == 1 && phase == 1) || (m == 2 && phase == 11) || (m == 3 && phase == 111); }
@@ -68,7 +69,7 @@ void evaluate_phase(Int nc, Int phase, Int opt, Real factor, Real* sv, Int& stat
     else PPMON_VOLL(&t, &p, z, &n, idx, &opt, &level, &code, &v, &d, &lstat);
   }
   const Real mw = PPUTL_AVEMW(&n, idx, z);
-  if (!(mw > 0.0) || !(v > 0.0) || v == DMS_RGLOB.r(dmsw::RMISS)) return;
+  if (!(mw > 0.0) || !(v > 0.0) || dms::is_marker(v, DMS_RGLOB.r(dmsw::RMISS))) return;
   SHS_CUNPK(z, &n, idx, sv);
   for (Int k = 1; k <= nc + 1; ++k) sv[k - 1] *= factor;
   sv[nc + 1] = t;
@@ -76,7 +77,7 @@ void evaluate_phase(Int nc, Int phase, Int opt, Real factor, Real* sv, Int& stat
   sv[nc + 3] = h / mw;
   sv[nc + 4] = vapour ? 1.0 : 0.0;
   sv[nc + 5] = 1.0 - sv[nc + 4];
-  sv[nc + 6] = s == DMS_RGLOB.r(dmsw::RMISS) ? DMS_RGLOB.r(dmsw::RMISS) : s / mw;
+  sv[nc + 6] = dms::is_marker(s, DMS_RGLOB.r(dmsw::RMISS)) ? DMS_RGLOB.r(dmsw::RMISS) : s / mw;
   sv[nc + 7] = mw / v;
   sv[nc + 8] = mw;
   status = 0;
@@ -90,7 +91,7 @@ void PSDSTR(Int id, Real factor, Real* sv, Int& status) {
   Int notfound = 1, phase = 0, o1 = 0, o2 = 0;
   ZSTR_PEQLC1(&id, &notfound, &phase, &o1, &o2);
   if (notfound == 1 || phase == 0) return;
-  if (plex(o1 + 3).i == DMS_GLOBAL.i(dmsw::IMISS)) return;
+  if (!dms::given(plex(o1 + 3).i)) return;
   ZSTR_PEQGT1(&o1);
   Int opt = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0, r6 = 0, r7 = 0, r8 = 0;
   ZSTR_GTOPST(&id, &opt, &r2, &r3, &r4, &r5, &r6, &r7, &r8);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
 #include "core/format.h"
@@ -49,7 +50,7 @@ void RDVFL2(Int n, const Int* idx, Real t, Real t0, const Word*, Real& vf, const
     if ((u == 0.0 && step < 0) || (u == 1.0 && step > 0)) break;
     // Step 7: a minimum step while far away, smaller than the bracket once both ends are known.
     if (std::abs(r) >= 0.01) {
-      if (m != missing && tb != missing) smin = std::min(smin, 0.5 * std::abs(m - tb));
+      if (dms::not_marker(m, missing) && dms::not_marker(tb, missing)) smin = std::min(smin, 0.5 * std::abs(m - tb));
       step = (step >= 0 ? 1.0 : -1.0) * std::max(std::abs(step), smin);
       smin *= 0.5;
     }

@@ -15,6 +15,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
@@ -383,7 +384,7 @@ void RVFSLN(IVec first1, IVec first2, IVec dest1, IVec dest2, RVec phi1, RVec ph
       if (const Int i2 = rvflow::entry_to(first2, dest2, js, n); i2 > 0) r -= l2flow(js) * phi2(i2);
   }
   realv(realv::SUMP_FLOW) = r;
-  if (r != miss && js >= 1 && js <= x.cols()) realv(realv::SUMP_MASS) = r * PPUTL_AVEMW(&nc, comps.data(), &x(1, js));
+  if (dms::not_marker(r, miss) && js >= 1 && js <= x.cols()) realv(realv::SUMP_MASS) = r * PPUTL_AVEMW(&nc, comps.data(), &x(1, js));
 }
 
 }  // namespace kdx

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/vectors.h"
 
 namespace kdx {
@@ -47,7 +48,7 @@ void CMPCT2(Int n, const Int* ids, const Real* x, const Real* y, Int& nout, Int*
 // max(0, x) smoothed over a width a: the square-root branch above 0, a cubic down to x = -2a and
 // a constant 0.16 a below, joined with matching values and slopes.
 void SMAXDF(Real x, Real a, Real& f, Real& dfdx) {
-  if (a >= DMS_RGLOB.r(dmsw::RMISS)) {
+  if (dms::marker_or_above(a, DMS_RGLOB.r(dmsw::RMISS))) {
     f = x;
     dfdx = 1.0;
     return;

@@ -10,6 +10,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/vt.h"
 #include "src/sizing/report_lines.h"
 #include "src/sizing/gencorr.h"
@@ -130,7 +131,7 @@ const std::vector<GcFormula> kGcPackingFormulas = {
 };
 
 // An exponent that is not given or is zero leaves its group out of the formula.
-bool gc_factor_shown(Real e) { return e < DMS_RGLOB.r(dmsw::RMISS) && e != 0.0; }
+bool gc_factor_shown(Real e) { return dms::given(e) && e != 0.0; }
 
 Int gc_factor_lines(const std::vector<GcFormula>& formulas, const GcKinds& k, const Real* c) {
   Int n = 0;
@@ -174,7 +175,7 @@ struct GcLists {
   Int lintv;
   Int word(Int w) const {
     const Int v = w >= 1 && w <= lintv ? intv[w - 1] : 0;
-    return v == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : v;
+    return !dms::given(v) ? 0 : v;
   }
   Int il(Int w, Int i) const {
     const Int at = word(w) + i - 1;

@@ -526,7 +526,7 @@ void vapour_to_stage(HydparCtx& c, const ColumnCase& k, const StageLists& s, con
     // without a convention (a thermosyphon reboiler given none) puts its vapour on its stage, as
     // the column's equations do.
     const Int vstage = return_entry(k.intv, 819, r), conv = return_entry(k.intv, 804, r);
-    const bool onto = conv == 2 || conv == input::imiss();
+    const bool onto = conv == 2 || !dms::given(conv);
     const Int rstage = return_entry(k.intv, 803, r);
     const bool here =
         vstage >= 1 && vstage <= nstg ? vstage == j : (conv == 1 && rstage == j + 1) || (onto && rstage == j);

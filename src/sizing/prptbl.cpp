@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/report/report.h"
 #include "src/results/sumitems.h"
 #include "src/shared/store.h"
@@ -23,12 +24,12 @@ constexpr Real kCoolWaterMw = 18.0153, kCoolWaterVolume = 0.01805;
 
 std::string cool_component(Int c, Int imiss) {
   const Int w = DMS_IPOFF4.i(2);
-  if (c == imiss || w <= 0 || c < 1) return "MISSING ";
+  if (dms::is_marker(c, imiss) || w <= 0 || c < 1) return "MISSING ";
   return unpack_words(&plex(w + 2 * c - 1), 2);
 }
 
 std::string cool_located(Int pointer, Int imiss) {
-  if (pointer == imiss) return "MISSING ";
+  if (dms::is_marker(pointer, imiss)) return "MISSING ";
   const Int at = DMS_LOCATI(&pointer);
   return at > 0 ? unpack_words(&plex(at), 2) : std::string("MISSING ");
 }
@@ -78,26 +79,26 @@ void PRPTBL(Int* blkptr, Int& ncool, Int& /*nstg*/, const Int* table, const Int*
     o.integer(1, n);
     o.text(5, cool_component(c, o.imiss));
     const Int own = pointer[i];
-    const Int located = own != o.imiss ? own : (table != nullptr && n >= 1 ? table[6 * (n - 1)] : o.imiss);
+    const Int located = dms::not_marker(own, o.imiss) ? own : (table != nullptr && n >= 1 ? table[6 * (n - 1)] : o.imiss);
     o.text(5, cool_located(located, o.imiss));
     o.text(5, phase[i] == 1 ? "VAPOR   " : "LIQUID  ");
     o.real(0, results::summary_value(22, tin[i]));
     o.integer(8, u22);
-    o.real(0, pres[i] < rmiss ? results::summary_value(20, pres[i]) : pres[i]);
+    o.real(0, dms::below_marker(pres[i], rmiss) ? results::summary_value(20, pres[i]) : pres[i]);
     o.integer(8, u20);
     // The molar flow from whichever flow was given, a coolant without a component being water.
-    const bool own_data = c != o.imiss && c >= 1;
+    const bool own_data = dms::position_given(c, o.imiss);
     const Int mw_at = DMS_IPOFF1.i(dmsw::MW), vl_at = DMS_IPOFF1.i(dmsw::VLSTD);
     const Real mw = own_data && mw_at > 0 ? plex(mw_at + c).r : kCoolWaterMw;
     const Real vl = own_data && vl_at > 0 ? plex(vl_at + c).r : kCoolWaterVolume;
     Real f = rmiss;
-    if (mole[i] < rmiss)
+    if (dms::below_marker(mole[i], rmiss))
       f = mole[i];
-    else if (mass[i] < rmiss && mw > 0.0)
+    else if (dms::below_marker(mass[i], rmiss) && mw > 0.0)
       f = mass[i] / mw;
-    else if (stdvol[i] < rmiss && vl > 0.0)
+    else if (dms::below_marker(stdvol[i], rmiss) && vl > 0.0)
       f = stdvol[i] / vl;
-    o.real(0, f < rmiss ? results::summary_value(11, f) : f);
+    o.real(0, dms::below_marker(f, rmiss) ? results::summary_value(11, f) : f);
     o.integer(8, u11);
     o.real(0, results::summary_value(15, q584[i]));
     o.integer(8, u15);

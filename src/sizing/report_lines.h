@@ -10,6 +10,7 @@
 #include "engine/dms/blkid.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/report/report.h"
 #include "src/shared/report_value.h"
 #include "src/shared/message.h"
@@ -65,7 +66,7 @@ inline std::string block_name(const Int* blkptr) {
 // Tray-detail entry of a section: the first entry keyed by its starting stage (0: none).
 inline Int detail_entry(const Lists& l, Int first) {
   const Int nd = l.intv[984 - 1];
-  if (nd < 1 || nd == DMS_GLOBAL.i(dmsw::IMISS) || l.intv[2267 - 1] < 1) return 0;
+  if (nd < 1 || !dms::given(nd) || l.intv[2267 - 1] < 1) return 0;
   for (Int k = 1; k <= nd; ++k)
     if (l.il(2267, k) == first) return k;
   return 0;

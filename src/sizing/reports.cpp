@@ -45,7 +45,7 @@ std::string wide_line(const std::string& s, Int code, Real v) {
 void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1, Real* w2, Real* w3,
             Real* w4) {
   const Int nsec = intv[613 - 1];
-  if (nsec == 0 || nsec == DMS_GLOBAL.i(dmsw::IMISS)) return;
+  if (nsec == 0 || !dms::given(nsec)) return;
   const sizing_lines::Lists l{intv, realv};
   const Int t1 = nsec >= 1 ? l.il(591, 1) : 0;
   if (sizing_lines::half_used()) {
@@ -68,7 +68,7 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
     const Int entry = sizing_lines::detail_entry(l, first);
     // A tray-detail entry that leaves its number of holes out has none to show.
     const Int nholes = entry > 0 && l.intv[2419 - 1] >= 1 ? l.il(2419, entry) : DMS_GLOBAL.i(dmsw::IMISS);
-    const bool holes = nholes != DMS_GLOBAL.i(dmsw::IMISS);
+    const bool holes = dms::given(nholes);
     // The entry's records: of what they hold this page shows only the hole area.
     Real open = l.rl(607, i);
     if (entry > 0) {
@@ -162,13 +162,13 @@ namespace {
 // else that of the capacity factors (25).
 Int velocity_code(const sizing_lines::Lists& l) {
   const Int named = l.intv[984 - 1];
-  return named >= 1 && named != DMS_GLOBAL.i(dmsw::IMISS) ? 137 : 25;
+  return dms::given_position(named) ? 137 : 25;
 }
 // Whether the pressure drops per height are shown without the vapour's head (INTV 1940; when it
 // is not given, in a column of named sections).
 bool frictional_only(const sizing_lines::Lists& l) {
   const Int w = l.intv[1940 - 1];
-  if (w != DMS_GLOBAL.i(dmsw::IMISS)) return w == 1;
+  if (dms::given(w)) return w == 1;
   return velocity_code(l) == 137;
 }
 
@@ -252,7 +252,7 @@ void flood_warning(const Int* blkptr, const sizing_lines::Lists& l, Int lintv, I
   const std::string id = sizing_lines::block_name(blkptr);
   const std::string pct = fmt::X(6) + fmt::F(100.0 * frac, 8, 2) + "%" + fmt::X(2);
   const Int named = l.intv[984 - 1];
-  if (named >= 1 && named != DMS_GLOBAL.i(dmsw::IMISS) && pos > 0) {
+  if (dms::given_position(named) && pos > 0) {
     set_errout(1, pct + " FLOOD IN COLUMN " + fmt::A(id, 8) + ", OPTION " + intv_words(l.intv, lintv, 1264) + ",");
     set_errout(2, fmt::X(6) + "SECTION " + intv_words(l.intv, lintv, pos) + " EXCEEDS 80%.");
     DMS_ERRPRT(&two);
@@ -440,7 +440,7 @@ Int holdup_inputs(const sizing_lines::Lists& l, Int first, Int last, int w) {
   if (base < 1) return 0;
   for (Int j = first; j <= last; ++j) {
     const Real v = l.realv[base + j - 2];
-    if (v < DMS_RGLOB.r(dmsw::RMISS) && v > 0.0) ++n;
+    if (dms::given(v) && v > 0.0) ++n;
   }
   return n;
 }
@@ -449,12 +449,12 @@ PackedRateBased packed_rate_based(const sizing_lines::Lists& l, Int number, Pack
   PackedRateBased r;
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Int count = l.intv[1745 - 1];
-  if (count == imiss || count <= 0) return r;
+  if (!dms::position_given(count, imiss)) return r;
   for (Int k = 1; k <= count && r.k == 0; ++k)
     if (l.il(1684, k) == number) r.k = k;
   if (r.k == 0) return r;
   const Int k = r.k;
-  auto code = [&](int w) { const Int v = l.il(w, k); return v == imiss ? Int(0) : v; };
+  auto code = [&](int w) { const Int v = l.il(w, k); return dms::is_marker(v, imiss) ? Int(0) : v; };
   // The correlation codes keep the missing marker: the library's defaults fill those.
   r.sw = code(1685), r.mt = l.il(1690, k), r.ht = l.il(1691, k), r.ia = l.il(1692, k), r.ho = l.il(1693, k);
   r.nlp = code(1705), r.nvp = code(1707);
@@ -467,7 +467,7 @@ PackedRateBased packed_rate_based(const sizing_lines::Lists& l, Int number, Pack
   r.pl = points(1706, r.nlp), r.pv = points(1708, r.nvp);
   if (last >= first) r.nl = holdup_inputs(l, first, last, 31), r.nv = holdup_inputs(l, first, last, 32);
   for (int m = 0; m < 3; ++m) r.corr[m] = l.rl(1715 + m, k);
-  if (codes.t >= 100 && codes.t != imiss) {
+  if (codes.t >= 100 && dms::not_marker(codes.t, imiss)) {
     Real record[11], work1 = 0.0, work2[2] = {0.0, 0.0};  // the library fills words 6-8 and 11
     std::fill(std::begin(record), std::end(record), DMS_RGLOB.r(dmsw::RMISS));
     for (int m = 0; m < 3; ++m) record[5 + m] = r.corr[m];
@@ -513,7 +513,7 @@ void packed_rate_based_block(const sizing_lines::Lists& l, const PackedRateBased
   if (r.nlp != 0) lines += r.nlp + 1;
   if (r.nvp != 0) lines += r.nvp + 1;
   const Int base = l.il(1709, k);
-  sizing_lines::reserve(base != imiss ? lines + 3 : lines, 0);
+  sizing_lines::reserve(dms::not_marker(base, imiss) ? lines + 3 : lines, 0);
   sizing_lines::blank();
   sizing_lines::put("    RATE-BASED SPECIFICATIONS");
   sizing_lines::put("    " + std::string(25, '-'));
@@ -522,7 +522,7 @@ void packed_rate_based_block(const sizing_lines::Lists& l, const PackedRateBased
   sizing_lines::put(sizing_lines::ratio_line("INTERFACIAL AREA FACTOR", rl(1694)));
   sizing_lines::put(sizing_lines::key_line("LIQUID FILM RESISTANCE", fmt::A(named(kPackFilms, l.il(1686, k)), 8)));
   sizing_lines::put(sizing_lines::key_line("VAPOR FILM RESISTANCE", fmt::A(named(kPackFilms, l.il(1687, k)), 8)));
-  auto on = [&](int w) { const Int v = l.il(w, k); return v != 0 && v != imiss; };
+  auto on = [&](int w) { const Int v = l.il(w, k); return v != 0 && dms::not_marker(v, imiss); };
   sizing_lines::put(sizing_lines::key_line("LIQUID FILM CORRECTION", on(1688) ? "YES" : "NO"));
   sizing_lines::put(sizing_lines::key_line("VAPOR FILM CORRECTION", on(1689) ? "YES" : "NO"));
   auto named_line = [](const char* text, int gap, const std::string& name) {
@@ -537,9 +537,9 @@ void packed_rate_based_block(const sizing_lines::Lists& l, const PackedRateBased
   if (r.ia == 1 && given(rl(1714)))
     sizing_lines::put(sizing_lines::qty_line("PACKING CRITICAL SURFACE TENS.", 21, rl(1714)));
   if (r.ia == 3) {
-    sizing_lines::put(rl(1711) != miss ? sizing_lines::ratio_line("BILLET AND SCHULTES CL", rl(1711))
+    sizing_lines::put(dms::not_marker(rl(1711), miss) ? sizing_lines::ratio_line("BILLET AND SCHULTES CL", rl(1711))
                                        : confidential("BILLET AND SCHULTES CL"));
-    sizing_lines::put(rl(1712) != miss ? sizing_lines::ratio_line("BILLET AND SCHULTES CV", rl(1712))
+    sizing_lines::put(dms::not_marker(rl(1712), miss) ? sizing_lines::ratio_line("BILLET AND SCHULTES CV", rl(1712))
                                        : confidential("BILLET AND SCHULTES CV"));
   }
   if (show_holdup) {
@@ -578,7 +578,7 @@ void packed_rate_based_block(const sizing_lines::Lists& l, const PackedRateBased
   }
   packed_film_points(l, "LIQUID FILM DISCRET. POINTS", r.nlp, r.pl);
   packed_film_points(l, "VAPOR FILM DISCRET. POINTS", r.nvp, r.pv);
-  if (base != imiss) {
+  if (dms::not_marker(base, imiss)) {
     sizing_lines::put("    " + fmt::A("DESIGN MODE (COLUMN DIAMETER)", 30) + fmt::X(28) + "YES");
     sizing_lines::put("    BASE STAGE" + fmt::X(50) + fmt::I(base, 3));
     sizing_lines::put("    BASE FLOOD" + fmt::X(39) + report::convert(0, rl(1710)).text);
@@ -604,20 +604,20 @@ PackedSection packed_section(const sizing_lines::Lists& l, Int i, bool sizing) {
   p.sizing = sizing;
   PackingCodes& k = p.k;
   k.t = il(462, 497), k.v = il(463, 498), k.m = il(464, 499), k.s = il(465, 500), k.c = il(476, 508);
-  k.v_given = k.v != imiss, k.m_given = k.m != imiss, k.s_given = k.s != imiss;
+  k.v_given = dms::not_marker(k.v, imiss), k.m_given = dms::not_marker(k.m, imiss), k.s_given = dms::not_marker(k.s, imiss);
   const Int first = il(460, 495), last = il(461, 496);
   p.nst = last - first + 1;
   // A rate-based rated section: its companion's values and the library's correlation defaults.
   if (!sizing) p.rb = packed_rate_based(l, il(459, 494), k, first, last);
   p.rate_based_height = p.rb.k > 0 && p.rb.sw != 0;
   // The data-display flag: the block's option, and always for the packings whose vendor data are shown.
-  k.f = l.intv[1941 - 1] == imiss ? 0 : l.intv[1941 - 1];
+  k.f = dms::is_marker(l.intv[1941 - 1], imiss) ? 0 : l.intv[1941 - 1];
   if (k.t == 29 || k.t == 512 || (k.t == 28 && k.s == 228)) k.f = 1;
   const Int mode = sizing ? 1 : 2, second = il(482, 515);
   Int method = k.c, second_out = second, unused1 = 0, unused2 = 0;
   TPSR_PACKMETH(&mode, &k.t, &k.v, &k.c, &second, &method, &second_out, &unused1, &unused2, &k.f);
   k.c = method;
-  k.c_given = k.c != imiss;
+  k.c_given = dms::not_marker(k.c, imiss);
   p.updated = il(483, 516);
   p.angle = rl(477, 512), p.diameter = rl(478, 513), p.fair = rl(479, 514), p.sheet = rl(484, 517);
   p.factor = rl(530, 538), p.area = rl(1190, 1204), p.voidf = rl(1191, 1205);
@@ -706,7 +706,7 @@ void TSRSEC(const Int* intv, const Int& n, const Int& stage, Int& pos) {
 void PCKWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv, Real* realv, Real* v1,
             Real* v2, Real* v3, Real* v4, Real* v5, const Word* rbwork, const Word* /*wk1*/) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  auto count = [&](int w) { return intv[w - 1] == imiss ? Int(0) : intv[w - 1]; };
+  auto count = [&](int w) { return dms::is_marker(intv[w - 1], imiss) ? Int(0) : intv[w - 1]; };
   const Int nsize = count(493), nrate = count(525);
   if (nsize == 0 && nrate == 0) return;
   const sizing_lines::Lists l{intv, realv};
@@ -958,7 +958,7 @@ void feed_properties(Int nfeed, const Int* fstage, const Int* fstream, Real* w46
   // Feeds the stage hydraulics left without their pressure (no flash conditions) are not printed.
   std::vector<Int> shown;
   for (Int f = 1; f <= nfeed; ++f)
-    if (w60[f - 1] > 0.0 && w60[f - 1] < DMS_RGLOB.r(dmsw::RMISS)) shown.push_back(f);
+    if (dms::given_positive(w60[f - 1])) shown.push_back(f);
   if (shown.empty()) return;
   const Int nf = nfeed;
   struct Conv {

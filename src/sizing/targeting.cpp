@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/mvbyt.h"
+#include "engine/dms/given.h"
 #include "engine/report/report.h"
 #include "engine/report/summary.h"
 #include "src/results/sumitems.h"
@@ -109,7 +110,7 @@ results::SummaryOut tgt_out() {
 void TGTROW(Int* blkptr, Int nstg, Int ncc, Int trayno, Int property, Int quantity, const Real* values,
             const Int* lista, const Int* listb, const Int* listc, Int components) {
   results::SummaryOut o = tgt_out();
-  const bool keys = quantity == o.imiss;
+  const bool keys = dms::is_marker(quantity, o.imiss);
   // The record's key: "KOL_" and the four characters of the column's kind, one by one.
   const Word tail = pack4(quantity == 10 ? "HYDS" : quantity == 11 ? "HYDM" : quantity == 12 ? "HYDV" : "TARG");
   Word key[4] = {pack4("KOL_"), pack4(""), pack4(""), pack4("")};

@@ -14,6 +14,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/flash/records.h"
 #include "engine/llex/records.h"
 #include "engine/props/ppmon.h"
@@ -153,13 +154,13 @@ struct SmLists {
   // Element k of the REALV list whose position is INTV word w: the missing marker off the list.
   Real r(Int w, Int k) const {
     const Int at = intv[w - 1];
-    return at != imiss && at >= 1 && at + k - 1 <= lrealv && k >= 1 ? realv[at + k - 2] : rmiss;
+    return dms::position_given(at, imiss) && at + k - 1 <= lrealv && k >= 1 ? realv[at + k - 2] : rmiss;
   }
   Int i(Int w, Int k, Int otherwise) const {
     const Int at = intv[w - 1];
-    return at != imiss && at >= 1 && at + k - 1 <= lintv && k >= 1 ? intv[at + k - 2] : otherwise;
+    return dms::position_given(at, imiss) && at + k - 1 <= lintv && k >= 1 ? intv[at + k - 2] : otherwise;
   }
-  Int word(Int w) const { return intv[w - 1] != imiss ? intv[w - 1] : 0; }
+  Int word(Int w) const { return dms::not_marker(intv[w - 1], imiss) ? intv[w - 1] : 0; }
   // REALV word k itself.
   Real at(Int k) const { return k >= 1 && k <= lrealv ? realv[k - 1] : rmiss; }
   // The n components of slot s of the per-component REALV list at INTV word w.
@@ -267,7 +268,7 @@ struct SmProps {
                       const Int*, const Int*, Real*, Real*, Int*),
             Real t, Real p, const Real* z, const std::array<Int, 6>& r) const {
     // A slot the results left without its state has no properties.
-    if (!(t < rmiss && p < rmiss)) return rmiss;
+    if (!(dms::below_marker(t, rmiss) && dms::below_marker(p, rmiss))) return rmiss;
     Int n = e.ncc, code = 1, st = 0;
     Real v = 0.0, dv = 0.0;
     f(&t, &p, z, &n, e.ids, r.data(), &level, &ctrl, &code, &v, &dv, &st);
@@ -276,7 +277,7 @@ struct SmProps {
   Real vol(void (*f)(const Real*, const Real*, const Real*, const Int*, const Int*, const Int*, const Int*,
                      const Int*, Real*, Real*, Int*),
            Real t, Real p, const Real* z, const std::array<Int, 6>& r) const {
-    if (!(t < rmiss && p < rmiss)) return 0.0;
+    if (!(dms::below_marker(t, rmiss) && dms::below_marker(p, rmiss))) return 0.0;
     Int n = e.ncc, code = 1, st = 0;
     Real v = 0.0, dv = 0.0;
     f(&t, &p, z, &n, e.ids, r.data(), &level, &code, &v, &dv, &st);
@@ -301,7 +302,7 @@ struct SmValues {
   Real rmiss;
   Int u(Int q) const { return SmWriter::unit_index(q); }
   void put(Real v, Int q) {
-    o.real(0, v < rmiss ? results::summary_value(q, v) : v);
+    o.real(0, dms::below_marker(v, rmiss) ? results::summary_value(q, v) : v);
     o.integer(8, u(q));
   }
   // A value that is not there: zero, not converted, with the unit index.
@@ -357,8 +358,8 @@ void sm_returns(SmWriter& w, const SmLists& l, const SmEquipment& e, const SmPro
     // Without the results' own vapour fraction and liquid split of the return, its flows say them.
     const Real lf = l.r(109, s), vflow = l.r(112, s), l1f = l.r(110, s);
     Real vf = l.r(1035, j), b = l.r(1039, j);
-    if (!(vf < pp.rmiss) && lf < pp.rmiss && vflow < pp.rmiss && lf + vflow > 0.0) vf = vflow / (lf + vflow);
-    if (!(b < pp.rmiss) && lf < pp.rmiss && l1f < pp.rmiss) b = lf > 0.0 ? l1f / lf : 1.0;
+    if (!dms::below_marker(vf, pp.rmiss) && dms::below_marker(lf, pp.rmiss) && dms::below_marker(vflow, pp.rmiss) && lf + vflow > 0.0) vf = vflow / (lf + vflow);
+    if (!dms::below_marker(b, pp.rmiss) && dms::below_marker(lf, pp.rmiss) && dms::below_marker(l1f, pp.rmiss)) b = lf > 0.0 ? l1f / lf : 1.0;
     const std::vector<Real> x = l.comps(123, s, e.ncc), x1 = l.comps(124, s, e.ncc), x2 = l.comps(125, s, e.ncc),
                             y = l.comps(126, s, e.ncc);
     const bool all_vapour = std::abs(vf - 1.0) < pp.floor, no_vapour = vf < 1e-20;
@@ -546,7 +547,7 @@ void sm_stage_densities(SmWriter& w, const SmLists& l, const SmEquipment& e, SmV
   for (Int k = 1; k <= e.nstg; ++k) {
     const Real rho = l.r(1058, k), mw = l.r(1065, k);
     // A stage without liquid has no molecular weight to turn its mass density into a molar one.
-    v.put(rho < v.rmiss && mw < v.rmiss && mw != 0.0 ? rho / mw : v.rmiss, kQMolarDensity);
+    v.put(dms::below_marker(rho, v.rmiss) && dms::below_marker(mw, v.rmiss) && mw != 0.0 ? rho / mw : v.rmiss, kQMolarDensity);
     v.put(l.r(1069, k), kQMolarDensity);
     if (two) {
       v.put(l.r(1067, k), kQMolarDensity);
@@ -571,7 +572,7 @@ void sm_equipment(SmWriter& w, const SmLists& l, const SmEquipment& e) {
   const Int px = e.three ? w.props({{36, 0}, {37, 0}, {38, 0}, {39, 0}}, false) : w.props({{36, 0}, {39, 0}}, false);
   if (e.npa != 0) sm_returns(w, l, e, pp, v, z, px);
   bool bottom = false;
-  for (Int k = 96; k <= 103; ++k) bottom = bottom || l.at(k) < pp.rmiss;
+  for (Int k = 96; k <= 103; ++k) bottom = bottom || dms::below_marker(l.at(k), pp.rmiss);
   if (bottom) sm_bottom(w, l, e, pp, v);
   if (e.nr != 0) sm_feeds(w, e, v, px);
   if (!e.three && e.fw) sm_free_water(w, l, e, pp, v);

@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/llex/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
@@ -89,7 +90,7 @@ void reflux_liquid(const Equipment& e, Real& vm, Real& f) {
     const Real v1 = e.voll(1, e.X(e.x1, 1), e.PR(1)), v2 = e.second_liquid(1);
     const Real net = e.L(1) - e.ld[0];
     vm = e.ratio((e.L1(1) - e.d1[0]) * v1 + (e.L2(1) - e.d2[0]) * v2, net);
-    f = vm != e.rmiss ? vm * net : e.rmiss;
+    f = dms::not_marker(vm, e.rmiss) ? vm * net : e.rmiss;
     return;
   }
   vm = e.voll(1, e.X(e.x, 1), e.PR(1));
@@ -106,7 +107,7 @@ void condenser(Equipment& e, Int b0) {
   put_equipment(e, b0 + 1, {0.0, 1.0, e.T(2), e.T(1), e.P(1), e.q[0]}, "** CONDENSER **");
   Real vm = 0.0, f = 0.0;
   reflux_liquid(e, vm, f);
-  put_equipment(e, b0 + 7, {0.0, 1.0, e.P(1), e.P(2), f, vm != e.rmiss ? e.ratio(e.mw(e.x, 1), vm) : e.rmiss},
+  put_equipment(e, b0 + 7, {0.0, 1.0, e.P(1), e.P(2), f, dms::not_marker(vm, e.rmiss) ? e.ratio(e.mw(e.x, 1), vm) : e.rmiss},
                 "** CONDENSER REFLUX PUMP **");
 }
 
@@ -126,7 +127,7 @@ void reboiler(Equipment& e, Int b0) {
       const Real v1 = e.voll(s, e.X(e.x1, s), e.PR(s)), v2 = e.second_liquid(s);
       const Real net = e.L(s) - e.ld[s - 1];
       vm = e.ratio((e.L1(s) - e.d1[s - 1]) * v1 + (e.L2(s) - e.d2[s - 1]) * v2, net);
-      f = vm != e.rmiss ? vm * net : e.rmiss;
+      f = dms::not_marker(vm, e.rmiss) ? vm * net : e.rmiss;
     } else {
       vm = e.voll(s, e.X(e.x, s), e.PR(s));
       f = vm * e.L(s);
@@ -140,10 +141,10 @@ void reboiler(Equipment& e, Int b0) {
     } else {
       vm = e.voll(n, e.X(e.x, n), e.PR(n));
     }
-    f = vm != e.rmiss ? e.realv(109) * vm : e.rmiss;
+    f = dms::not_marker(vm, e.rmiss) ? e.realv(109) * vm : e.rmiss;
     mw = e.mw(e.x, n);
   }
-  put_equipment(e, b0 + 19, {0.0, -Real(n), pa, pb, f, vm != e.rmiss ? e.ratio(mw, vm) : e.rmiss},
+  put_equipment(e, b0 + 19, {0.0, -Real(n), pa, pb, f, dms::not_marker(vm, e.rmiss) ? e.ratio(mw, vm) : e.rmiss},
                 "** REBOILER PUMP **");
 }
 
@@ -153,7 +154,7 @@ void accumulator(Equipment& e, Int b0) {
   if (e.nphase == 3) {
     const Real v1 = e.voll(1, e.X(e.x1, 1), e.PR(1)), v2 = e.second_liquid(1);
     vm = e.ratio(v1 * e.L1(1) + v2 * e.L2(1), e.L(1));
-    f = vm != e.rmiss ? e.L(1) * vm : e.rmiss;
+    f = dms::not_marker(vm, e.rmiss) ? e.L(1) * vm : e.rmiss;
   } else {
     vm = e.voll(1, e.X(e.x, 1), e.PR(1));
     f = (e.L(1) + e.ld[0]) * vm;
@@ -166,7 +167,7 @@ void accumulator(Equipment& e, Int b0) {
   }
   put_equipment(e, b0 + 25,
                 {0.0, 1.0, e.P(1), vv * e.v[0], f, e.ratio(e.mw(e.y, 1), vv),
-                 vm != e.rmiss ? e.ratio(e.mw(e.x, 1), vm) : e.rmiss, e.T(1)},
+                 dms::not_marker(vm, e.rmiss) ? e.ratio(e.mw(e.x, 1), vm) : e.rmiss, e.T(1)},
                 "** ACUMULATOR **");
 }
 
@@ -182,7 +183,7 @@ void heaters(Equipment& e) {
 
 void decanters(Equipment& e) {
   const Int nd = e.intv(intv::DEC_COUNT);
-  if (nd < 1 || nd == input::imiss()) return;
+  if (nd < 1 || !dms::given(nd)) return;
   for (Int d = 1; d <= nd; ++d) {
     const Int m = e.intv(e.intv(intv::DEC_STAGES) + d - 1);
     if (m < 1 || m > e.nstg) continue;

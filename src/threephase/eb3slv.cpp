@@ -82,10 +82,10 @@ void start_fractions(EbSystem& s, Real ce) {
       Real S = 0.0;
       Int n = 0;
       for (Int e = dp(m); e < dp(m + 1); ++e)
-        if (fr(e) < rmiss) S += fr(e), ++n;
+        if (dms::below_marker(fr(e), rmiss)) S += fr(e), ++n;
       const Int free = len(dp, m) - n;
       for (Int e = dp(m); e < dp(m + 1); ++e)
-        if (fr(e) >= rmiss) fr(e) = (1.0 - S) / Real(free);
+        if (dms::marker_or_above(fr(e), rmiss)) fr(e) = (1.0 - S) / Real(free);
     };
     list(flag(s.pl1, m), 1, s.dp1, s.fr1, s.g1);
     list(flag(s.pl2, m), 2, s.dp2, s.fr2, s.g2);
@@ -148,7 +148,7 @@ void pumparound_fractions(EbSystem& s) {
     const Int n = s.nsd + p;
     // Before the first outside pass a pumparound without a value starts half vaporised; any
     // other time its fraction is its item's.
-    if (KDXR_KDXRC8.i(kdxrc8::NEWCOL) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0 && std::fabs(f) >= rmiss) {
+    if (KDXR_KDXRC8.i(kdxrc8::NEWCOL) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0 && dms::beyond_markers(f, rmiss)) {
       f = 0.5;
       continue;
     }
@@ -239,7 +239,7 @@ class VariedHeld {
     Real was;
   };
   void hold(bool has, const IVec& dp, const RVec& fr, RVec g, Int m, Real rmiss) {
-    if (!has || len(dp, m) == 0 || std::fabs(g(dp(m))) < rmiss) return;
+    if (!has || len(dp, m) == 0 || dms::within_markers(g(dp(m)), rmiss)) return;
     given_.push_back({g, dp(m), g(dp(m))});
     g(dp(m)) = std::clamp(fr(dp(m)), 0.0, 1.0);
   }

@@ -733,8 +733,8 @@ Real eb3_first_fraction(const EbSystem& s, Int m, int phase, bool start) {
   const bool other = phase == 1 ? flag(s.pl2, m) : flag(s.pl1, m);
   const RVec& g1 = s.g1;
   const RVec& g2 = s.g2;
-  const bool miss1 = len(s.dp1, m) == 0 || std::fabs(g1(s.dp1(m))) >= rmiss;
-  const bool miss2 = len(s.dp2, m) == 0 || std::fabs(g2(s.dp2(m))) >= rmiss;
+  const bool miss1 = len(s.dp1, m) == 0 || dms::beyond_markers(g1(s.dp1(m)), rmiss);
+  const bool miss2 = len(s.dp2, m) == 0 || dms::beyond_markers(g2(s.dp2(m)), rmiss);
   // Free water on a two-phase column refluxes its water by its own row: only liquid 1 is fixed.
   const bool ok = !other || (c1 < 0 && c2 < 0 && cl == 0 && miss1 && miss2) || (phase == 1 && !three && fw);
   if (!ok) return rmiss;
@@ -847,7 +847,7 @@ void EB3XTV(EbSystem& s, RVec x) {
       Real S = 0.0, T = 0.0;
       Int n = 0;
       for (Int e = dp(m); e < dp(m + 1); ++e) {
-        if (fr(e) < c.rmiss) {
+        if (dms::below_marker(fr(e), c.rmiss)) {
           x(col(e)) = fr(e), S += fr(e);
         } else {
           T += x(col(e)), ++n;
@@ -855,7 +855,7 @@ void EB3XTV(EbSystem& s, RVec x) {
       }
       if (n == 0) return;
       for (Int e = dp(m); e < dp(m + 1); ++e)
-        if (fr(e) >= c.rmiss) fr(e) = x(col(e)) = T > 0.0 ? x(col(e)) * (1.0 - S) / T : (1.0 - S) / Real(n);
+        if (dms::marker_or_above(fr(e), c.rmiss)) fr(e) = x(col(e)) = T > 0.0 ? x(col(e)) * (1.0 - S) / T : (1.0 - S) / Real(n);
     };
     project(p.a(m), 1, s.dp1, s.fr1, s.g1, [&](Int e) { return p.f1(m, e); });
     project(p.b(m), 2, s.dp2, s.fr2, s.g2, [&](Int e) { return p.f2(m, e); });

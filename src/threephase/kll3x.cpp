@@ -26,6 +26,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/flash/entries.h"
 #include "engine/numerics/numerics.h"
 #include "engine/props/ppbase.h"
@@ -267,7 +268,7 @@ bool user_kll(Item& it, Real t, std::vector<Real>& kll) {
   if (a.basis) *a.basis = basis;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Real& k : kll) {
-    if (std::isnan(k) || !(k < miss)) return refuse("THE ROUTINE LEFT A VALUE THAT IS NO K-VALUE.");
+    if (std::isnan(k) || !dms::below_marker(k, miss)) return refuse("THE ROUTINE LEFT A VALUE THAT IS NO K-VALUE.");
     k = std::clamp(k, kAlphaMin, kAlphaMax);
   }
   return true;

@@ -11,6 +11,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -159,13 +160,13 @@ void specifications(const Net& n) {
     const Int k = KDXR_RDIBAS.i(1);
     const Real d = distillate(n, k);
     spec_word(k, 6, 1, 2) = d;
-    if (KDXR_RDRMOL.r(11) < miss && ftot != 0.0) KDXR_RDRMOL.r(11) = d / ftot;
+    if (dms::below_marker(KDXR_RDRMOL.r(11), miss) && ftot != 0.0) KDXR_RDRMOL.r(11) = d / ftot;
   }
   if (wanted(2)) {
     const Int k = KDXR_RDIBAS.i(2);
     const Real b = bottoms(n, k);
     spec_word(k, 7, 3, 4) = b;
-    if (KDXR_RDRMOL.r(12) < miss && ftot != 0.0) KDXR_RDRMOL.r(12) = b / ftot;
+    if (dms::below_marker(KDXR_RDRMOL.r(12), miss) && ftot != 0.0) KDXR_RDRMOL.r(12) = b / ftot;
   }
   if (wanted(3)) {
     const Int k = KDXR_RDIBAS.i(10);
@@ -208,12 +209,12 @@ void side_draws(const Net& n) {
       if (l1) w += f1 * n.L1(u, k);
       if (l2) w += f2 * n.L2(u, k);
       a.wsdlt(u) = w;
-      if (a.sdrlt(u) < miss && a.dsdlt(u) != 0.0) a.sdrlt(u) = w / a.dsdlt(u);
+      if (dms::below_marker(a.sdrlt(u), miss) && a.dsdlt(u) != 0.0) a.sdrlt(u) = w / a.dsdlt(u);
     }
     if (on(a.lv(u)) && a.ksdv(u) < -2) {
       const Real w = n.prodv(u) * n.V(u, a.ibsv(u));
       a.wsdv(u) = w;
-      if (a.sdrv(u) < miss && a.dsdv(u) != 0.0) a.sdrv(u) = w / a.dsdv(u);
+      if (dms::below_marker(a.sdrv(u), miss) && a.dsdv(u) != 0.0) a.sdrv(u) = w / a.dsdv(u);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
@@ -59,7 +60,7 @@ void SMPPRT(const Int& final, const Word* name, const Int& nc, const Int& n, con
     if (three) line += fmt::E(beta(i), 13, 5);
     history(line);
   }
-  if (on(final) && realv && realv[213 - 1] != DMS_RGLOB.r(dmsw::RMISS)) {
+  if (on(final) && realv && dms::not_marker(realv[213 - 1], DMS_RGLOB.r(dmsw::RMISS))) {
     history("");
     history(fmt::X(7) + "COLD SUMP TO HOT SUMP FLOW =" + fmt::ES(realv[213 - 1], 14, 6) + " (<0 for HOT TO COLD)");
   }

@@ -37,6 +37,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
@@ -1342,7 +1343,7 @@ void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Real* p
     ds.dxp = r34 ? r34 : (d.has(34) ? d.wr(34) : nullptr);
     // Without a tolerance of its own the end check holds the specifications to the design loop's.
     const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-    ds.tol = lrealv >= 133 && realv[132] < miss ? realv[132] : design_tolerance(UU_KDXRC7.r(1));
+    ds.tol = lrealv >= 133 && dms::below_marker(realv[132], miss) ? realv[132] : design_tolerance(UU_KDXRC7.r(1));
     if (!bind_design(d, iv, sc)) return;
   }
   d.arg2 = arg2, d.blkctl = blkctl, d.intv_all = iv, d.realv_all = RVec(realv, lrealv);

@@ -203,7 +203,7 @@ void prepare(Pass& s) {
   if (failed()) return;
   // The chemistry's reference value, when not given: the largest |ln K| of its equilibrium data at
   // the column's state, at least 1.
-  if (UU_RDREA2.i(17) != 0 && !(DU_RDREA4.r(2) < DMS_RGLOB.r(dmsw::RMISS))) {
+  if (UU_RDREA2.i(17) != 0 && !dms::given(DU_RDREA4.r(2))) {
     s.calls.chemistry();
     if (failed()) return;
   }

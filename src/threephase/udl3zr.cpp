@@ -16,6 +16,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
@@ -367,7 +368,7 @@ bool dried_up(Run& r) {
   const EndState e = r.calls.end_state();
   bool dry = false;
   for (Int j = 1; j <= e.nstg; ++j) {
-    if (e.thr.size() >= j && !(e.thr(j) < e.rmiss)) continue;
+    if (e.thr.size() >= j && !dms::below_marker(e.thr(j), e.rmiss)) continue;
     dry = dry || (j != e.no_liquid_test && std::fabs(e.L(j) - e.lfloor) <= e.rsmall) ||
           ((j != 1 || e.vapour_test_top) && std::fabs(e.V(j) - e.vfloor) <= e.rsmall);
   }

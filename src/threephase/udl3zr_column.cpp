@@ -10,6 +10,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/du/du.h"
 #include "engine/du/records.h"
@@ -1081,7 +1082,7 @@ class ColumnCalls : public Calls {
   }
   // The design-specification tolerance: REALV word 133, or the design loop's own.
   Real design_tol() const {
-    return lrealv_ >= 133 && realv_[132] < DMS_RGLOB.r(dmsw::RMISS) ? realv_[132] : design_tolerance(UU_KDXRC7.r(1));
+    return lrealv_ >= 133 && dms::given(realv_[132]) ? realv_[132] : design_tolerance(UU_KDXRC7.r(1));
   }
   // The manipulated variables into the column (2), or read back from it (3).
   void vary_values(Int mode) {

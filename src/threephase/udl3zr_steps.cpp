@@ -20,6 +20,7 @@
 #include "src/shared/message.h"
 #include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
+#include "engine/dms/given.h"
 
 namespace kdx::udl3zr {
 namespace {
@@ -51,7 +52,7 @@ void reactions(Int nc, IVec rxtype, RMat coef, Real floor, IVec cls) {
 std::vector<Int> dried_up(const EndState& s) {
   std::vector<Int> out;
   for (Int j = 1; j <= s.nstg; ++j) {
-    if (s.thr.size() >= j && !(s.thr(j) < s.rmiss)) continue;
+    if (s.thr.size() >= j && !dms::below_marker(s.thr(j), s.rmiss)) continue;
     const bool liq = j != s.no_liquid_test && std::fabs(s.L(j) - s.lfloor) <= s.rsmall;
     const bool vap = (j != 1 || s.vapour_test_top) && std::fabs(s.V(j) - s.vfloor) <= s.rsmall;
     if (liq || vap) out.push_back(j);
@@ -67,7 +68,7 @@ void convergence_failure(const EndState& s, Int& status) {
   // decomposition, a system not square) is the column's convergence failure: the solve's message
   // stands, and the block ends tolerated, its results and this advice kept.
   if (status == 0 || status == kCmbalFailed) status = kComponentBalanceFailed;
-  const bool thermo = s.sump && s.sump_flow < s.rmiss && s.sump_flow > -s.rsmall;
+  const bool thermo = s.sump && dms::below_marker(s.sump_flow, s.rmiss) && s.sump_flow > -s.rsmall;
   std::vector<std::string> lines;
   if (thermo)
     lines = {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS,",
@@ -102,7 +103,7 @@ void dried_message(const EndState& s, const std::vector<Int>& stages, Int& statu
 }
 
 void subcooled(const EndState& s, Int& status) {
-  if (!(s.tsub < s.rmiss) || s.tsub <= s.t1 || s.ratebased) return;
+  if (!dms::below_marker(s.tsub, s.rmiss) || s.tsub <= s.t1 || s.ratebased) return;
   if (status == 0) status = kSubcoolingAboveBubble;
   message(name8("UDL3ZR"), 2, 5, block_level(),
           {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
@@ -168,7 +169,7 @@ void ionic_split(const EndState& s, Int& status) {
 // Step 12. The finding is reported whatever came before; its code only stands when nothing
 // failed earlier, so a dried-up or unconverged column is not reported as a condenser finding.
 void condenser(const EndState& s, Int& status) {
-  if (!(s.tcond < s.rmiss) || s.ratebased) return;
+  if (!dms::below_marker(s.tcond, s.rmiss) || s.ratebased) return;
   const Real d = s.tcond - s.t1;
   if (std::fabs(d) <= 0.001) return;
   const Int code = d < -0.001 ? (s.exporting ? kCondenserSubcooledWarning : kCondenserSubcooled)
@@ -206,7 +207,7 @@ void vary_end(const VaryEnd& v, Int& status) {
   Int at = 0;
   for (Int i = 1; i <= n; ++i) {
     if (v.active(i) != 1) continue;
-    if (!(v.lower(i) < v.rmiss) || !(v.upper(i) < v.rmiss)) {
+    if (!dms::below_marker(v.lower(i), v.rmiss) || !dms::below_marker(v.upper(i), v.rmiss)) {
       within = false;
       continue;
     }

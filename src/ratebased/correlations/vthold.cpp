@@ -18,6 +18,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/montz.h"
 #include "src/ratebased/correlations/area.h"
 #include "src/ratebased/correlations/brf92.h"
@@ -147,8 +148,8 @@ bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char*
       }
       break;
     case 4:  // the holdups given in percent of the free volume
-      if (pl < rmiss) o.hl = pl * vol * eps / 100.0;
-      if (pv < rmiss) o.hv0 = pv * vol * eps / 100.0;
+      if (dms::below_marker(pl, rmiss)) o.hl = pl * vol * eps / 100.0;
+      if (dms::below_marker(pv, rmiss)) o.hv0 = pv * vol * eps / 100.0;
       return true;
     case 5:
     case 6: {

@@ -24,6 +24,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/numerics/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
@@ -682,7 +683,7 @@ Real surface_tension(Real t, Real p, const std::vector<Real>& x, const std::vect
   const Int lv = level();
   PPMON_SRFTNY(&t, &p, x.data(), y.data(), &nn, idx, opt, &lv, &v, &st);
   if (st != 0) return kNaN;
-  if (v == 0.0 || v == DMS_RGLOB.r(dmsw::RMISS)) return 0.01;
+  if (v == 0.0 || dms::is_marker(v, DMS_RGLOB.r(dmsw::RMISS))) return 0.01;
   return v;
 }
 

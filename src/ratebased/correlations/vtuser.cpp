@@ -29,6 +29,7 @@
 #include "engine/dms/docall.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/given.h"
 #include "engine/flash/records.h"
 #include "src/ratebased/correlations/guard.h"
 #include "src/ratebased/correlations/vtuser.h"
@@ -183,7 +184,7 @@ void call_user(int kind, void* const* user, Int* intv, Real* realv, Int mode, bo
                Real* deriv, const Int* flags, Real* work) {
   const KindLayout& k = kLayouts[kind];
   const bool first_order = mode >= 2;
-  if (first_order && deriv[0] != DMS_RGLOB.r(dmsw::RMISS)) {
+  if (first_order && dms::not_marker(deriv[0], DMS_RGLOB.r(dmsw::RMISS))) {
     expand(kind, user, uref, ustate, deriv);
     return;
   }

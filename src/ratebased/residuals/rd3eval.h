@@ -11,6 +11,7 @@
 #include "core/types.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "src/shared/layout_trace.h"
 #include "src/ratebased/correlations/vtcorr.h"
@@ -118,7 +119,7 @@ class Residuals : public Sink {
       cls_.push_back(L.v(i));
     }
     const Real r = VT_VTGPAR.r(vtgpar::LAMBDA), rend = VT_VTGPAR.r(vtgpar::LAMBDA0);
-    if (!(r <= 0 || r >= rmiss_ || r == 1.0) && rend != 1.0) ba_ = 0.99 * (r - 1) / (rend - 1), bb_ = 1 - ba_;
+    if (!(r <= 0 || dms::marker_or_above(r, rmiss_) || r == 1.0) && rend != 1.0) ba_ = 0.99 * (r - 1) / (rend - 1), bb_ = 1 - ba_;
     const Real rs = std::fabs(VT_VTGPAR.r(vtgpar::AVG_RAMP)) * Real(sh.nstg);
     ns_ = Int(rs), g_ = 1.0 / (rs + 1e-5);
     VT_CORERR.i(corerr::NEG_DIFF) = VT_CORERR.i(corerr::NEG_TCON) = 0;

@@ -15,6 +15,7 @@
 #include "core/views.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/dms/given.h"
 #include "engine/props/pputl.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
@@ -50,7 +51,7 @@ Real molweight(Int comp) {
 Real rate_constant(const Kin& k, Int j, Real t) {
   const Real t0 = k.t0(j), lk0 = std::log(std::fabs(k.k0(j)));
   const Real e = k.eact(j) / k.rgas;
-  if (t0 != k.miss && t0 != 0.0) return lk0 + k.nexp(j) * std::log(t / t0) - e * (1.0 / t - 1.0 / t0);
+  if (dms::not_marker(t0, k.miss) && t0 != 0.0) return lk0 + k.nexp(j) * std::log(t / t0) - e * (1.0 / t - 1.0 / t0);
   return lk0 + k.nexp(j) * std::log(t) - e / t;
 }
 
@@ -141,7 +142,7 @@ void one_row(const Kin& k, Int j, bool vapour, Real r, Real t, Real p, Real h, b
 
 // Step 2: the holdup of a phase from its residence time when one is given.
 Real holdup(Int& kbasis, Real& h, Real tau, Real flow, Real miss) {
-  if (tau != miss) h = flow * tau, kbasis = 3;
+  if (dms::not_marker(tau, miss)) h = flow * tau, kbasis = 3;
   return h == 0.0 ? kTinyHold : h;
 }
 

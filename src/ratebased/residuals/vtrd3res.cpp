@@ -331,8 +331,8 @@ void Residuals::correlations(Int j) {
   Real* mw = &plex(DMS_IPOFF1.i(dmsw::MW) + 1).r;
   Int nover = 0, ocode[2] = {0, 0};
   Real oval[2] = {0, 0};
-  if (sl_.gdiam > 0.0 && sl_.gdiam < rmiss_) ocode[nover] = 1, oval[nover++] = sl_.gdiam;
-  if (sl_.rtype == 2 && sl_.hetp2 > 0.0 && sl_.hetp2 < rmiss_) ocode[nover] = 12, oval[nover++] = sl_.hetp2;
+  if (dms::positive_below_marker(sl_.gdiam, rmiss_)) ocode[nover] = 1, oval[nover++] = sl_.gdiam;
+  if (sl_.rtype == 2 && dms::positive_below_marker(sl_.hetp2, rmiss_)) ocode[nover] = 12, oval[nover++] = sl_.hetp2;
   std::vector<Real> refl(size_t(nc_ + 2)), refv(size_t(nc_ + 2));
   for (Int i = 1; i <= nc_; ++i) refl[size_t(i - 1)] = xc_[size_t(i - 1)], refv[size_t(i - 1)] = yc_[size_t(i - 1)];
   refl[size_t(nc_)] = tl, refv[size_t(nc_)] = tv, refl[size_t(nc_ + 1)] = refv[size_t(nc_ + 1)] = p;
@@ -702,7 +702,7 @@ Real Residuals::given_holdup(bool liquid, Real& per_flow) const {
   const Int wt = KDXR_RDREAC.i(liquid ? 25 : 22), wh = KDXR_RDREAC.i(liquid ? 24 : 21);
   const Real tau = wt >= 1 ? A.rw(wt, j) : rmiss_;
   per_flow = 0;
-  if (tau < rmiss_) return (per_flow = tau) * (liquid ? lc_ : vc_);
+  if (dms::below_marker(tau, rmiss_)) return (per_flow = tau) * (liquid ? lc_ : vc_);
   return wh >= 1 ? A.rw(wh, j) : 0.0;
 }
 
@@ -1047,14 +1047,14 @@ Real Residuals::feed_ratio_basis(Int basis) const {
   const Int* in = a_.intv;
   std::vector<Int> comps, feeds;
   const Int ncomp = in[211 - 1], nfeed = in[213 - 1];
-  if (ncomp != im && ncomp > 0) {
+  if (dms::position_given(ncomp, im)) {
     for (Int k = 1; k <= ncomp; ++k)
       for (Int i = 1; i <= nc_; ++i)
         if (A.comps()[i - 1] == in[in[212 - 1] + k - 2]) comps.push_back(i);
   } else {
     for (Int i = 1; i <= nc_; ++i) comps.push_back(i);
   }
-  if (nfeed != im && nfeed > 0) {
+  if (dms::position_given(nfeed, im)) {
     for (Int k = 1; k <= nfeed; ++k) feeds.push_back(in[in[214 - 1] + k - 2]);
   } else {
     for (Int f = 1; f <= sh.nin; ++f) feeds.push_back(f);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/caupdt.h"
@@ -128,7 +129,7 @@ class Design {
   // Component selections: the spec components (count MI: all) and the base components.
   Int select(Int* mask, Int count, const Int* list, Int k, Int col0, Int step) const {
     for (Int i = 0; i < w_.nc; ++i) mask[i] = 0;
-    if (count == w_.mi) {
+    if (dms::is_marker(count, w_.mi)) {
       for (Int i = 0; i < w_.nc; ++i) mask[i] = -1;
       return w_.nc;
     }
@@ -198,7 +199,7 @@ class Design {
     }
     return out;
   }
-  bool has_stage(Int k) const { return a_.stage[k - 1] != w_.mi; }
+  bool has_stage(Int k) const { return dms::not_marker(a_.stage[k - 1], w_.mi); }
   Stream flow_stage_stream(Int k) const {
     const Int j = a_.stage[k - 1], side = side_of(a_.phase[k - 1]), k0 = -tab(a_.strlist, k, 1);
     if (side == 0) return Stream{};
@@ -576,7 +577,7 @@ void VTDSPC(Int* iv, Real* x, Int& r, Real* f, Int& inz, Real* aj, Int* comps, R
       const Int code = type[k - 1];
       if (code >= 1 && code <= 47) d.evaluate(k, z, g);
       rb[store + k - 1 - 1] = z;
-      if (g != w.mr && eqflag[k - 1] > 0 && code <= 29) f[r++] = g;
+      if (dms::not_marker(g, w.mr) && eqflag[k - 1] > 0 && code <= 29) f[r++] = g;
     }
     d.split_rows([&](Int e, Int, Int, Real total, Real ratio) { f[r++] = lsf[e - 1] - total * ratio; });
     if (mode == 1) return;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/sizing/records.h"
 #include "engine/upp/upp.h"
@@ -262,7 +263,7 @@ void VTRXNT(Int& k, Int* iv, Real* x, Real& g, Int& inz, Real* aj, Int* comps, R
     for (Int j = 0; j < pr.ns(); ++j) side1[j] = side2[j] = 0.0;
     s1 = pr.evaluate_side(1, side1);
     if (c != 0) s2 = pr.evaluate_side(2, side2);
-    if (sigma >= mr) sigma = std::max(1.0, std::fabs(t));
+    if (dms::marker_or_above(sigma, mr)) sigma = std::max(1.0, std::fabs(t));
     const Real A = s1, B = s2;
     tcoef = -1.0;
     switch (c) {

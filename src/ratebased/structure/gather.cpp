@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -167,7 +168,7 @@ void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vecto
   const auto width = [&](const std::vector<Int>& first, Int per, Int extra) {
     Int c = 0;
     for (Int k : first)
-      if (k != ls.imiss) c = std::max(c, std::abs(k));
+      if (dms::not_marker(k, ls.imiss)) c = std::max(c, std::abs(k));
     return per * c + extra;
   };
   const std::vector<Int> c1 = r.iw(KDXR_RDWORK.i(67), nd), s1 = r.iw(KDXR_RDWORK.i(68), nd),
@@ -177,7 +178,7 @@ void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vecto
   ls.dscols[1] = std::max<Int>(width(s1, 2, 2), 4);
   Int c2 = width(std::vector<Int>(b1.begin(), b1.begin() + std::min<Int>(nd, Int(b1.size()))), 1, 0);
   for (Int k = 1; k <= nd && 2 * nd + k <= Int(b1.size()); ++k)
-    if (const Int m = b1[size_t(2 * nd + k - 1)]; m != ls.imiss) c2 = std::max(c2, m);
+    if (const Int m = b1[size_t(2 * nd + k - 1)]; dms::not_marker(m, ls.imiss)) c2 = std::max(c2, m);
   ls.dscols[2] = 3 * c2 + 3;
   ls.dscomp = r.iw(KDXR_RDWORK.i(67), nd * ls.dscols[0]);
   ls.dsstr = r.iw(KDXR_RDWORK.i(68), nd * ls.dscols[1]);
@@ -210,14 +211,14 @@ void ratio_feeds(const Areas& a, const Shape& sh, Lists& ls) {
   ls.rfeeds.clear(), ls.rcomps.clear();
   if (!a.intv) return;
   const Int im = DMS_GLOBAL.i(dmsw::IMISS), ncomp = a.intv[211 - 1], nfeed = a.intv[213 - 1];
-  if (ncomp != im && ncomp > 0) {
+  if (dms::position_given(ncomp, im)) {
     for (Int k = 1; k <= ncomp; ++k)
       for (Int i = 1; i <= Int(ls.compno.size()); ++i)
         if (ls.compno[size_t(i - 1)] == a.intv[a.intv[212 - 1] + k - 2]) ls.rcomps.push_back(i);
   } else {
     for (Int i = 1; i <= sh.nc; ++i) ls.rcomps.push_back(i);
   }
-  if (nfeed != im && nfeed > 0) {
+  if (dms::position_given(nfeed, im)) {
     for (Int k = 1; k <= nfeed; ++k)
       if (const Int f = a.intv[a.intv[214 - 1] + k - 2]; f >= 1 && f <= sh.nin) ls.rfeeds.push_back(f);
   } else {

@@ -177,7 +177,7 @@ Int Layout::nld(Int j) const { return at(ls_.lsd, j + 1, "liquid draw index") - 
 Int Layout::nvd(Int j) const { return at(ls_.vsd, j + 1, "vapour draw index") - first_vd(j); }
 Real Layout::ldval(Int m) const { return at(ls_.lsdval, m, "liquid draw value"); }
 Real Layout::vdval(Int m) const { return at(ls_.vsdval, m, "vapour draw value"); }
-bool Layout::xvfrac(Int j) const { return seg(j).xv < ls_.rmiss && seg(j).f2 && seg(j).f0; }
+bool Layout::xvfrac(Int j) const { return dms::below_marker(seg(j).xv, ls_.rmiss) && seg(j).f2 && seg(j).f0; }
 bool Layout::fldapp(Int j, const Context& c) const {
   return (c.t1 >= 2 && c.t1 <= 4) || (c.nbf > 0 && j == c.nbf);
 }

@@ -23,6 +23,7 @@
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "engine/dms/given.h"
 
 namespace kdx::vt {
 namespace {
@@ -410,13 +411,13 @@ Real estimate(const Layout& lay, Values& st, const Item& e, Real v, Real rmiss) 
     st.get({K::PRES, j}, x);
     return x;
   };
-  if (e.kind == K::PDROP && (v == 0 || v >= rmiss)) {
+  if (e.kind == K::PDROP && (v == 0 || dms::marker_or_above(v, rmiss))) {
     Real d = e.j < sh.nstg ? std::fabs(p(e.j + 1) - p(e.j)) : 0;
     if (d == 0) d = 0.01 * p(e.j);
     st.set(e, d);
     return d;
   }
-  if (e.kind == K::PRES_BOT && (v <= 0 || v >= rmiss)) {
+  if (e.kind == K::PRES_BOT && (v <= 0 || dms::marker_or_above(v, rmiss))) {
     const Real x = 2 * p(sh.nstg) - p(sh.nstg - 1);
     st.set(e, x);
     return x;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "src/ratebased/structure/layout.h"
+#include "engine/dms/given.h"
 
 namespace kdx::vt {
 
@@ -267,12 +268,12 @@ void Rows::transfer_rows(Int j, const Context& c) {
   const Real vh = j <= Int(ls.vholdval.size()) ? ls.vholdval[size_t(j - 1)] : ls.rmiss;
   if (c.hl) {
     row({K::LHOLDUP, j}), col(b.lhld);
-    if (s.f0 && lh < ls.rmiss) col(w.lf);
+    if (s.f0 && dms::below_marker(lh, ls.rmiss)) col(w.lf);
     col(holdup_col(j, true));
   }
   if (c.hv) {
     row({K::VHOLDUP, j}), col(b.vhld);
-    if (s.f2 && vh < ls.rmiss) col(w.vf);
+    if (s.f2 && dms::below_marker(vh, ls.rmiss)) col(w.vf);
     col(holdup_col(j, false));
   }
 }
@@ -717,7 +718,7 @@ void Rows::draw_rows(Int j) {
       row({K::LQSDRBL, j}), run(b.lm, L.nl() + 1), col(b.lsdr);
       if (s.dl == 2) col(lsdf_);
       --nl;
-    } else if (s.dl == 0 && L.nld(j) > 0 && (sh.cc == 1 || j != sh.r3x6[1]) && L.ldval(L.first_ld(j)) >= ls.rmiss) {
+    } else if (s.dl == 0 && L.nld(j) > 0 && (sh.cc == 1 || j != sh.r3x6[1]) && dms::marker_or_above(L.ldval(L.first_ld(j)), ls.rmiss)) {
       row({K::LQSDRBL, j}), col(b.lsdr);
       --nl;
     }
@@ -727,7 +728,7 @@ void Rows::draw_rows(Int j) {
       row({K::VPSDRBL, j}), run(b.vm, L.nv() + 1), col(b.vsdr);
       if (s.dv == 2) col(vsdf_);
       --nv;
-    } else if (s.dv == 0 && L.nvd(j) > 0 && L.vdval(L.first_vd(j)) >= ls.rmiss) {
+    } else if (s.dv == 0 && L.nvd(j) > 0 && dms::marker_or_above(L.vdval(L.first_vd(j)), ls.rmiss)) {
       row({K::VPSDRBL, j}), col(b.vsdr);
       --nv;
     }
@@ -738,9 +739,9 @@ void Rows::draw_rows(Int j) {
   P.sump.lowers(j, nl, nl2);
   if (s.f0 && L.nld(j) > 0) {
     for (Int m = 1; m <= L.nld(j); ++m) {
-      if (!(std::fabs(L.ldval(L.first_ld(j) + m - 1)) < ls.rmiss)) continue;
+      if (!dms::within_markers(L.ldval(L.first_ld(j) + m - 1), ls.rmiss)) continue;
       row({K::LSDRSPC, j, m}), col(b.lsdr + m - 1);
-      if (sh.sv && j > sh.nstg && j <= sh.ub() && L.nld(j) >= 2 && std::fabs(L.ldval(L.first_ld(j) + 1)) < ls.rmiss)
+      if (sh.sv && j > sh.nstg && j <= sh.ub() && L.nld(j) >= 2 && dms::within_markers(L.ldval(L.first_ld(j) + 1), ls.rmiss))
         col(P.decconn[size_t(j - sh.nstg)]);
       --nl;
     }
@@ -748,7 +749,7 @@ void Rows::draw_rows(Int j) {
   }
   if (s.f2 && L.nvd(j) > 0) {
     for (Int m = 1; m <= L.nvd(j); ++m) {
-      if (!(std::fabs(L.vdval(L.first_vd(j) + m - 1)) < ls.rmiss)) continue;
+      if (!dms::within_markers(L.vdval(L.first_vd(j) + m - 1), ls.rmiss)) continue;
       row({K::VSDRSPC, j, m}), col(b.vsdr + m - 1);
       --nv;
     }
@@ -1121,7 +1122,7 @@ class DsRefs {
     const Int p = Q(j);
     return (p == sh_.nstg || (sh_.nstg == 1 && p == 1)) ? 2 : 3;
   }
-  bool staged(Int i) const { return ls_.dsstage.at(size_t(i - 1)) != ls_.imiss; }
+  bool staged(Int i) const { return dms::not_marker(ls_.dsstage.at(size_t(i - 1)), ls_.imiss); }
   Int stage(Int i) const { return ls_.dsstage.at(size_t(i - 1)); }
   Int phase(Int i) const { return ls_.dsphase.at(size_t(i - 1)); }
   std::vector<DsTerm> products(Int i) const {
@@ -1170,8 +1171,8 @@ class DsRefs {
   // The selected components in component order: the count, then entries from column c0 at a
   // stride (a count at the integer missing marker selects every component).
   std::vector<Int> comps(int t, Int i, Int count, Int c0, Int stride) const {
-    std::vector<bool> on(size_t(sh_.nc), count == ls_.imiss);
-    if (count != ls_.imiss)
+    std::vector<bool> on(size_t(sh_.nc), dms::is_marker(count, ls_.imiss));
+    if (dms::not_marker(count, ls_.imiss))
       for (Int m = 1; m <= count; ++m) {
         const Int c = tab(t, i, c0 + stride * m);
         if (c >= 1 && c <= sh_.nc) on[size_t(c - 1)] = true;

@@ -206,7 +206,7 @@ class Records : public Sink {
         // The condenser's and the reboiler's duties are given only when the column specifies
         // them; an unknown one with its balance is the column's to compute. A thermosyphon
         // reboiler's position stands for the bottom stage when its duty is not given.
-        const bool q1 = KDXR_KDXRC4.r(kdxrc4::Q1) < ls.rmiss, qn = KDXR_KDXRC4.r(kdxrc4::QN) < ls.rmiss;
+        const bool q1 = dms::below_marker(KDXR_KDXRC4.r(kdxrc4::Q1), ls.rmiss), qn = dms::below_marker(KDXR_KDXRC4.r(kdxrc4::QN), ls.rmiss);
         const Int tsr = sh.tsr ? sh.ub() + sh.npa + 1 : 0;
         const bool heater = L.seg(e.j).e == 2;
         const bool given = e.j == 1 ? q1 : e.j == sh.nstg ? qn : e.j == tsr ? qn && heater : heater;
@@ -220,7 +220,7 @@ class Records : public Sink {
         if (e.a >= 7) return {2, 44, 1.0};
         return {2, VTVRKD(b), F};
       }
-      case K::PCOND_TEMP: return {KDXR_KDXRC4.r(10) < ls.rmiss ? 3 : 2, 22, T};
+      case K::PCOND_TEMP: return {dms::below_marker(KDXR_KDXRC4.r(10), ls.rmiss) ? 3 : 2, 22, T};
       case K::UTIL: {
         static constexpr Int kType[7] = {0, 0, 0, 11, 44, 22, 31};
         const Real s[7] = {0, 0, 0, F, 1.0, T, T};
