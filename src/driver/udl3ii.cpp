@@ -68,7 +68,8 @@ void report_warning(Run& r) {
 // per-component vector that word 14 of DMS_IPOFF1 locates.
 void electrolyte_test(Run& r) {
   Int ncol = TPSR_RD3X1.i(rd3x1::NC);
-  if (ncol >= input::imiss()) return;
+  // A count the set-up never gave is the marker, the most negative integer: nothing to scan.
+  if (ncol < 1) return;
   Int list = KDXR_RDINDX.i(kdx::rdindx::COMPS);
   Int off = DMS_IPOFF1.i(14);
   for (Int k = 1; k <= ncol; ++k) {

@@ -178,7 +178,8 @@ Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl) {
   call.report = true;
   call.size = sizing_switch != -1e35;
   call.maxit = c.intv(intv::MAXFL);
-  if (call.maxit <= 0 || call.maxit >= input::imiss()) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &call.maxit);
+  // The missing marker is negative, so this takes the library's limit for a MAXFL not given.
+  if (call.maxit <= 0) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &call.maxit);
   const Int n = TPSR_RD3X1.i(rd3x1::NSTG);
   Real* p = input::at(c.realv, KDXR_RDINDX.i(rdindx::P));
   const bool whole = p != nullptr && n >= 1 && input::at(c.realv, KDXR_RDINDX.i(rdindx::P) + n - 1) != nullptr;

@@ -11,12 +11,7 @@ top=$1
 marker='(((kdx::)?input::|\b[A-Za-z_][A-Za-z0-9_]*(\.|->))?\b([ri]?miss_?|missing|mi|im|rm|mr)\b(\(\))?|\b(dms::)?k(Real|Int)Missing\b|DMS_RGLOB\.r\(dmsw::RMISS\)|DMS_GLOBAL\.i\(dmsw::IMISS\))'
 # Allowed, as file and the text of the comparison:
 #   driver_calls.h: minus the integer marker bounds a thermo code from above, not a missing test.
-#   udl3ii.cpp, rating.cpp: a count against the integer marker as if the marker were the largest
-#     value; the marker is the most negative, so the test holds for every count. Kept as they run
-#     until they are decided on their own.
-allowed='src/insideout/driver_calls.h:code < -DMS_GLOBAL.i(dmsw::IMISS)
-src/driver/udl3ii.cpp:ncol >= input::imiss()
-src/sizing/rating.cpp:call.maxit >= input::imiss()'
+allowed='src/insideout/driver_calls.h:code < -DMS_GLOBAL.i(dmsw::IMISS)'
 found=$(cd "$top" && grep -rnE "([^-]>|<|[<>=!]=) *-?$marker|[^>]$marker *([<>]|[<>=!]=)" src \
           --include='*.cpp' --include='*.h' | grep -vE '^[^:]+:[0-9]+: *//' || true)
 bad=$(printf '%s\n' "$found" | awk -v allowed="$allowed" '
