@@ -145,13 +145,13 @@ Real solve_decant(Int nstg, Int w, RMat feed, IVec nofeed, RVec rl, RVec rv, RVe
   const Real d2 = rv(2) * sc(2) + (2 < nstg ? rl(2) : 1.0) - rw * a1;
   b(2) = (wd + fw.next(w, 2) + rw * b1) / d2;
   insideout::eliminate_from(nstg, w, 3, d2, rl, rv, sc, a, b, RVec(), &fw);
-  insideout::substitute_closing(nstg, w, 2, a, b, cap, l);
+  const Real l2 = insideout::substitute_closing(nstg, w, 2, a, b, cap, l);
   for (Int j = 2; j <= nstg; ++j) v(w, j) = sc(j) * l(w, j);
   l(w, 1) = wd;
   v(w, 1) = sc(1) * wd;
   a(1) = a1;
   b(1) = b1;
-  return std::min(wtot, b1 + a1 * l(w, 2));
+  return std::min(wtot, b1 + a1 * l2);
 }
 
 }  // namespace

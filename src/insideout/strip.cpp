@@ -98,7 +98,7 @@ constexpr Real kClosingCeiling = 1e250;
 // kClosing: the cap bounds the flow a stage keeps, while the recursion carries the balance's own
 // flow up (see substitute_closing); otherwise the capped flow is carried.
 template <bool kVapour, bool kClosing = false>
-void substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
+Real substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
   const Int top = std::clamp<Int>(jtop, 1, n);
   (void)cap(top), (void)cap(n), (void)g(top), (void)g(n), (void)l(i, top), (void)l(i, n);
   if (top < n) (void)c(top), (void)c(n - 1);
@@ -127,6 +127,7 @@ void substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RM
     lp[(j - 1) * lm] = below;
     if constexpr (kVapour) vp[(j - 1) * vm] = scp[j - 1] * below;
   }
+  return kClosing ? carried : below;
 }
 
 }  // namespace
@@ -139,8 +140,8 @@ void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec s
   substitute_from_bottom<true>(n, i, jtop, c, g, cap, l, sc, v);
 }
 
-void substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l) {
-  substitute_from_bottom<false, true>(n, i, jtop, c, g, cap, l, RVec(), RMat());
+Real substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l) {
+  return substitute_from_bottom<false, true>(n, i, jtop, c, g, cap, l, RVec(), RMat());
 }
 
 void substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {

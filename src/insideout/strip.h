@@ -72,7 +72,8 @@ void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec s
 // trapped between the sections of a long column climbs far past its cap in the middle; carried
 // into the stages above, the capped flow would cut its top product to a sliver and lose most of
 // its feed from the balance, while the stages above the trap hold what the balance makes.
-void substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l);
+// Answers the balance's own flow at stage jtop, which its cap may hold lower in l.
+Real substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l);
 void substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v);
 
 }  // namespace kdx::insideout

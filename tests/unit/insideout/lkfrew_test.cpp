@@ -76,6 +76,20 @@ INSTANTIATE_TEST_SUITE_P(Columns, Kremser,
                            return std::to_string(c.n) + " stages S " + kdx::test::decimal(c.sf);
                          }));
 
+// One component, one mole of it fed on stage `fed` of n, its stripping factor s_top over stages
+// 1 to `top` and s_bottom below, every liquid capped at `cap`: trapped between the sections when
+// s_top < 1 < s_bottom. Solved.
+LkfrewColumn lkfrew_trapped_column(Int n, Int fed, Int top, Real s_top, Real s_bottom, Real cap = 1e30) {
+  LkfrewColumn col(n, 1, {fed});
+  col.feed(1, 1) = 1.0;
+  for (Int j = 1; j <= n; ++j) {
+    col.s(j) = j <= top ? s_top : s_bottom;
+    col.cap(j) = cap;
+  }
+  col.solve();
+  return col;
+}
+
 // A component trapped between the sections of a long column: its stripping factors stay at 0.5
 // over the sixty stages at the top (the vapour is absorbed) and at 2 below (the liquid is
 // stripped), the feed in the lower section. It leaves where the leak is easier, through the
@@ -85,10 +99,7 @@ TEST(Lkfrew, TrappedComponentLeavesThroughTheShorterSection) {
   fresh_store();
   const Int n = 160;
   auto split = [&](Real scale) {
-    LkfrewColumn col(n, 1, {100});
-    col.feed(1, 1) = 1.0;
-    for (Int j = 1; j <= n; ++j) col.s(j) = (j <= 60 ? 0.5 : 2.0) * scale;
-    col.solve();
+    LkfrewColumn col = lkfrew_trapped_column(n, 100, 60, 0.5 * scale, 2.0 * scale);
     EXPECT_NEAR(col.v(1, 1) + col.l(1, n), 1.0, 1e-9);
     return col.l(1, n);
   };
@@ -161,19 +172,12 @@ TEST(Lkfrew, CapHoldsLiquidAndStagesAboveKeepTheBalance) {
 // times its feed, under caps as the component balance sets them (twice a stage liquid of 3): the
 // stored flows stay at or below the caps, and its products still close its balance, split as
 // the uncapped balance splits them. Carrying the capped flow up instead left the top product at
-// 1e-13 of the feed, most of the feed lost from the balance.
+// 1e-13 of the feed and 8 % of the feed lost from the balance.
 TEST(Lkfrew, TrappedComponentAtItsCapsStillClosesItsBalance) {
   fresh_store();
   const Int n = 120;
-  auto solve = [&](Real cap) {
-    LkfrewColumn col(n, 1, {60});
-    col.feed(1, 1) = 1.0;
-    for (Int j = 1; j <= n; ++j) col.s(j) = j <= 60 ? 0.6 : 1.6;
-    for (Int j = 1; j <= n; ++j) col.cap(j) = cap;
-    col.solve();
-    return col;
-  };
-  LkfrewColumn free = solve(1e30), capped = solve(6.0);
+  LkfrewColumn free = lkfrew_trapped_column(n, 60, 60, 0.6, 1.6),
+               capped = lkfrew_trapped_column(n, 60, 60, 0.6, 1.6, 6.0);
   Real peak = 0;
   Int held = 0;
   for (Int j = 1; j <= n; ++j) {
@@ -196,11 +200,7 @@ TEST(Lkfrew, TrappedComponentAtItsCapsStillClosesItsBalance) {
 TEST(Lkfrew, TrapPastTheRangeOfARealStaysFinite) {
   fresh_store();
   const Int n = 400;
-  LkfrewColumn col(n, 1, {200});
-  col.feed(1, 1) = 1.0;
-  for (Int j = 1; j <= n; ++j) col.s(j) = j <= 200 ? 0.02 : 50.0;
-  for (Int j = 1; j <= n; ++j) col.cap(j) = 6.0;
-  col.solve();
+  LkfrewColumn col = lkfrew_trapped_column(n, 200, 200, 0.02, 50.0, 6.0);
   for (Int j = 1; j <= n; ++j) {
     ASSERT_TRUE(std::isfinite(col.l(1, j))) << "stage " << j;
     ASSERT_TRUE(std::isfinite(col.v(1, j))) << "stage " << j;
