@@ -501,6 +501,17 @@ void three_phase_dried_up_advice(const Run& r) {
   driver_message(3, 7306, {"3-PHASE DRIED UP THIS COLUMN: TRY ALGORITHM = \"3P-NEWTON\" OR", "\"3P-NONIDEAL\"."});
 }
 
+// STANDARD dries up some columns with free water (the hexane steam stripper, whose condenser
+// decants water beside the hexane layer) that NEWTON and SUM-RATES converge from the same start;
+// NONIDEAL takes no free water. The flow messages name no way out.
+void free_water_dried_up_advice(const Run& r) {
+  if (r.blkctl(5) != kColumnDriesUp || r.intv(intv::IALG) != intv::STANDARD || !UU_KDXC12.on(uufw::FWON) ||
+      PXDN_RDR3X4.on(rdr3x4::THREE_PHASE))
+    return;
+  driver_message(3, 7311,
+                 {"STANDARD DRIED UP THIS COLUMN WITH FREE WATER: TRY ALGORITHM =", "\"NEWTON\" OR \"SUM-RATES\"."});
+}
+
 // Step 7.
 void status_ladder(Run& r) {
   Int t = r.blkctl(5);
@@ -608,6 +619,7 @@ void end_of_run(Run& r, Next from) {
   }
   if (!hot_start_advice(r)) absorber_dried_up_advice(r);
   three_phase_dried_up_advice(r);
+  free_water_dried_up_advice(r);
   nonideal_absorber_advice(r);
   infeasible_advice(r);
   status_ladder(r);

@@ -127,7 +127,7 @@ RatioRows& ratio_rows() {
 }
 
 // Steps 1 to 3 for component i: elimination (multipliers a, particular solution b), back
-// substitution with the caps, vapour flows.
+// substitution (the caps bound the stored flows, the balance carried past them), vapour flows.
 void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec a,
                  RVec b, RVec sc, RVec cap, RMat l, RMat v, const insideout::RatioExcess& less1) {
   Kept& k = kept();
@@ -158,7 +158,7 @@ void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec
       insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw, insideout::ExcessPivots{}, less1);
     }
   }
-  insideout::substitute(nstg, i, 1, a, b, cap, l, sc, v);
+  insideout::substitute_closing(nstg, i, 1, a, b, cap, l, sc, v);
 }
 
 // Step 4 of the decant: stage-1 water liquid fixed at wd, the free-water product q solved for
@@ -173,13 +173,13 @@ Real solve_decant(Int nstg, Int w, RMat feed, IVec nofeed, RVec rl, RVec rv, RVe
   const Real d2 = rv(2) * sc(2) + (2 < nstg ? rl(2) : 1.0) - rw * a1;
   b(2) = (wd + fw.next(w, 2) + rw * b1) / d2;
   insideout::eliminate_from(nstg, w, 3, d2, rl, rv, sc, a, b, RVec(), &fw);
-  insideout::substitute(nstg, w, 2, a, b, cap, l);
+  const Real l2 = insideout::substitute_closing(nstg, w, 2, a, b, cap, l);
   for (Int j = 2; j <= nstg; ++j) v(w, j) = sc(j) * l(w, j);
   l(w, 1) = wd;
   v(w, 1) = sc(1) * wd;
   a(1) = a1;
   b(1) = b1;
-  return std::min(wtot, b1 + a1 * l(w, 2));
+  return std::min(wtot, b1 + a1 * l2);
 }
 
 }  // namespace

@@ -99,8 +99,14 @@ void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g,
 
 namespace {
 
-template <bool kVapour>
-void substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
+// The largest flow the closing substitution carries: far above any column's, far below overflow
+// after one more product with a multiplier.
+constexpr Real kClosingCeiling = 1e250;
+
+// kClosing: the cap bounds the flow a stage keeps, while the recursion carries the balance's own
+// flow up (see substitute_closing); otherwise the capped flow is carried.
+template <bool kVapour, bool kClosing = false>
+Real substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
   const Int top = std::clamp<Int>(jtop, 1, n);
   (void)cap(top), (void)cap(n), (void)g(top), (void)g(n), (void)l(i, top), (void)l(i, n);
   if (top < n) (void)c(top), (void)c(n - 1);
@@ -115,11 +121,21 @@ void substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RM
   Real below = std::min(capp[n - 1], gp[n - 1]);
   lp[(n - 1) * lm] = below;
   if constexpr (kVapour) vp[(n - 1) * vm] = scp[n - 1] * below;
+  Real carried = gp[n - 1];
   for (Int j = n - 1; j >= jtop; --j) {
-    below = std::min(capp[j - 1], gp[j - 1] + cp[j - 1] * below);
+    if constexpr (kClosing) {
+      carried = gp[j - 1] + cp[j - 1] * carried;
+      // A flow past anything a column can hold (or past the range of a real) goes on from the capped
+      // one, as the plain substitution does.
+      if (!(carried < kClosingCeiling)) carried = gp[j - 1] + cp[j - 1] * below;
+      below = std::min(capp[j - 1], carried);
+    } else {
+      below = std::min(capp[j - 1], gp[j - 1] + cp[j - 1] * below);
+    }
     lp[(j - 1) * lm] = below;
     if constexpr (kVapour) vp[(j - 1) * vm] = scp[j - 1] * below;
   }
+  return kClosing ? carried : below;
 }
 
 }  // namespace
@@ -130,6 +146,14 @@ void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l) {
 
 void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
   substitute_from_bottom<true>(n, i, jtop, c, g, cap, l, sc, v);
+}
+
+Real substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l) {
+  return substitute_from_bottom<false, true>(n, i, jtop, c, g, cap, l, RVec(), RMat());
+}
+
+void substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
+  substitute_from_bottom<true, true>(n, i, jtop, c, g, cap, l, sc, v);
 }
 
 }  // namespace kdx::insideout

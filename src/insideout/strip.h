@@ -80,4 +80,14 @@ void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l);
 // The same, each stage's vapour flow v(i,j) = sc(j) l(i,j) formed as its liquid is.
 void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v);
 
+// Back substitution whose cap bounds only the flow each stage keeps: the recursion goes on with
+// the balance's own flow, u(j) = g(j) + c(j) u(j+1), l(i,j) = min(cap(j), u(j)). A component
+// trapped between the sections of a long column climbs far past its cap in the middle; carried
+// into the stages above, the capped flow would cut its top product to a sliver, the share of its
+// feed that leaves there lost from the balance; carried uncapped, the stages above the trap hold
+// what the balance makes.
+// Answers the balance's own flow at stage jtop, which its cap may hold lower in l.
+Real substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l);
+void substitute_closing(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v);
+
 }  // namespace kdx::insideout

@@ -419,17 +419,19 @@ kdx::test::HostRun run_under(toml::table t, const char* algorithm) {
   return n;
 }
 
-// A free-water column cannot go to NONIDEAL, which takes no free water: the steam stripper whose
-// STANDARD outside loop wanders names NEWTON and SUM-RATES, and both converge it, to the same
-// condenser (the hexane layer and the free water boiling together at 77.9 C).
+// A free-water column cannot go to NONIDEAL, which takes no free water: the steam stripper that
+// STANDARD dries up (its outside loop wandered at 1e17 before the component balances carried a
+// capped flow's balance past its cap) names NEWTON and SUM-RATES, and both converge it, to the
+// same condenser (the hexane layer and the free water boiling together at 77.9 C).
 TEST(ColumnRobustness, WanderingFreeWaterColumnNamesTheMethodsThatTakeFreeWater) {
   toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/hexane-steam-stripper.toml").string());
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
-  EXPECT_EQ(r.status, kdx::kNotConverged);
+  EXPECT_EQ(r.status, kdx::kColumnDriesUp);
   EXPECT_EQ(r.messages.find("NONIDEAL"), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("OR \"SUM-RATES\"."), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("STANDARD DRIED UP THIS COLUMN WITH FREE WATER: TRY ALGORITHM ="), std::string::npos)
+      << r.messages;
+  EXPECT_NE(r.messages.find("\"NEWTON\" OR \"SUM-RATES\"."), std::string::npos) << r.messages;
   for (const char* algorithm : {"NEWTON", "SUM-RATES"}) {
     const kdx::test::HostRun n = run_under(t, algorithm);
     ASSERT_EQ(n.status, 0) << algorithm << n.messages;
@@ -491,14 +493,13 @@ Real wide_stage_energy_error(const Solved& s, const kdx::props::Mixture& mix, In
   return (out - in) * 3e-8 / (s.L[sj] + s.V[sj]);
 }
 
-// The wide-boiling splitter cut to 40 stages under STANDARD at the MILD damping level: the outside
-// loop meets its tolerance on the mean change of its simple models in its eighth iteration, while
-// the liquid enthalpy intercepts next to the feed stage still move (the Broyden update leaves them
-// out) and the feed stage's energy balance misses by more than 5 times the tolerance. The loop
-// goes on until every stage balances. Held to those eight iterations it cannot, and ends -100
-// saying which balance misses, by how much, and why.
+// The wide-boiling splitter cut to 32 stages under STANDARD at the MILD damping level: the outside
+// loop meets its tolerance on the mean change of its simple models in its seventh iteration, while
+// the models next to the feed stage still move and the feed stage's energy balance misses by more
+// than 5 times the tolerance. The loop goes on until every stage balances. Held to those seven
+// iterations it cannot, and ends -100 saying which balance misses, by how much, and why.
 TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) {
-  constexpr Int kStages = 40, kFeed = 20, kTestMet = 8;
+  constexpr Int kStages = 32, kFeed = 16, kTestMet = 7;
   const auto forty = [&](Int maxol) {
     toml::table t = column(ColumnRobustnessCase{"", "wide-boiling-splitter.toml", "STANDARD", false, 0, 2.0, 0, "MILD"});
     auto& col = *t["COLUMN"].as_table();
@@ -528,8 +529,10 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
   const size_t at = lag.messages.find(head);
   ASSERT_NE(at, std::string::npos) << lag.messages;
   EXPECT_NEAR(std::stod(lag.messages.substr(at + head.size(), 12)), std::fabs(missed), 0.01 * std::fabs(missed));
-  EXPECT_EQ(lag.messages.substr(at + head.size() + 12, 13), " AT STAGE  20") << lag.messages;
-  EXPECT_NE(lag.messages.find("KOLDRAX NOT CONVERGED IN   8 OUTSIDE LOOP ITERATIONS."), std::string::npos) << lag.messages;
+  EXPECT_EQ(lag.messages.substr(at + head.size() + 12, 13), " AT STAGE  " + std::to_string(kFeed)) << lag.messages;
+  EXPECT_NE(lag.messages.find("KOLDRAX NOT CONVERGED IN   " + std::to_string(kTestMet) + " OUTSIDE LOOP ITERATIONS."),
+            std::string::npos)
+      << lag.messages;
   EXPECT_NE(lag.messages.find("THE OUTSIDE LOOP MET ITS TOLERANCE ON THE MEAN CHANGE OF THE SIMPLE"), std::string::npos)
       << lag.messages;
 }
@@ -708,7 +711,9 @@ TEST(ColumnRobustness, ReboiledAbsorberInsideOutFailureNamesTheWayOut) {
   } cases[] = {
       {"STANDARD", start, -8, "TRY IL-METHOD = \"NEWTON\", OR ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."},
       {"NONIDEAL", start, -8, "TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\""},
-      {"NONIDEAL", nullptr, -8, "TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\""},
+      // From its own start NONIDEAL's outside loop settles on simple models the property method
+      // does not follow (the energy balance of stage 4 off by 7).
+      {"NONIDEAL", nullptr, -100, "TRY ALGORITHM = \"NEWTON\" OR \"SUM-RATES\"."},
   };
   for (const auto& c : cases) {
     ColumnRobustnessCase rc{"", "reboiled-absorber.toml", c.algorithm};

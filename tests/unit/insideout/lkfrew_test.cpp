@@ -1,6 +1,9 @@
 // Component balances by stripping factors: Kremser absorbers and strippers, caps, free water.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/uu/uu.h"
 #include "src/insideout/strip.h"
 #include "tests/unit/insideout/harness.h"
@@ -74,6 +77,20 @@ INSTANTIATE_TEST_SUITE_P(Columns, Kremser,
                            return std::to_string(c.n) + " stages S " + kdx::test::decimal(c.sf);
                          }));
 
+// One component, one mole of it fed on stage `fed` of n, its stripping factor s_top over stages
+// 1 to `top` and s_bottom below, every liquid capped at `cap`: trapped between the sections when
+// s_top < 1 < s_bottom. Solved.
+LkfrewColumn lkfrew_trapped_column(Int n, Int fed, Int top, Real s_top, Real s_bottom, Real cap = 1e30) {
+  LkfrewColumn col(n, 1, {fed});
+  col.feed(1, 1) = 1.0;
+  for (Int j = 1; j <= n; ++j) {
+    col.s(j) = j <= top ? s_top : s_bottom;
+    col.cap(j) = cap;
+  }
+  col.solve();
+  return col;
+}
+
 // A component trapped between the sections of a long column: its stripping factors stay at 0.5
 // over the sixty stages at the top (the vapour is absorbed) and at 2 below (the liquid is
 // stripped), the feed in the lower section. It leaves where the leak is easier, through the
@@ -83,10 +100,7 @@ TEST(Lkfrew, TrappedComponentLeavesThroughTheShorterSection) {
   fresh_store();
   const Int n = 160;
   auto split = [&](Real scale) {
-    LkfrewColumn col(n, 1, {100});
-    col.feed(1, 1) = 1.0;
-    for (Int j = 1; j <= n; ++j) col.s(j) = (j <= 60 ? 0.5 : 2.0) * scale;
-    col.solve();
+    LkfrewColumn col = lkfrew_trapped_column(n, 100, 60, 0.5 * scale, 2.0 * scale);
     EXPECT_NEAR(col.v(1, 1) + col.l(1, n), 1.0, 1e-9);
     return col.l(1, n);
   };
@@ -132,22 +146,68 @@ TEST(Lkfrew, ComponentWithoutFeedHasNoFlow) {
   }
 }
 
-// A capped liquid is held at its cap and the stages above follow from the capped value.
-TEST(Lkfrew, CapHoldsLiquidAndStagesAboveFollow) {
+// A capped liquid is held at its cap; the stages above keep the balance's own flows, so the
+// products still add up to the feed.
+TEST(Lkfrew, CapHoldsLiquidAndStagesAboveKeepTheBalance) {
   fresh_store();
   LkfrewColumn col(4, 1, {4});
   col.feed(1, 1) = 10.0;
   for (Int j = 1; j <= 4; ++j) col.s(j) = 0.5;
   col.solve();
-  const Real uncapped3 = col.l(1, 3);
-  col.cap(3) = 0.5 * uncapped3;
+  const Real uncapped[4] = {col.l(1, 1), col.l(1, 2), col.l(1, 3), col.l(1, 4)};
+  col.cap(3) = 0.5 * uncapped[2];
   col.solve();
   EXPECT_DOUBLE_EQ(col.l(1, 3), col.cap(3));
-  // Stage 2 from the back substitution l(2) = b(2) + a(2) l(3): recompute with the pivots.
+  EXPECT_DOUBLE_EQ(col.v(1, 3), col.s(3) * col.cap(3));
+  // Stages 1, 2 and 4 as without the cap: the recursion carries the uncapped stage-3 flow.
+  for (Int j : {1, 2, 4}) EXPECT_NEAR(col.l(1, j), uncapped[j - 1], 1e-14 * uncapped[j - 1]) << "stage " << j;
+  EXPECT_NEAR(col.v(1, 1) + col.l(1, 4), 10.0, 1e-12);
+  // Stage 2 from the back substitution l(2) = b(2) + a(2) u(3), u(3) the balance's own flow.
   const Real s = 0.5;
   Real d1 = 1.0 + s, a1 = s / d1, d2 = (d1 - 1.0) * s / d1 + 1.0, a2 = s / d2;
-  EXPECT_NEAR(col.l(1, 2), a2 * col.cap(3), 1e-14);
+  EXPECT_NEAR(col.l(1, 2), a2 * uncapped[2], 1e-14);
   EXPECT_NEAR(col.l(1, 1), a1 * col.l(1, 2), 1e-14);
+}
+
+// A component trapped between the sections of a long column, its flow in the middle over 1e10
+// times its feed, under caps as the component balance sets them (twice a stage liquid of 3): the
+// stored flows stay at or below the caps, and its products still close its balance, split as
+// the uncapped balance splits them. Carrying the capped flow up instead left the top product at
+// 1e-13 of the feed and 8 % of the feed lost from the balance.
+TEST(Lkfrew, TrappedComponentAtItsCapsStillClosesItsBalance) {
+  fresh_store();
+  const Int n = 120;
+  LkfrewColumn free = lkfrew_trapped_column(n, 60, 60, 0.6, 1.6),
+               capped = lkfrew_trapped_column(n, 60, 60, 0.6, 1.6, 6.0);
+  Real peak = 0;
+  Int held = 0;
+  for (Int j = 1; j <= n; ++j) {
+    peak = std::max(peak, free.l(1, j));
+    EXPECT_LE(capped.l(1, j), 6.0) << "stage " << j;
+    held += capped.l(1, j) == 6.0 ? 1 : 0;
+  }
+  EXPECT_GT(peak, 1e10);
+  EXPECT_GT(held, 40);
+  const Real top = capped.v(1, 1), bottom = capped.l(1, n);
+  EXPECT_NEAR(top + bottom, 1.0, 1e-9);
+  EXPECT_NEAR(top, free.v(1, 1), 1e-9);
+  EXPECT_NEAR(bottom, free.l(1, n), 1e-9);
+  EXPECT_GT(top, 0.01);
+  EXPECT_GT(bottom, 0.01);
+}
+
+// A trap whose balance would climb past the range of a real: every flow stays finite and within
+// its cap (the recursion goes on from the capped flow there).
+TEST(Lkfrew, TrapPastTheRangeOfARealStaysFinite) {
+  fresh_store();
+  const Int n = 400;
+  LkfrewColumn col = lkfrew_trapped_column(n, 200, 200, 0.02, 50.0, 6.0);
+  for (Int j = 1; j <= n; ++j) {
+    ASSERT_TRUE(std::isfinite(col.l(1, j))) << "stage " << j;
+    ASSERT_TRUE(std::isfinite(col.v(1, j))) << "stage " << j;
+    EXPECT_GE(col.l(1, j), 0.0);
+    EXPECT_LE(col.l(1, j), 6.0);
+  }
 }
 
 // Free water: a top-stage water fraction under 1/G decants nothing.
