@@ -96,8 +96,8 @@ constexpr int TLT = 107;     // temperatures of the liquid to the stages
 }  // namespace kdx::rdindx
 
 // KDXR_RDWORK: data-store offsets of the column's arrays, entry k of an array at offset + k - 1.
-// Words 53 and 99 locate one array (the two-phase drivers read it by 99), and word 58 the array
-// of KDXR_WUDL03's WEIGHT.
+// Words 53 and 99 locate one array (the Newton and three-phase paths read it by 53, the two-phase
+// inside-out paths by 99), and word 58 the array of KDXR_WUDL03's WEIGHT.
 namespace kdx::rdwork {
 constexpr int FTOT = 1;        // real, per stage: total feed flow
 constexpr int HFEED = 2;       // real, per stage: enthalpy flow of its feeds
