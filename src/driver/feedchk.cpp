@@ -212,7 +212,7 @@ void inlet_table(Run& r) {
       for (Int k = 1; k <= KDXR_RDCALS.i(2); ++k) table[e++] = off + SHS_LPHASE(&cls, &k);
     } else {
       table[e++] = off;
-      ra(r, KDXR_RDWORK.i(73))[i - r.nmati - 1] = off != 0 ? plex(off).r : 0.0;
+      ra(r, KDXR_RDWORK.i(rdwork::QIN))[i - r.nmati - 1] = off != 0 ? plex(off).r : 0.0;
     }
   }
 }

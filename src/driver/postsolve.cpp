@@ -39,11 +39,11 @@ void reshape(Run& r) {
         r.realv(KDXR_RDINDX.i(rdindx::P) + s - 1);
   }
   for (Int k = r.n6 + 1; k <= n6new; ++k) {
-    rwork(r, KDXR_RDWORK.i(1))[k - 1] = 0.0;
-    rwork(r, KDXR_RDWORK.i(2))[k - 1] = 0.0;
+    rwork(r, KDXR_RDWORK.i(rdwork::FTOT))[k - 1] = 0.0;
+    rwork(r, KDXR_RDWORK.i(rdwork::HFEED))[k - 1] = 0.0;
     rwork(r, KDXR_RDWRK2.i(16))[k - 1] = 0.0;
     iwork(r, KDXR_RDCOOL.i(1))[k - 1] = 0;
-    Real* row = rwork(r, KDXR_RDWORK.i(99)) + (k - 1) * ncol;
+    Real* row = rwork(r, KDXR_RDWORK.i(rdwork::EFF)) + (k - 1) * ncol;
     for (Int c = 0; c < ncol; ++c) row[c] = 1.0;
   }
   if (dms::given(KDXR_RDRBAS.r(11))) KDXR_RDIBAS.i(10) = 1;

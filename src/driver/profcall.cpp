@@ -90,17 +90,20 @@ void call_vtkolf(Run& r, Int count) {
 
 void call_rdpasu(Run& r, Int mode) {
   const Int estimate = 0;
-  RDPASU(rsec(r, 9), rsec(r, 8), w2(r, KDXR_RDWORK.i(7)), rsec(r, 13), rsec(r, 16), rsec(r, 43), rsec(r, 10),
-         rsec(r, 11), rsec(r, 42), rsec(r, 12), w2(r, KDXR_RDWORK.i(73)), r.intv, r.realv, isec(r, 90),
-         w2(r, KDXR_RDWORK.i(75)), w1(r, KDXR_RDWORK.i(96)), r.nmati, estimate, mode);
+  RDPASU(rsec(r, 9), rsec(r, 8), w2(r, KDXR_RDWORK.i(rdwork::TREF)), rsec(r, 13), rsec(r, 16), rsec(r, 43), rsec(r, 10),
+         rsec(r, 11), rsec(r, 42), rsec(r, 12), w2(r, KDXR_RDWORK.i(rdwork::QIN)), r.intv, r.realv, isec(r, 90),
+         w2(r, KDXR_RDWORK.i(rdwork::PA_VALUES)), w1(r, KDXR_RDWORK.i(rdwork::DUTY_GIVEN)), r.nmati, estimate, mode);
 }
 
 void call_rdstrd(Run& r) {
   auto i = [&](int k) { return w1(r, KDXR_RDWORK.i(k)); };
   auto d = [&](int k) { return w2(r, KDXR_RDWORK.i(k)); };
-  RDSTRD(i(30), i(31), i(32), i(33), i(34), i(35), i(36), i(37), i(38), i(39), i(40), d(42), i(43), i(44), d(46),
-         i(47), i(48), d(50), d(51), d(52), w1(r, KDXR_WUDL03.i(1)), isec(r, 84), w1(r, KDXR_RDIBAS.i(5)), i(26),
-         i(28), w1(r, KDXR_RDIBAS.i(6)), isec(r, 90), w1(r, KDXR_WUDL03.i(63)), r.intv, r.realv,
+  RDSTRD(i(rdwork::IN1_START), i(rdwork::IN1_FROM), i(rdwork::IN1_ENTRY), i(rdwork::IN2_START), i(rdwork::IN2_FROM),
+         i(rdwork::IN2_ENTRY), i(rdwork::INV_START), i(rdwork::INV_FROM), i(rdwork::INV_ENTRY), i(rdwork::OUT1_START),
+         i(rdwork::OUT1_TO), d(rdwork::OUT1_GIVEN), i(rdwork::OUT2_START), i(rdwork::OUT2_TO), d(rdwork::OUT2_GIVEN),
+         i(rdwork::OUTV_START), i(rdwork::OUTV_TO), d(rdwork::OUTV_GIVEN), d(rdwork::W1), d(rdwork::W2),
+         w1(r, KDXR_WUDL03.i(1)), isec(r, 84), w1(r, KDXR_RDIBAS.i(5)), i(rdwork::SD1_BASIS), i(rdwork::SD2_BASIS),
+         w1(r, KDXR_RDIBAS.i(6)), isec(r, 90), w1(r, KDXR_WUDL03.i(63)), r.intv, r.realv,
          w1(r, UU_KDXRC1.i(uurc1::ISCRATCH)), r.nmato, ilist(r, 269), ilist(r, 270));
 }
 
@@ -129,9 +132,10 @@ void call_rdbsst(Run& r) {
   const Int nvary = KDXR_KDXC32.i(kdxc32::NVARY), nofeedvary = -1;
   RDBSST(ncomp, nstg, r.nmati, w1(r, UU_KDXC15.i(1)), w1(r, UU_KDXC15.i(2)), isec(r, 7), rsec(r, 12),
          w2(r, KDXR_RDIBAS.i(7)), w2(r, KDXR_RDIBAS.i(8)), nspec, isec(r, 1), rsec(r, 2), isec(r, 55), nvary,
-         isec(r, 29), w1(r, KDXR_RDWORK.i(61)), isec(r, 30), isec(r, 31), w1(r, KDXR_RDWORK.i(62)), isec(r, 48),
-         isec(r, 49), isec(r, 50), w1(r, KDXR_RDREAC.i(rdreac::FF_CODES)), isec(r, 52), isec(r, 53), isec(r, 86),
-         isec(r, 54), w1(r, KDXR_RDREAC.i(rdreac::FF_COUNTS)), isec(r, 51), nofeedvary, isec(r, 108), isec(r, 109));
+         isec(r, 29), w1(r, KDXR_RDWORK.i(rdwork::VARY_LOC)), isec(r, 30), isec(r, 31),
+         w1(r, KDXR_RDWORK.i(rdwork::VARY_COMPS)), isec(r, 48), isec(r, 49), isec(r, 50),
+         w1(r, KDXR_RDREAC.i(rdreac::FF_CODES)), isec(r, 52), isec(r, 53), isec(r, 86), isec(r, 54),
+         w1(r, KDXR_RDREAC.i(rdreac::FF_COUNTS)), isec(r, 51), nofeedvary, isec(r, 108), isec(r, 109));
 }
 
 }  // namespace kdx

@@ -187,11 +187,12 @@ void user_sizing(Run& r, bool rpath, Int f, Int e, Real* block) {
   Int zero = 0, key = r.intv(763), option = r.intv(764);
   auto list = [&](Int w) { return input::raddr(r.intv, r.realv, w); };
   UMOD_UDLSZ3(&nstg, &nctot, TPSR_RD3X1.data(), &nmati, &r.intv(KDXR_RDINDX.i(rdindx::COMPS)),
-              args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::W1(r, UU_KDXC15, 1),
-              args::W1(r, UU_KDXC15, 2), args::W2(r, UU_KDXC15, 3), args::W2(r, UU_KDXC15, 8),
-              args::W2(r, UU_KDXC15, 7), args::W1(r, KDXR_RDWORK, 6), &path, prof(10), prof(17), prof(18), prof(11),
-              list(222), list(224), list(225), list(223), prof(13), prof(14), prof(15), prof(16), prof(8), prof(9),
-              &r.intv(intv::NSTG), &zero, props, LLEX_RDNBOP.data(), &key, &option, &f, &e, block);
+              args::W2(r, KDXR_RDWORK, rdwork::FEEDF), args::W2(r, KDXR_RDWORK, rdwork::ZFEED),
+              args::W1(r, UU_KDXC15, 1), args::W1(r, UU_KDXC15, 2), args::W2(r, UU_KDXC15, 3),
+              args::W2(r, UU_KDXC15, 8), args::W2(r, UU_KDXC15, 7), args::W1(r, KDXR_RDWORK, rdwork::NOFEED), &path,
+              prof(10), prof(17), prof(18), prof(11), list(222), list(224), list(225), list(223), prof(13), prof(14),
+              prof(15), prof(16), prof(8), prof(9), &r.intv(intv::NSTG), &zero, props, LLEX_RDNBOP.data(), &key,
+              &option, &f, &e, block);
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ void acid_gas_setup(Run& r) {
   bool cap = UU_KDXC17.i(kdxc17::BOTTOM) == 3 || UU_KDXC17.i(kdxc17::BOTTOM) == 6;
   if (a != 0)
     AGSTGI(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NENTRY), cap, r.intv, r.realv, &plex(a).i, &plex(b).i);
-  r.ag_offset = (KDXR_RDREA1.on(words::LNEWTN) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) ? KDXR_RDWORK.i(53) : KDXR_RDWORK.i(99);
+  r.ag_offset = (KDXR_RDREA1.on(words::LNEWTN) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) ? KDXR_RDWORK.i(rdwork::E1)
+                                                                                       : KDXR_RDWORK.i(rdwork::EFF);
   acid_gas_values(r, KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? 1 : 0);
 }
 

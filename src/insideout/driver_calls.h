@@ -20,6 +20,7 @@
 #include "src/insideout/outerloop.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/block_status.h"
 
 namespace kdx::insideout {
@@ -177,7 +178,7 @@ struct FeedVapour {
 template <class Driver>
 FeedVapour feed_vapour(const Driver& d) {
   const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), w2 = UU_KDXC15.i(2), w3 = UU_KDXC15.i(3), w8 = UU_KDXC15.i(8);
-  const Int w4 = KDXR_RDWORK.i(4);
+  const Int w4 = KDXR_RDWORK.i(rdwork::FEEDF);
   // With solids the set-up's compositions carry more rows than the refit reads a feed.
   const bool rows = std::max(KDXR_RDNSLD.i(words::NCTOT), d.nc) == d.nc;
   if (nf < 1 || w2 < 1 || w3 < 1 || w8 < 1 || w4 < 1 || !rows || !d.iplex || !d.rplex)

@@ -148,8 +148,8 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
     EMBAL(ns, nc, newton ? ns : nfcol, IVec(ids, nc + nsol), r(f, ns), fmat, IVec(nofeed, ns), r(ftot, nc), r(hf, ns),
           r(q, ns), r(wl, ns), r(wv, ns), IVec(ldraw, ns), IVec(vdraw, ns), w(wudl03::KB), w(wudl03::A), w(wudl03::B),
           w(93), w(91), w(92), r(tstar, ns), w(wudl03::HLA), w(wudl03::HLB), w(wudl03::HVA), w(wudl03::HVB),
-          at(ds, KDXR_RDWORK.i(22), nc), RMat(x, nc, ns), RMat(y, nc, ns), r(t, ns), r(tv, ns), r(a18, ns), L, V, RL,
-          r(rv, ns), w(wudl03::S3), w(wudl03::LNS), w(wudl03::SREL), w(wudl03::LNSREL), floorflag, bound,
+          at(ds, KDXR_RDWORK.i(rdwork::WDEP), nc), RMat(x, nc, ns), RMat(y, nc, ns), r(t, ns), r(tv, ns), r(a18, ns), L,
+          V, RL, r(rv, ns), w(wudl03::S3), w(wudl03::LNS), w(wudl03::SREL), w(wudl03::LNSREL), floorflag, bound,
           w(wudl03::LLOW), w(wudl03::VLOW), w(wudl03::LMIN), w(wudl03::VMIN), w(wudl03::LMAX), uidx, r(tu, ncool),
           r(cu, ncool), r(ua, ncool), at(ds, KDXR_RDCOOL.i(3), ncool), stepb, ds);
 

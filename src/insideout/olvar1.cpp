@@ -227,7 +227,7 @@ void fits(Refit& r, Int j, Int local) {
 void stage_efficiency(Refit& r, Int j) {
   const bool ev = UU_KDXEFF.on(1), em = UU_KDXEFF.on(2);
   if (newton() || !(ev || em) || (!ev && !on(g.entering))) return;
-  const Int at = KDXR_RDWORK.i(53), base = DMS_WORK.i(dmsw::RAREA);
+  const Int at = KDXR_RDWORK.i(rdwork::E1), base = DMS_WORK.i(dmsw::RAREA);
   if (at < 1 || base < 1) return;
   const RMat e(reinterpret_cast<Real*>(r.dstore + (base + at - 2)), r.n, r.nstg);
   Real lng = 0, wsum = 0;

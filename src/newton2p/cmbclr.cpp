@@ -7,6 +7,7 @@
 #include "src/newton2p/locate.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -38,7 +39,7 @@ void CMBCLR(Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Word* ki
   Word* a[69] = {};
   cmb::locate(kArgs, 62, a, intv, realv, iwork, rwork);
   {
-    const Int pos = KDXR_RDWORK.i(101);
+    const Int pos = KDXR_RDWORK.i(rdwork::FEED_FB);
     a[68] = (rwork != nullptr && pos >= 1) ? reinterpret_cast<Word*>(rwork) + (pos - 1) : nullptr;
   }
   CMBLR1(cmb::ip(a[1]), cmb::ip(a[2]), cmb::rp(a[3]), cmb::rp(a[4]), cmb::rp(a[5]), cmb::rp(a[6]), cmb::rp(a[7]),

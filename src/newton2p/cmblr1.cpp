@@ -276,8 +276,8 @@ Int exponential_rows(Column& col, Real* x, const Int* rxtype, const Real* stoich
                      Real* rwork) {
   const cmb::Shape sh = cmb::Shape::read();
   const Int ninst = UU_RDREA2.i(17);
-  if (ninst < 1 || KDXR_RDWORK.i(57) < 1) return 0;
-  Int* form = iwork + (KDXR_RDWORK.i(57) - 1);
+  if (ninst < 1 || KDXR_RDWORK.i(rdwork::RX_STATUS) < 1) return 0;
+  Int* form = iwork + (KDXR_RDWORK.i(rdwork::RX_STATUS) - 1);
   if (std::none_of(form, form + ninst, [](Int f) { return f >= 2; })) return 0;
   const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, cmb::feed_fractions(rwork));
   SaltItems o;
@@ -314,13 +314,13 @@ Int exponential_rows(Column& col, Real* x, const Int* rxtype, const Real* stoich
 Int salt_states(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* rwork) {
   const cmb::Shape sh = cmb::Shape::read();
   const Int ninst = UU_RDREA2.i(17);
-  if (sh.nsolid < 1 || UU_RDREA2.i(16) == 0 || ninst < 1 || KDXR_RDWORK.i(57) < 1) return 0;
+  if (sh.nsolid < 1 || UU_RDREA2.i(16) == 0 || ninst < 1 || KDXR_RDWORK.i(rdwork::RX_STATUS) < 1) return 0;
   const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, cmb::feed_fractions(rwork));
   SaltItems o;
   const cmb::Layout lay(sh, ls);
   lay.variables(o);
   lay.equations(o);
-  Int* form = iwork + (KDXR_RDWORK.i(57) - 1);
+  Int* form = iwork + (KDXR_RDWORK.i(rdwork::RX_STATUS) - 1);
   auto instance = [&](Int j, Int r, bool& salt) { return reaction_instance(ls, j, r, salt); };
   // Every salt row written as its solubility, for the test.
   const std::vector<Int> kept(form, form + ninst);
@@ -641,7 +641,7 @@ void write_back_profiles(Column& col, const Cmblr1Call& c, const cmb::Profiles& 
   r.rk = area(17, nc, ns), r.rc = area(33, nc, ns), r.rp = area(34, nc, ns), r.rs = area(35, nsol, ns);
   r.ff = view(c.ff, nf), r.fb = view(c.fb, nf), r.fh = view(c.fhu, nf), r.ffcode = view(c.ffcode, nf),
   r.ffac = line(23, nf);
-  if (KDXR_RDWORK.i(5) >= 1 && nf > 0) r.fz = RMat(c.rwork + (KDXR_RDWORK.i(5) - 1), nct, nf);
+  if (KDXR_RDWORK.i(rdwork::ZFEED) >= 1 && nf > 0) r.fz = RMat(c.rwork + (KDXR_RDWORK.i(rdwork::ZFEED) - 1), nct, nf);
   r.model = &model;
   cmb::write_back(p, r, KDXR_RDREA7.r(5) <= KDXR_RDREA7.r(3), st.rv1, st.rln);
 }

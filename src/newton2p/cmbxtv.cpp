@@ -61,7 +61,7 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   la.rxcnt = rdreac_10, la.rxfirst = rdreac_11, la.rxset = rdreac_12, la.compcode = rdreac_30;
   la.complist = rdindx_7, la.duty = rdindx_48, la.lsd = rdindx_49, la.vsd = rdindx_50;
   // The stages whose duty leaves as a heat stream (read in stream mode only).
-  if (KDXR_RDWORK.i(95) >= 1 && iwork) la.hbal = iwork + (KDXR_RDWORK.i(95) - 1);
+  if (KDXR_RDWORK.i(rdwork::HEAT_BAL) >= 1 && iwork) la.hbal = iwork + (KDXR_RDWORK.i(rdwork::HEAT_BAL) - 1);
   la.ffcount = rdreac_31, la.ffcode = rdreac_32, la.fs1 = kdxc15_1, la.fs2 = kdxc15_2, la.fflash = rdwork_87;
   la.fshort = rdindx_110, la.effcount = rdindx_51, la.effflag = rdindx_52, la.dstype = rdindx_1;
   la.dsvar = rdindx_55, la.dsact = rdindx_109, la.hycode = rdwrk2_80, la.hycount = rdtpsr_72;

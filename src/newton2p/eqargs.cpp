@@ -86,8 +86,9 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   a.rxcnt = iw(KDXR_RDREAC, 10, 7 * nrec), a.rxfirst = iw(KDXR_RDREAC, 11, 7 * nrec);
   a.compcode = iw(KDXR_RDREAC, 30, sh.nctot), a.complist = in_list(intv, 7, sh.nc).data();
   a.duty = in_list(intv, 48, ns).data(), a.lsd = in_list(intv, 49, ns).data(), a.vsd = in_list(intv, 50, ns).data();
-  a.hbal = iw(KDXR_RDWORK, 95, ns), a.ffcount = iw(KDXR_RDREAC, 31, ns), a.ffcode = iw(KDXR_RDREAC, 32, nf);
-  a.fs1 = iw(UU_KDXC15, 1, nf), a.fs2 = iw(UU_KDXC15, 2, nf), a.fflash = iw(KDXR_RDWORK, 87, nf);
+  a.hbal = iw(KDXR_RDWORK, rdwork::HEAT_BAL, ns), a.ffcount = iw(KDXR_RDREAC, 31, ns),
+  a.ffcode = iw(KDXR_RDREAC, 32, nf);
+  a.fs1 = iw(UU_KDXC15, 1, nf), a.fs2 = iw(UU_KDXC15, 2, nf), a.fflash = iw(KDXR_RDWORK, rdwork::LFDSPL, nf);
   const RVec fshort = rin(realv, 110, nf);
   a.fshort = fshort.size() ? reinterpret_cast<Word*>(fshort.data()) : nullptr;
   a.effcount = in_list(intv, 51, ns).data(), a.effflag = in_list(intv, 52, sh.ncomp * ns).data();
@@ -105,19 +106,21 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
     ls.size_reactions(ns, sh.nc, a.rxcnt, a.rxfirst, ip(KDXR_RDREAC, 9), ip(KDXR_RDREAC, 14),
                       at(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1).data(), ip(KDXR_RDWRK2, 15), ip(KDXR_RDWRK2, 8));
   }
-  ls.excl = at(iwork, KDXR_RDWORK.i(6), ns);
+  ls.excl = at(iwork, KDXR_RDWORK.i(rdwork::NOFEED), ns);
   ls.effn = in_list(intv, 86, sh.ncomp * ns);
   ls.fvf = view(fvf, nf);
   // The design specifications' descriptions and the ratio-to-feed lists.
   ls.dsph = in_list(intv, 5, nd), ls.dsbasis = in_list(intv, 6, nd), ls.dsph2 = in_list(intv, 19, nd);
-  ls.dsstage = at(iwork, KDXR_RDWORK.i(66), nd);
+  ls.dsstage = at(iwork, KDXR_RDWORK.i(rdwork::DSSTAG), nd);
   auto first = [&](int w) { return at(iwork, KDXR_RDWORK.i(w), nd).data(); };
-  ls.size_component_table(nd, first(67));
-  ls.size_design_tables(nd, first(68), first(69));
-  ls.dsprop = at(iwork, KDXR_RDWORK.i(70), 15 * nd);
+  ls.size_component_table(nd, first(rdwork::DSCOMP));
+  ls.size_design_tables(nd, first(rdwork::DSPROD), first(rdwork::DSBREF));
+  ls.dsprop = at(iwork, KDXR_RDWORK.i(rdwork::DSPROP), 15 * nd);
   // The streams of equation-oriented mode: products' stages and kinds, heat streams' stages.
-  ls.prodstage = at(iwork, KDXR_RDWORK.i(79), sh.nprod), ls.prodtype = at(iwork, KDXR_RDWORK.i(80), sh.nprod);
-  ls.hqin = at(iwork, KDXR_RDWORK.i(93), sh.nqin), ls.hqout = at(iwork, KDXR_RDWORK.i(94), sh.nqout);
+  ls.prodstage = at(iwork, KDXR_RDWORK.i(rdwork::PROD_STAGE), sh.nprod),
+  ls.prodtype = at(iwork, KDXR_RDWORK.i(rdwork::PROD_KIND), sh.nprod);
+  ls.hqin = at(iwork, KDXR_RDWORK.i(rdwork::QIN_STAGE), sh.nqin),
+  ls.hqout = at(iwork, KDXR_RDWORK.i(rdwork::QOUT_STAGE), sh.nqout);
   ls.rfeeds = at(iwork, KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
   ls.rcomps = at(iwork, KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
   // The solids follow the column components on the component list.
@@ -134,14 +137,14 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.Lt = rin(realv, 10, ns), st.Vt = rin(realv, 11, ns), st.Q = rin(realv, 12, ns);
   st.x = mat(rin(realv, 13, nc * ns), nc, ns), st.y = mat(rin(realv, 16, nc * ns), nc, ns);
   st.Ls = rw(KDXR_RDSLV2, 29, ns), st.Vs = rw(KDXR_RDSLV2, 30, ns);
-  st.fL = rw(KDXR_RDWORK, 86, ns), st.fV = rw(KDXR_WUDL03, 52, ns), st.Hf = rw(KDXR_RDWORK, 2, ns);
+  st.fL = rw(KDXR_RDWORK, rdwork::RL, ns), st.fV = rw(KDXR_WUDL03, 52, ns), st.Hf = rw(KDXR_RDWORK, rdwork::HFEED, ns);
   st.l = mat(rw(KDXR_WUDL03, 15, nc * ns), nc, ns), st.v = mat(rw(KDXR_WUDL03, 16, nc * ns), nc, ns);
   st.K = mat(rw(KDXR_WUDL03, 20, nc * ns), nc, ns), st.KV = mat(rw(KDXR_WUDL03, 94, nc * ns), nc, ns);
   st.hL = rw(KDXR_RDSLV2, 4, ns), st.hV = rw(KDXR_RDSLV2, 7, ns), st.hS = rw(KDXR_RDSLV2, 10, ns);
   Int feeds = 0;
-  const IVec excl = at(iwork, KDXR_RDWORK.i(6), ns);
+  const IVec excl = at(iwork, KDXR_RDWORK.i(rdwork::NOFEED), ns);
   for (Int j = 1; j <= excl.size(); ++j) feeds += (excl(j) & 1) ? 0 : 1;
-  st.Ff = mat(rw(KDXR_RDWORK, 3, nctot * std::max<Int>(feeds, 1)), nctot, std::max<Int>(feeds, 1));
+  st.Ff = mat(rw(KDXR_RDWORK, rdwork::FEED_COMP, nctot * std::max<Int>(feeds, 1)), nctot, std::max<Int>(feeds, 1));
   st.lrate = rw(KDXR_RDIBAS, 7, ns), st.vrate = rw(KDXR_RDIBAS, 8, ns);
   st.lbasis = at(iwork, KDXR_RDIBAS.i(5), ns), st.vbasis = at(iwork, KDXR_RDIBAS.i(6), ns);
   st.code = at(iwork, KDXR_RDREAC.i(rdreac::COMP_PHASE), nc);
@@ -156,7 +159,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   // The equilibrium reactions' data: link table, exponents, form codes and ln K.
   if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
     st.rxlink = rw(KDXR_RDREAC, 26, ppstub::kLinks * nrow), st.rxexp = rw(KDXR_RDREAC, 27, 2 * nc * nrow);
-    st.rxlnk = rw(KDXR_RDREAC, 28, ninst), st.rxform = at(iwork, KDXR_RDWORK.i(57), ninst);
+    st.rxlnk = rw(KDXR_RDREAC, 28, ninst), st.rxform = at(iwork, KDXR_RDWORK.i(rdwork::RX_STATUS), ninst);
   }
   // The stages' activity and fugacity coefficients, for reactions whose concentrations read them.
   if (UU_RDREA2.i(8) > 0) {
@@ -166,9 +169,9 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   // The stage volumes of the reaction rows and the local model's vapour volume line.
   st.Vm = rw(KDXR_RDSLV2, 12, ns), st.Vl = rw(KDXR_RDREAC, 7, ns);
   st.vav = rw(KDXR_RDREAC, 5, ns), st.vbv = rw(KDXR_RDREAC, 6, ns);
-  st.F = rw(KDXR_RDWORK, 4, sh.nfeed), st.phi = rw(KDXR_RDSLV2, 23, sh.nfeed);
-  st.z = mat(rw(KDXR_RDWORK, 5, nctot * sh.nfeed), nctot, sh.nfeed);
-  st.FB = rw(KDXR_RDWORK, 101, sh.nfeed);
+  st.F = rw(KDXR_RDWORK, rdwork::FEEDF, sh.nfeed), st.phi = rw(KDXR_RDSLV2, 23, sh.nfeed);
+  st.z = mat(rw(KDXR_RDWORK, rdwork::ZFEED, nctot * sh.nfeed), nctot, sh.nfeed);
+  st.FB = rw(KDXR_RDWORK, rdwork::FEED_FB, sh.nfeed);
   st.yf = mat(rw(UU_KDXC15, 8, nctot * sh.nfeed), nctot, sh.nfeed);
   st.xf = mat(rw(UU_KDXC15, 7, nctot * sh.nfeed), nctot, sh.nfeed);
   st.hlf = rw(UU_KDXC15, 5, sh.nfeed), st.hvf = rw(UU_KDXC15, 6, sh.nfeed);
@@ -181,7 +184,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
     if (v.size()) st.dsv1 = RMat(v.data(), ns, nd), st.dsv2 = RMat(v.data() + ns * nd, ns, nd);
     if (p.size()) st.dspv1 = p.sub(1, nd), st.dspv2 = p.sub(nd + 1, nd);
   }
-  st.E = mat(rw(KDXR_RDWORK, 53, nc * ns), nc, ns);
+  st.E = mat(rw(KDXR_RDWORK, rdwork::E1, nc * ns), nc, ns);
   // The utility exchangers, numbered by the stage list.
   st.ucode = at(iwork, KDXR_RDCOOL.i(1), ns);
   Int nu = 0;
@@ -224,7 +227,7 @@ bool local_model(const Shape& sh, Real* rwork, LocalModel& lm) {
   lm.A = rw(KDXR_WUDL03, 6, ns), lm.B = rw(KDXR_WUDL03, 7, ns), lm.Kb = rw(KDXR_WUDL03, 8, ns);
   lm.AV = rw(KDXR_WUDL03, 91, ns), lm.BV = rw(KDXR_WUDL03, 92, ns), lm.KbV = rw(KDXR_WUDL03, 93, ns);
   lm.aL = rw(KDXR_WUDL03, 2, ns), lm.bL = rw(KDXR_WUDL03, 3, ns), lm.aV = rw(KDXR_WUDL03, 4, ns);
-  lm.bV = rw(KDXR_WUDL03, 5, ns), lm.Tref = rw(KDXR_RDWORK, 7, ns), lm.w = rw(KDXR_RDWORK, 22, nc);
+  lm.bV = rw(KDXR_WUDL03, 5, ns), lm.Tref = rw(KDXR_RDWORK, rdwork::TREF, ns), lm.w = rw(KDXR_RDWORK, rdwork::WDEP, nc);
   lm.alpha = mat(rw(KDXR_WUDL03, 17, nc * ns), nc, ns), lm.alphaV = mat(rw(KDXR_WUDL03, 90, nc * ns), nc, ns);
   lm.ga = mat(rw(KDXR_WUDL03, 18, nc * ns), nc, ns), lm.gc = mat(rw(KDXR_WUDL03, 19, nc * ns), nc, ns);
   lm.gb = mat(rw(KDXR_WUDL03, 82, nc * ns), nc, ns);

@@ -391,26 +391,29 @@ StreamState stream_state(const Shape& sh, IVec intv) {
   const Int nf = sh.nfeed, np = sh.nprod, ns = sh.nstg, nct = sh.nctot;
   auto rw = [&](const auto& rec, int w, Int n) { return at(rwork, rec.i(w), n); };
   auto iw = [&](const auto& rec, int w, Int n) { return at(iwork, rec.i(w), n); };
-  ss.F = rw(KDXR_RDWORK, 4, nf), ss.z = mat(rw(KDXR_RDWORK, 5, nct * nf), nct, nf);
-  ss.Tf = rw(KDXR_RDWRK2, 63, nf), ss.Pf = rw(KDXR_RDWORK, 89, nf), ss.hf = rw(KDXR_RDWORK, 88, nf);
-  ss.Vf = rw(KDXR_RDWRK2, 64, nf), ss.FB = rw(KDXR_RDWORK, 101, nf);
-  ss.qin = rw(KDXR_RDWORK, 73, sh.nqin), ss.qinst = iw(KDXR_RDWORK, 93, sh.nqin);
-  ss.qout = rw(KDXR_RDWORK, 92, sh.nqout), ss.qoutst = iw(KDXR_RDWORK, 94, sh.nqout);
-  ss.hbal = iw(KDXR_RDWORK, 95, ns);
-  ss.ptype = iw(KDXR_RDWORK, 80, np), ss.pstage = iw(KDXR_RDWORK, 79, np);
-  ss.pF = rw(KDXR_RDWORK, 78, np), ss.ph = rw(KDXR_RDWORK, 81, np), ss.pP = rw(KDXR_RDWORK, 82, np);
+  ss.F = rw(KDXR_RDWORK, rdwork::FEEDF, nf), ss.z = mat(rw(KDXR_RDWORK, rdwork::ZFEED, nct * nf), nct, nf);
+  ss.Tf = rw(KDXR_RDWRK2, 63, nf), ss.Pf = rw(KDXR_RDWORK, rdwork::FEED_P, nf),
+  ss.hf = rw(KDXR_RDWORK, rdwork::FEED_H, nf);
+  ss.Vf = rw(KDXR_RDWRK2, 64, nf), ss.FB = rw(KDXR_RDWORK, rdwork::FEED_FB, nf);
+  ss.qin = rw(KDXR_RDWORK, rdwork::QIN, sh.nqin), ss.qinst = iw(KDXR_RDWORK, rdwork::QIN_STAGE, sh.nqin);
+  ss.qout = rw(KDXR_RDWORK, rdwork::QOUT, sh.nqout), ss.qoutst = iw(KDXR_RDWORK, rdwork::QOUT_STAGE, sh.nqout);
+  ss.hbal = iw(KDXR_RDWORK, rdwork::HEAT_BAL, ns);
+  ss.ptype = iw(KDXR_RDWORK, rdwork::PROD_KIND, np), ss.pstage = iw(KDXR_RDWORK, rdwork::PROD_STAGE, np);
+  ss.pF = rw(KDXR_RDWORK, rdwork::PROD_FLOW, np), ss.ph = rw(KDXR_RDWORK, rdwork::PROD_H, np),
+  ss.pP = rw(KDXR_RDWORK, rdwork::PROD_P, np);
   ss.pT = rw(KDXR_RDWRK2, 65, np), ss.pV = rw(KDXR_RDWRK2, 66, np);
-  ss.pc = mat(rw(KDXR_RDWORK, 77, nct * np), nct, np);
+  ss.pc = mat(rw(KDXR_RDWORK, rdwork::PROD_COMP, nct * np), nct, np);
   ss.vf = rw(UU_KDXC15, 3, nf), ss.hl = rw(UU_KDXC15, 5, nf), ss.hv = rw(UU_KDXC15, 6, nf);
   ss.xf = mat(rw(UU_KDXC15, 7, nct * nf), nct, nf), ss.yf = mat(rw(UU_KDXC15, 8, nct * nf), nct, nf);
-  ss.sl = iw(UU_KDXC15, 1, nf), ss.sv = iw(UU_KDXC15, 2, nf), ss.fflash = iw(KDXR_RDWORK, 87, nf);
+  ss.sl = iw(UU_KDXC15, 1, nf), ss.sv = iw(UU_KDXC15, 2, nf), ss.fflash = iw(KDXR_RDWORK, rdwork::LFDSPL, nf);
   ss.tfl = rw(KDXR_RDWRK2, 60, nf), ss.pfl = rw(KDXR_RDWRK2, 61, nf);
   ss.sx = rw(KDXR_RDWRK2, 58, nf), ss.sy = rw(KDXR_RDWRK2, 59, nf);
   ss.wf = rw(KDXR_RDWRK2, 62, nf);
-  ss.ftot = rw(KDXR_RDWORK, 1, ns), ss.hfeed = rw(KDXR_RDWORK, 2, ns), ss.noslot = iw(KDXR_RDWORK, 6, ns);
+  ss.ftot = rw(KDXR_RDWORK, rdwork::FTOT, ns), ss.hfeed = rw(KDXR_RDWORK, rdwork::HFEED, ns),
+  ss.noslot = iw(KDXR_RDWORK, rdwork::NOFEED, ns);
   const Int rows = KDXR_KDXC32.i(4);
-  ss.slots = mat(rw(KDXR_RDWORK, 3, nct * std::max<Int>(rows, 1)), nct, std::max<Int>(rows, 1));
-  ss.sid = iw(KDXR_RDWORK, 83, 2 * (nf + sh.nqin));
+  ss.slots = mat(rw(KDXR_RDWORK, rdwork::FEED_COMP, nct * std::max<Int>(rows, 1)), nct, std::max<Int>(rows, 1));
+  ss.sid = iw(KDXR_RDWORK, rdwork::INLET_IDS, 2 * (nf + sh.nqin));
   ss.opt = inl(intv, 20, 6 * ns), ss.ids = inl(intv, 7, sh.nc);
   return ss;
 }

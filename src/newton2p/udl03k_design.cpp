@@ -123,7 +123,7 @@ void vary_values(Driver& d, Int mode) {
     const Int at = d.intv[w - 1];
     return at >= 1 && at <= d.lintv ? d.intv + (at - 1) : nullptr;
   };
-  a.location = iw(KDXR_RDWORK.i(61)), a.effcomps = iw(KDXR_RDWORK.i(62));
+  a.location = iw(KDXR_RDWORK.i(rdwork::VARY_LOC)), a.effcomps = iw(KDXR_RDWORK.i(rdwork::VARY_COMPS));
   a.first = list(2213), a.last = list(2214);
   // The efficiency table the rows read, which an efficiency variable moves.
   if (d.eff.size() >= d.nc * d.n) a.efficiency = &d.eff(1);

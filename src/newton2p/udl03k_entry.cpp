@@ -112,9 +112,9 @@ void basis_state(Driver& d) {
   auto rw = [&](Int pos) -> Real* { return pos >= 1 ? d.rwork + (pos - 1) : nullptr; };
   RDBSST(ncomp, d.n, TPSR_RDR3X1.i(rdr3x1::NFEED), iw(UU_KDXC15.i(1)), iw(UU_KDXC15.i(2)), sec(7), rsec(12),
          rw(KDXR_RDIBAS.i(7)), rw(KDXR_RDIBAS.i(8)), nspec, sec(1), rsec(2), sec(55), nvary, sec(29),
-         iw(KDXR_RDWORK.i(61)), sec(30), sec(31), iw(KDXR_RDWORK.i(62)), sec(48), sec(49), sec(50),
-         iw(KDXR_RDREAC.i(rdreac::FF_CODES)), sec(52), sec(53), sec(86), sec(54), iw(KDXR_RDREAC.i(rdreac::FF_COUNTS)),
-         sec(51), nofeed, sec(108), sec(109));
+         iw(KDXR_RDWORK.i(rdwork::VARY_LOC)), sec(30), sec(31), iw(KDXR_RDWORK.i(rdwork::VARY_COMPS)), sec(48), sec(49),
+         sec(50), iw(KDXR_RDREAC.i(rdreac::FF_CODES)), sec(52), sec(53), sec(86), sec(54),
+         iw(KDXR_RDREAC.i(rdreac::FF_COUNTS)), sec(51), nofeed, sec(108), sec(109));
   if (KDXR_RDREA8.on(rdrea8::FEED_VARY)) feed_ratio_rows();
 }
 

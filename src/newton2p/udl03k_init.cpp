@@ -80,7 +80,7 @@ bool refit_models(Driver& d, bool outer) {
   IVec izero = iv(nc + 2), uidx = iv(ns);
   // The refit makes the enthalpy lines per unit of the departure weights the local model reads.
   std::vector<Real> fit_mw = departure_fit_weights(
-      nc, &d.ids(1), KDXR_RDWORK.i(22) >= 1 ? d.rwork + (KDXR_RDWORK.i(22) - 1) : nullptr);
+      nc, &d.ids(1), KDXR_RDWORK.i(rdwork::WDEP) >= 1 ? d.rwork + (KDXR_RDWORK.i(rdwork::WDEP) - 1) : nullptr);
   const RVec mw(fit_mw.data(), static_cast<Int>(fit_mw.size()));
   const Int hfit = 1;
   // A vapour feed is part of the vapour entering a Murphree stage, the bottom one's included
@@ -184,7 +184,7 @@ bool energy_balance(Driver& d) {
     return true;
   for (int w : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 53, 84, 85, 86, 87, 89, 91, 92, 93})
     if (KDXR_WUDL03.i(w) < 1) return true;
-  if (KDXR_RDWORK.i(22) < 1) return true;
+  if (KDXR_RDWORK.i(rdwork::WDEP) < 1) return true;
   insideout::Scratch sc(DMS_PLEX);
   const Int n = d.n;
   if (!sc.fits(5 * (n + 1) + 16)) return true;

@@ -520,7 +520,7 @@ void applied_feed_factors(State& st, const Lists& ls) {
   const Int nf = std::min({st.ffv.size(), st.fdtot.size(), ls.ffac.size()});
   const RVec w = UU_KDXC15.i(4) >= 1 && st.rwork ? RVec(st.rwork + (UU_KDXC15.i(4) - 1), nf) : RVec();
   // The balances' copy of the flows, where the block keeps one apart from the feeds' own.
-  const bool copy = KDXR_RDWORK.i(101) != KDXR_RDWORK.i(4) && st.feeds.fb.size() >= nf;
+  const bool copy = KDXR_RDWORK.i(rdwork::FEED_FB) != KDXR_RDWORK.i(rdwork::FEEDF) && st.feeds.fb.size() >= nf;
   for (Int f = 1; f <= nf; ++f) {
     if (ls.ffac(f) >= 0) continue;
     const Real phi = st.ffv(f);

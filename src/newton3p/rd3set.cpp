@@ -91,8 +91,8 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   // counted over them alone, so a pumparound item that showed its draw stage's set would take
   // extents and rows the instances do not have.
   ls.rxset = iw(KDXR_RDREAC(rdreac::STAGE_SET), std::min<Int>(ni, std::max<Int>(sh.nsd, 0)));
-  ls.noin = iw(KDXR_RDWORK(6), ni), ls.hbal = iw(KDXR_RDWORK(95), ni);
-  ls.bas1 = iw(KDXR_RDWORK(26), ns), ls.basl = iw(KDXR_RDIBAS(5), ns), ls.basv = iw(KDXR_RDIBAS(6), ns);
+  ls.noin = iw(KDXR_RDWORK(rdwork::NOFEED), ni), ls.hbal = iw(KDXR_RDWORK(rdwork::HEAT_BAL), ni);
+  ls.bas1 = iw(KDXR_RDWORK(rdwork::SD1_BASIS), ns), ls.basl = iw(KDXR_RDIBAS(5), ns), ls.basv = iw(KDXR_RDIBAS(6), ns);
   // Draw and inflow lists: pointers over NITEM + 1, entries up to the last pointer.
   const auto lists = [&](int wp, int wd, IVec& p, IVec& d, int wf, RVec* f, IVec* e) {
     p = iw(KDXR_RDWORK(wp), ni + 1);
@@ -101,12 +101,12 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
     if (f) *f = rw(KDXR_RDWORK(wf), n);
     if (e) *e = iw(KDXR_RDWORK(wf), n);
   };
-  lists(39, 40, ls.dp1, ls.dd1, 42, &ls.df1, nullptr);
-  lists(43, 44, ls.dp2, ls.dd2, 46, &ls.df2, nullptr);
-  lists(47, 48, ls.dpv, ls.ddv, 50, &ls.dfv, nullptr);
-  lists(30, 31, ls.ip1, ls.is1, 32, nullptr, &ls.ie1);
-  lists(33, 34, ls.ip2, ls.is2, 35, nullptr, &ls.ie2);
-  lists(36, 37, ls.ipv, ls.isv, 38, nullptr, &ls.iev);
+  lists(rdwork::OUT1_START, rdwork::OUT1_TO, ls.dp1, ls.dd1, rdwork::OUT1_GIVEN, &ls.df1, nullptr);
+  lists(rdwork::OUT2_START, rdwork::OUT2_TO, ls.dp2, ls.dd2, rdwork::OUT2_GIVEN, &ls.df2, nullptr);
+  lists(rdwork::OUTV_START, rdwork::OUTV_TO, ls.dpv, ls.ddv, rdwork::OUTV_GIVEN, &ls.dfv, nullptr);
+  lists(rdwork::IN1_START, rdwork::IN1_FROM, ls.ip1, ls.is1, rdwork::IN1_ENTRY, nullptr, &ls.ie1);
+  lists(rdwork::IN2_START, rdwork::IN2_FROM, ls.ip2, ls.is2, rdwork::IN2_ENTRY, nullptr, &ls.ie2);
+  lists(rdwork::INV_START, rdwork::INV_FROM, ls.ipv, ls.isv, rdwork::INV_ENTRY, nullptr, &ls.iev);
   ls.cls = iw(KDXR_RDREAC(rdreac::COMP_PHASE), sh.nctot);
   // Reactions: the sets the items name, their reactions and participants.
   Int nsets = 0;
@@ -125,7 +125,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.stoich = rw(KDXR_RDREAC(rdreac::STOICH), sh.nc * nrx), ls.rxpart = iw(KDXR_RDWRK2(8), npart);
   // Inlets.
   ls.dest1 = iw(UU_KDXC15(1), sh.nin), ls.dest2 = iw(UU_KDXC15(2), sh.nin), ls.inval = rw(UU_KDXC15(3), sh.nin);
-  ls.fl = iw(KDXR_RDWORK(87), sh.nin), ls.ffac = iw(KDXR_RDREAC(rdreac::FF_CODES), sh.nin);
+  ls.fl = iw(KDXR_RDWORK(rdwork::LFDSPL), sh.nin), ls.ffac = iw(KDXR_RDREAC(rdreac::FF_CODES), sh.nin);
   ls.sg = at(reinterpret_cast<Int*>(b.realv), KDXR_RDINDX.i(110), sh.nin);
   // Efficiency tables.
   const Int ncs = sh.ncomp * ni;
@@ -134,10 +134,10 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.e2code = in(59, ncs), ls.e2own = in(60, ncs), ls.e2off = in(87, ncs), ls.e2comp = in(61, ncs);
   // Pumparounds, decanters, specifications.
   ls.padraw = in(35, sh.npa), ls.pakind = in(37, sh.npa), ls.parec = in(90, sh.npa * sh.npawords);
-  ls.deccode = iw(KDXR_RDWORK(21), sh.ndec), ls.nodec = iw(KDXR_WUDL03(1), ns);
+  ls.deccode = iw(KDXR_RDWORK(rdwork::DECANTER), sh.ndec), ls.nodec = iw(KDXR_WUDL03(1), ns);
   const Int nd = sh.ndspec;
   ls.dstype = in(1, nd), ls.dscode = in(55, nd), ls.dsact = in(109, nd), ls.dspc = in(5, nd), ls.dspc2 = in(19, nd);
-  ls.dsref = iw(KDXR_RDWORK(66), nd), ls.dsprop = iw(KDXR_RDWORK(70), 15 * nd);
+  ls.dsref = iw(KDXR_RDWORK(rdwork::DSSTAG), nd), ls.dsprop = iw(KDXR_RDWORK(rdwork::DSPROP), 15 * nd);
   // The design tables have NDS rows; the largest count sets how many columns are read.
   const auto widest = [&](const IVec& t, Int col) {
     Int w = 0;
@@ -145,18 +145,18 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
       if (const Int v = t((col - 1) * nd + a); dms::given(v)) w = std::max(w, std::abs(v));
     return w;
   };
-  ls.dscomps = iw(KDXR_RDWORK(67), nd);
-  ls.dscomps = iw(KDXR_RDWORK(67), nd * (widest(ls.dscomps, 1) + 1));
-  ls.dsl1 = iw(KDXR_RDWORK(68), nd);
-  ls.dsl1 = iw(KDXR_RDWORK(68), nd * (2 * widest(ls.dsl1, 1) + 2));
-  ls.dsl2 = iw(KDXR_RDWORK(69), 3 * nd);
-  ls.dsl2 = iw(KDXR_RDWORK(69), nd * (3 * std::max(widest(ls.dsl2, 1), widest(ls.dsl2, 3)) + 3));
-  ls.mvtype = in(29, sh.nvary), ls.mvidx = iw(KDXR_RDWORK(61), sh.nvary), ls.mvact = in(108, sh.nvary);
+  ls.dscomps = iw(KDXR_RDWORK(rdwork::DSCOMP), nd);
+  ls.dscomps = iw(KDXR_RDWORK(rdwork::DSCOMP), nd * (widest(ls.dscomps, 1) + 1));
+  ls.dsl1 = iw(KDXR_RDWORK(rdwork::DSPROD), nd);
+  ls.dsl1 = iw(KDXR_RDWORK(rdwork::DSPROD), nd * (2 * widest(ls.dsl1, 1) + 2));
+  ls.dsl2 = iw(KDXR_RDWORK(rdwork::DSBREF), 3 * nd);
+  ls.dsl2 = iw(KDXR_RDWORK(rdwork::DSBREF), nd * (3 * std::max(widest(ls.dsl2, 1), widest(ls.dsl2, 3)) + 3));
+  ls.mvtype = in(29, sh.nvary), ls.mvidx = iw(KDXR_RDWORK(rdwork::VARY_LOC), sh.nvary), ls.mvact = in(108, sh.nvary);
   // The liquid item of every stage (design specifications name stages), and of every vary index.
   Int nmap = ns;
   for (Int k = 1; k <= ls.mvidx.size(); ++k) nmap = std::max(nmap, ls.mvidx(k));
   ls.stagemap = iw(KDXR_WUDL03(63), nmap);
-  ls.hqin = iw(KDXR_RDWORK(93), sh.nqin), ls.hqout = iw(KDXR_RDWORK(94), sh.nqout);
+  ls.hqin = iw(KDXR_RDWORK(rdwork::QIN_STAGE), sh.nqin), ls.hqout = iw(KDXR_RDWORK(rdwork::QOUT_STAGE), sh.nqout);
   ls.pend = iw(KDXR_RDWRK2(55), sh.nsec);
   ls.rfeeds = iw(KDXR_RDWRK2(73), sh.r3x6[12]), ls.rcomps = iw(KDXR_RDWRK2(74), sh.r3x6[13]);
   ls.hykind = iw(KDXR_RDWRK2(80), ns), ls.hyvflag = iw(KDXR_RDWRK2(79), ns), ls.hypanel = iw(KDXR_RDTPSR(72), ns);
@@ -165,9 +165,11 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.intv = b.intv ? IVec(b.intv, kOpen) : IVec();
   ls.realv = b.realv ? RVec(b.realv, kOpen) : RVec();
   outlet_index(sh, b, ls);
-  ls.inids = words(b.iwork, KDXR_RDWORK.i(83)), ls.compids = words(b.iwork, KDXR_RDWORK.i(85));
-  ls.outids = words(b.iwork, KDXR_RDWORK.i(84));
-  ls.eff1ids = words(b.iwork, KDXR_RDWORK.i(90)), ls.eff2ids = words(b.iwork, KDXR_RDWORK.i(97));
+  ls.inids = words(b.iwork, KDXR_RDWORK.i(rdwork::INLET_IDS)),
+  ls.compids = words(b.iwork, KDXR_RDWORK.i(rdwork::COMP_IDS));
+  ls.outids = words(b.iwork, KDXR_RDWORK.i(rdwork::PROD_IDS));
+  ls.eff1ids = words(b.iwork, KDXR_RDWORK.i(rdwork::EFF12_IDS)),
+  ls.eff2ids = words(b.iwork, KDXR_RDWORK.i(rdwork::EFF3_IDS));
   ls.rmiss = DMS_RGLOB.r(dmsw::RMISS), ls.rsmall = DMS_RGLOB.r(dmsw::FLOOR), ls.imiss = DMS_GLOBAL.i(dmsw::IMISS);
   return ls;
 }
@@ -192,7 +194,8 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
   switch (code) {
     case 0:
       *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(rdreac::IPOSTG), sh.nitem + 1),
-                            wi(KDXR_RDWRK2(42), sh.nitem), wi(KDXR_RDWORK(74), sh.npa), wi(KDXR_RDWRK2(77), sh.ndec));
+                            wi(KDXR_RDWRK2(42), sh.nitem), wi(KDXR_RDWORK(rdwork::PA_POS), sh.npa),
+                            wi(KDXR_RDWRK2(77), sh.ndec));
       break;
     case 1: rd3::RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
     case 2: {

@@ -65,12 +65,12 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
   a.stoich = at_list(rw, KDXR_RDREAC.i(rdreac::STOICH), nc * a.r8);
   a.inflow = at_list(rw, KDXR_RDREAC.i(rdreac::TOTAL_IN), ni);
-  a.nofeed = at_list(iw, KDXR_RDWORK.i(6), ni);
+  a.nofeed = at_list(iw, KDXR_RDWORK.i(rdwork::NOFEED), ni);
   Int fed = 0;
   for (Int j = 1; j <= a.nofeed.size(); ++j) fed += on(a.nofeed(j)) ? 0 : 1;
-  a.feedcols = at_matrix(rw, KDXR_RDWORK.i(3), a.nctot, fed);
+  a.feedcols = at_matrix(rw, KDXR_RDWORK.i(rdwork::FEED_COMP), a.nctot, fed);
   a.compin = at_matrix(rw, KDXR_RDREAC.i(rdreac::COMP_IN), a.nctot, ni);
-  a.coltot = at_list(rw, KDXR_RDWORK.i(91), a.nctot);
+  a.coltot = at_list(rw, KDXR_RDWORK.i(rdwork::FCOMP), a.nctot);
   a.u1 = at_list(rw, KDXR_WUDL03.i(66), ni), a.u2 = at_list(rw, KDXR_WUDL03.i(67), ni);
   a.u = at_list(rw, KDXR_RDWRK2.i(37), ni), a.w = at_list(rw, KDXR_RDWRK2.i(38), ni);
   const auto draws = [&](int wp, int wd, int wf, IVec& p, IVec& d, RVec& f) {
@@ -78,7 +78,9 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
     const Int n = p.size() ? p(ni + 1) - 1 : 0;
     d = at_list(iw, KDXR_RDWORK.i(wd), n), f = at_list(rw, KDXR_RDWORK.i(wf), n);
   };
-  draws(39, 40, 41, a.dp1, a.dd1, a.f1), draws(43, 44, 45, a.dp2, a.dd2, a.f2), draws(47, 48, 49, a.dpv, a.ddv, a.fv);
+  draws(rdwork::OUT1_START, rdwork::OUT1_TO, rdwork::OUT1_FRAC, a.dp1, a.dd1, a.f1),
+      draws(rdwork::OUT2_START, rdwork::OUT2_TO, rdwork::OUT2_FRAC, a.dp2, a.dd2, a.f2),
+      draws(rdwork::OUTV_START, rdwork::OUTV_TO, rdwork::OUTV_FRAC, a.dpv, a.ddv, a.fv);
   a.L1 = at_list(realv, ix(rdindx::L1), ni), a.L2 = at_list(realv, ix(rdindx::L2), ni);
   a.L = at_list(realv, ix(rdindx::L), ni), a.V = at_list(realv, ix(rdindx::V), ni);
   a.n1 = at_list(rw, KDXR_WUDL03.i(64), ni), a.n2 = at_list(rw, KDXR_WUDL03.i(65), ni);
@@ -208,8 +210,8 @@ void phase_pairs(const SlnArrays& a) {
   Int* iw = iwork();
   const IVec kll = at_list(iw, KDXR_RDWRK2.i(5), a.ni);
   const IVec stages2 = at_list(iw, UU_KDXC15.i(2), a.nf);
-  const IVec start = at_list(iw, KDXR_RDWORK.i(36), a.ni + 1);
-  const IVec src = at_list(iw, KDXR_RDWORK.i(37), start.size() ? start(a.ni + 1) - 1 : 0);
+  const IVec start = at_list(iw, KDXR_RDWORK.i(rdwork::INV_START), a.ni + 1);
+  const IVec src = at_list(iw, KDXR_RDWORK.i(rdwork::INV_FROM), start.size() ? start(a.ni + 1) - 1 : 0);
   const bool c = KDXR_RDREA6.i(rdrea6::NCVAP) < a.nc;
   for (Int i = 1; i <= a.ni; ++i) {
     const bool l1 = has(a.pl1, i), l2 = has(a.pl2, i), v = has(a.pv, i);
@@ -235,7 +237,7 @@ void phase_pairs(const SlnArrays& a) {
 // arrays hold the column's components only (NC x NI), which may be fewer than the flowsheet's.
 void copy_free_water_efficiencies(Int nc, Int ni) {
   if (!UU_KDXC12.on(uufw::FWON) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !UU_KDXEFF.on(3)) return;
-  const Int from = KDXR_RDWORK.i(53), to = KDXR_RDWORK.i(54), n = nc * ni;
+  const Int from = KDXR_RDWORK.i(rdwork::E1), to = KDXR_RDWORK.i(rdwork::E2), n = nc * ni;
   if (from < 1 || to < 1 || n <= 0) return;
   Real* rw = rwork();
   DMS_RCOPY(rw + from - 1, rw + to - 1, &n);
@@ -394,7 +396,7 @@ void Repair::item(Int i) {
   const bool l1 = has(a.pl1, i), l2 = has(a.pl2, i), v = has(a.pv, i);
   const bool fw = UU_KDXC12.on(uufw::FWON);
   Real* rw = rwork();
-  const RVec h1 = at_list(rw, KDXR_RDWORK.i(23), a.ni), h2 = at_list(rw, KDXR_RDWORK.i(24), a.ni);
+  const RVec h1 = at_list(rw, KDXR_RDWORK.i(rdwork::HL1), a.ni), h2 = at_list(rw, KDXR_RDWORK.i(rdwork::HL2), a.ni);
   // 5.1 The liquid split.
   if (l1 || l2) {
     Real b = a.b1(i);
@@ -477,7 +479,7 @@ void Repair::item(Int i) {
     const Int p = i - a.nd;
     const IVec nph = at_list(a.intv, KDXR_RDINDX.i(37), p);
     const RVec given = at_list(a.realv, KDXR_RDINDX.i(38), p);
-    const RVec rec = at_list(rwork(), KDXR_RDWORK.i(75), p * TPSR_RDR3X1.i(rdr3x1::PAREAL));
+    const RVec rec = at_list(rwork(), KDXR_RDWORK.i(rdwork::PA_VALUES), p * TPSR_RDR3X1.i(rdr3x1::PAREAL));
     if (nph.size() >= p && nph(p) >= 2 && given.size() >= p && !dms::given(given(p)) &&
         rec.size() >= p * TPSR_RDR3X1.i(rdr3x1::PAREAL) && TPSR_RDR3X1.i(rdr3x1::PAREAL) >= 3) {
       const Real tot = a.L(i) + a.V(i);

@@ -681,21 +681,24 @@ Var var_args(Int* intv, Real* realv) {
   Var a;
   a.intv = intv, a.realv = realv;
   a.pha = pha_args(intv, realv);
-  a.wdep = KDXR_RDWORK.i(22) >= 1 && nc > 0 ? RVec(rw + KDXR_RDWORK.i(22) - 1, nc) : RVec();
-  a.tref = v(KDXR_RDWORK(7));
+  a.wdep = KDXR_RDWORK.i(rdwork::WDEP) >= 1 && nc > 0 ? RVec(rw + KDXR_RDWORK.i(rdwork::WDEP) - 1, nc) : RVec();
+  a.tref = v(KDXR_RDWORK(rdwork::TREF));
   a.phv = m(KDXR_RDREAC(rdreac::PHV));
-  a.alfa1 = m(KDXR_WUDL03(wudl03::ALPHA1)), a.alfa2 = m(KDXR_WUDL03(wudl03::ALPHA2)), a.alfal = m(KDXR_RDWORK(11));
+  a.alfa1 = m(KDXR_WUDL03(wudl03::ALPHA1)), a.alfa2 = m(KDXR_WUDL03(wudl03::ALPHA2)),
+  a.alfal = m(KDXR_RDWORK(rdwork::ALPHAL));
   a.akb1 = v(KDXR_WUDL03(wudl03::A)), a.bkb1 = v(KDXR_WUDL03(wudl03::B)), a.skb1 = v(KDXR_WUDL03(wudl03::KB));
   a.akb2 = v(KDXR_RDWRK2(21)), a.bkb2 = v(KDXR_RDWRK2(22)), a.skb2 = v(KDXR_RDWRK2(20));
   a.akbl = v(KDXR_RDWRK2(24)), a.bkbl = v(KDXR_RDWRK2(25)), a.skbl = v(KDXR_RDWRK2(23));
-  a.kvl1 = m(KDXR_RDWORK(18)), a.kvl2 = m(KDXR_RDWORK(19)), a.kll = m(KDXR_RDWORK(20));
-  a.h1a = v(KDXR_WUDL03(wudl03::CL1)), a.h1b = v(KDXR_WUDL03(wudl03::DL1)), a.h1 = v(KDXR_RDWORK(23));
-  a.h2a = v(KDXR_WUDL03(wudl03::CL2)), a.h2b = v(KDXR_WUDL03(wudl03::DL2)), a.h2 = v(KDXR_RDWORK(24));
-  a.hva = v(KDXR_WUDL03(wudl03::HVA)), a.hvb = v(KDXR_WUDL03(wudl03::HVB)), a.hv = v(KDXR_RDWORK(25));
-  a.cgam1 = m(KDXR_RDWORK(12)), a.dgam1 = m(KDXR_RDWORK(13)), a.egam1 = m(KDXR_RDWORK(14));
-  a.cgam2 = m(KDXR_RDWORK(15)), a.dgam2 = m(KDXR_RDWORK(16)), a.egam2 = m(KDXR_RDWORK(17));
-  a.vva = v(KDXR_RDREAC(rdreac::AVV)), a.vvb = v(KDXR_RDREAC(rdreac::BVV)), a.vv = v(KDXR_RDWORK(8));
-  a.vl1 = v(KDXR_RDWORK(9)), a.vl2 = v(KDXR_RDWORK(10));
+  a.kvl1 = m(KDXR_RDWORK(rdwork::K1)), a.kvl2 = m(KDXR_RDWORK(rdwork::K2)), a.kll = m(KDXR_RDWORK(rdwork::KLL));
+  a.h1a = v(KDXR_WUDL03(wudl03::CL1)), a.h1b = v(KDXR_WUDL03(wudl03::DL1)), a.h1 = v(KDXR_RDWORK(rdwork::HL1));
+  a.h2a = v(KDXR_WUDL03(wudl03::CL2)), a.h2b = v(KDXR_WUDL03(wudl03::DL2)), a.h2 = v(KDXR_RDWORK(rdwork::HL2));
+  a.hva = v(KDXR_WUDL03(wudl03::HVA)), a.hvb = v(KDXR_WUDL03(wudl03::HVB)), a.hv = v(KDXR_RDWORK(rdwork::HV));
+  a.cgam1 = m(KDXR_RDWORK(rdwork::CGAM1)), a.dgam1 = m(KDXR_RDWORK(rdwork::DGAM1)),
+  a.egam1 = m(KDXR_RDWORK(rdwork::EGAM1));
+  a.cgam2 = m(KDXR_RDWORK(rdwork::CGAM2)), a.dgam2 = m(KDXR_RDWORK(rdwork::DGAM2)),
+  a.egam2 = m(KDXR_RDWORK(rdwork::EGAM2));
+  a.vva = v(KDXR_RDREAC(rdreac::AVV)), a.vvb = v(KDXR_RDREAC(rdreac::BVV)), a.vv = v(KDXR_RDWORK(rdwork::VV));
+  a.vl1 = v(KDXR_RDWORK(rdwork::VL1)), a.vl2 = v(KDXR_RDWORK(rdwork::VL2));
   a.lnsrc = KDXR_RDREAC.i(rdreac::KIND) >= 1 && ni > 0 && nc > 0 ? IMat(iw + KDXR_RDREAC.i(rdreac::KIND) - 1, nc, ni)
                                                                  : IMat();
   // The utility index list has a word a stage; items past the stages carry none.
@@ -711,7 +714,7 @@ Var var_args(Int* intv, Real* realv) {
     a.uopt = KDXR_RDCOOL.i(2) >= 1 ? IVec(iw + KDXR_RDCOOL.i(2) - 1, 6 * nu) : IVec();
     a.uflow = rwk(3), a.uhin = rwk(4);
   }
-  a.wkb1 = m(KDXR_RDWORK(58)), a.wkb2 = m(KDXR_RDWORK(59)), a.wkbl = m(KDXR_RDWRK2(26));
+  a.wkb1 = m(KDXR_RDWORK(rdwork::WKB1)), a.wkb2 = m(KDXR_RDWORK(rdwork::WKB2)), a.wkbl = m(KDXR_RDWRK2(26));
   if (UU_KDXEFF.on(4) && nstg > 0) {
     // The vapour-temperature models are laid out over the stages alone.
     const auto vs = [&](Word& w) { return w.i >= 1 ? RVec(rw + w.i - 1, nstg) : RVec(); };

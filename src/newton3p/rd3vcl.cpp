@@ -187,7 +187,8 @@ class KindPass {
     cc_ = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1
                                               : sh_.nstg;
     Int* iwork = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
-    if (const Int w = KDXR_RDWORK.i(96); w >= 1 && sh_.nitem > 0) heater_ = IVec(iwork + (w - 1), sh_.nitem);
+    if (const Int w = KDXR_RDWORK.i(rdwork::DUTY_GIVEN); w >= 1 && sh_.nitem > 0)
+      heater_ = IVec(iwork + (w - 1), sh_.nitem);
   }
   void run();
 
@@ -409,7 +410,7 @@ void KindPass::hydraulics() {
 
 void KindPass::varied() {
   Int* iwork = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
-  const Int w74 = KDXR_RDWORK.i(74);
+  const Int w74 = KDXR_RDWORK.i(rdwork::PA_POS);
   const auto iw74 = [&](Int h) { return w74 >= 1 && h >= 1 ? iwork[w74 - 1 + h - 1] : 0; };
   const auto count_to = [&](const IVec& c, Int h) {
     Int n = 0;

@@ -132,9 +132,9 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
   d.nctot = KDXR_RDNSLD.i(words::NCTOT), d.r17 = UU_RDREA2.i(17);
   d.u1 = at_list(rw, KDXR_WUDL03.i(66), n), d.u2 = at_list(rw, KDXR_WUDL03.i(67), n);
   d.u = at_list(rw, KDXR_RDWRK2.i(37), n), d.w = at_list(rw, KDXR_RDWRK2.i(38), n);
-  d.hfeed = at_list(rw, KDXR_RDWORK.i(2), n), d.q = at_list(realv, KDXR_RDINDX.i(rdindx::Q), n);
+  d.hfeed = at_list(rw, KDXR_RDWORK.i(rdwork::HFEED), n), d.q = at_list(realv, KDXR_RDINDX.i(rdindx::Q), n);
   d.net = at_list(rw, KDXR_RDREAC.i(rdreac::TOTAL_IN), n);
-  d.fi = at_matrix(rw, KDXR_RDWORK.i(3), d.nctot, KDXR_KDXC32.i(4));
+  d.fi = at_matrix(rw, KDXR_RDWORK.i(rdwork::FEED_COMP), d.nctot, KDXR_KDXC32.i(4));
   d.l1 = at_matrix(rw, KDXR_WUDL03.i(57), nc, n), d.l2 = at_matrix(rw, KDXR_WUDL03.i(58), nc, n);
   d.lt = at_matrix(rw, KDXR_WUDL03.i(15), nc, n), d.v = at_matrix(rw, KDXR_WUDL03.i(16), nc, n);
   if (d.nsolid >= 1) {
@@ -142,8 +142,8 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
     d.sfrac = at_matrix(realv, KDXR_RDINDX.i(43), d.nsolid, a.nstg);
     d.sflow = at_matrix(rw, KDXR_RDWRK2.i(14), d.nsolid, a.nstg);
   }
-  d.kvl1 = at_matrix(rw, KDXR_RDWORK.i(18), nc, n), d.kvl2 = at_matrix(rw, KDXR_RDWORK.i(19), nc, n);
-  d.kll = at_matrix(rw, KDXR_RDWORK.i(20), nc, n);
+  d.kvl1 = at_matrix(rw, KDXR_RDWORK.i(rdwork::K1), nc, n), d.kvl2 = at_matrix(rw, KDXR_RDWORK.i(rdwork::K2), nc, n);
+  d.kll = at_matrix(rw, KDXR_RDWORK.i(rdwork::KLL), nc, n);
   d.cratek = at_matrix(rw, KDXR_RDSOLV.i(15), nc, n), d.cratec = at_matrix(rw, KDXR_RDSOLV.i(65), nc, n);
   d.lnk = at_list(rw, KDXR_RDREAC.i(rdreac::CHEM_EQ), d.r17);
   d.cidx = at_list(intv, KDXR_RDINDX.i(rdindx::COMPS), d.nctot);
@@ -247,9 +247,10 @@ Wrt wrt_args(Int* intv, Real* realv, Int j0, Int it, Real e) {
     ip = at_list(iw, KDXR_RDWORK.i(wi), a.n + 1);
     f = at_list(rw, KDXR_RDWORK.i(wf), entries(ip, a.n));
   };
-  draws(39, 41, a.ip1, a.f1), draws(43, 45, a.ip2, a.f2), draws(47, 49, a.ipv, a.fv);
-  a.dd1 = at_list(iw, KDXR_RDWORK.i(40), entries(a.ip1, a.n));
-  a.dd2 = at_list(iw, KDXR_RDWORK.i(44), entries(a.ip2, a.n));
+  draws(rdwork::OUT1_START, rdwork::OUT1_FRAC, a.ip1, a.f1), draws(rdwork::OUT2_START, rdwork::OUT2_FRAC, a.ip2, a.f2),
+      draws(rdwork::OUTV_START, rdwork::OUTV_FRAC, a.ipv, a.fv);
+  a.dd1 = at_list(iw, KDXR_RDWORK.i(rdwork::OUT1_TO), entries(a.ip1, a.n));
+  a.dd2 = at_list(iw, KDXR_RDWORK.i(rdwork::OUT2_TO), entries(a.ip2, a.n));
   a.L1 = at_list(realv, ix(rdindx::L1), a.n), a.L2 = at_list(realv, ix(rdindx::L2), a.n);
   a.L = at_list(realv, ix(rdindx::L), a.n), a.V = at_list(realv, ix(rdindx::V), a.n);
   a.x1 = at_matrix(realv, ix(rdindx::X1), a.nc, a.n), a.x2 = at_matrix(realv, ix(rdindx::X2), a.nc, a.n);

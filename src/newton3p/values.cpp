@@ -66,11 +66,13 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.kop2 = LLEX_RDNBOP.i(1);
   th.idx = iv_at(intv, KDXR_RDINDX.i(rdindx::COMPS), sh.nctot);
   th.kops = iv_at(intv, KDXR_RDINDX.i(rdindx::PROPREC), 6 * (n + std::max<Int>(th.kop2, 0)));
-  th.tref = rv(KDXR_RDWORK.i(7));
+  th.tref = rv(KDXR_RDWORK.i(rdwork::TREF));
   th.alfa1 = rm(KDXR_WUDL03.i(wudl03::ALPHA1)), th.alfa2 = rm(KDXR_WUDL03.i(wudl03::ALPHA2)),
-  th.alfa3 = rm(KDXR_RDWORK.i(11));
-  th.gle1 = rm(KDXR_RDWORK.i(12)), th.glc1 = rm(KDXR_RDWORK.i(13)), th.gld1 = rm(KDXR_RDWORK.i(14));
-  th.gle2 = rm(KDXR_RDWORK.i(15)), th.glc2 = rm(KDXR_RDWORK.i(16)), th.gld2 = rm(KDXR_RDWORK.i(17));
+  th.alfa3 = rm(KDXR_RDWORK.i(rdwork::ALPHAL));
+  th.gle1 = rm(KDXR_RDWORK.i(rdwork::CGAM1)), th.glc1 = rm(KDXR_RDWORK.i(rdwork::DGAM1)),
+  th.gld1 = rm(KDXR_RDWORK.i(rdwork::EGAM1));
+  th.gle2 = rm(KDXR_RDWORK.i(rdwork::CGAM2)), th.glc2 = rm(KDXR_RDWORK.i(rdwork::DGAM2)),
+  th.gld2 = rm(KDXR_RDWORK.i(rdwork::EGAM2));
   th.akb1 = rv(KDXR_WUDL03.i(wudl03::A)), th.bkb1 = rv(KDXR_WUDL03.i(wudl03::B)),
   th.skb1 = rv(KDXR_WUDL03.i(wudl03::KB));
   th.akb2 = rv(KDXR_RDWRK2.i(21)), th.bkb2 = rv(KDXR_RDWRK2.i(22)), th.skb2 = rv(KDXR_RDWRK2.i(20));
@@ -87,9 +89,10 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.al2 = rv(KDXR_WUDL03.i(wudl03::CL2));
   th.bl2 = rv(KDXR_WUDL03.i(wudl03::DL2)), th.av = rv(KDXR_WUDL03.i(wudl03::HVA)),
   th.bv = rv(KDXR_WUDL03.i(wudl03::HVB));
-  th.wdep = rv_at(rw, KDXR_RDWORK.i(22), nc);
-  th.kvl1 = rm(KDXR_RDWORK.i(18)), th.kvl2 = rm(KDXR_RDWORK.i(19)), th.kll = rm(KDXR_RDWORK.i(20));
-  if (KDXR_RDREA1.on(rdrea1::LIQVOL)) th.vl1 = rv(KDXR_RDWORK.i(9)), th.vl2 = rv(KDXR_RDWORK.i(10));
+  th.wdep = rv_at(rw, KDXR_RDWORK.i(rdwork::WDEP), nc);
+  th.kvl1 = rm(KDXR_RDWORK.i(rdwork::K1)), th.kvl2 = rm(KDXR_RDWORK.i(rdwork::K2)),
+  th.kll = rm(KDXR_RDWORK.i(rdwork::KLL));
+  if (KDXR_RDREA1.on(rdrea1::LIQVOL)) th.vl1 = rv(KDXR_RDWORK.i(rdwork::VL1)), th.vl2 = rv(KDXR_RDWORK.i(rdwork::VL2));
   if (KDXR_RDREA1.on(rdrea1::VAPVOL)) th.avv = rv(KDXR_RDREAC.i(rdreac::AVV)), th.bvv = rv(KDXR_RDREAC.i(rdreac::BVV));
   th.phv = rm(KDXR_RDREAC.i(rdreac::PHV));
 }
@@ -97,12 +100,12 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
 // The block's streams and pressures of the stream-variable form.
 void locate_streams(const Shape& sh, Int* intv, Real* realv, Int* iw, Real* rw, Streams& s) {
   const Int nf = sh.nin, np = sh.nout, n = sh.nitem;
-  s.fh = rv_at(rw, KDXR_RDWORK.i(88), nf), s.fp = rv_at(rw, KDXR_RDWORK.i(89), nf);
+  s.fh = rv_at(rw, KDXR_RDWORK.i(rdwork::FEED_H), nf), s.fp = rv_at(rw, KDXR_RDWORK.i(rdwork::FEED_P), nf);
   s.ft = rv_at(rw, KDXR_RDWRK2.i(63), nf), s.fv = rv_at(rw, KDXR_RDWRK2.i(64), nf);
-  s.qin = rv_at(rw, KDXR_RDWORK.i(73), sh.nqin), s.qout = rv_at(rw, KDXR_RDWORK.i(92), sh.nqout);
-  s.pc = rm_at(rw, KDXR_RDWORK.i(77), sh.nctot, np);
-  s.pf = rv_at(rw, KDXR_RDWORK.i(78), np), s.ph = rv_at(rw, KDXR_RDWORK.i(81), np);
-  s.pp = rv_at(rw, KDXR_RDWORK.i(82), np), s.pt = rv_at(rw, KDXR_RDWRK2.i(65), np);
+  s.qin = rv_at(rw, KDXR_RDWORK.i(rdwork::QIN), sh.nqin), s.qout = rv_at(rw, KDXR_RDWORK.i(rdwork::QOUT), sh.nqout);
+  s.pc = rm_at(rw, KDXR_RDWORK.i(rdwork::PROD_COMP), sh.nctot, np);
+  s.pf = rv_at(rw, KDXR_RDWORK.i(rdwork::PROD_FLOW), np), s.ph = rv_at(rw, KDXR_RDWORK.i(rdwork::PROD_H), np);
+  s.pp = rv_at(rw, KDXR_RDWORK.i(rdwork::PROD_P), np), s.pt = rv_at(rw, KDXR_RDWRK2.i(65), np);
   s.pv = rv_at(rw, KDXR_RDWRK2.i(66), np);
   s.phi1 = rv_at(rw, KDXR_RDSOLV.i(100), np), s.phi2 = rv_at(rw, KDXR_RDSOLV.i(101), np);
   s.phiv = rv_at(rw, KDXR_RDSOLV.i(102), np), s.phis = rv_at(rw, KDXR_RDSOLV.i(103), np);
@@ -112,10 +115,10 @@ void locate_streams(const Shape& sh, Int* intv, Real* realv, Int* iw, Real* rw, 
   s.itemcode = iv_at(iw, KDXR_WUDL03.i(63), n);
   s.papres = rv_at(realv, KDXR_RDINDX.i(68), n - sh.nsd);
   s.pastage = iv_at(intv, KDXR_RDINDX.i(35), n - sh.nsd);
-  s.fflash = iv_at(iw, KDXR_RDWORK.i(87), nf);
+  s.fflash = iv_at(iw, KDXR_RDWORK.i(rdwork::LFDSPL), nf);
   s.s44 = iv_at(intv, KDXR_RDINDX.i(44), std::max<Int>(sh.nsolid, 1));
   s.s45 = iv_at(intv, KDXR_RDINDX.i(45), std::max<Int>(sh.nsolid, 1));
-  s.sid = iv_at(iw, KDXR_RDWORK.i(83), 2 * nf);
+  s.sid = iv_at(iw, KDXR_RDWORK.i(rdwork::INLET_IDS), 2 * nf);
   s.work105 = rv_at(rw, KDXR_RDSOLV.i(105), 2 * sh.nctot);
   s.fvf = rv_at(rw, KDXR_RDWRK2.i(60), nf);
   s.fwf = rv_at(rw, KDXR_RDWRK2.i(62), nf);
@@ -172,44 +175,50 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
     st.rxlink = rv_at(rw, KDXR_RDREAC.i(rdreac::KEQ_COEF), ppstub::kLinks * nrow),
     st.rxexp = rv_at(rw, KDXR_RDREAC.i(rdreac::POWER_EXP), 2 * nc * nrow);
-    st.rxlnk = rv_at(rw, KDXR_RDREAC.i(rdreac::CHEM_EQ), ninst), st.rxform = iv_at(iw, KDXR_RDWORK.i(57), ninst);
+    st.rxlnk = rv_at(rw, KDXR_RDREAC.i(rdreac::CHEM_EQ), ninst),
+    st.rxform = iv_at(iw, KDXR_RDWORK.i(rdwork::RX_STATUS), ninst);
   }
-  st.f1 = rv_at(rw, KDXR_RDWORK.i(41), ls.dd1.size()), st.f2 = rv_at(rw, KDXR_RDWORK.i(45), ls.dd2.size());
-  st.fv = rv_at(rw, KDXR_RDWORK.i(49), ls.ddv.size());
-  st.e1 = rm_at(rw, KDXR_RDWORK.i(53), nc, n), st.e2 = rm_at(rw, KDXR_RDWORK.i(54), nc, n);
+  st.f1 = rv_at(rw, KDXR_RDWORK.i(rdwork::OUT1_FRAC), ls.dd1.size()),
+  st.f2 = rv_at(rw, KDXR_RDWORK.i(rdwork::OUT2_FRAC), ls.dd2.size());
+  st.fv = rv_at(rw, KDXR_RDWORK.i(rdwork::OUTV_FRAC), ls.ddv.size());
+  st.e1 = rm_at(rw, KDXR_RDWORK.i(rdwork::E1), nc, n), st.e2 = rm_at(rw, KDXR_RDWORK.i(rdwork::E2), nc, n);
   st.ffv = rv_at(rw, KDXR_RDSOLV.i(19), nf);
   st.loss = rv_at(rw, KDXR_RDHTLS.i(1), sh.nstg);
   st.lflow = rv_at(rw, KDXR_RDSOLV.i(98), sh.nstg), st.vflow = rv_at(rw, KDXR_RDSOLV.i(99), sh.nstg);
-  st.sd1 = rv_at(rw, KDXR_RDWORK.i(27), n), st.sd2 = rv_at(rw, KDXR_RDWORK.i(29), n);
+  st.sd1 = rv_at(rw, KDXR_RDWORK.i(rdwork::SD1_FLOW), n), st.sd2 = rv_at(rw, KDXR_RDWORK.i(rdwork::SD2_FLOW), n);
   st.sdl = rv_at(rw, KDXR_RDIBAS.i(7), n), st.sdv = rv_at(rw, KDXR_RDIBAS.i(8), n);
   st.u1 = rv_at(rw, KDXR_WUDL03.i(66), n), st.u2 = rv_at(rw, KDXR_WUDL03.i(67), n);
   st.u = rv_at(rw, KDXR_RDWRK2.i(37), n), st.w = rv_at(rw, KDXR_RDWRK2.i(38), n);
   st.n1 = rv_at(rw, KDXR_WUDL03.i(64), n), st.n2 = rv_at(rw, KDXR_WUDL03.i(65), n);
   st.nl = rv_at(rw, KDXR_WUDL03.i(wudl03::LP), n), st.nv = rv_at(rw, KDXR_WUDL03.i(wudl03::VP), n);
   st.carrier = iv_at(iw, KDXR_WUDL03.i(63), sh.nstg);
-  st.fdtot = rv_at(rw, KDXR_RDWORK.i(4), nf), st.fdz = rm_at(rw, KDXR_RDWORK.i(5), sh.nctot, nf);
+  st.fdtot = rv_at(rw, KDXR_RDWORK.i(rdwork::FEEDF), nf),
+  st.fdz = rm_at(rw, KDXR_RDWORK.i(rdwork::ZFEED), sh.nctot, nf);
   st.decval = rv_at(rw, KDXR_WUDL03.i(wudl03::DTDIFF), sh.ndec);
-  st.pareal = rv_at(rw, KDXR_RDWORK.i(75), sh.npa * sh.npareal);
-  st.rw1 = rv_at(rw, KDXR_RDWORK.i(51), ls.dd1.size()), st.rw2 = rv_at(rw, KDXR_RDWORK.i(52), ls.dd2.size());
-  st.g1 = rv_at(rw, KDXR_RDWORK.i(42), ls.dd1.size()), st.g2 = rv_at(rw, KDXR_RDWORK.i(46), ls.dd2.size());
+  st.pareal = rv_at(rw, KDXR_RDWORK.i(rdwork::PA_VALUES), sh.npa * sh.npareal);
+  st.rw1 = rv_at(rw, KDXR_RDWORK.i(rdwork::W1), ls.dd1.size()),
+  st.rw2 = rv_at(rw, KDXR_RDWORK.i(rdwork::W2), ls.dd2.size());
+  st.g1 = rv_at(rw, KDXR_RDWORK.i(rdwork::OUT1_GIVEN), ls.dd1.size()),
+  st.g2 = rv_at(rw, KDXR_RDWORK.i(rdwork::OUT2_GIVEN), ls.dd2.size());
   st.dstarget = rx(2, sh.ndspec), st.dsscale = property_scales(rx(85, sh.ndspec), st.dstarget);
   st.dsbasis = iv_at(intv, KDXR_RDINDX.i(rdindx::SPEC_BASIS), sh.ndspec);
-  st.b1 = iv_at(iw, KDXR_RDWORK.i(26), n), st.b2 = iv_at(iw, KDXR_RDWORK.i(28), n);
+  st.b1 = iv_at(iw, KDXR_RDWORK.i(rdwork::SD1_BASIS), n), st.b2 = iv_at(iw, KDXR_RDWORK.i(rdwork::SD2_BASIS), n);
   st.bp = iv_at(iw, KDXR_RDIBAS.i(5), n), st.bv = iv_at(iw, KDXR_RDIBAS.i(6), n);
   colstate::FeedArrays& fa = st.feeds;
-  fa.ftot = rv_at(rw, KDXR_RDWORK.i(1), n), fa.hfeed = rv_at(rw, KDXR_RDWORK.i(2), n);
-  fa.fb = rv_at(rw, KDXR_RDWORK.i(101), nf);
+  fa.ftot = rv_at(rw, KDXR_RDWORK.i(rdwork::FTOT), n), fa.hfeed = rv_at(rw, KDXR_RDWORK.i(rdwork::HFEED), n);
+  fa.fb = rv_at(rw, KDXR_RDWORK.i(rdwork::FEED_FB), nf);
   fa.vf = rv_at(rw, UU_KDXC15.i(3), nf), fa.hl = rv_at(rw, UU_KDXC15.i(5), nf), fa.hv = rv_at(rw, UU_KDXC15.i(6), nf);
-  fa.sl = iv_at(iw, UU_KDXC15.i(1), nf), fa.sv = iv_at(iw, UU_KDXC15.i(2), nf), fa.noslot = iv_at(iw, KDXR_RDWORK.i(6), n);
+  fa.sl = iv_at(iw, UU_KDXC15.i(1), nf), fa.sv = iv_at(iw, UU_KDXC15.i(2), nf),
+  fa.noslot = iv_at(iw, KDXR_RDWORK.i(rdwork::NOFEED), n);
   Int rows = 0;
   for (Int j = 1; j <= fa.noslot.size(); ++j) rows += on(fa.noslot(j)) ? 0 : 1;
-  fa.slots = rm_at(rw, KDXR_RDWORK.i(3), sh.nctot, rows);
+  fa.slots = rm_at(rw, KDXR_RDWORK.i(rdwork::FEED_COMP), sh.nctot, rows);
   fa.xf = rm_at(rw, UU_KDXC15.i(7), sh.nctot, nf), fa.yf = rm_at(rw, UU_KDXC15.i(8), sh.nctot, nf);
   st.intv = ls.intv, st.realv = ls.realv;
   locate_thermo(sh, intv, iw, rw, st.th);
   if (sh.sv) locate_streams(sh, intv, realv, iw, rw, st.str);
-  st.hm1 = rv_at(rw, KDXR_RDWORK.i(23), n), st.hm2 = rv_at(rw, KDXR_RDWORK.i(24), n);
-  st.hmv = rv_at(rw, KDXR_RDWORK.i(25), n);
+  st.hm1 = rv_at(rw, KDXR_RDWORK.i(rdwork::HL1), n), st.hm2 = rv_at(rw, KDXR_RDWORK.i(rdwork::HL2), n);
+  st.hmv = rv_at(rw, KDXR_RDWORK.i(rdwork::HV), n);
   return st;
 }
 

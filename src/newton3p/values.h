@@ -28,9 +28,9 @@ struct Thermo {
   IVec idx;                             // INTV at KDXR_RDINDX word 7: component ids (NC, then solids)
   IVec kops;                            // INTV at KDXR_RDINDX word 20: option sets, six words each
   Int kop2 = 0;                         // LLEX_RDNBOP word 1: item j's second set is set j + kop2
-  RVec tref;                            // KDXR_RDWORK 7: reference temperatures of the simple models
-  RMat alfa1, alfa2, alfa3;             // KDXR_WUDL03 54, 55, KDXR_RDWORK 11: component K factors
-  RMat gle1, glc1, gld1, gle2, glc2, gld2;  // KDXR_RDWORK 12-17: local activity models
+  RVec tref;                            // rdwork::TREF: reference temperatures of the simple models
+  RMat alfa1, alfa2, alfa3;             // KDXR_WUDL03 54, 55, rdwork::ALPHAL: component K factors
+  RMat gle1, glc1, gld1, gle2, glc2, gld2;  // rdwork::CGAM1 to EGAM2: local activity models
   RVec akb1, bkb1, skb1;                // KDXR_WUDL03 6, 7, 8: base K, vapour / liquid 1
   RVec akb2, bkb2, skb2;                // KDXR_RDWRK2 21, 22, 20: vapour / liquid 2
   RVec akb3, bkb3, skb3;                // KDXR_RDWRK2 24, 25, 23: liquid 2 / liquid 1
@@ -40,9 +40,9 @@ struct Thermo {
   RVec kllcof;                          // KDXR_RDWRK2 7: 4 NC coefficients per expression
   IVec kind;                            // KDXR_RDREAC 3
   RVec al1, bl1, al2, bl2, av, bv;      // KDXR_WUDL03 46, 48, 47, 49, 4, 5: enthalpy departures
-  RVec wdep;                            // KDXR_RDWORK 22: per-component weight of the departure
-  RMat kvl1, kvl2, kll;                 // KDXR_RDWORK 18, 19, 20: the local models' K-values
-  RVec vl1, vl2;                        // KDXR_RDWORK 9, 10: the liquids' molar volumes at the last fit
+  RVec wdep;                            // rdwork::WDEP: per-component weight of the departure
+  RMat kvl1, kvl2, kll;                 // rdwork::K1, K2, KLL: the local models' K-values
+  RVec vl1, vl2;                        // rdwork::VL1, VL2: the liquids' molar volumes at the last fit
   RVec avv, bvv;                        // KDXR_RDREAC 5, 6: the vapour-volume model's constant and slope
   RMat phv;                             // KDXR_RDREAC 4: the vapour's fugacity coefficients of the last fit
 };
@@ -50,10 +50,10 @@ struct Thermo {
 // The block's streams and the column's pressure quantities, which the stream-variable form carries
 // as unknowns. Products and feeds are numbered as the block lists them.
 struct Streams {
-  RVec fh, fp, ft, fv;                  // feeds: molar enthalpy, pressure (KDXR_RDWORK 88, 89),
+  RVec fh, fp, ft, fv;                  // feeds: molar enthalpy, pressure (rdwork::FEED_H, FEED_P),
                                         // temperature, molar volume (KDXR_RDWRK2 63, 64)
-  RVec qin, qout;                       // inlet and outlet heat-stream duties (KDXR_RDWORK 73, 92)
-  RMat pc;                              // product component flows (KDXR_RDWORK 77): NCTOT x products
+  RVec qin, qout;                       // inlet and outlet heat-stream duties (rdwork::QIN, QOUT)
+  RMat pc;                              // product component flows (rdwork::PROD_COMP): NCTOT x products
   RVec pf, ph, pp, pt, pv;              // product flow, molar enthalpy, pressure (78, 81, 82),
                                         // temperature, molar volume (KDXR_RDWRK2 65, 66)
   RVec phi1, phi2, phiv, phis;          // the products' shares of their stage's phases (KDXR_RDSOLV 100-103)
@@ -62,8 +62,8 @@ struct Streams {
   IVec itemcode;                        // KDXR_WUDL03 63 over every item: a decanter's stage (negative)
   RVec papres;                          // REALV word 68: pumparound return pressures
   IVec pastage;                         // INTV word 35: the stage of each item past the decanters
-  IVec fflash;                          // KDXR_RDWORK 87: feeds flashed by the system
-  IVec s44, s45, sid;                   // INTV words 44, 45; KDXR_RDWORK 83: solid data, stream ids
+  IVec fflash;                          // rdwork::LFDSPL: feeds flashed by the system
+  IVec s44, s45, sid;                   // INTV words 44, 45; rdwork::INLET_IDS: solid data, stream ids
   RVec work105, fvf;                    // KDXR_RDSOLV 105 (two rows), KDXR_RDWRK2 60: feed-split work
   RVec fwf;                             // KDXR_RDWRK2 62: the open feeds' free-water shares
 };
@@ -88,7 +88,7 @@ struct State {
   IVec rxptr;
   // Chemical equilibria: the link table (KDXR_RDREAC 26), the exponents of the exponential form
   // (27: NC per reaction row, then as many again), ln K per instance (28), the form codes
-  // (KDXR_RDWORK 57) per instance.
+  // (rdwork::RX_STATUS) per instance.
   RVec rxlink, rxexp, rxlnk;
   IVec rxform;
   RMat gen;                             // REALV word 27: generation by reaction, NCTOT x N
@@ -96,29 +96,29 @@ struct State {
   // conversion (KDXR_RDWRK2 17, 18), per reaction row the four temperature coefficients (9).
   IVec cvflag;
   RVec cvfixed, cvcoef;
-  RVec f1, f2, fv;                      // KDXR_RDWORK words 41, 45, 49: draw fractions
-  RMat e1, e2;                          // KDXR_RDWORK words 53, 54: efficiencies, NC x N
+  RVec f1, f2, fv;                      // rdwork::OUT1_FRAC, OUT2_FRAC, OUTV_FRAC: draw fractions
+  RMat e1, e2;                          // rdwork::E1, E2: efficiencies, NC x N
   RVec ffv;                             // KDXR_RDSOLV word 19: feed-flow factors, per feed
   RVec loss;                            // KDXR_RDHTLS word 1: heat loss per stage
   RVec lflow, vflow;                    // KDXR_RDSOLV words 98, 99: stage liquid and vapour flows
-  RVec sd1, sd2, sdl, sdv;              // KDXR_RDWORK 27, 29, KDXR_RDIBAS 7, 8: side-draw flows
+  RVec sd1, sd2, sdl, sdv;              // rdwork::SD1_FLOW, SD2_FLOW, KDXR_RDIBAS 7, 8: side-draw flows
   RVec u1, u2, u, w;                    // KDXR_WUDL03 66, 67, KDXR_RDWRK2 37, 38: product draws
   RVec n1, n2, nl, nv;                  // KDXR_WUDL03 64, 65, 61, 62: flows passed on in the column
   IVec carrier;                         // KDXR_WUDL03 63: the item that carries a stage's liquid draws
-  IVec b1, b2, bp, bv;                  // KDXR_RDWORK 26, 28, KDXR_RDIBAS 5, 6: their basis codes
+  IVec b1, b2, bp, bv;                  // rdwork::SD1_BASIS, SD2_BASIS, KDXR_RDIBAS 5, 6: their basis codes
   colstate::FeedArrays feeds;           // the stage feed vectors a factor moves
-  RVec fdtot;                           // KDXR_RDWORK 4: feed total flows, per feed
-  RMat fdz;                             // KDXR_RDWORK 5: feed mole fractions, NCTOT x feeds
+  RVec fdtot;                           // rdwork::FEEDF: feed total flows, per feed
+  RMat fdz;                             // rdwork::ZFEED: feed mole fractions, NCTOT x feeds
   RVec decval;                          // KDXR_WUDL03 75: decanter temperature or difference, per decanter
-  RVec pareal;                          // KDXR_RDWORK 75: pumparound values, TPSR_RDR3X1 word 3 per record
-  RVec rw1, rw2;                        // KDXR_RDWORK 51, 52: weights of the returned parts (liquid 1, 2),
+  RVec pareal;                          // rdwork::PA_VALUES: pumparound values, TPSR_RDR3X1 word 3 per record
+  RVec rw1, rw2;                        // rdwork::W1, W2: weights of the returned parts (liquid 1, 2),
                                         // numbered from the first decanter's first entry
-  RVec g1, g2;                          // KDXR_RDWORK 42, 46: given draw fractions (liquid 1, 2)
+  RVec g1, g2;                          // rdwork::OUT1_GIVEN, OUT2_GIVEN: given draw fractions (liquid 1, 2)
   RVec dstarget, dsscale;               // REALV words 2, 85: design-specification targets, property scales
   IVec dsbasis;                         // INTV word 6: their bases (1 mass, 2 mole, 3 standard volume)
   Thermo th;                            // property models and data of the items
   Streams str;                          // the stream-variable form's streams and pressures
-  RVec hm1, hm2, hmv;                   // KDXR_RDWORK 23, 24, 25: the phases' molar enthalpies, per item
+  RVec hm1, hm2, hmv;                   // rdwork::HL1, HL2, HV: the phases' molar enthalpies, per item
   IVec intv;
   RVec realv;
   Int* iwork = nullptr;

@@ -153,15 +153,15 @@ void place_feeds(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx
 // Trial steps 4-5: feedless flags and the stage feed totals.
 void distribute_feeds(const FtroptColumn& c, bool totals) {
   const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = c.b.nfeed;
-  Int* flags = c.iw(KDXR_RDWORK.i(6));
+  Int* flags = c.iw(KDXR_RDWORK.i(rdwork::NOFEED));
   const Int* fs = c.iw(UU_KDXC15.i(1));
   const Int* fv = c.iw(UU_KDXC15.i(2));
-  const Real* flow = c.rw(KDXR_RDWORK.i(4));
+  const Real* flow = c.rw(KDXR_RDWORK.i(rdwork::FEEDF));
   const Real* vf = c.rw(UU_KDXC15.i(3));
   const Real* hl = c.rw(UU_KDXC15.i(5));
   const Real* hv = c.rw(UU_KDXC15.i(6));
-  Real* ft = c.rw(KDXR_RDWORK.i(1));
-  Real* ht = c.rw(KDXR_RDWORK.i(2));
+  Real* ft = c.rw(KDXR_RDWORK.i(rdwork::FTOT));
+  Real* ht = c.rw(KDXR_RDWORK.i(rdwork::HFEED));
   Real* ht2 = c.rw(KDXR_RDWRK2.i(16));
   if (!flags || !fs || !fv || !flow || !vf) return;
   for (Int j = 1; j <= m; ++j) flags[j - 1] = -1;
@@ -193,7 +193,7 @@ void move_products(const FtroptColumn& c, const nq::Lists& L, const NqContext& c
   const NqBlock& b = c.b;
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS), nn = b.intv(intv::NSTG);
   IMat opt = L.options(9, b.nprod);
-  Int* now = c.iw(KDXR_RDWORK.i(79));
+  Int* now = c.iw(KDXR_RDWORK.i(rdwork::PROD_STAGE));
   const Int* base = c.iw(KDXR_RDWRK2.i(94));
   if (opt.rows() == 0 || now == nullptr || base == nullptr) return;
   const Int bb = base[ctx.feed - 1];
@@ -215,8 +215,10 @@ void move_products(const FtroptColumn& c, const nq::Lists& L, const NqContext& c
     // Each liquid of a three-phase column is drawn on its own, with its own basis and value:
     // all of them go with the product, so that the trial draws what the column draws.
     if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
-      for (Int off : {KDXR_WUDL03.i(66), KDXR_WUDL03.i(67), KDXR_RDWORK.i(27), KDXR_RDWORK.i(29)}) carry_r(off);
-      for (Int off : {KDXR_RDWORK.i(26), KDXR_RDWORK.i(28)}) carry_i(off);
+      for (Int off :
+           {KDXR_WUDL03.i(66), KDXR_WUDL03.i(67), KDXR_RDWORK.i(rdwork::SD1_FLOW), KDXR_RDWORK.i(rdwork::SD2_FLOW)})
+        carry_r(off);
+      for (Int off : {KDXR_RDWORK.i(rdwork::SD1_BASIS), KDXR_RDWORK.i(rdwork::SD2_BASIS)}) carry_i(off);
     }
   }
 }
@@ -286,7 +288,7 @@ void range(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Sear
   IMat fopt = L.options(8, b.nfeed), popt = L.options(9, b.nprod);
   for (Int j = 1; j <= b.nfeed && fs && fopt.rows() > 0; ++j)
     if (j != ctx.feed && fopt(ctx.curve, j) != 5) bound(fs[j - 1]);
-  const Int* now = c.iw(KDXR_RDWORK.i(79));
+  const Int* now = c.iw(KDXR_RDWORK.i(rdwork::PROD_STAGE));
   if (b.nprod > 2 && now && popt.rows() > 0)
     for (Int j = 1; j <= b.nprod; ++j)
       if (popt(ctx.curve, j) != 5 && now[j - 1] != 1 && now[j - 1] != c.n) bound(now[j - 1]);
@@ -388,8 +390,8 @@ Real overall_imbalance(const FtroptColumn& c) {
       KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDREA1.on(words::LREACT))
     return 0.0;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), nf = c.b.nfeed, ntot = std::max<Int>(KDXR_RDNSLD.i(words::NCTOT), nc);
-  const Real* flow = c.rw(KDXR_RDWORK.i(4));
-  const Real* z = c.rw(KDXR_RDWORK.i(5));
+  const Real* flow = c.rw(KDXR_RDWORK.i(rdwork::FEEDF));
+  const Real* z = c.rw(KDXR_RDWORK.i(rdwork::ZFEED));
   const Real* x = c.rv(rdindx::X);
   const Real* y = c.rv(rdindx::Y);
   const Real* vap = c.rv(rdindx::V);
@@ -438,7 +440,7 @@ void store(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Int 
   const Int nn = b.intv(intv::NSTG);
   for (Int j = 1; j <= b.nfeed && fs && f45.rows() > 0; ++j)
     f45(j, p) = fs[j - 1] + (nn < b.intv(b.intv(intv::FEED_STAGES) + j - 1) ? 1 : 0);
-  const Int* now = c.iw(KDXR_RDWORK.i(79));
+  const Int* now = c.iw(KDXR_RDWORK.i(rdwork::PROD_STAGE));
   IMat p46 = L.items(46, b.nprod);
   for (Int j = 1; j <= b.nprod && now && p46.rows() > 0; ++j) p46(j, p) = now[j - 1];
   // A point holds at most the stages its lists have room for.

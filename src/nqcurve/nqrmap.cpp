@@ -143,7 +143,7 @@ std::vector<std::pair<int, Array>> profile_arrays(const Areas& a) {
       {kX, a.rv(KDXR_RDINDX.i(rdindx::X), ncol())},
       {kY, a.rv(KDXR_RDINDX.i(rdindx::Y), ncol())},
       // The withdrawal factors of the ends belong to the ends: they move with the stage map.
-      {kLFactor, a.w2(KDXR_RDWORK.i(86))},
+      {kLFactor, a.w2(KDXR_RDWORK.i(rdwork::RL))},
       {kVFactor, a.w2(KDXR_WUDL03.i(wudl03::PV))},
   };
   // The liquids a three-phase stage passes on: every stage all of them but the bottom none, whose
@@ -169,10 +169,10 @@ std::vector<std::pair<int, Array>> side_arrays(const Areas& a) {
   if (three_phase()) {
     v.insert(v.end(), {{kL1Draw, a.w2(KDXR_WUDL03.i(66))},
                        {kL2Draw, a.w2(KDXR_WUDL03.i(67))},
-                       {kL1Basis, a.w1(KDXR_RDWORK.i(26))},
-                       {kL1Val, a.w2(KDXR_RDWORK.i(27))},
-                       {kL2Basis, a.w1(KDXR_RDWORK.i(28))},
-                       {kL2Val, a.w2(KDXR_RDWORK.i(29))}});
+                       {kL1Basis, a.w1(KDXR_RDWORK.i(rdwork::SD1_BASIS))},
+                       {kL1Val, a.w2(KDXR_RDWORK.i(rdwork::SD1_FLOW))},
+                       {kL2Basis, a.w1(KDXR_RDWORK.i(rdwork::SD2_BASIS))},
+                       {kL2Val, a.w2(KDXR_RDWORK.i(rdwork::SD2_FLOW))}});
   }
   return v;
 }
@@ -249,17 +249,17 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
     if (b1) b1(f).i = k.feed1[size_t(f - 1)];
     if (b2) b2(f).i = k.feed2[size_t(f - 1)];
   }
-  save(kFeedFlow, a.w2(KDXR_RDWORK.i(1)), k.neold);
-  save(kFeedH, a.w2(KDXR_RDWORK.i(2)), k.neold);
+  save(kFeedFlow, a.w2(KDXR_RDWORK.i(rdwork::FTOT)), k.neold);
+  save(kFeedH, a.w2(KDXR_RDWORK.i(rdwork::HFEED)), k.neold);
   save(kFeedH2, a.w2(KDXR_RDWRK2.i(16)), k.neold);
   for (auto& [key, arr] : side_arrays(a)) save(key, arr, k.neold);
   for (auto& [key, arr] : profile_arrays(a)) save(key, arr, k.neold);
-  if (eff_any()) save(kEff, a.w2(KDXR_RDWORK.i(99), ncol()), k.neold);
+  if (eff_any()) save(kEff, a.w2(KDXR_RDWORK.i(rdwork::EFF), ncol()), k.neold);
   save(kHeatLoss, a.w2(KDXR_RDHTLS.i(1)), k.nold);
   save(kStageDec, a.w1(KDXR_WUDL03.i(63)), k.neold);
   // The liquid splits of the three-phase Newton system: a mark on every node, a split on every stage.
   if (KDXR_RDREA1.on(words::LNEW3P)) {
-    save(kSplitMark, a.w1(KDXR_RDWORK.i(76)), k.neold);
+    save(kSplitMark, a.w1(KDXR_RDWORK.i(rdwork::LLTEST)), k.neold);
     save(kSplit1, a.w2(KDXR_WUDL03.i(wudl03::BETA1)), k.nold);
   }
   // Reactions happen on stages only: the set-up sizes these arrays by the stage count.
@@ -280,14 +280,14 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   if (three_phase() && dec && bd)
     for (Int j = 1; j <= k.nd; ++j) bd(j) = dec(j);
   // The specification lists: stages and values of the first, stage words of the second.
-  save(kSpec1Stage, a.w1(KDXR_RDWORK.i(61)), n1);
+  save(kSpec1Stage, a.w1(KDXR_RDWORK.i(rdwork::VARY_LOC)), n1);
   save(kSpec1ValR, a.rv(KDXR_RDINDX.i(rdindx::VARY_VALUE)), n1);
-  save(kSpec1ValW, a.w2(KDXR_RDWORK.i(65)), n1);
-  save(kSpec2First, a.w1(KDXR_RDWORK.i(66)), n2);
+  save(kSpec1ValW, a.w2(KDXR_RDWORK.i(rdwork::VARY_MAXSTEP)), n1);
+  save(kSpec2First, a.w1(KDXR_RDWORK.i(rdwork::DSSTAG)), n2);
   // The two two-dimensional arrays are saved whole: a re-map rewrites only their stage words.
   const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(rdr3x1::NPROD), DMS_NCOMP.i(dmsw::NCOMP) + 1});
-  save(kSpec2A, a.w1(KDXR_RDWORK.i(68)), n2 * (2 * cols + 1));
-  save(kSpec2B, a.w1(KDXR_RDWORK.i(69)), n2 * (3 * cols + 1));
+  save(kSpec2A, a.w1(KDXR_RDWORK.i(rdwork::DSPROD)), n2 * (2 * cols + 1));
+  save(kSpec2B, a.w1(KDXR_RDWORK.i(rdwork::DSBREF)), n2 * (3 * cols + 1));
   // Step 4: the live stage table from its master copy.
   Array master = a.iv(KDXR_RDINDX.i(rdindx::PROPREC)), live = a.w1(KDXR_RDWRK2.i(132));
   if (master && live)
@@ -325,7 +325,7 @@ void dimensions(Int nnew) {
 // Step 3: the feeds. Returns the optimised feed's move (new minus old stage).
 Int feed_stages(const Areas& a, const Curve& c, Int nnew) {
   const Saved& k = kept();
-  Array f1 = a.w1(UU_KDXC15.i(1)), f2 = a.w1(UU_KDXC15.i(2)), flags = a.w1(KDXR_RDWORK.i(6));
+  Array f1 = a.w1(UU_KDXC15.i(1)), f2 = a.w1(UU_KDXC15.i(2)), flags = a.w1(KDXR_RDWORK.i(rdwork::NOFEED));
   const Int shift = nnew - k.nold;
   for (Int j = 1; j <= nnew && flags; ++j) flags(j).i = -1;
   Int move = 0;
@@ -369,8 +369,8 @@ void restore_specs() {
 void feed_totals(const Areas& a, Int nnew) {
   const Saved& k = kept();
   const Int nenew = TPSR_RD3X1.i(rd3x1::NENTRY);
-  Array flags = a.w1(KDXR_RDWORK.i(6));
-  Array arr[3] = {a.w2(KDXR_RDWORK.i(1)), a.w2(KDXR_RDWORK.i(2)), a.w2(KDXR_RDWRK2.i(16))};
+  Array flags = a.w1(KDXR_RDWORK.i(rdwork::NOFEED));
+  Array arr[3] = {a.w2(KDXR_RDWORK.i(rdwork::FTOT)), a.w2(KDXR_RDWORK.i(rdwork::HFEED)), a.w2(KDXR_RDWRK2.i(16))};
   const int keys[3] = {kFeedFlow, kFeedH, kFeedH2};
   for (Int j = 1; j <= nenew; ++j) {
     if (flags && !on(flags(j))) continue;
@@ -411,7 +411,7 @@ void side_products(const Areas& a, const Curve& c, Int nnew, Int nprod, Int move
     for (Int j = 1; j <= nnew; ++j) arr(j).i = 0;
     first_wins(k.nold + 1, k.neold, [&](Int s, Int m) { arr(m) = saved(key, s); });
   }
-  Array newstage = a.w1(KDXR_RDWORK.i(79));
+  Array newstage = a.w1(KDXR_RDWORK.i(rdwork::PROD_STAGE));
   for (Int p = 1; p <= nprod; ++p) {
     const Int s = a.intv(a.intv(intv::PRODUCT_STAGES) + p - 1);
     if (!dms::position_given(s, miss) || s > k.nold) continue;
@@ -443,7 +443,7 @@ void profiles(const Areas& a) {
   const Saved& k = kept();
   carry(profile_arrays(a), k.neold);
   if (eff_any()) {
-    Array e = a.w2(KDXR_RDWORK.i(99), ncol());
+    Array e = a.w2(KDXR_RDWORK.i(rdwork::EFF), ncol());
     if (e)
       first_wins(1, k.neold, [&](Int s, Int) {
         for (Int w = 1; w <= e.width; ++w) e(s, w) = saved(kEff, s, e.width, w);
@@ -458,7 +458,8 @@ void profiles(const Areas& a) {
 void liquid_splits(const Areas& a) {
   const Saved& k = kept();
   if (k.nd <= 0 || !KDXR_RDREA1.on(words::LNEW3P)) return;
-  Array mark = a.w1(KDXR_RDWORK.i(76)), split = a.w2(KDXR_WUDL03.i(wudl03::BETA1)), rest = a.w2(KDXR_RDWRK2.i(140));
+  Array mark = a.w1(KDXR_RDWORK.i(rdwork::LLTEST)), split = a.w2(KDXR_WUDL03.i(wudl03::BETA1)),
+        rest = a.w2(KDXR_RDWRK2.i(140));
   if (mark) first_wins(1, k.neold, [&](Int s, Int m) { mark(m) = saved(kSplitMark, s); });
   if (split)
     first_wins(1, k.nold, [&](Int s, Int m) {
@@ -577,10 +578,14 @@ void nq_stream_lists(IVec intv, RVec realv, Word* wk1, Word* wk2, Int nprod) {
   auto wi = [&](int k) { return i(KDXR_RDWORK.i(k)); };
   auto wr = [&](int k) { return d(KDXR_RDWORK.i(k)); };
   auto sec = [&](int k) { return reinterpret_cast<Int*>(a.iv(KDXR_RDINDX.i(k)).at); };
-  RDSTRD(wi(30), wi(31), wi(32), wi(33), wi(34), wi(35), wi(36), wi(37), wi(38), wi(39), wi(40), wr(42), wi(43), wi(44),
-         wr(46), wi(47), wi(48), wr(50), wr(51), wr(52), i(KDXR_WUDL03.i(1)), sec(84), i(KDXR_RDIBAS.i(5)), wi(26),
-         wi(28), i(KDXR_RDIBAS.i(6)), sec(90), i(KDXR_WUDL03.i(63)), a.intv, a.realv, i(UU_KDXRC1.i(uurc1::ISCRATCH)),
-         nprod, input::iaddr(a.intv, 269), input::iaddr(a.intv, 270));
+  RDSTRD(wi(rdwork::IN1_START), wi(rdwork::IN1_FROM), wi(rdwork::IN1_ENTRY), wi(rdwork::IN2_START),
+         wi(rdwork::IN2_FROM), wi(rdwork::IN2_ENTRY), wi(rdwork::INV_START), wi(rdwork::INV_FROM),
+         wi(rdwork::INV_ENTRY), wi(rdwork::OUT1_START), wi(rdwork::OUT1_TO), wr(rdwork::OUT1_GIVEN),
+         wi(rdwork::OUT2_START), wi(rdwork::OUT2_TO), wr(rdwork::OUT2_GIVEN), wi(rdwork::OUTV_START),
+         wi(rdwork::OUTV_TO), wr(rdwork::OUTV_GIVEN), wr(rdwork::W1), wr(rdwork::W2), i(KDXR_WUDL03.i(1)), sec(84),
+         i(KDXR_RDIBAS.i(5)), wi(rdwork::SD1_BASIS), wi(rdwork::SD2_BASIS), i(KDXR_RDIBAS.i(6)), sec(90),
+         i(KDXR_WUDL03.i(63)), a.intv, a.realv, i(UU_KDXRC1.i(uurc1::ISCRATCH)), nprod, input::iaddr(a.intv, 269),
+         input::iaddr(a.intv, 270));
 }
 
 namespace {
@@ -601,7 +606,8 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
   const Saved& k = kept();
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
   auto mapped = [&](Int s) { return s >= 1 && s <= k.neold ? k.map[size_t(s - 1)] : s; };
-  Array st = a.w1(KDXR_RDWORK.i(61)), vr = a.rv(KDXR_RDINDX.i(rdindx::VARY_VALUE)), vw = a.w2(KDXR_RDWORK.i(65));
+  Array st = a.w1(KDXR_RDWORK.i(rdwork::VARY_LOC)), vr = a.rv(KDXR_RDINDX.i(rdindx::VARY_VALUE)),
+        vw = a.w2(KDXR_RDWORK.i(rdwork::VARY_MAXSTEP));
   Array types1 = a.iv(KDXR_RDINDX.i(rdindx::VARY_TYPE));
   for (Int i = 1; i <= n1; ++i) {
     if (vr) vr(i) = saved(kSpec1ValR, i);
@@ -613,8 +619,8 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
     const Int opt = prod >= 1 ? c.option(c.popt, prod) : 1;
     if (types1 && types1(i).i <= 52 && s != 0 && dms::not_marker(s, miss) && (opt == 4 || opt == 5)) st(i).i = mapped(s);
   }
-  Array types2 = a.iv(KDXR_RDINDX.i(rdindx::SPEC_TYPE)), first = a.w1(KDXR_RDWORK.i(66));
-  Array sa = a.w1(KDXR_RDWORK.i(68)), sb = a.w1(KDXR_RDWORK.i(69));
+  Array types2 = a.iv(KDXR_RDINDX.i(rdindx::SPEC_TYPE)), first = a.w1(KDXR_RDWORK.i(rdwork::DSSTAG));
+  Array sa = a.w1(KDXR_RDWORK.i(rdwork::DSPROD)), sb = a.w1(KDXR_RDWORK.i(rdwork::DSBREF));
   if (!types2 || n2 <= 0) return;
   const Int cols = std::max<Int>({8, nfeed, TPSR_RDR3X1.i(rdr3x1::NPROD), DMS_NCOMP.i(dmsw::NCOMP) + 1});
   // Column j of a two-dimensional array with M rows: element (i, j) at i + (j - 1) * M.

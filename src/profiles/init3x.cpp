@@ -934,14 +934,14 @@ bool azeotropic_step(Ctx& c) {
   const auto ii = [&](Int off) -> Int* { return off >= 1 ? iw + off - 1 : nullptr; };
   const Int nf = a.nfeed, nct = std::max(a.nctot, c.nc);
   const Int *fst = ii(UU_KDXC15.i(1)), *fvst = ii(UU_KDXC15.i(2));
-  const Real *fvf = ri(UU_KDXC15.i(3)), *ff = ri(KDXR_RDWORK.i(4)), *fz = ri(KDXR_RDWORK.i(5));
-  Real* kprof = ri(KDXR_RDWORK.i(18));
-  const Int *l1code = ii(KDXR_RDWORK.i(26)), *l2code = ii(KDXR_RDWORK.i(28));
+  const Real *fvf = ri(UU_KDXC15.i(3)), *ff = ri(KDXR_RDWORK.i(rdwork::FEEDF)), *fz = ri(KDXR_RDWORK.i(rdwork::ZFEED));
+  Real* kprof = ri(KDXR_RDWORK.i(rdwork::K1));
+  const Int *l1code = ii(KDXR_RDWORK.i(rdwork::SD1_BASIS)), *l2code = ii(KDXR_RDWORK.i(rdwork::SD2_BASIS));
   const Int *ltcode = ii(KDXR_RDIBAS.i(5)), *vcode = ii(KDXR_RDIBAS.i(6));
-  const Real *l1rate = ri(KDXR_RDWORK.i(27)), *l2rate = ri(KDXR_RDWORK.i(29));
+  const Real *l1rate = ri(KDXR_RDWORK.i(rdwork::SD1_FLOW)), *l2rate = ri(KDXR_RDWORK.i(rdwork::SD2_FLOW));
   const Real *ltrate = ri(KDXR_RDIBAS.i(7)), *vrate = ri(KDXR_RDIBAS.i(8));
   Real *lflow = ri(KDXR_WUDL03.i(wudl03::LC)), *vflow = ri(KDXR_WUDL03.i(wudl03::VC));
-  const Real *e1 = ri(KDXR_RDWORK.i(53)), *e2 = ri(KDXR_RDWORK.i(54));
+  const Real *e1 = ri(KDXR_RDWORK.i(rdwork::E1)), *e2 = ri(KDXR_RDWORK.i(rdwork::E2));
   Int* cls = ii(KDXR_RDREAC.i(rdreac::COMP_PHASE));
   const Int* stageopt = KDXR_RDINDX.i(rdindx::PROPREC) >= 1 ? &a.intv(KDXR_RDINDX.i(rdindx::PROPREC)) : nullptr;
   if ((nf > 0 && (!fst || !fvst || !fvf || !ff || !fz)) || !kprof || !l1code || !l2code || !ltcode || !vcode ||

@@ -168,7 +168,7 @@ struct RdnbasArgs {
   const Int* outv_start = nullptr;                // 90 outgoing vapour
   const Int* outv_node = nullptr;                 // 91
   Int* dutystate = nullptr;                       // 93 per node
-  Int* nodelog1 = nullptr;                        // 94 per node (word 95 of KDXR_RDWORK)
+  Int* nodelog1 = nullptr;                        // 94 per node (rdwork::HEAT_BAL)
   Int* nodelog2 = nullptr;                        // 95 duty-given flags per node (word 96)
   Int nvary = 0;                                  // 96
   const Int* varyloc = nullptr;                   // 97
@@ -363,25 +363,25 @@ struct InitrfArgs {
   const Real* feedcols = nullptr;  // 48 feed component flows, NCTOT per feed column
   Real* source = nullptr;          // 49 source table, NCTOT x nodes
   Real* prod = nullptr;            // 51 net reaction production, NCTOT x nodes (REALV section 27)
-  const Int* nofeed = nullptr;     // 52 node receives no feed (logicals, word 6 of KDXR_RDWORK)
+  const Int* nofeed = nullptr;     // 52 node receives no feed (logicals, rdwork::NOFEED)
   const Real* sfeed = nullptr;     // 66 feed amounts, NCTOT per fed stage (REALV section 43)
   Real* solids = nullptr;          // 72 solid profile (REALV section 42)
   Real* srun = nullptr;            // 75 running solid amounts per stage (word 14 of KDXR_RDWRK2)
   const Int* sgroups = nullptr;    // 87 group sizes of the solid profile (INTV section 44)
   // Arrays handed on to RDINIE for the CHEMICAL and AZEOTROPIC starts, by their record words.
   const Int* stageopt = nullptr;   // INTV section at word 20 of KDXR_RDINDX
-  const Real* ff = nullptr;        // feed flows, word 4 of KDXR_RDWORK
-  const Real* fz = nullptr;        // feed mole fractions, word 5 of KDXR_RDWORK
+  const Real* ff = nullptr;        // feed flows, rdwork::FEEDF
+  const Real* fz = nullptr;        // feed mole fractions, rdwork::ZFEED
   Real* kprof = nullptr;           // K-value profile, word 17 of KDXR_WUDL03
   const Int* lcode = nullptr;      // liquid side-draw basis codes, word 5 of KDXR_RDIBAS
   const Real* lbrate = nullptr;    // liquid side-draw rates in their basis, word 7 of KDXR_RDIBAS
-  Real* uw = nullptr;              // liquid withdrawal factors, word 86 of KDXR_RDWORK
+  Real* uw = nullptr;              // liquid withdrawal factors, rdwork::RL
   const Int* vcode = nullptr;      // vapour side-draw basis codes, word 6 of KDXR_RDIBAS
   const Real* vbrate = nullptr;    // vapour side-draw rates in their basis, word 8 of KDXR_RDIBAS
   Real* ww = nullptr;              // vapour withdrawal factors, word 52 of KDXR_WUDL03
   Real* lflow = nullptr;           // liquid component flows, word 15 of KDXR_WUDL03
   Real* vflow = nullptr;           // vapour component flows, word 16 of KDXR_WUDL03
-  const Real* eff = nullptr;       // component efficiencies, word 99 of KDXR_RDWORK
+  const Real* eff = nullptr;       // component efficiencies, rdwork::EFF
   Int* cls = nullptr;              // component classes, word 30 of KDXR_RDREAC
   Real* work = nullptr;            // work area at word 8 of UU_KDXRC1 (9 NC + NSTG reals)
 };

@@ -397,14 +397,14 @@ RdnbasArgs eo_bases_args(Int nstg, Int* intv, Real* realv, Int* iwork, Real* rwo
   RdnbasArgs a;
   a.nstg = nstg, a.col2 = ncc, a.nf = TPSR_RDR3X1.i(rdr3x1::NFEED), a.col4 = ids;
   group(a.groups[0], kGroup[0], kReal, kCount);
-  a.eff12 = rw(KDXR_RDWORK, 53);
+  a.eff12 = rw(KDXR_RDWORK, rdwork::E1);
   a.bk1[0] = sec(52), a.bk1[1] = sec(53), a.bk1[2] = sec(86), a.bk1[3] = sec(54);
-  a.bk1pairs = reinterpret_cast<Word*>(iw(KDXR_RDWORK, 90));
+  a.bk1pairs = reinterpret_cast<Word*>(iw(KDXR_RDWORK, rdwork::EFF12_IDS));
   a.effvary1 = sec(51);
   a.feedvary = iw(KDXR_RDREAC, 31), a.feedstate = iw(KDXR_RDREAC, 32);
   a.nspec = KDXR_KDXC32.i(kdxc32::NSPEC), a.spectype = sec(1), a.owneq = sec(55);
-  a.nvary = KDXR_KDXC32.i(kdxc32::NVARY), a.varyloc = iw(KDXR_RDWORK, 61), a.varytype = sec(29);
-  a.fvst = iw(UU_KDXC15, 2), a.fvf = rw(UU_KDXC15, 3), a.flog = iw(KDXR_RDWORK, 87);
+  a.nvary = KDXR_KDXC32.i(kdxc32::NVARY), a.varyloc = iw(KDXR_RDWORK, rdwork::VARY_LOC), a.varytype = sec(29);
+  a.fvst = iw(UU_KDXC15, 2), a.fvf = rw(UU_KDXC15, 3), a.flog = iw(KDXR_RDWORK, rdwork::LFDSPL);
   a.codes = iw(KDXR_RDWRK2, 80), a.vflags = iw(KDXR_RDWRK2, 79);
   a.l1[0] = tsec(64), a.l1[1] = tsec(62), a.l1[2] = tsec(63), a.l1[3] = tsec(65);
   a.l1value = KDXR_RDTPSR.i(74) >= 1 ? realv + (KDXR_RDTPSR.i(74) - 1) : nullptr;
@@ -414,20 +414,23 @@ RdnbasArgs eo_bases_args(Int nstg, Int* intv, Real* realv, Int* iwork, Real* rwo
   a.secnum = iw(KDXR_RDTPSR, 73);
   a.pa_stage = sec(36), a.pa_loc = sec(66), a.pa_phase = sec(47), a.pa_ret = sec(37);
   a.iwork = iwork, a.rwork = rwork, a.mode = mode;
-  a.varyactive = sec(108), a.specactive = sec(109), a.deccode = iw(KDXR_RDWORK, 21);
+  a.varyactive = sec(108), a.specactive = sec(109), a.deccode = iw(KDXR_RDWORK, rdwork::DECANTER);
   if (!three) return a;
   group(a.groups[1], kGroup[1], kReal, kCount);
   group(a.groups[2], kGroup[2], kReal, kCount);
-  a.eff3 = rw(KDXR_RDWORK, 54);
+  a.eff3 = rw(KDXR_RDWORK, rdwork::E2);
   a.bk3[0] = sec(59), a.bk3[1] = sec(60), a.bk3[2] = sec(87), a.bk3[3] = sec(61);
-  a.bk3words = reinterpret_cast<Word*>(iw(KDXR_RDWORK, 97));
+  a.bk3words = reinterpret_cast<Word*>(iw(KDXR_RDWORK, rdwork::EFF3_IDS));
   a.effvary3 = sec(58);
   // A node's liquid lists take part where the node holds that liquid.
   a.uses1 = sec(79), a.uses2 = sec(80);
-  a.outl_start = iw(KDXR_RDWORK, 39), a.outl_node = iw(KDXR_RDWORK, 40), a.outl_frac = rw(KDXR_RDWORK, 42);
-  a.out2_start = iw(KDXR_RDWORK, 43), a.out2_node = iw(KDXR_RDWORK, 44), a.out2_frac = rw(KDXR_RDWORK, 46);
-  a.outv_start = iw(KDXR_RDWORK, 47), a.outv_node = iw(KDXR_RDWORK, 48);
-  a.dutystate = sec(48), a.nodelog1 = iw(KDXR_RDWORK, 95), a.nodelog2 = iw(KDXR_RDWORK, 96);
+  a.outl_start = iw(KDXR_RDWORK, rdwork::OUT1_START), a.outl_node = iw(KDXR_RDWORK, rdwork::OUT1_TO),
+  a.outl_frac = rw(KDXR_RDWORK, rdwork::OUT1_GIVEN);
+  a.out2_start = iw(KDXR_RDWORK, rdwork::OUT2_START), a.out2_node = iw(KDXR_RDWORK, rdwork::OUT2_TO),
+  a.out2_frac = rw(KDXR_RDWORK, rdwork::OUT2_GIVEN);
+  a.outv_start = iw(KDXR_RDWORK, rdwork::OUTV_START), a.outv_node = iw(KDXR_RDWORK, rdwork::OUTV_TO);
+  a.dutystate = sec(48), a.nodelog1 = iw(KDXR_RDWORK, rdwork::HEAT_BAL),
+  a.nodelog2 = iw(KDXR_RDWORK, rdwork::DUTY_GIVEN);
   a.stagemap = iw(KDXR_WUDL03, 63), a.pacodes = sec(90);
   return a;
 }

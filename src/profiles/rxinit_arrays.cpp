@@ -49,7 +49,7 @@ void rxinit_arrays(RxinitArgs& a, Word* area1, Word* area2) {
       {26, area2, KDXR_RDREAC.i(rdreac::HUPV)},        {27, area2, KDXR_RDREAC.i(rdreac::TAUV)},
       {28, area1, KDXR_RDREAC.i(rdreac::HBASL)},       {29, area2, KDXR_RDREAC.i(rdreac::HUPL)},
       {30, area2, KDXR_RDREAC.i(rdreac::TAUL)},        {31, area1, KDXR_RDREAC.i(rdreac::COMP_PHASE)},
-      {33, area1, KDXR_RDWORK.i(76)},                  {34, area1, KDXR_RDWORK.i(57)},
+      {33, area1, KDXR_RDWORK.i(rdwork::LLTEST)},      {34, area1, KDXR_RDWORK.i(rdwork::RX_STATUS)},
       {35, area1, KDXR_RDWRK2.i(17)},                  {36, area2, KDXR_RDWRK2.i(18)},
       {37, area1, KDXR_RDWRK2.i(19)},                  {41, area2, KDXR_RDWRK2.i(53)},
       {42, area1, UU_KDXRC1.i(uurc1::ISCRATCH)},       {44, area1, KDXR_RDREAC.i(rdreac::SET_CANDIDATES)},

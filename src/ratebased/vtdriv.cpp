@@ -43,27 +43,31 @@ constexpr auto view = &VtArrays::view;
 void solve_mode(const VtArrays& a, const Sizes& s, bool keep) {
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
   VTSMOD(a.in(ix(29), s.nvary), keep, a.in(ix(49), s.m), a.in(ix(50), s.m), a.rwk(KDXR_RDIBAS.i(7), s.m),
-         a.rwk(KDXR_RDIBAS.i(8), s.m), a.in(ix(108), s.nvary), a.iwk(KDXR_RDWORK.i(39), s.m + 1),
-         a.iwk(KDXR_RDWORK.i(47), s.m + 1));
+         a.rwk(KDXR_RDIBAS.i(8), s.m), a.in(ix(108), s.nvary), a.iwk(KDXR_RDWORK.i(rdwork::OUT1_START), s.m + 1),
+         a.iwk(KDXR_RDWORK.i(rdwork::OUTV_START), s.m + 1));
 }
 
 // Step 6: specification status.
 void spec_status(const VtArrays& a, const Sizes& s, Real* q, bool keep) {
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
   PiniArrays p;
-  p.lptr = a.iwk(KDXR_RDWORK.i(39), s.m + 1), p.vptr = a.iwk(KDXR_RDWORK.i(47), s.m + 1);
-  p.ld1 = a.rwk(KDXR_RDWORK.i(41), routed_count(p.lptr)), p.ld2 = a.rwk(KDXR_RDWORK.i(42), routed_count(p.lptr));
-  p.vd1 = a.rwk(KDXR_RDWORK.i(49), routed_count(p.vptr)), p.vd2 = a.rwk(KDXR_RDWORK.i(50), routed_count(p.vptr));
+  p.lptr = a.iwk(KDXR_RDWORK.i(rdwork::OUT1_START), s.m + 1),
+  p.vptr = a.iwk(KDXR_RDWORK.i(rdwork::OUTV_START), s.m + 1);
+  p.ld1 = a.rwk(KDXR_RDWORK.i(rdwork::OUT1_FRAC), routed_count(p.lptr)),
+  p.ld2 = a.rwk(KDXR_RDWORK.i(rdwork::OUT1_GIVEN), routed_count(p.lptr));
+  p.vd1 = a.rwk(KDXR_RDWORK.i(rdwork::OUTV_FRAC), routed_count(p.vptr)),
+  p.vd2 = a.rwk(KDXR_RDWORK.i(rdwork::OUTV_GIVEN), routed_count(p.vptr));
   p.feed1 = a.iwk(UU_KDXC15.i(1), s.nfeed), p.feed2 = a.iwk(UU_KDXC15.i(2), s.nfeed);
   p.q = view(q, s.m);
   p.dstype = a.in(ix(1), s.nspec), p.dsval = a.rv(ix(2), s.nspec), p.dsstat = a.in(ix(55), s.nspec);
   p.dsact = a.in(ix(109), s.nspec);
-  p.mvtype = a.in(ix(29), s.nvary), p.mvtarget = a.iwk(KDXR_RDWORK.i(61), s.nvary);
+  p.mvtype = a.in(ix(29), s.nvary), p.mvtarget = a.iwk(KDXR_RDWORK.i(rdwork::VARY_LOC), s.nvary);
   p.mvqual = a.in(ix(30), s.nvary), p.mvact = a.in(ix(108), s.nvary);
   p.duty = a.in(ix(48), s.m), p.ldraw = a.in(ix(49), s.m), p.vdraw = a.in(ix(50), s.m);
   p.feedflag = a.iwk(KDXR_RDREAC.i(rdreac::FF_CODES), s.nfeed),
   p.feedcount = a.iwk(KDXR_RDREAC.i(rdreac::FF_COUNTS), s.m);
-  p.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAWORDS)), p.pareal = a.rwk(KDXR_RDWORK.i(75), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAREAL));
+  p.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAWORDS)),
+  p.pareal = a.rwk(KDXR_RDWORK.i(rdwork::PA_VALUES), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAREAL));
   VTPINI(p, keep);
 }
 
@@ -92,9 +96,12 @@ void engine_status(const VtArrays& a, const Sizes& s) {
   f.feedflag = a.iwk(KDXR_RDREAC.i(rdreac::FF_CODES), s.nfeed);
   f.dstype = a.in(ix(1), s.nspec), f.dsstat = a.in(ix(55), s.nspec), f.dsact = a.in(ix(109), s.nspec);
   f.lflag = a.in(VT_VTIDX1.i(vtidx1::LIQ_ON), s.m);
-  f.lptr = a.iwk(KDXR_RDWORK.i(39), s.m + 1), f.ldest = a.iwk(KDXR_RDWORK.i(40), routed_count(f.lptr));
-  f.vptr = a.iwk(KDXR_RDWORK.i(47), s.m + 1), f.vdest = a.iwk(KDXR_RDWORK.i(48), routed_count(f.vptr));
-  f.duty = a.in(ix(48), s.m), f.log95 = a.iwk(KDXR_RDWORK.i(95), s.m), f.log96 = a.iwk(KDXR_RDWORK.i(96), s.m);
+  f.lptr = a.iwk(KDXR_RDWORK.i(rdwork::OUT1_START), s.m + 1),
+  f.ldest = a.iwk(KDXR_RDWORK.i(rdwork::OUT1_TO), routed_count(f.lptr));
+  f.vptr = a.iwk(KDXR_RDWORK.i(rdwork::OUTV_START), s.m + 1),
+  f.vdest = a.iwk(KDXR_RDWORK.i(rdwork::OUTV_TO), routed_count(f.vptr));
+  f.duty = a.in(ix(48), s.m), f.log95 = a.iwk(KDXR_RDWORK.i(rdwork::HEAT_BAL), s.m),
+  f.log96 = a.iwk(KDXR_RDWORK.i(rdwork::DUTY_GIVEN), s.m);
   f.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(rdr3x1::PAWORDS));
   VTFINH(f);
 }

@@ -74,7 +74,7 @@ bool cond_record() { return PXDN_RDR3X4.on(rdr3x4::TOP_LOOP); }
 void step3_mode(const Column& c) {
   Int flag = c.eo ? kTrue : 0;
   if (!c.eo && VT_VTMODE.on(words::VTHYDR)) {
-    const IVec w87 = c.iw(KDXR_RDWORK.i(87), c.nfeed);
+    const IVec w87 = c.iw(KDXR_RDWORK.i(rdwork::LFDSPL), c.nfeed);
     for (Int k = 1; k <= w87.size(); ++k)
       if (w87(k) != 0) flag = kTrue;
   }
@@ -129,7 +129,7 @@ void step7_lists(const Column& c) {
 // that receive feeds take part in the mixing.
 void step8_feeds(const Column& c) {
   const IVec f1 = c.iw(UU_KDXC15.i(1), c.nfeed), f2 = c.iw(UU_KDXC15.i(2), c.nfeed);
-  const IVec skip = c.iw(KDXR_RDWORK.i(6), c.m);
+  const IVec skip = c.iw(KDXR_RDWORK.i(rdwork::NOFEED), c.m);
   for (Int k = 1; k <= f1.size(); ++k) {
     if (f1(k) == 0) f1(k) = f2(k);
     for (Int s : {f1(k), f2(k)})
@@ -154,9 +154,10 @@ CsinSizes step9_sections(Column& c) {
   a.htype = c.iw(KDXR_RDWRK2.i(80), c.m);
   const Int nsec = std::max<Int>(1, c.intv(525) + c.intv(659));
   a.scratch = c.iw(UU_KDXRC1.i(uurc1::ISCRATCH), std::max<Int>(nsec, 1));
-  a.skip = c.iw(KDXR_RDWORK.i(6), c.m);
+  a.skip = c.iw(KDXR_RDWORK.i(rdwork::NOFEED), c.m);
   a.liqfeed = c.iw(UU_KDXC15.i(1), c.nfeed), a.vapfeed = c.iw(UU_KDXC15.i(2), c.nfeed);
-  a.liqptr = c.iw(KDXR_RDWORK.i(30), c.m + 1), a.vapptr = c.iw(KDXR_RDWORK.i(36), c.m + 1);
+  a.liqptr = c.iw(KDXR_RDWORK.i(rdwork::IN1_START), c.m + 1),
+  a.vapptr = c.iw(KDXR_RDWORK.i(rdwork::INV_START), c.m + 1);
   a.iwork = c.iwork;
   return VTCSIN(a);
 }
@@ -167,7 +168,8 @@ Int draws(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) - 1 : 0; }
 // Step 10: the retained arrays, by their pointer words after VT_VTIDX1 word 58.
 void step10_retained(Column& c, const CsinSizes& z) {
   const Int base = VT_VTIDX1.i(vtidx1::RETAINED), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  const Int nld = draws(c.iw(KDXR_RDWORK.i(39), c.m + 1)), nvd = draws(c.iw(KDXR_RDWORK.i(47), c.m + 1));
+  const Int nld = draws(c.iw(KDXR_RDWORK.i(rdwork::OUT1_START), c.m + 1)),
+            nvd = draws(c.iw(KDXR_RDWORK.i(rdwork::OUTV_START), c.m + 1));
   const Int len[10] = {0, z.rx, z.filmrx, z.extra, z.extra * ncomp, z.extra * ncomp, z.elec, nld, 0, nvd};
   const Int one = 1, zero = 0;
   c.changed = false;
@@ -428,11 +430,13 @@ using vtinit::DrawLists;
 // Step 13: heat losses out of the stage duties, then the split fractions of the draw streams.
 void step13_draws(Column& c, bool stored) {
   const RVec ha = c.rw(KDXR_RDHTLS.i(2), c.n), hb = c.rw(KDXR_RDHTLS.i(3), c.n);
-  DrawLists ld{c.iw(KDXR_RDWORK.i(39), c.m + 1), {}, {}, {}, {}, 0};
-  DrawLists vd{c.iw(KDXR_RDWORK.i(47), c.m + 1), {}, {}, {}, {}, 1};
+  DrawLists ld{c.iw(KDXR_RDWORK.i(rdwork::OUT1_START), c.m + 1), {}, {}, {}, {}, 0};
+  DrawLists vd{c.iw(KDXR_RDWORK.i(rdwork::OUTV_START), c.m + 1), {}, {}, {}, {}, 1};
   const Int nld = draws(ld.ptr), nvd = draws(vd.ptr);
-  ld.dest = c.iw(KDXR_RDWORK.i(40), nld), ld.frac = c.rw(KDXR_RDWORK.i(41), nld), ld.second = c.rw(KDXR_RDWORK.i(42), nld);
-  vd.dest = c.iw(KDXR_RDWORK.i(48), nvd), vd.frac = c.rw(KDXR_RDWORK.i(49), nvd), vd.second = c.rw(KDXR_RDWORK.i(50), nvd);
+  ld.dest = c.iw(KDXR_RDWORK.i(rdwork::OUT1_TO), nld), ld.frac = c.rw(KDXR_RDWORK.i(rdwork::OUT1_FRAC), nld),
+  ld.second = c.rw(KDXR_RDWORK.i(rdwork::OUT1_GIVEN), nld);
+  vd.dest = c.iw(KDXR_RDWORK.i(rdwork::OUTV_TO), nvd), vd.frac = c.rw(KDXR_RDWORK.i(rdwork::OUTV_FRAC), nvd),
+  vd.second = c.rw(KDXR_RDWORK.i(rdwork::OUTV_GIVEN), nvd);
   if (KDXR_RDINDX.i(49) >= 1) ld.flag = c.intv.sub(KDXR_RDINDX.i(49), c.m);
   if (KDXR_RDINDX.i(50) >= 1) vd.flag = c.intv.sub(KDXR_RDINDX.i(50), c.m);
   if (!(KDXR_RDREA1.on(words::LNEW3P) && KDXR_KDXRC8.on(kdxrc8::NEWCOL))) {
@@ -487,10 +491,10 @@ void step14_fresh(Column& c) {
     else vf(i) = c.rmiss;
   }
   // 14d: what the liquid of each position carries out, less what its sources and feeds bring in.
-  const IVec ptr = c.iw(KDXR_RDWORK.i(39), c.m + 1);
+  const IVec ptr = c.iw(KDXR_RDWORK.i(rdwork::OUT1_START), c.m + 1);
   const Int nld = draws(ptr);
-  const IVec dest = c.iw(KDXR_RDWORK.i(40), nld);
-  const RVec frac = c.rw(KDXR_RDWORK.i(41), nld);
+  const IVec dest = c.iw(KDXR_RDWORK.i(rdwork::OUT1_TO), nld);
+  const RVec frac = c.rw(KDXR_RDWORK.i(rdwork::OUT1_FRAC), nld);
   Int level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1, st = 0, nc = c.nc;
   for (Int i = 1; i <= c.m; ++i) {
     Real t = c.p(vtidx1::TL, i), pr = c.pres(i), h = 0, dh = 0;
@@ -508,7 +512,7 @@ void step14_fresh(Column& c) {
     }
   }
   const IVec fstage = c.iw(UU_KDXC15.i(1), c.nfeed);
-  const RVec fflow = c.rw(KDXR_RDWORK.i(4), c.nfeed), fvf = c.rw(UU_KDXC15.i(3), c.nfeed);
+  const RVec fflow = c.rw(KDXR_RDWORK.i(rdwork::FEEDF), c.nfeed), fvf = c.rw(UU_KDXC15.i(3), c.nfeed);
   const RVec fhl = c.rw(UU_KDXC15.i(5), c.nfeed), fx = c.rw(UU_KDXC15.i(7), c.nfeed * c.nc);
   for (Int k = 1; k <= fstage.size(); ++k) {
     const Int s = fstage(k);
@@ -576,8 +580,10 @@ void VTINIT(VtDriverArgs& a) {
   step13_draws(c, stored);
   if (stored) {
     if (!KDXR_RDREA6.on(rdrea6::NQ_PASS)) {
-      const IVec lp = c.iw(KDXR_RDWORK.i(39), c.m + 1), vp = c.iw(KDXR_RDWORK.i(47), c.m + 1);
-      const RVec lf = c.rw(KDXR_RDWORK.i(41), draws(lp)), vf = c.rw(KDXR_RDWORK.i(49), draws(vp));
+      const IVec lp = c.iw(KDXR_RDWORK.i(rdwork::OUT1_START), c.m + 1),
+                 vp = c.iw(KDXR_RDWORK.i(rdwork::OUTV_START), c.m + 1);
+      const RVec lf = c.rw(KDXR_RDWORK.i(rdwork::OUT1_FRAC), draws(lp)),
+                 vf = c.rw(KDXR_RDWORK.i(rdwork::OUTV_FRAC), draws(vp));
       copy_from_store(VT_VTIDX1.i(vtidx1::DRAW_L), lf);
       copy_from_store(VT_VTIDX1.i(vtidx1::DRAW_V), vf);
     }

@@ -344,8 +344,9 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   if (htype.size()) htype(i) = s.htype;
   bool m1 = false, m2 = false, m3 = false, st1 = false, st2 = false;
   vt::VTFLMD(c.on(37, i) ? s.flow : 1, m1, m2, m3);
-  VTSTFL(i, c.iw(KDXR_RDWORK.i(6), c.m), c.intv.sub(VT_VTIDX1.i(vtidx1::RB_STAGE), c.m), c.iw(UU_KDXC15.i(1), c.nfeed),
-         c.iw(UU_KDXC15.i(2), c.nfeed), c.iw(KDXR_RDWORK.i(30), c.m + 1), c.iw(KDXR_RDWORK.i(36), c.m + 1), st1, st2);
+  VTSTFL(i, c.iw(KDXR_RDWORK.i(rdwork::NOFEED), c.m), c.intv.sub(VT_VTIDX1.i(vtidx1::RB_STAGE), c.m),
+         c.iw(UU_KDXC15.i(1), c.nfeed), c.iw(UU_KDXC15.i(2), c.nfeed), c.iw(KDXR_RDWORK.i(rdwork::IN1_START), c.m + 1),
+         c.iw(KDXR_RDWORK.i(rdwork::INV_START), c.m + 1), st1, st2);
   const ReactionLook r = VTLOCB(i, c.iwork);
   const bool fresh = VT_VTGPAR.i(vtgpar::RESTART) != 2;
   if (!fresh) {

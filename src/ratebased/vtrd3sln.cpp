@@ -182,10 +182,12 @@ void vt_scaled_feeds(VtDriverArgs& d) {
   const VtArrays at{d};
   const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED);
   const IVec flag = at.iwk(KDXR_RDREAC.i(rdreac::FF_CODES), nf);
-  const RVec ff = at.rwk(VTF_VTFWRK.i(8), nf), flow = at.rwk(KDXR_RDWORK.i(4), nf);
+  const RVec ff = at.rwk(VTF_VTFWRK.i(8), nf), flow = at.rwk(KDXR_RDWORK.i(rdwork::FEEDF), nf);
   const RVec w = at.rwk(UU_KDXC15.i(4), nf);
   // The flows the balances take, when the block keeps them apart from the feeds' own.
-  const RVec base = KDXR_RDWORK.i(101) != KDXR_RDWORK.i(4) ? at.rwk(KDXR_RDWORK.i(101), nf) : RVec();
+  const RVec base = KDXR_RDWORK.i(rdwork::FEED_FB) != KDXR_RDWORK.i(rdwork::FEEDF)
+                        ? at.rwk(KDXR_RDWORK.i(rdwork::FEED_FB), nf)
+                        : RVec();
   if (!flag.size() || !ff.size() || !flow.size()) return;
   for (Int i = 1; i <= nf; ++i) {
     if (flag(i) >= 0) continue;
@@ -308,7 +310,7 @@ void Service::final_print() {
   Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   const Name8 name = name8("RD3SLN");
   const auto work = [&](Int off) { return rwork_ && dms::position_given(off, imiss_) ? rwork_ + off - 1 : nullptr; };
-  const Real* four[4] = {work(KDXR_RDWORK.i(2)), d_.q, work(KDXR_RDWRK2.i(37)), work(KDXR_RDWRK2.i(38))};
+  const Real* four[4] = {work(KDXR_RDWORK.i(rdwork::HFEED)), d_.q, work(KDXR_RDWRK2.i(37)), work(KDXR_RDWRK2.i(38))};
   const Int codes[4] = {9, 5, 6, 7};
   for (int k = 0; k < 4; ++k)
     if (four[k] != nullptr && ns >= 1) DU_VPRINT(name.w, four[k], &ns, &codes[k]);

@@ -379,7 +379,7 @@ Int Solve::reaction_states() {
   const Int ninst = UU_RDREA2.i(17), ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   if (ninst == 0 || ns < 1) return 0;
   const Int set = KDXR_RDREAC.i(rdreac::STAGE_SET), counts = KDXR_RDREAC.i(rdreac::SET_COUNTS),
-            states = KDXR_RDWORK.i(57);
+            states = KDXR_RDWORK.i(rdwork::RX_STATUS);
   const auto placed = [&](Int off) { return dms::position_given(off, imiss_); };
   if (!iwork_ || !placed(set) || !placed(counts) || !placed(states)) return 0;
   const Int asked = VT_VTGPAR.i(vtgpar::RXN_STATE);
@@ -409,7 +409,8 @@ void Solve::flows() {
   for (Int k = 0; k < nf; ++k) rwork_[VTF_VTFWRK.i(8) - 1 + k] = 1.0;
   // A manipulated feed's factor scales the flow the equilibrium column found for it (the start's
   // profiles carry that flow), not the flow the column was given.
-  const Int f4 = KDXR_RDWORK.i(4), f101 = KDXR_RDWORK.i(101), flags = KDXR_RDREAC.i(rdreac::FF_CODES);
+  const Int f4 = KDXR_RDWORK.i(rdwork::FEEDF), f101 = KDXR_RDWORK.i(rdwork::FEED_FB),
+            flags = KDXR_RDREAC.i(rdreac::FF_CODES);
   if (KDXR_RDREA8.on(rdrea8::FEED_VARY) && f4 >= 1 && f101 >= 1 && f101 != f4 && flags >= 1)
     for (Int k = 0; k < nf; ++k)
       if (iwork_[flags - 1 + k] < 0) rwork_[f101 - 1 + k] = rwork_[f4 - 1 + k];
@@ -757,7 +758,8 @@ void Solve::acid_gas_dump() {
   const RVec p = a.rv(KDXR_RDINDX.i(rdindx::P), nstg), k = a.rv(VT_VTIDX1.i(vtidx1::KVL), nc * ns);
   const RVec wl = a.rwk(KDXR_RDWRK2.i(37), nstg), wv = a.rwk(KDXR_RDWRK2.i(38), nstg);
   const IVec fv = a.iwk(UU_KDXC15.i(2), nf);
-  const RVec ff = a.rwk(KDXR_RDWORK.i(4), nf), fvf = a.rwk(UU_KDXC15.i(3), nf), fy = a.rwk(UU_KDXC15.i(8), nf * nc);
+  const RVec ff = a.rwk(KDXR_RDWORK.i(rdwork::FEEDF), nf), fvf = a.rwk(UU_KDXC15.i(3), nf),
+             fy = a.rwk(UU_KDXC15.i(8), nf * nc);
   if (nstg < 1 || nc < 1 || nf < 1 || !comps.size() || !opt.size() || !p.size() || !k.size() || !wl.size() ||
       !fv.size() || !ff.size() || !fvf.size() || !fy.size() || !d_.tl || !d_.tv || !d_.lflow || !d_.vflow || !d_.x ||
       !d_.y)
@@ -780,7 +782,7 @@ void Solve::profiles(const std::string& heading, Int mode) {
   if (ns >= 1) {
     const Name8 name = name8("VTRD3SLV");
     const auto work = [&](Int off) { return rwork_ && dms::position_given(off, imiss_) ? rwork_ + off - 1 : nullptr; };
-    const Real* four[4] = {work(KDXR_RDWORK.i(2)), d_.q, work(KDXR_RDWRK2.i(37)), work(KDXR_RDWRK2.i(38))};
+    const Real* four[4] = {work(KDXR_RDWORK.i(rdwork::HFEED)), d_.q, work(KDXR_RDWRK2.i(37)), work(KDXR_RDWRK2.i(38))};
     const Int codes[4] = {9, 5, 6, 7};
     for (int k = 0; k < 4; ++k)
       if (four[k] != nullptr) DU_VPRINT(name.w, four[k], &ns, &codes[k]);
@@ -800,8 +802,8 @@ void Solve::reaction_arrays() {
     if (placed(KDXR_RDREAC.i(rdreac::RX_PARAM)))
       DU_VPRINT(name.w, rwork_ + KDXR_RDREAC.i(rdreac::RX_PARAM) - 1, &nr, &code79);
   }
-  if (nstates > 0 && iwork_ && placed(KDXR_RDWORK.i(57)))
-    DU_IPRINT(name.w, iwork_ + KDXR_RDWORK.i(57) - 1, &nstates, &code15);
+  if (nstates > 0 && iwork_ && placed(KDXR_RDWORK.i(rdwork::RX_STATUS)))
+    DU_IPRINT(name.w, iwork_ + KDXR_RDWORK.i(rdwork::RX_STATUS) - 1, &nstates, &code15);
   if (VT_VTGPAR.i(vtgpar::PRINT) < 8) return;
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   reaction_tables_dump(name, iwork_, rwork_, TPSR_RD3X1.i(rd3x1::NENTRY), TPSR_RD3X1.i(rd3x1::NC),

@@ -84,7 +84,7 @@ void draws_and_component_flows(const Counts& n, const VtArrays& at, RVec l, RVec
   const Int extra = n.ns - n.nstgd, nreal = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   const IVec code = at.in(ix(37), extra);
   const RVec given = at.rv(ix(38), extra);
-  const RVec pa = at.rwk(KDXR_RDWORK.i(75), extra * nreal);
+  const RVec pa = at.rwk(KDXR_RDWORK.i(rdwork::PA_VALUES), extra * nreal);
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int i = 1; i <= extra && code.size() && given.size() && pa.size() && nreal >= 2; ++i) {
     if (code(i) < 2 || dms::below_marker(given(i), miss)) continue;
@@ -235,7 +235,8 @@ void vtslv_results(VtDriverArgs& d, bool unsolvable) {
   const VtArrays at{d};
   const RMat x(d.x, n.nc, n.ns), y(d.y, n.nc, n.ns);
   const RVec l(d.lflow, n.ns), v(d.vflow, n.ns);
-  const Routing lr = routing(at, n.ns, 39, 40, 41), vr = routing(at, n.ns, 47, 48, 49);
+  const Routing lr = routing(at, n.ns, rdwork::OUT1_START, rdwork::OUT1_TO, rdwork::OUT1_FRAC),
+                vr = routing(at, n.ns, rdwork::OUTV_START, rdwork::OUTV_TO, rdwork::OUTV_FRAC);
   normalise(n, x, y);
   equilibrium_temperatures(n, at, d);
   if (lr.ptr.size() && vr.ptr.size()) {

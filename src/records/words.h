@@ -95,6 +95,81 @@ constexpr int TV = 91;       // vapour temperatures
 constexpr int TLT = 107;     // temperatures of the liquid to the stages
 }  // namespace kdx::rdindx
 
+// KDXR_RDWORK: data-store offsets of the column's arrays, entry k of an array at offset + k - 1.
+// Words 53 and 99 locate one array (the Newton and three-phase paths read it by 53, the two-phase
+// inside-out paths by 99), and word 58 the array of KDXR_WUDL03's WEIGHT.
+namespace kdx::rdwork {
+constexpr int FTOT = 1;        // real, per stage: total feed flow
+constexpr int HFEED = 2;       // real, per stage: enthalpy flow of its feeds
+constexpr int FEED_COMP = 3;   // real, NCTOT per fed stage: its feeds' component flows
+constexpr int FEEDF = 4;       // real, per feed: total flow
+constexpr int ZFEED = 5;       // real, NCTOT per feed: mole fractions
+constexpr int NOFEED = 6;      // integer, per stage: set when it receives no feed
+constexpr int TREF = 7;        // real, per stage: working temperatures, the simple models' reference
+// Real, per stage: molar volumes of the vapour, the first and the second liquid.
+constexpr int VV = 8, VL1 = 9, VL2 = 10;
+constexpr int ALPHAL = 11;     // real, NC per stage: the liquid-liquid K form's factors
+// Real, NC per stage: local activity-model coefficients of the first and the second liquid.
+constexpr int CGAM1 = 12, DGAM1 = 13, EGAM1 = 14, CGAM2 = 15, DGAM2 = 16, EGAM2 = 17;
+// Real, NC per stage: K-values of vapour over liquid 1 and 2, and of liquid 2 over liquid 1.
+constexpr int K1 = 18, K2 = 19, KLL = 20;
+constexpr int DECANTER = 21;   // integer, per decanter: its code
+constexpr int WDEP = 22;       // real, per component: weight of the enthalpy departure
+// Real, per stage: molar enthalpies of the first liquid, the second liquid and the vapour.
+constexpr int HL1 = 23, HL2 = 24, HV = 25;
+// Per stage, side draws of the first and the second liquid: basis code (integer) and flow.
+constexpr int SD1_BASIS = 26, SD1_FLOW = 27, SD2_BASIS = 28, SD2_FLOW = 29;
+// Inflow lists of liquid 1, liquid 2 and the vapour (integer): start of each stage's entries
+// (NSTG + 1), the source stage and the source's draw entry of each.
+constexpr int IN1_START = 30, IN1_FROM = 31, IN1_ENTRY = 32;
+constexpr int IN2_START = 33, IN2_FROM = 34, IN2_ENTRY = 35;
+constexpr int INV_START = 36, INV_FROM = 37, INV_ENTRY = 38;
+// Draw lists of liquid 1, liquid 2 and the vapour: start of each stage's entries and the stage
+// each draw goes to (integer), the draw fractions and the given fractions (real).
+constexpr int OUT1_START = 39, OUT1_TO = 40, OUT1_FRAC = 41, OUT1_GIVEN = 42;
+constexpr int OUT2_START = 43, OUT2_TO = 44, OUT2_FRAC = 45, OUT2_GIVEN = 46;
+constexpr int OUTV_START = 47, OUTV_TO = 48, OUTV_FRAC = 49, OUTV_GIVEN = 50;
+constexpr int W1 = 51, W2 = 52;  // real, per draw entry: decanter return weights (liquid 1, 2)
+// Real, NC per stage: component efficiencies of vapour with liquid 1 and liquid 2.
+constexpr int E1 = 53, E2 = 54;
+// Integer, per component: its number among the liquid-side and the vapour-side components.
+constexpr int LIQ_NUM = 55, VAP_NUM = 56;
+// Integer, per reaction of a reacting stage: off, active, active with a participant nearly absent.
+constexpr int RX_STATUS = 57;
+constexpr int WKB1 = 58, WKB2 = 59;  // real, NC per stage: base-K weights of the two liquids
+constexpr int SOLVER_WORK = 60;      // real: the sparse solver's work area
+constexpr int VARY_LOC = 61;         // integer, per manipulated variable: its stage or stream
+constexpr int VARY_COMPS = 62;       // integer, NC per manipulated variable: its component list
+constexpr int VARY_MAXSTEP = 65;     // real, per manipulated variable: largest step
+// The design specifications' tables: stage, components, products, base, property (integer) and
+// the scaled error (real).
+constexpr int DSSTAG = 66, DSCOMP = 67, DSPROD = 68, DSBREF = 69, DSPROP = 70, DSFVAL = 71;
+constexpr int SPEC_SCALE = 72;  // real, per design specification: change scale
+constexpr int QIN = 73;         // real, per inlet heat stream: duty
+constexpr int PA_POS = 74;      // integer, per pumparound: first position of its unknowns
+constexpr int PA_VALUES = 75;   // real, a record per pumparound: flow, duty, vapour fraction, ...
+constexpr int LLTEST = 76;      // integer, per stage: tested for two liquid phases
+// Per product: component flows (NCTOT), flow, stage, kind (integer), molar enthalpy, pressure,
+// identifier words (two, integer) and mole fractions (NCTOT).
+constexpr int PROD_COMP = 77, PROD_FLOW = 78, PROD_STAGE = 79, PROD_KIND = 80;
+constexpr int PROD_H = 81, PROD_P = 82, PROD_IDS = 84, PROD_Z = 100;
+constexpr int INLET_IDS = 83;   // integer, two per inlet: identifier words
+constexpr int COMP_IDS = 85;    // integer, two per component: identifier words
+constexpr int RL = 86;          // real, per stage: liquid withdrawal factor (L + WL) / L
+constexpr int LFDSPL = 87;      // integer, per feed: split by its own flash
+constexpr int FEED_H = 88, FEED_P = 89;  // real, per feed: molar enthalpy, pressure
+// Integer: identifier words of the efficiency variables, two per component and stage for the
+// vapour-liquid efficiencies, one for the vapour efficiencies.
+constexpr int EFF12_IDS = 90, EFF3_IDS = 97;
+constexpr int FCOMP = 91;       // real, per component: composite feed flow
+constexpr int QOUT = 92;        // real, per outlet heat stream: duty
+constexpr int QIN_STAGE = 93, QOUT_STAGE = 94;  // integer, per heat stream: its stage or node
+constexpr int HEAT_BAL = 95;    // integer, per stage: a heat stream's balance row replaces the duty
+constexpr int DUTY_GIVEN = 96;  // integer, per stage: its duty is given
+constexpr int EFF = 99;         // real, NC per stage: component efficiencies (word 53's array)
+constexpr int FEED_FB = 101;    // real, per feed: the flow the feed distribution reads
+}  // namespace kdx::rdwork
+
 // VT_COLSEC: the rate-based column-section table. Words 1-3 are counts; every other word is the
 // data-store offset of an array, entry s at offset + s - 1 (per section record, or per group for
 // the G* words). *_POS words hold REALV positions of the input value (0: none); *_VAR words the

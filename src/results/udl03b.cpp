@@ -173,7 +173,7 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
 
 bool reboiler_store(const Ctx& c, Int pr) {
   if ((PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) & 1) == 0) return false;
-  const Int w47 = KDXR_RDWORK.i(47), w48 = KDXR_RDWORK.i(48);
+  const Int w47 = KDXR_RDWORK.i(rdwork::OUTV_START), w48 = KDXR_RDWORK.i(rdwork::OUTV_TO);
   if (c.iarea && w47 >= 1 && w48 >= 1) {
     const Int m = c.iarea[pr + w47 - 2].i;
     if (m >= 1 && c.iarea[m + w48 - 1].i == c.nstg) return false;
@@ -357,7 +357,7 @@ bool volume_basis_known(const Ctx& c, bool need_given) {
 
 void ratio_feed_totals(const Ctx& c) {
   const Int nf = KDXR_RDR3X6.i(12), nct = KDXR_RDNSLD.i(words::NCTOT);
-  const Int at_list = KDXR_RDWRK2.i(73), at_flow = KDXR_RDWORK.i(4), at_z = KDXR_RDWORK.i(5);
+  const Int at_list = KDXR_RDWRK2.i(73), at_flow = KDXR_RDWORK.i(rdwork::FEEDF), at_z = KDXR_RDWORK.i(rdwork::ZFEED);
   if (nf < 1 || nct < 1 || !c.rarea || !c.iarea || !c.idx || at_list < 1 || at_flow < 1 || at_z < 1) return;
   const Int* list = reinterpret_cast<const Int*>(c.iarea + (at_list - 1));
   const Real* flow = reinterpret_cast<const Real*>(c.rarea + (at_flow - 1));

@@ -67,8 +67,8 @@ void simple_model_option(Setup& s, Real& qn, Int algflag, Int ialg) {
 // component's (solids after the column components), two words of four characters each.
 void eo_names(const Setup& s, const setup::Column& c) {
   const Int nin = s.nmati + s.nqin;
-  if (KDXR_RDWORK.i(83) >= 1 && nin > 0 && s.inlets != nullptr) {
-    WVec ids(c.area1 + KDXR_RDWORK.i(83) - 1, 2 * nin);
+  if (KDXR_RDWORK.i(rdwork::INLET_IDS) >= 1 && nin > 0 && s.inlets != nullptr) {
+    WVec ids(c.area1 + KDXR_RDWORK.i(rdwork::INLET_IDS) - 1, 2 * nin);
     for (Int k = 1; k <= nin; ++k) {
       Int handle = s.inlets[k - 1];
       const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0, len = handle != 0 ? DMS_LENTHR(&handle) : 0;
@@ -79,8 +79,8 @@ void eo_names(const Setup& s, const setup::Column& c) {
   }
   // The outlet heat streams' after the products' (a heat stream's vector is three words).
   const Int nqout = KDXR_RDQSTM.i(words::NQOUT);
-  if (KDXR_RDWORK.i(84) >= 1 && nqout > 0 && s.outlets != nullptr) {
-    WVec ids(c.area1 + KDXR_RDWORK.i(84) - 1, 2 * (c.nprod + nqout));
+  if (KDXR_RDWORK.i(rdwork::PROD_IDS) >= 1 && nqout > 0 && s.outlets != nullptr) {
+    WVec ids(c.area1 + KDXR_RDWORK.i(rdwork::PROD_IDS) - 1, 2 * (c.nprod + nqout));
     for (Int j = 1; j <= nqout; ++j) {
       Int handle = s.outlets[c.nprod + j - 1];
       const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0, len = handle != 0 ? DMS_LENTHR(&handle) : 0;
@@ -89,8 +89,8 @@ void eo_names(const Setup& s, const setup::Column& c) {
     }
   }
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), s.ncc);
-  if (KDXR_RDWORK.i(85) >= 1 && nctot > 0) {
-    WVec ids(c.area1 + KDXR_RDWORK.i(85) - 1, 2 * nctot);
+  if (KDXR_RDWORK.i(rdwork::COMP_IDS) >= 1 && nctot > 0) {
+    WVec ids(c.area1 + KDXR_RDWORK.i(rdwork::COMP_IDS) - 1, 2 * nctot);
     const IVec comps = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nctot);
     for (Int i = 1; i <= nctot; ++i) {
       const std::string id = component_id(comps(i)) + std::string(8, ' ');
@@ -166,7 +166,9 @@ static void stage_heaters(Setup& s, RVec q, bool cleared) {
   const Int n = s.intv(1001);
   if (!dms::position_given(n, s.imiss) || s.intv(988) < 1 || s.intv(989) < 1) return;
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
-  IVec given = eo_eval && KDXR_RDWORK.i(96) >= 1 ? ivec(s.area1 + KDXR_RDWORK.i(96) - 1, s.nstg) : IVec();
+  IVec given = eo_eval && KDXR_RDWORK.i(rdwork::DUTY_GIVEN) >= 1
+                   ? ivec(s.area1 + KDXR_RDWORK.i(rdwork::DUTY_GIVEN) - 1, s.nstg)
+                   : IVec();
   for (Int k = 1; k <= n; ++k) {
     const Int stage = s.intv(s.intv(988) + k - 1);
     const Real duty = s.realv(s.intv(989) + k - 1);
@@ -196,14 +198,14 @@ void control_words(Setup& s) {
   s.spec.top_heat = s.spec.bottom_heat = false;
   for (Int j = 1; j <= s.nqin; ++j) {
     const Int stage = s.intv(s.intv(intv::FEED_STAGES) + nfeed + j - 1);
-    if (KDXR_RDWORK.i(93) >= 1) ivec(s.area1 + KDXR_RDWORK.i(93) - 1, s.nqin)(j) = stage;
+    if (KDXR_RDWORK.i(rdwork::QIN_STAGE) >= 1) ivec(s.area1 + KDXR_RDWORK.i(rdwork::QIN_STAGE) - 1, s.nqin)(j) = stage;
     if (stage < 1 || stage > s.nstg) continue;
     if (stage == 1) s.spec.top_heat = true;
     if (stage == s.nstg) s.spec.bottom_heat = true;
     const Int loc = SHS_LOCATS(&s.inlets[nfeed + j - 1]);
     if (cleared && loc > 0) q(stage) += plex(loc).r;
-    if (eo_eval && stage != 1 && stage != s.nstg && KDXR_RDWORK.i(95) >= 1)
-      ivec(s.area1 + KDXR_RDWORK.i(95) - 1, s.nstg)(stage) = -1;
+    if (eo_eval && stage != 1 && stage != s.nstg && KDXR_RDWORK.i(rdwork::HEAT_BAL) >= 1)
+      ivec(s.area1 + KDXR_RDWORK.i(rdwork::HEAT_BAL) - 1, s.nstg)(stage) = -1;
   }
   stage_heaters(s, q, cleared);
   for (int w = 1; w <= 38; ++w) UU_KDXRC2.i(w) = s.intv(w + 1);
@@ -377,13 +379,13 @@ void product_estimates(const Setup& s, const setup::Column& c, Int& lfill, Int m
   const Int np = c.nprod, n = s.nstg, nc = s.ncc, zero = 0;
   std::vector<Int> stagerec(static_cast<size_t>(3 * std::max(n, np) + 3), 0), bases(stagerec.size(), 0);
   std::vector<Real> xl(static_cast<size_t>(nc), 0.0), yv(xl);
-  RVec h = c.rarr(KDXR_RDWORK.i(2), n);
+  RVec h = c.rarr(KDXR_RDWORK.i(rdwork::HFEED), n);
   Real hfeed = 0.0;
   for (Int j = 1; j <= n; ++j) hfeed += h(j);
   const Int tgiven = KDXR_KDXRC8.i(kdxrc8::TGIVEN);
   const Int st = s.status();
   STMFLS(nc, n, np, zero, zero, s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nc).data(), s.intv, s.realv,
-         c.rarr(KDXR_RDWORK.i(91), nc).data(), s.section(8, n).data(), s.section(9, n).data(), s.outlets,
+         c.rarr(KDXR_RDWORK.i(rdwork::FCOMP), nc).data(), s.section(8, n).data(), s.section(9, n).data(), s.outlets,
          s.propopt.data(), stagerec.data(), bases.data(), s.section(12, n).data(), KDXR_KDXRC5.r(kdxrc5::FTOT), hfeed,
          KDXR_KDXRC4.r(kdxrc4::D), KDXR_KDXRC4.r(kdxrc4::B), KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(2), KDXR_RDRBAS.r(4),
          zero, zero, KDXR_KDXRC4.r(kdxrc4::RDV), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10), &UU_KDXC12.i(uufw::FWON), tgiven, xl.data(),
@@ -408,10 +410,10 @@ void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
   a.realv = s.realv;
   a.area1 = s.area1;
   a.area2 = s.area2;
-  if (s.nmati > 0) a.feedflow = c.rarr(KDXR_RDWORK.i(4), s.nmati).data();
+  if (s.nmati > 0) a.feedflow = c.rarr(KDXR_RDWORK.i(rdwork::FEEDF), s.nmati).data();
   a.comps = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), s.ncc).data();
   // The efficiency table the set-up expanded, which a Murphree variable's segment is checked on.
-  if (KDXR_RDWORK.i(53) >= 1) a.efficiency = c.rarr(KDXR_RDWORK.i(53), s.ncc * s.nstg).data();
+  if (KDXR_RDWORK.i(rdwork::E1) >= 1) a.efficiency = c.rarr(KDXR_RDWORK.i(rdwork::E1), s.ncc * s.nstg).data();
   a.top_heat = s.spec.top_heat;
   a.bottom_heat = s.spec.bottom_heat;
   // A heat stream that became an end duty may have its flow varied there.
@@ -435,15 +437,15 @@ void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
   };
   a.sdim = std::max<Int>(1, longest_pair_list(s, 2186, ns));
   a.kdim = std::max({a.ncc, s.nmati, longest_pair_list(s, 2187, ns), longest_pair_list(s, 2185, ns)});
-  a.location = iw(61, nv);
-  a.effcomps = iw(62, a.ncc * nv);
-  a.step = rw(65, nv);
-  a.stage = iw(66, ns);
-  a.speccomps = iw(67, ns * (1 + a.ncc));
-  a.streams = iw(68, ns * 2 * (1 + a.sdim));
-  a.base = iw(69, ns * 3 * (1 + a.kdim));
-  a.props = iw(70, ns * 16);
-  a.tolerance = rw(72, ns);
+  a.location = iw(rdwork::VARY_LOC, nv);
+  a.effcomps = iw(rdwork::VARY_COMPS, a.ncc * nv);
+  a.step = rw(rdwork::VARY_MAXSTEP, nv);
+  a.stage = iw(rdwork::DSSTAG, ns);
+  a.speccomps = iw(rdwork::DSCOMP, ns * (1 + a.ncc));
+  a.streams = iw(rdwork::DSPROD, ns * 2 * (1 + a.sdim));
+  a.base = iw(rdwork::DSBREF, ns * 3 * (1 + a.kdim));
+  a.props = iw(rdwork::DSPROP, ns * 16);
+  a.tolerance = rw(rdwork::SPEC_SCALE, ns);
   a.basis = isec(2181, ns);
   a.first = isec(2213, nv);
   a.last = isec(2214, nv);
@@ -595,7 +597,7 @@ void absorber_option(Setup& s) {
 // Step 16 (4.108 step 3): the free-water draw follows the water the feeds bring.
 void free_water_feed(const setup::Column& c) {
   if (!UU_KDXC12.on(uufw::FWON) || UU_KDXC13.i(uufw::WATER) < 1) return;
-  const Real water = c.rarr(KDXR_RDWORK.i(91), UU_KDXC13.i(uufw::WATER))(UU_KDXC13.i(uufw::WATER));
+  const Real water = c.rarr(KDXR_RDWORK.i(rdwork::FCOMP), UU_KDXC13.i(uufw::WATER))(UU_KDXC13.i(uufw::WATER));
   bool set = false;
   if (KDXR_KDXRC8.on(kdxrc8::NEWCOL)) {
     UU_KDXC11.r(uufw::FWP) = 0.9 * water;
@@ -616,9 +618,9 @@ void free_water_feed(const setup::Column& c) {
 
 // Step 19 in equation-oriented evaluation: which end duties are variables.
 void eo_end_flags(Setup& s, const setup::Column& c, const setup::Products& p) {
-  if (KDXR_RDWORK.i(95) < 1 || KDXR_RDWORK.i(96) < 1) return;
+  if (KDXR_RDWORK.i(rdwork::HEAT_BAL) < 1 || KDXR_RDWORK.i(rdwork::DUTY_GIVEN) < 1) return;
   const Int n = s.nstg;
-  IVec first = c.iarr(KDXR_RDWORK.i(95), n), second = c.iarr(KDXR_RDWORK.i(96), n);
+  IVec first = c.iarr(KDXR_RDWORK.i(rdwork::HEAT_BAL), n), second = c.iarr(KDXR_RDWORK.i(rdwork::DUTY_GIVEN), n);
   const bool tq = s.spec.tq, bq = s.spec.bq;
   set_flag(first(1), tq || p.b);
   set_flag(second(1), !tq || p.b);
@@ -647,7 +649,7 @@ bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& product
     INIPRO(nc, n, KDXR_RDIBAS.i(1), KDXR_RDIBAS.i(2), KDXR_RDIBAS.i(3), KDXR_RDIBAS.i(4), KDXR_KDXRC4.r(kdxrc4::D),
            KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(2), KDXR_KDXRC4.r(kdxrc4::B), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(4), KDXR_KDXRC4.r(kdxrc4::L1),
            KDXR_RDRBAS.r(5), KDXR_RDRBAS.r(6), KDXR_KDXRC4.r(kdxrc4::VN), KDXR_RDRBAS.r(7), KDXR_RDRBAS.r(8), lcode, lrate,
-           lval, vcode, vrate, vval, c.rarr(KDXR_RDWORK.i(91), nctot).data(), idx, nullptr, pool.data(),
+           lval, vcode, vrate, vval, c.rarr(KDXR_RDWORK.i(rdwork::FCOMP), nctot).data(), idx, nullptr, pool.data(),
            keys.data(), cwork.data(), ldraw, vdraw, order.data(), ns, st);
     if (st != 0) {
       s.status() = kInconsistentSetup;
@@ -695,7 +697,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
     a.fvst = c.iarr(UU_KDXC15.i(2), s.nmati).data();
     a.fvf = c.rarr(UU_KDXC15.i(3), s.nmati).data();
   }
-  a.f = c.rarr(KDXR_RDWORK.i(91), nc).data();
+  a.f = c.rarr(KDXR_RDWORK.i(rdwork::FCOMP), nc).data();
   a.q = s.section(12, n).data();
   a.p = s.section(9, n).data();
   a.t = s.section(8, n).data();
@@ -703,11 +705,11 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   const bool tv = UU_KDXEFF.on(4) && KDXR_RDINDX.i(rdindx::TV) >= 1 && KDXR_RDINDX.i(rdindx::TV) + n - 1 <= s.realv.size();
   a.tcopy = tv ? s.section(91, n).data() : tcopy.data();
   a.order = order.data();
-  a.h = c.rarr(KDXR_RDWORK.i(2), n).data();
-  a.w = c.rarr(KDXR_RDWORK.i(22), nc).data();
+  a.h = c.rarr(KDXR_RDWORK.i(rdwork::HFEED), n).data();
+  a.w = c.rarr(KDXR_RDWORK.i(rdwork::WDEP), nc).data();
   // The working temperatures stay in the store: the three-phase Newton path takes them as the
   // reference temperatures of its local K and enthalpy models, and 1/Tref of a zero is infinite.
-  a.twork = KDXR_RDWORK.i(7) >= 1 ? c.rarr(KDXR_RDWORK.i(7), n).data() : twork.data();
+  a.twork = KDXR_RDWORK.i(rdwork::TREF) >= 1 ? c.rarr(KDXR_RDWORK.i(rdwork::TREF), n).data() : twork.data();
   a.x = s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data();
   a.y = s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data();
   a.xo = xo.data();
@@ -732,8 +734,8 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
     return at >= 1 && len > 0 && at + len - 1 <= s.realv.size() ? &s.realv(at) : nullptr;
   };
   a.ncols = std::max<Int>(KDXR_KDXC32.i(4), 0);
-  a.feedcols = rwork(KDXR_RDWORK.i(3), nctot * a.ncols);
-  a.nofeed = iwork(KDXR_RDWORK.i(6), nodes);
+  a.feedcols = rwork(KDXR_RDWORK.i(rdwork::FEED_COMP), nctot * a.ncols);
+  a.nofeed = iwork(KDXR_RDWORK.i(rdwork::NOFEED), nodes);
   if (ns > 0) {
     a.solids = rsection(42, KDXR_RDNSLD.i(words::NGROUPD) * n);
     a.sfeed = rsection(43, nctot * n);
@@ -748,19 +750,19 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   if (insideout::Scratch(DMS_PLEX).fits(9 * nc + n)) a.work = insideout::scratch_top(9 * nc + n);
   if (KDXR_RDINDX.i(rdindx::PROPREC) >= 1) a.stageopt = &s.intv(KDXR_RDINDX.i(rdindx::PROPREC));
   if (s.nmati > 0) {
-    a.ff = rwork(KDXR_RDWORK.i(4), s.nmati);
-    a.fz = rwork(KDXR_RDWORK.i(5), nctot * s.nmati);
+    a.ff = rwork(KDXR_RDWORK.i(rdwork::FEEDF), s.nmati);
+    a.fz = rwork(KDXR_RDWORK.i(rdwork::ZFEED), nctot * s.nmati);
   }
   a.kprof = rwork(KDXR_WUDL03.i(wudl03::ALPHA), nc * n);
   a.lcode = iwork(KDXR_RDIBAS.i(5), n);
   a.lbrate = rwork(KDXR_RDIBAS.i(7), n);
-  a.uw = rwork(KDXR_RDWORK.i(86), n);
+  a.uw = rwork(KDXR_RDWORK.i(rdwork::RL), n);
   a.vcode = iwork(KDXR_RDIBAS.i(6), n);
   a.vbrate = rwork(KDXR_RDIBAS.i(8), n);
   a.ww = rwork(KDXR_WUDL03.i(wudl03::PV), n);
   a.lflow = rwork(KDXR_WUDL03.i(wudl03::LC), nc * n);
   a.vflow = rwork(KDXR_WUDL03.i(wudl03::VC), nc * n);
-  a.eff = rwork(KDXR_RDWORK.i(99), nc * n);
+  a.eff = rwork(KDXR_RDWORK.i(rdwork::EFF), nc * n);
   a.cls = iwork(KDXR_RDREAC.i(rdreac::COMP_PHASE), nc);
   // The reaction rows and hold-ups of the reactive composite flash and the start extents.
   if (const Int nsets = UU_RDREA2.i(3), nrow = UU_RDREA2.i(8); nsets > 0 && nrow > 0) {
@@ -836,7 +838,7 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   setup::utility_exchangers(s);
   setup::heat_losses(s);
   // Heat brought into the column: the feeds' enthalpy flows and the side duties.
-  RVec h = c.rarr(KDXR_RDWORK.i(2), n);
+  RVec h = c.rarr(KDXR_RDWORK.i(rdwork::HFEED), n);
   Real heat = 0.0;
   for (Int j = 1; j <= n; ++j) heat += h(j);
   for (Int j = 2; j < n; ++j) heat += q(j);

@@ -132,8 +132,8 @@ bool end_flows(const Column& c) {
   const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), ld = KDXR_RDNSLD.i(words::NGROUPD), ncc = c.ncc;
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), ncc);
   RVec l = c.realv.sub(KDXR_RDINDX.i(rdindx::L), n), v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n);
-  RVec u = c.rarr(KDXR_RDWRK2.i(37), n), w = c.rarr(KDXR_RDWRK2.i(38), n), f = c.rarr(KDXR_RDWORK.i(1), n);
-  IVec nofeed = c.iarr(KDXR_RDWORK.i(6), n);
+  RVec u = c.rarr(KDXR_RDWRK2.i(37), n), w = c.rarr(KDXR_RDWRK2.i(38), n), f = c.rarr(KDXR_RDWORK.i(rdwork::FTOT), n);
+  IVec nofeed = c.iarr(KDXR_RDWORK.i(rdwork::NOFEED), n);
   // The solids total of stage j, and the solid-component flows of stage j's feed.
   auto solids = [&](Int j) { return ns > 0 ? c.realv(KDXR_RDINDX.i(42) + j * ld - 1) : 0.0; };
   auto feed_solids = [&](Int j) {
@@ -141,7 +141,7 @@ bool end_flows(const Column& c) {
     Int col = 0;
     for (Int k = 1; k <= j; ++k)
       if (!on(nofeed(k))) ++col;
-    RVec cf = c.rarr(KDXR_RDWORK.i(3) + (col - 1) * nctot, nctot);
+    RVec cf = c.rarr(KDXR_RDWORK.i(rdwork::FEED_COMP) + (col - 1) * nctot, nctot);
     Real s = 0.0;
     for (Int i = ncc + 1; i <= nctot; ++i) s += cf(i);
     return s;
@@ -187,12 +187,12 @@ void withdrawal_factors(const Column& c) {
   const Int n = c.nstg;
   IVec vflag = c.iarr(KDXR_RDWRK2.i(35), n);
   const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
-  RVec lfac = c.rarr(KDXR_RDWORK.i(86), n), vfac = c.rarr(KDXR_WUDL03.i(wudl03::PV), n);
+  RVec lfac = c.rarr(KDXR_RDWORK.i(rdwork::RL), n), vfac = c.rarr(KDXR_WUDL03.i(wudl03::PV), n);
   lfac(n) = 2.0;
   const Real rr = KDXR_KDXRC4.r(kdxrc4::RR);
   if (dms::below_marker(rr, miss) && std::abs(rr) > eps) lfac(1) = 1.0 + (1.0 - rdv) / rr;
   vfac(1) = on(vflag(1)) ? 2.0 : 1.0;
-  if (rdv == 0.0 && KDXR_RDWORK.i(87) >= 1) c.rarr(KDXR_RDWORK.i(87), 1)(1) = 0.0;
+  if (rdv == 0.0 && KDXR_RDWORK.i(rdwork::LFDSPL) >= 1) c.rarr(KDXR_RDWORK.i(rdwork::LFDSPL), 1)(1) = 0.0;
   const Real vn = KDXR_KDXRC4.r(kdxrc4::VN);
   RVec v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n), w = c.rarr(KDXR_RDWRK2.i(38), n);
   if (dms::below_marker(vn, miss) && on(vflag(n)) && std::abs(v(n)) > eps) vfac(n) = 1.0 + w(n) / v(n);
@@ -241,7 +241,7 @@ void kvalue_word(const Column& c) {
       ref = rdv * d;
     else if (pair < 14 || pair == 19)
       ref = d;
-    RVec f = c.rarr(KDXR_RDWORK.i(91), c.ncc);
+    RVec f = c.rarr(KDXR_RDWORK.i(rdwork::FCOMP), c.ncc);
     IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), c.ncc);
     for (Int i = 1; i <= c.ncc && !one; ++i)
       one = rtrim(salt_name(list(i))) == "H2" && f(i) > 0.02 * ref;

@@ -132,10 +132,10 @@ void efficiencies(const Column& c, FeedState& fs) {
   const Int n = c.nstg, nc = c.ncc, ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int nodes = std::max(TPSR_RD3X1.i(rd3x1::NENTRY), n);
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
-  if (n < 1 || nc < 1 || KDXR_RDWORK.i(53) < 1 || (three && KDXR_RDWORK.i(54) < 1)) return;
+  if (n < 1 || nc < 1 || KDXR_RDWORK.i(rdwork::E1) < 1 || (three && KDXR_RDWORK.i(rdwork::E2) < 1)) return;
   const Int* idx = &c.intv(KDXR_RDINDX.i(rdindx::COMPS));
-  RVec e1 = c.rarr(KDXR_RDWORK.i(53), nc * nodes);
-  RVec e2 = three ? c.rarr(KDXR_RDWORK.i(54), nc * nodes) : RVec();
+  RVec e1 = c.rarr(KDXR_RDWORK.i(rdwork::E1), nc * nodes);
+  RVec e2 = three ? c.rarr(KDXR_RDWORK.i(rdwork::E2), nc * nodes) : RVec();
   Table t{n, nc, ncomp, idx, e1.data(), std::vector<Int>(static_cast<size_t>(n)), std::vector<Int>(static_cast<size_t>(n))};
 
   // Stage, component and segment efficiencies; without them the section efficiencies.

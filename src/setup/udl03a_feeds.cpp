@@ -260,13 +260,13 @@ void eo_feed_state(const Column& c, const Lists& ls, Int k, const Real* sv, bool
     if (pos >= 1) c.rarr(pos, k)(k) = v;
   };
   put(KDXR_RDWRK2.i(63), f.t);
-  put(KDXR_RDWORK.i(89), f.p);
-  put(KDXR_RDWORK.i(88), dms::below_marker(hm, miss) && dms::below_marker(mw, miss) ? hm * mw : 0.0);
+  put(KDXR_RDWORK.i(rdwork::FEED_P), f.p);
+  put(KDXR_RDWORK.i(rdwork::FEED_H), dms::below_marker(hm, miss) && dms::below_marker(mw, miss) ? hm * mw : 0.0);
   put(KDXR_RDWRK2.i(64), dms::below_marker(mw, miss) && dms::positive_below_marker(rho, miss) ? mw / rho : 0.0);
   // A feed whose split is part of the system starts its flash at its own temperature and pressure.
   put(KDXR_RDWRK2.i(60), f.t);
   put(KDXR_RDWRK2.i(61), f.p);
-  if (KDXR_RDWORK.i(87) >= 1) c.iarr(KDXR_RDWORK.i(87), k)(k) = split ? -1 : 0;
+  if (KDXR_RDWORK.i(rdwork::LFDSPL) >= 1) c.iarr(KDXR_RDWORK.i(rdwork::LFDSPL), k)(k) = split ? -1 : 0;
 }
 
 // Equation-oriented evaluation keeps a feed that brings no flow in its equations with a trace of
@@ -327,10 +327,10 @@ struct RatioBasis {
 PassLists empty_lists(const Column& c, const Lists& ls, Int nodes, FeedState& fs) {
   const Int n = c.nstg;
   PassLists p;
-  p.fj = c.rarr(KDXR_RDWORK.i(1), nodes);
-  p.hj = c.rarr(KDXR_RDWORK.i(2), nodes);
-  p.nofeed = c.iarr(KDXR_RDWORK.i(6), nodes);
-  p.composite = c.rarr(KDXR_RDWORK.i(91), ls.nctot);
+  p.fj = c.rarr(KDXR_RDWORK.i(rdwork::FTOT), nodes);
+  p.hj = c.rarr(KDXR_RDWORK.i(rdwork::HFEED), nodes);
+  p.nofeed = c.iarr(KDXR_RDWORK.i(rdwork::NOFEED), nodes);
+  p.composite = c.rarr(KDXR_RDWORK.i(rdwork::FCOMP), ls.nctot);
   for (Int j = 1; j <= nodes; ++j) {
     p.fj(j) = 0.0;
     p.hj(j) = 0.0;
@@ -348,9 +348,9 @@ PassLists empty_lists(const Column& c, const Lists& ls, Int nodes, FeedState& fs
   p.hvs = c.rarr(UU_KDXC15.i(6), c.nfeed);
   p.xs = c.rarr(UU_KDXC15.i(7), ls.nctot * c.nfeed);
   p.ys = c.rarr(UU_KDXC15.i(8), ls.nctot * c.nfeed);
-  p.flows = c.rarr(KDXR_RDWORK.i(4), c.nfeed);
-  p.zs = c.rarr(KDXR_RDWORK.i(5), ls.nctot * c.nfeed);
-  p.fb = c.rarr(KDXR_RDWORK.i(101), c.nfeed);
+  p.flows = c.rarr(KDXR_RDWORK.i(rdwork::FEEDF), c.nfeed);
+  p.zs = c.rarr(KDXR_RDWORK.i(rdwork::ZFEED), ls.nctot * c.nfeed);
+  p.fb = c.rarr(KDXR_RDWORK.i(rdwork::FEED_FB), c.nfeed);
   // Each feed's weight in the D:F/B:F basis: what one mole of it adds to the ratios' feed total.
   p.weights = UU_KDXC15.i(4) >= 1 ? c.rarr(UU_KDXC15.i(4), c.nfeed) : RVec();
   for (Int k = 1; k <= p.weights.size(); ++k) p.weights(k) = 0.0;
@@ -578,7 +578,7 @@ void feed_matrix(const Column& c, const Lists& ls, const PassLists& p) {
   Int ncols = 0;
   for (Int j = 1; j <= n; ++j) ncols += on(p.nofeed(j)) ? 0 : 1;
   KDXR_KDXC32.i(4) = ncols;
-  RVec cf = c.rarr(KDXR_RDWORK.i(3), ls.nctot * ncols);
+  RVec cf = c.rarr(KDXR_RDWORK.i(rdwork::FEED_COMP), ls.nctot * ncols);
   Int col = 0;
   for (Int j = 1; j <= n; ++j) {
     if (on(p.nofeed(j))) continue;

@@ -20,6 +20,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
 #include "src/shared/setup_arrays.h"
@@ -161,13 +162,17 @@ void network_set_up(const Setup& s, const Column& c, bool identity_map) {
   const Int est = estimate ? -1 : 0, duty = -1;
   auto w2 = [&](int k) { return rarea(s, KDXR_RDWORK.i(k)); };
   auto w1 = [&](int k) { return iarea(s, KDXR_RDWORK.i(k)); };
-  RDPASU(rsec(s, 9), rsec(s, 8), w2(7), rsec(s, 13), rsec(s, 16), rsec(s, 43), rsec(s, 10), rsec(s, 11),
-         rsec(s, 42), rsec(s, 12), w2(73), s.intv, s.realv, isec(s, 90), w2(75), w1(96), s.nmati, est, duty);
-  RDSTRD(w1(30), w1(31), w1(32), w1(33), w1(34), w1(35), w1(36), w1(37), w1(38), w1(39), w1(40), w2(42), w1(43),
-         w1(44), w2(46), w1(47), w1(48), w2(50), w2(51), w2(52), iarea(s, KDXR_WUDL03.i(1)), isec(s, 84),
-         iarea(s, KDXR_RDIBAS.i(5)), w1(26), w1(28), iarea(s, KDXR_RDIBAS.i(6)), isec(s, 90),
-         iarea(s, KDXR_WUDL03.i(63)), s.intv, s.realv, iarea(s, UU_KDXRC1.i(uurc1::ISCRATCH)), c.nprod, ilist(s, 269),
-         ilist(s, 270));
+  RDPASU(rsec(s, 9), rsec(s, 8), w2(rdwork::TREF), rsec(s, 13), rsec(s, 16), rsec(s, 43), rsec(s, 10), rsec(s, 11),
+         rsec(s, 42), rsec(s, 12), w2(rdwork::QIN), s.intv, s.realv, isec(s, 90), w2(rdwork::PA_VALUES),
+         w1(rdwork::DUTY_GIVEN), s.nmati, est, duty);
+  RDSTRD(w1(rdwork::IN1_START), w1(rdwork::IN1_FROM), w1(rdwork::IN1_ENTRY), w1(rdwork::IN2_START),
+         w1(rdwork::IN2_FROM), w1(rdwork::IN2_ENTRY), w1(rdwork::INV_START), w1(rdwork::INV_FROM),
+         w1(rdwork::INV_ENTRY), w1(rdwork::OUT1_START), w1(rdwork::OUT1_TO), w2(rdwork::OUT1_GIVEN),
+         w1(rdwork::OUT2_START), w1(rdwork::OUT2_TO), w2(rdwork::OUT2_GIVEN), w1(rdwork::OUTV_START),
+         w1(rdwork::OUTV_TO), w2(rdwork::OUTV_GIVEN), w2(rdwork::W1), w2(rdwork::W2), iarea(s, KDXR_WUDL03.i(1)),
+         isec(s, 84), iarea(s, KDXR_RDIBAS.i(5)), w1(rdwork::SD1_BASIS), w1(rdwork::SD2_BASIS),
+         iarea(s, KDXR_RDIBAS.i(6)), isec(s, 90), iarea(s, KDXR_WUDL03.i(63)), s.intv, s.realv,
+         iarea(s, UU_KDXRC1.i(uurc1::ISCRATCH)), c.nprod, ilist(s, 269), ilist(s, 270));
 }
 
 }  // namespace kdx::setup

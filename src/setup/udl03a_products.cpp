@@ -83,8 +83,8 @@ Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
   if (!dms::given(n) || n <= 0) return 0.0;
   const Int ncol = KDXR_RDNSLD.i(words::NCTOT);
   IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), ncol);
-  RVec fflow = c.rarr(KDXR_RDWORK.i(4), c.nfeed);
-  RVec fx = c.rarr(KDXR_RDWORK.i(5), ncol * c.nfeed);
+  RVec fflow = c.rarr(KDXR_RDWORK.i(rdwork::FEEDF), c.nfeed);
+  RVec fx = c.rarr(KDXR_RDWORK.i(rdwork::ZFEED), ncol * c.nfeed);
   Real f = 0.0;
   for (Int e = 1; e <= n; ++e) {
     const Real phi = rentry(c, 1270, e);
@@ -178,8 +178,9 @@ void product_draw(const Column& c, Products& p, DrawArrays& d, Int k, Int j, Int
 // Step 2: each product's identifier words and node; an unstaged one is placed by its own rule.
 void product_draws(const Column& c, Products& p, DrawArrays& d) {
   const Int im = DMS_GLOBAL.i(dmsw::IMISS), n = c.nstg;
-  IVec node = c.iarr(KDXR_RDWORK.i(79), c.nprod), code = c.iarr(KDXR_RDWORK.i(80), c.nprod);
-  WVec ids(c.area1 + KDXR_RDWORK.i(84) - 1, 2 * c.nprod);
+  IVec node = c.iarr(KDXR_RDWORK.i(rdwork::PROD_STAGE), c.nprod),
+       code = c.iarr(KDXR_RDWORK.i(rdwork::PROD_KIND), c.nprod);
+  WVec ids(c.area1 + KDXR_RDWORK.i(rdwork::PROD_IDS) - 1, 2 * c.nprod);
   for (Int k = 1; k <= c.nprod; ++k) {
     Int handle = c.outlets[k - 1];
     const Int loc = SHS_LOCATS(&handle), len = DMS_LENTHR(&handle);
@@ -207,10 +208,10 @@ void outlet_heat_streams(const Column& c, Products& p) {
   const Int im = DMS_GLOBAL.i(dmsw::IMISS), nn = nodes(c), n = c.nstg;
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
   const Int nqout = KDXR_RDQSTM.i(words::NQOUT), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
-  IVec eo1 = KDXR_RDWORK.i(95) >= 1 ? c.iarr(KDXR_RDWORK.i(95), nn + npa) : IVec();
-  IVec eo2 = KDXR_RDWORK.i(96) >= 1 ? c.iarr(KDXR_RDWORK.i(96), nn + npa) : IVec();
+  IVec eo1 = KDXR_RDWORK.i(rdwork::HEAT_BAL) >= 1 ? c.iarr(KDXR_RDWORK.i(rdwork::HEAT_BAL), nn + npa) : IVec();
+  IVec eo2 = KDXR_RDWORK.i(rdwork::DUTY_GIVEN) >= 1 ? c.iarr(KDXR_RDWORK.i(rdwork::DUTY_GIVEN), nn + npa) : IVec();
   if (nqout <= 0) return;
-  IVec qstage = c.iarr(KDXR_RDWORK.i(94), nqout);
+  IVec qstage = c.iarr(KDXR_RDWORK.i(rdwork::QOUT_STAGE), nqout);
   for (Int j = 1; j <= nqout; ++j) {
     const Int s = ientry(c, 269, c.nprod + j);
     qstage(j) = s;
@@ -232,12 +233,12 @@ void pumparound_heat_streams(const Column& c) {
   const Int im = DMS_GLOBAL.i(dmsw::IMISS), nn = nodes(c), n = c.nstg;
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
   const Int nqout = KDXR_RDQSTM.i(words::NQOUT), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
-  IVec eo1 = KDXR_RDWORK.i(95) >= 1 ? c.iarr(KDXR_RDWORK.i(95), nn + npa) : IVec();
+  IVec eo1 = KDXR_RDWORK.i(rdwork::HEAT_BAL) >= 1 ? c.iarr(KDXR_RDWORK.i(rdwork::HEAT_BAL), nn + npa) : IVec();
   const Int nqin = KDXR_RDQSTM.i(words::NQIN);
   for (Int q = 1; q <= npa; ++q) {
     const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
-    if (dms::not_marker(r, im) && r - c.nfeed >= 1 && r - c.nfeed <= nqin) c.iarr(KDXR_RDWORK.i(93), nqin)(r - c.nfeed) = n + q;
-    if (dms::not_marker(t, im) && t - c.nprod >= 1 && t - c.nprod <= nqout) c.iarr(KDXR_RDWORK.i(94), nqout)(t - c.nprod) = n + q;
+    if (dms::not_marker(r, im) && r - c.nfeed >= 1 && r - c.nfeed <= nqin) c.iarr(KDXR_RDWORK.i(rdwork::QIN_STAGE), nqin)(r - c.nfeed) = n + q;
+    if (dms::not_marker(t, im) && t - c.nprod >= 1 && t - c.nprod <= nqout) c.iarr(KDXR_RDWORK.i(rdwork::QOUT_STAGE), nqout)(t - c.nprod) = n + q;
     if (eo_eval && (dms::not_marker(r, im) || dms::not_marker(t, im))) eo1(n + q) = -1;
   }
 }

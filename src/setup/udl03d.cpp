@@ -837,14 +837,14 @@ struct VaryArrays {
          q && t && x && y;
     for (Int off : {rw2.i(37),
                     rw2.i(38),
-                    rw1.i(1),
-                    rw1.i(2),
-                    rw1.i(3),
-                    rw1.i(4),
-                    rw1.i(6),
-                    rw1.i(73),
-                    rw1.i(86),
-                    rw1.i(91),
+                    rw1.i(rdwork::FTOT),
+                    rw1.i(rdwork::HFEED),
+                    rw1.i(rdwork::FEED_COMP),
+                    rw1.i(rdwork::FEEDF),
+                    rw1.i(rdwork::NOFEED),
+                    rw1.i(rdwork::QIN),
+                    rw1.i(rdwork::RL),
+                    rw1.i(rdwork::FCOMP),
                     KDXR_WUDL03.i(34),
                     KDXR_WUDL03.i(35),
                     KDXR_WUDL03.i(wudl03::S3),
@@ -869,7 +869,7 @@ struct VaryArrays {
     weight = sc.take(nfs), feedg = sc.take(nfs), qloss = sc.take(n), ratios = sc.take(n), save = sc.take(nvs);
     ubas = sc.take(n), wbas = sc.take(n);
     order = ivec(sc.take_words(nc), nc), split = ivec(sc.take_words(nc), nc), pv = ivec(sc.take_words(nvs), nvs);
-    feedf = rw(a, rw1.i(4));
+    feedf = rw(a, rw1.i(rdwork::FEEDF));
     // The feeds' weights in the D:F/B:F basis, as the feed set-up found them.
     const Real* given = f15.i(4) >= 1 ? rw(a, f15.i(4)) : nullptr;
     for (Int k = 1; k <= nf; ++k) {
@@ -899,13 +899,14 @@ void manvar_setup(const Udl03dArgs& a) {
   const Int zero = 0, npv = 0;
   Word init{}, refresh{};
   set_flag(init, true);
-  MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(37)), rw(rw2.i(38)), r.l, r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q,
-         rw(KDXR_WUDL03.i(wudl03::S3)), rw(rw1.i(86)), r.t, rw(rw1.i(91)), &r.order(1), &r.split(1), rw(rw1.i(73)),
-         a.varyvalue, r.type, a.location, r.hpos, init, refresh, iw(f15.i(1)), iw(f15.i(2)), rw(f15.i(3)),
-         &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
-         reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, &r.ubas(1), &r.wbas(1), &r.pv(1),
-         &r.pv(1), npv, zero, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1), rw(KDXR_WUDL03.i(35)), r.x, r.y,
-         &r.qloss(1), r.uratio, r.wratio, r.phas, &r.feedg(1), r.active);
+  MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(37)), rw(rw2.i(38)), r.l, r.v, rw(rw1.i(rdwork::FTOT)),
+         rw(rw1.i(rdwork::HFEED)), r.q, rw(KDXR_WUDL03.i(wudl03::S3)), rw(rw1.i(rdwork::RL)), r.t,
+         rw(rw1.i(rdwork::FCOMP)), &r.order(1), &r.split(1), rw(rw1.i(rdwork::QIN)), a.varyvalue, r.type, a.location,
+         r.hpos, init, refresh, iw(f15.i(1)), iw(f15.i(2)), rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)),
+         rw(f15.i(7)), rw(f15.i(8)), reinterpret_cast<const Word*>(iw(rw1.i(rdwork::NOFEED))),
+         rw(rw1.i(rdwork::FEED_COMP)), r.feedf, &r.ubas(1), &r.wbas(1), &r.pv(1), &r.pv(1), npv, zero,
+         rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1), rw(KDXR_WUDL03.i(35)), r.x, r.y, &r.qloss(1), r.uratio,
+         r.wratio, r.phas, &r.feedg(1), r.active);
 }
 
 // The three-phase path's manipulated variables read from the column (fetch mode). The lists of a
@@ -921,14 +922,15 @@ void csp3x_setup(const Udl03dArgs& a) {
   Int n = a.nvary, nstg = a.nstg, nfeed = a.nfeed, mode = -1;
   Real target2 = 0;
   CSP3X(n, nstg, nfeed, a.location, isec(32), isec(29), w2(KDXR_RDIBAS.i(7)), w2(KDXR_RDIBAS.i(8)), rsec(rdindx::Q),
-        w2(rw1.i(73)), x2.r(22), x2.r(1), x2.r(2), x2.r(23), x2.r(3), x2.r(24), x2.r(25), x2.r(6), x2.r(8), x2.r(11),
-        x2.r(12), x2.r(13), x2.r(21), x2.r(26), x2.r(27), x2.r(28), x2.r(4), target2, a.varyvalue, mode,
-        TPSR_RD3X1.data(), w1(rw1.i(6)), x2.r(15), w2(rw1.i(1)), w2(rw1.i(2)), w2(rw1.i(3)), w1(f15.i(1)), w1(f15.i(2)),
-        w2(f15.i(3)), w2(f15.i(4)), w2(f15.i(5)), w2(f15.i(6)), w2(f15.i(7)), w2(f15.i(8)), w2(rw1.i(4)),
-        w2(KDXR_WUDL03.i(wudl03::PL1)), w2(KDXR_WUDL03.i(wudl03::PL2)), TPSR_RD3X1.i(16), w2(KDXR_WUDL03.i(34)),
-        w2(KDXR_WUDL03.i(35)), nullptr, nullptr, nullptr, input::raddr(a.intv, a.realv, 2209),
-        input::raddr(a.intv, a.realv, 2208), nullptr, nullptr, w2(KDXR_RDHTLS.i(1)), w2(KDXR_RDWRK2.i(49)),
-        w2(KDXR_RDWRK2.i(51)), isec(30), w2(rw1.i(101)), isec(108));
+        w2(rw1.i(rdwork::QIN)), x2.r(22), x2.r(1), x2.r(2), x2.r(23), x2.r(3), x2.r(24), x2.r(25), x2.r(6), x2.r(8),
+        x2.r(11), x2.r(12), x2.r(13), x2.r(21), x2.r(26), x2.r(27), x2.r(28), x2.r(4), target2, a.varyvalue, mode,
+        TPSR_RD3X1.data(), w1(rw1.i(rdwork::NOFEED)), x2.r(15), w2(rw1.i(rdwork::FTOT)), w2(rw1.i(rdwork::HFEED)),
+        w2(rw1.i(rdwork::FEED_COMP)), w1(f15.i(1)), w1(f15.i(2)), w2(f15.i(3)), w2(f15.i(4)), w2(f15.i(5)),
+        w2(f15.i(6)), w2(f15.i(7)), w2(f15.i(8)), w2(rw1.i(rdwork::FEEDF)), w2(KDXR_WUDL03.i(wudl03::PL1)),
+        w2(KDXR_WUDL03.i(wudl03::PL2)), TPSR_RD3X1.i(16), w2(KDXR_WUDL03.i(34)), w2(KDXR_WUDL03.i(35)), nullptr,
+        nullptr, nullptr, input::raddr(a.intv, a.realv, 2209), input::raddr(a.intv, a.realv, 2208), nullptr, nullptr,
+        w2(KDXR_RDHTLS.i(1)), w2(KDXR_RDWRK2.i(49)), w2(KDXR_RDWRK2.i(51)), isec(30), w2(rw1.i(rdwork::FEED_FB)),
+        isec(108));
 }
 
 // Manipulated-variable types the simultaneous path can move. A pumparound's duty is the duty of
@@ -954,8 +956,8 @@ bool simultaneous_type_built(Int t, bool efficiencies, Int nrec, bool efficiency
 Real* utility_table(const Udl03dArgs& a, Int& nrec) {
   const Int npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), len = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   nrec = npa + (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0);
-  if (KDXR_RDWORK.i(75) < 1 || nrec < 1 || len < 5) return nrec = 0, nullptr;
-  return VaryArrays::rw(a, KDXR_RDWORK.i(75));
+  if (KDXR_RDWORK.i(rdwork::PA_VALUES) < 1 || nrec < 1 || len < 5) return nrec = 0, nullptr;
+  return VaryArrays::rw(a, KDXR_RDWORK.i(rdwork::PA_VALUES));
 }
 
 }  // namespace
@@ -981,12 +983,15 @@ struct DecanterLists {
   explicit DecanterLists(const Udl03dArgs& a) {
     const auto& w = KDXR_RDWORK;
     if (TPSR_RD3X1.i(rd3x1::NDEC) < 1) return;
-    for (Int off : {w.i(39), w.i(41), w.i(42), w.i(43), w.i(45), w.i(46), w.i(51), w.i(52), KDXR_WUDL03.i(63)})
+    for (Int off :
+         {w.i(rdwork::OUT1_START), w.i(rdwork::OUT1_FRAC), w.i(rdwork::OUT1_GIVEN), w.i(rdwork::OUT2_START),
+          w.i(rdwork::OUT2_FRAC), w.i(rdwork::OUT2_GIVEN), w.i(rdwork::W1), w.i(rdwork::W2), KDXR_WUDL03.i(63)})
       if (off < 1) return;
-    p1 = VaryArrays::iw(a, w.i(39)), p2 = VaryArrays::iw(a, w.i(43)), map = VaryArrays::iw(a, KDXR_WUDL03.i(63));
-    r1 = VaryArrays::rw(a, w.i(41)), r2 = VaryArrays::rw(a, w.i(45));
-    g1 = VaryArrays::rw(a, w.i(42)), g2 = VaryArrays::rw(a, w.i(46));
-    w1 = VaryArrays::rw(a, w.i(51)), w2 = VaryArrays::rw(a, w.i(52));
+    p1 = VaryArrays::iw(a, w.i(rdwork::OUT1_START)), p2 = VaryArrays::iw(a, w.i(rdwork::OUT2_START)),
+    map = VaryArrays::iw(a, KDXR_WUDL03.i(63));
+    r1 = VaryArrays::rw(a, w.i(rdwork::OUT1_FRAC)), r2 = VaryArrays::rw(a, w.i(rdwork::OUT2_FRAC));
+    g1 = VaryArrays::rw(a, w.i(rdwork::OUT1_GIVEN)), g2 = VaryArrays::rw(a, w.i(rdwork::OUT2_GIVEN));
+    w1 = VaryArrays::rw(a, w.i(rdwork::W1)), w2 = VaryArrays::rw(a, w.i(rdwork::W2));
   }
   // The Newton solve routes a decanter's liquid by the list's given fractions, not by the routing
   // the variable wrote: a value the middle loop applies becomes the given fractions too, or the
@@ -1093,15 +1098,16 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
   auto iw = [&](Int off) { return VaryArrays::iw(a, off); };
   const Int zero = 0, npv = 0;
   // The second liquid's table of a three-phase column; a two-phase column has the one.
-  Real* eff2 = a.efficiency && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && rw1.i(54) >= 1 ? rw(rw1.i(54)) : a.efficiency;
-  CSPVAL(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(37)), rw(rw2.i(38)), r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q, r.t,
-         rw(rw1.i(91)), rw(rw1.i(73)), a.varyvalue, r.type, a.location, r.hpos, iw(f15.i(1)), iw(f15.i(2)),
-         rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
-         reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, a.first, a.last, a.effcomps, a.efficiency,
-         eff2, dec.p1, zero, dec.r1, dec.p2, zero, dec.r2, dec.w1, dec.w2, &r.pv(1), &r.pv(1), npv, zero,
-         &r.pv(1), &r.pv(1), &r.pv(1), utltab, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1),
-         rw(KDXR_WUDL03.i(35)), dec.map, zero, zero, zero, zero, nc, &r.qloss(1), r.uratio, r.wratio,
-         &r.feedg(1), r.active);
+  Real* eff2 = a.efficiency && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && rw1.i(rdwork::E2) >= 1 ? rw(rw1.i(rdwork::E2))
+                                                                                             : a.efficiency;
+  CSPVAL(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(37)), rw(rw2.i(38)), r.v, rw(rw1.i(rdwork::FTOT)),
+         rw(rw1.i(rdwork::HFEED)), r.q, r.t, rw(rw1.i(rdwork::FCOMP)), rw(rw1.i(rdwork::QIN)), a.varyvalue, r.type,
+         a.location, r.hpos, iw(f15.i(1)), iw(f15.i(2)), rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)),
+         rw(f15.i(7)), rw(f15.i(8)), reinterpret_cast<const Word*>(iw(rw1.i(rdwork::NOFEED))),
+         rw(rw1.i(rdwork::FEED_COMP)), r.feedf, a.first, a.last, a.effcomps, a.efficiency, eff2, dec.p1, zero, dec.r1,
+         dec.p2, zero, dec.r2, dec.w1, dec.w2, &r.pv(1), &r.pv(1), npv, zero, &r.pv(1), &r.pv(1), &r.pv(1), utltab,
+         rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1), rw(KDXR_WUDL03.i(35)), dec.map, zero, zero, zero, zero, nc,
+         &r.qloss(1), r.uratio, r.wratio, &r.feedg(1), r.active);
   if (mode == 2)
     for (Int k = 1; k <= a.nvary; ++k)
       if ((r.type[k - 1] == 18 || r.type[k - 1] == 19) && r.active[k - 1] == 1) dec.give(r.type[k - 1], a.location[k - 1]);

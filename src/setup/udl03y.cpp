@@ -186,7 +186,7 @@ bool udl03y_column_specs(Setup& s) {
 void feed_scales(Setup& s, const setup::Column& c, State& st) {
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), s.ncc);
   const Int entries = TPSR_RD3X1.i(rd3x1::NENTRY);
-  RVec flow = rwork(s, KDXR_RDWORK.i(1), entries);
+  RVec flow = rwork(s, KDXR_RDWORK.i(rdwork::FTOT), entries);
   Int count = 0;
   for (Int k = 1; k <= flow.size(); ++k) count += flow(k) != 0.0 ? 1 : 0;
   TPSR_RD3X1.i(10) = count;
@@ -196,7 +196,7 @@ void feed_scales(Setup& s, const setup::Column& c, State& st) {
   KDXR_RDLMNT.r(1) = 0.01 * KDXR_RD3X2.r(18);
   // Mean feed temperature, weighted by flow.
   Real sum = 0.0;
-  RVec flows = rwork(s, KDXR_RDWORK.i(4), s.nmati);
+  RVec flows = rwork(s, KDXR_RDWORK.i(rdwork::FEEDF), s.nmati);
   for (Int k = 1; k <= s.nmati; ++k) {
     Int handle = s.inlets ? s.inlets[k - 1] : 0;
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
@@ -217,7 +217,7 @@ void feed_scales(Setup& s, const setup::Column& c, State& st) {
 
 // Step 16: stages where a second liquid may form.
 void stage_marks(Setup& s) {
-  IVec mark = iwork(s, KDXR_RDWORK.i(76), nodes_of(s));
+  IVec mark = iwork(s, KDXR_RDWORK.i(rdwork::LLTEST), nodes_of(s));
   if (mark.size() == 0) return;
   const Int nr = s.intv(220);
   if (dms::not_marker(nr, s.imiss) && nr > 0) {
@@ -285,22 +285,22 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   a.propopt = s.propopt.data();
   a.intv = s.intv;
   a.realv = s.realv;
-  a.fh = c.rarr(KDXR_RDWORK.i(2), n).data();
+  a.fh = c.rarr(KDXR_RDWORK.i(rdwork::HFEED), n).data();
   a.q = s.section(12, n).data();
   a.t = s.section(8, n).data();
-  RVec twork = rwork(s, KDXR_RDWORK.i(7), n);
+  RVec twork = rwork(s, KDXR_RDWORK.i(rdwork::TREF), n);
   a.tw = twork.size() > 0 ? twork.data() : tw.data();
   a.p = s.section(9, n).data();
   if (KDXR_RDINDX.i(rdindx::TV) >= 1 && KDXR_RDINDX.i(rdindx::TV) + n - 1 <= s.realv.size()) a.t2 = &s.realv(KDXR_RDINDX.i(rdindx::TV));
-  RVec cols = rwork(s, KDXR_RDWORK.i(3), nctot * std::max<Int>(KDXR_KDXC32.i(4), 0));
+  RVec cols = rwork(s, KDXR_RDWORK.i(rdwork::FEED_COMP), nctot * std::max<Int>(KDXR_KDXC32.i(4), 0));
   a.feedcols = cols.size() > 0 ? cols.data() : nullptr;
   const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), n);
   RVec ntot = rwork(s, KDXR_RDREAC.i(rdreac::TOTAL_IN), nodes),
        source = rwork(s, KDXR_RDREAC.i(rdreac::COMP_IN), nctot * nodes);
   a.ntot = ntot.size() > 0 ? ntot.data() : nullptr;
   a.source = source.size() > 0 ? source.data() : nullptr;
-  a.f = c.rarr(KDXR_RDWORK.i(91), nctot).data();
-  IVec nofeed = iwork(s, KDXR_RDWORK.i(6), n);
+  a.f = c.rarr(KDXR_RDWORK.i(rdwork::FCOMP), nctot).data();
+  IVec nofeed = iwork(s, KDXR_RDWORK.i(rdwork::NOFEED), n);
   a.nofeed = nofeed.size() > 0 ? nofeed.data() : nullptr;
   RVec rb1 = rwork(s, KDXR_WUDL03.i(wudl03::BETA1), n), rb2 = rwork(s, KDXR_WUDL03.i(wudl03::BETA2), n);
   a.b1 = rb1.size() > 0 ? rb1.data() : b1.data();
@@ -331,7 +331,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   a.s1 = s1.data();
   a.s2 = s2.data();
   a.tcomp = &tcomp;
-  a.w = c.rarr(KDXR_RDWORK.i(22), nc).data();
+  a.w = c.rarr(KDXR_RDWORK.i(rdwork::WDEP), nc).data();
   std::vector<Int> keys(static_cast<size_t>(nc), 0);
   IVec key = iwork(s, KDXR_WUDL03.i(71), nc);
   a.key = key.size() > 0 ? key.data() : keys.data();
@@ -414,7 +414,7 @@ bool decanters(Setup& s, Int& c1) {
     for (Int j = 1; j <= r.size(); ++j) r(j) = j < n ? 1.0 : 0.0;
   if (ndec <= 0) return true;
   const bool pathn = KDXR_RDREA1.on(words::LNEWTN) || UU_STEXTR.on(stextr::EO);
-  IVec nodec = iwork(s, KDXR_WUDL03.i(1), n), mark = iwork(s, KDXR_RDWORK.i(76), n + ndec);
+  IVec nodec = iwork(s, KDXR_WUDL03.i(1), n), mark = iwork(s, KDXR_RDWORK.i(rdwork::LLTEST), n + ndec);
   IVec tcode = iwork(s, KDXR_WUDL03.i(wudl03::DTOPT), ndec);
   RVec tval = rwork(s, KDXR_WUDL03.i(wudl03::DTDIFF), ndec);
   const Int rows = n + ndec;
@@ -476,7 +476,7 @@ bool decanters(Setup& s, Int& c1) {
     if (pathn) {
       RVec l = s.section(10, rows);
       l(d) = l(st);
-      RVec tw = rwork(s, KDXR_RDWORK.i(7), rows);
+      RVec tw = rwork(s, KDXR_RDWORK.i(rdwork::TREF), rows);
       if (tw.size() > 0) tw(d) = tw(st);
     }
   }
@@ -578,7 +578,7 @@ void end_step(Setup& s, const State& st) {
   KDXR_RDR3X6.i(15) = 0;
   if (UU_STEXTR.on(stextr::EO)) {
     const Int n = s.nstg;
-    IVec f95 = iwork(s, KDXR_RDWORK.i(95), n), f96 = iwork(s, KDXR_RDWORK.i(96), n);
+    IVec f95 = iwork(s, KDXR_RDWORK.i(rdwork::HEAT_BAL), n), f96 = iwork(s, KDXR_RDWORK.i(rdwork::DUTY_GIVEN), n);
     if (f95.size() > 0 && f96.size() > 0) {
       const bool a = s.spec.tq, c = s.spec.bq, b = st.products.b, d = st.products.d;
       set_flag(f95(1), a || b);

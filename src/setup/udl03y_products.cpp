@@ -57,7 +57,8 @@ Real fraction_of_feeds(const Column& c, Int k, Int j, bool vapour) {
   const Int im = DMS_GLOBAL.i(dmsw::IMISS), ne = c.intv(1277);
   if (!dms::position_given(ne, im)) return 0.0;
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
-  RVec flows = rarr(c, KDXR_RDWORK.i(4), c.nfeed), z = rarr(c, KDXR_RDWORK.i(5), nctot * c.nfeed);
+  RVec flows = rarr(c, KDXR_RDWORK.i(rdwork::FEEDF), c.nfeed),
+       z = rarr(c, KDXR_RDWORK.i(rdwork::ZFEED), nctot * c.nfeed);
   const IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nctot);
   Real F = 0.0;
   for (Int e = 1; e <= ne; ++e) {
@@ -155,9 +156,10 @@ void on_stage(const Column& c, Int k, Int j, Sums& sums) {
   } else {
     if ((gm && m > 0.0) || (gv && v > 0.0)) sums.solids = true;
     if (pathn) {
-      const int fw[4] = {0, 0, 27, 29};
+      const int fw[4] = {0, 0, rdwork::SD1_FLOW, rdwork::SD2_FLOW};
       RVec val = p == 0 ? rarr(c, KDXR_RDIBAS.i(7), n) : rarr(c, KDXR_RDWORK.i(fw[p]), n);
-      IVec flag = p == 0 ? iarr(c, KDXR_RDIBAS.i(5), n) : iarr(c, KDXR_RDWORK.i(p == 2 ? 26 : 28), n);
+      IVec flag = p == 0 ? iarr(c, KDXR_RDIBAS.i(5), n)
+                         : iarr(c, KDXR_RDWORK.i(p == 2 ? rdwork::SD1_BASIS : rdwork::SD2_BASIS), n);
       if (val.size() > 0) {
         val(j) = derived ? F : m;
         if (gw) {
@@ -169,13 +171,13 @@ void on_stage(const Column& c, Int k, Int j, Sums& sums) {
         }
       }
       if (ph == 4) {
-        IVec l = iarr(c, KDXR_RDIBAS.i(5), n), l2 = iarr(c, KDXR_RDWORK.i(28), n);
+        IVec l = iarr(c, KDXR_RDIBAS.i(5), n), l2 = iarr(c, KDXR_RDWORK.i(rdwork::SD2_BASIS), n);
         if (l.size() > 0) l(j) += 10;
         if (l2.size() > 0) l2(j) += 10;
         KDXR_RDAZEO.i(1) = std::min(KDXR_RDAZEO.i(1), j);
       }
       if (ph == 6) {
-        IVec l1 = iarr(c, KDXR_RDWORK.i(26), n);
+        IVec l1 = iarr(c, KDXR_RDWORK.i(rdwork::SD1_BASIS), n);
         if (l1.size() > 0) l1(j) += 10;
       }
     } else {
@@ -198,8 +200,9 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   IVec lflag = iarr(c, KDXR_RDWRK2.i(36), n);
   if (lflag.size() > 0) lflag(n) = 1;
   Sums sums;
-  IVec node = iarr(c, KDXR_RDWORK.i(79), c.nprod), code = iarr(c, KDXR_RDWORK.i(80), c.nprod);
-  IVec ids = iarr(c, KDXR_RDWORK.i(84), 2 * c.nprod);
+  IVec node = iarr(c, KDXR_RDWORK.i(rdwork::PROD_STAGE), c.nprod),
+       code = iarr(c, KDXR_RDWORK.i(rdwork::PROD_KIND), c.nprod);
+  IVec ids = iarr(c, KDXR_RDWORK.i(rdwork::PROD_IDS), 2 * c.nprod);
   // Step 2.
   for (Int k = 1; k <= c.nprod; ++k) {
     Int handle = c.outlets ? c.outlets[k - 1] : 0;
@@ -230,8 +233,9 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   // Step 6: outlet heat streams.
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
   const Int nqout = KDXR_RDQSTM.i(words::NQOUT);
-  IVec qout = iarr(c, KDXR_RDWORK.i(94), nqout + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS));
-  IVec f95 = iarr(c, KDXR_RDWORK.i(95), TPSR_RD3X1.i(rd3x1::NENTRY)), f96 = iarr(c, KDXR_RDWORK.i(96), TPSR_RD3X1.i(rd3x1::NENTRY));
+  IVec qout = iarr(c, KDXR_RDWORK.i(rdwork::QOUT_STAGE), nqout + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS));
+  IVec f95 = iarr(c, KDXR_RDWORK.i(rdwork::HEAT_BAL), TPSR_RD3X1.i(rd3x1::NENTRY)),
+       f96 = iarr(c, KDXR_RDWORK.i(rdwork::DUTY_GIVEN), TPSR_RD3X1.i(rd3x1::NENTRY));
   for (Int j = 1; j <= nqout; ++j) {
     const Int s = ientry(c, 269, c.nprod + j);
     if (qout.size() > 0) qout(j) = s;
@@ -248,7 +252,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   }
   // Step 7: pumparound heat streams.
   const Int p0 = TPSR_RD3X1.i(rd3x1::NSTGD);
-  IVec qin = iarr(c, KDXR_RDWORK.i(93), KDXR_RDQSTM.i(words::NQIN));
+  IVec qin = iarr(c, KDXR_RDWORK.i(rdwork::QIN_STAGE), KDXR_RDQSTM.i(words::NQIN));
   for (Int q = 1; q <= TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS); ++q) {
     const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
     if (dms::not_marker(r, im) && r - c.nfeed >= 1 && r - c.nfeed <= qin.size()) qin(r - c.nfeed) = p0 + q;
@@ -266,7 +270,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
   Int nct = nctot;
   const Int* list = &c.intv(KDXR_RDINDX.i(rdindx::COMPS));
-  const Real* tot = c.rarr(KDXR_RDWORK.i(91), nctot).data();
+  const Real* tot = c.rarr(KDXR_RDWORK.i(rdwork::FCOMP), nctot).data();
   const bool over = sums.mole > KDXR_RD3X2.r(15) ||
                     (sums.mass > eps && sums.mass > PPUTL_AVEMW(&nct, list, tot)) ||
                     (sums.vol > eps && sums.vol > PPUTL_AVEVL(&nct, list, tot));

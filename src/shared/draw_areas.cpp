@@ -12,7 +12,8 @@ namespace kdx {
 
 namespace {
 
-constexpr int kIndexWord[3] = {39, 43, 47}, kFractionWord[3] = {41, 45, 49};
+constexpr int kIndexWord[3] = {rdwork::OUT1_START, rdwork::OUT2_START, rdwork::OUTV_START},
+              kFractionWord[3] = {rdwork::OUT1_FRAC, rdwork::OUT2_FRAC, rdwork::OUTV_FRAC};
 
 Int* iwork(Int off) { return &plex(DMS_WORK.i(dmsw::IAREA) + off - 1).i; }
 Real* rwork(Int off) { return &plex(DMS_WORK.i(dmsw::RAREA) + off - 1).r; }

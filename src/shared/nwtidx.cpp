@@ -10,6 +10,7 @@
 #include "engine/uu/uu.h"
 #include "src/shared/nwtidx.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/input_lists.h"
 #include "engine/uu/words.h"
 
@@ -131,7 +132,7 @@ void NWTIDX(Int h, const Int* flag1, const Int* row1, const Int* ent1, const Int
                       .k2 = code == 2 || code == 5,
                       .k3 = code == 3 || code == 6,
                       .dbot = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)};
-  Int i = c.d(KDXR_RDWORK.i(79) + h - 1), j = c.d(KDXR_RDWORK.i(80) + h - 1);
+  Int i = c.d(KDXR_RDWORK.i(rdwork::PROD_STAGE) + h - 1), j = c.d(KDXR_RDWORK.i(rdwork::PROD_KIND) + h - 1);
   partner = above = pos1 = pos2 = pos3 = 0;
   // A product: its own stage (the reboiler's for the bottom stage's at a reboiler's outlet).
   if (j < 10) {

@@ -20,7 +20,7 @@ void SPLFRE();
 // ---- Draw fractions kept between runs -------------------------------------------------------
 
 // The three retained real areas of the draw fractions (liquid 1, liquid 2, vapour: the lists at
-// KDXR_RDWORK words 39/41, 43/45, 47/49), by the INTV pointer words 7, 8 and 9 after the position
+// rdwork::OUT1_START/OUT1_FRAC, OUT2_*, OUTV_*), by the INTV pointer words 7, 8 and 9 after the position
 // VT_VTIDX1 word 58 holds; their offsets go to VT_VTIDX1 words 65 to 67. The liquid-2 area is
 // kept only on a three-phase column. `changed` is set when an area kept was created, resized, had
 // a wrong stamp or could not be placed. The caller brackets the call (and its copies) with

@@ -245,7 +245,7 @@ void split(Driver& d, bool start, bool absent = false) {
   auto rw2 = [&](int word) { return KDXR_RDWRK2.i(word) >= 1 ? reinterpret_cast<Real*>(d.rplex + (KDXR_RDWRK2.i(word) - 1)) : nullptr; };
   auto rwk = [&](int word) { return KDXR_RDWORK.i(word) >= 1 ? reinterpret_cast<Real*>(d.rplex + (KDXR_RDWORK.i(word) - 1)) : nullptr; };
   a.kset = iw2(5), a.kbasis = iw2(6), a.kcoef = rw2(7);
-  a.e1 = rwk(53), a.e2 = rwk(54);
+  a.e1 = rwk(rdwork::E1), a.e2 = rwk(rdwork::E2);
   const Int ip = KDXR_KDXKLL.i(4), rp = KDXR_KDXKLL.i(5);
   if (ip >= 1 && ip <= d.intv_all.size()) a.kllipar = &d.intv_all(ip);
   if (rp >= 1 && rp <= d.realv_all.size()) a.kllrpar = &d.realv_all(rp);
@@ -599,7 +599,7 @@ void apply_vary(Driver& d) {
         &d.nofeed(1), x2.r(15), &d.f(1), &d.hf(1), &d.feed(1, 1), w1(f15.i(1)), w1(f15.i(2)), w2(f15.i(3)),
         w2(f15.i(4)), w2(f15.i(5)), w2(f15.i(6)), w2(f15.i(7)), w2(f15.i(8)), s.feedf, &d.pl1(1), &d.pl2(1), spec,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, w2(KDXR_RDHTLS.i(1)),
-        s.ratio_w, s.ratio_x, s.vrphase, w2(KDXR_RDWORK.i(101)), s.apply);
+        s.ratio_w, s.ratio_x, s.vrphase, w2(KDXR_RDWORK.i(rdwork::FEED_FB)), s.apply);
 }
 
 // Middle step item 11: the active entries packed, one call of the middle loop, the new values

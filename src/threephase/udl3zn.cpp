@@ -214,10 +214,12 @@ void prepare(Pass& s) {
     return at >= 1 && at + s.nit - 1 <= s.lintv ? IVec(s.intv + at - 1, s.nit) : IVec();
   };
   r.pl1 = flag(79), r.pl2 = flag(80), r.pv = flag(81);
-  r.h1 = rw(KDXR_RDWORK.i(23), s.nit), r.h2 = rw(KDXR_RDWORK.i(24), s.nit), r.hv = rw(KDXR_RDWORK.i(25), s.nit);
+  r.h1 = rw(KDXR_RDWORK.i(rdwork::HL1), s.nit), r.h2 = rw(KDXR_RDWORK.i(rdwork::HL2), s.nit),
+  r.hv = rw(KDXR_RDWORK.i(rdwork::HV), s.nit);
   r.L = RVec(s.l, s.nit), r.V = RVec(s.v, s.nit), r.p = RVec(s.p, s.nstg);
   r.extra = KDXR_RDREA8.on(rdrea8::FRACTIONS);
-  r.e1 = rw(KDXR_RDWORK.i(9), s.nit), r.e2 = rw(KDXR_RDWORK.i(10), s.nit), r.ev = rw(KDXR_RDWORK.i(8), s.nit);
+  r.e1 = rw(KDXR_RDWORK.i(rdwork::VL1), s.nit), r.e2 = rw(KDXR_RDWORK.i(rdwork::VL2), s.nit),
+  r.ev = rw(KDXR_RDWORK.i(rdwork::VV), s.nit);
   r.vfloor = KDXR_KDXRC5.r(kdxrc5::VFLOOR), r.rmiss = DMS_RGLOB.r(dmsw::RMISS);
   udl3zr::reference_values(r);
   coolant_duties(s);

@@ -255,10 +255,10 @@ void column_phsapp(Int* intv, Real* realv);
 struct Reference {
   Int nit = 0, nstg = 0;
   IVec pl1, pl2, pv;                // presence per item
-  RVec h1, h2, hv;                  // RDWORK 23, 24, 25
+  RVec h1, h2, hv;                  // rdwork::HL1, HL2, HV
   RVec L, V;                        // total liquid and vapour flows per item
   RVec p;                           // stage pressures
-  RVec e1, e2, ev;                  // RDWORK 9, 10, 8: read with KDXR_RDREA8 word 8
+  RVec e1, e2, ev;                  // rdwork::VL1, VL2, VV: read with KDXR_RDREA8 word 8
   bool extra = false;
   Real vfloor = 0.0;                // KDXR_KDXRC5 word 7
   Real rmiss = 1.0e35;

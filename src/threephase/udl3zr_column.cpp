@@ -209,8 +209,9 @@ void column_eb3slv(Int* intv, Real* realv, bool keep) {
   Column c(intv, realv);
   const Int n = c.sh.nitem;
   EbSystem s;
-  const RVec h1 = rw(KDXR_RDWORK.i(23), n), h2 = rw(KDXR_RDWORK.i(24), n), hv = rw(KDXR_RDWORK.i(25), n);
-  const RVec feed = rw(KDXR_RDWORK.i(1), n), hfeed = rw(KDXR_RDWORK.i(2), n);
+  const RVec h1 = rw(KDXR_RDWORK.i(rdwork::HL1), n), h2 = rw(KDXR_RDWORK.i(rdwork::HL2), n),
+             hv = rw(KDXR_RDWORK.i(rdwork::HV), n);
+  const RVec feed = rw(KDXR_RDWORK.i(rdwork::FTOT), n), hfeed = rw(KDXR_RDWORK.i(rdwork::HFEED), n);
   if (!c.laid() || h1.size() == 0 || h2.size() == 0 || hv.size() == 0 || feed.size() == 0 || hfeed.size() == 0 ||
       c.ls.dc.size() < n) {
     status() = not_built("EB3SLV", "ENERGY-BALANCE START WITHOUT THE COLUMN'S ENTHALPIES AND LISTS");
@@ -252,7 +253,7 @@ void column_eb3slv(Int* intv, Real* realv, bool keep) {
   s.comps = st.th.idx;
   // A start that stops short is reported by the sub-solve and is no failure of the call: the
   // Newton solve that follows decides.
-  if (keep) s.ll = iw(KDXR_RDWORK.i(76), n), s.key2 = iw(KDXR_WUDL03.i(71), c.sh.nc);
+  if (keep) s.ll = iw(KDXR_RDWORK.i(rdwork::LLTEST), n), s.key2 = iw(KDXR_WUDL03.i(71), c.sh.nc);
   EB3SLV(s, keep);
 }
 
@@ -448,10 +449,10 @@ class ColumnCalls : public Calls {
   ClassCounts classify() override {
     const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nsol = KDXR_RDNSLD.i(words::NSOLID);
     const Int nrx = UU_RDREA2.i(8);
-    const RVec k1 = rw(KDXR_RDWORK.i(18), nc * ns), k2 = rw(KDXR_RDWORK.i(19), nc * ns);
+    const RVec k1 = rw(KDXR_RDWORK.i(rdwork::K1), nc * ns), k2 = rw(KDXR_RDWORK.i(rdwork::K2), nc * ns);
     const IVec pl1 = in(79, ns), pl2 = in(80, ns), pv = in(81, ns), eq2 = iw(KDXR_RDWRK2.i(2), ns);
-    const IVec cls = iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), nc + nsol), liq = iw(KDXR_RDWORK.i(55), nc),
-               vap = iw(KDXR_RDWORK.i(56), nc);
+    const IVec cls = iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), nc + nsol), liq = iw(KDXR_RDWORK.i(rdwork::LIQ_NUM), nc),
+               vap = iw(KDXR_RDWORK.i(rdwork::VAP_NUM), nc);
     if (k1.size() == 0 || pl1.size() == 0 || cls.size() == 0 || liq.size() == 0 || vap.size() == 0) {
       if (!failed()) status() = not_built("UDL3ZR", "COMPONENT CLASSES WITHOUT THE LOCAL K-VALUES");
       return {};
@@ -470,8 +471,8 @@ class ColumnCalls : public Calls {
 
   void scales() override {
     const Int ns = TPSR_RD3X1.i(rd3x1::NSTG);
-    const Scales s = udl3zr::scales(ns, rw(KDXR_RDWORK.i(23), ns), rw(KDXR_RDWORK.i(24), ns),
-                                    rw(KDXR_RDWORK.i(25), ns), in(79, ns), in(80, ns), in(81, ns),
+    const Scales s = udl3zr::scales(ns, rw(KDXR_RDWORK.i(rdwork::HL1), ns), rw(KDXR_RDWORK.i(rdwork::HL2), ns),
+                                    rw(KDXR_RDWORK.i(rdwork::HV), ns), in(79, ns), in(80, ns), in(81, ns),
                                     iw(KDXR_RDCOOL.i(1), ns), RVec(realv_, lrealv_), KDXR_RDINDX.i(rdindx::UTIL_CP));
     DU_RDREA4.r(4) = s.h;
     DU_RDREA4.r(9) = s.q;
@@ -490,7 +491,7 @@ class ColumnCalls : public Calls {
     Column c(intv_, realv_);
     const Int n = c.sh.nitem, nc = c.sh.nc;
     const RMat feed = rwm(KDXR_RDREAC.i(rdreac::COMP_IN), nc, n);
-    const RMat K1 = rwm(KDXR_RDWORK.i(18), nc, n), K2 = rwm(KDXR_RDWORK.i(19), nc, n);
+    const RMat K1 = rwm(KDXR_RDWORK.i(rdwork::K1), nc, n), K2 = rwm(KDXR_RDWORK.i(rdwork::K2), nc, n);
     if (!c.laid() || feed.rows() == 0 || K1.rows() == 0 || K2.rows() == 0 || c.ls.cls.size() < nc) {
       status() = not_built("CB3SLV", "COMPONENT-BALANCE START WITHOUT THE COLUMN'S K-VALUES");
       return;
@@ -502,7 +503,7 @@ class ColumnCalls : public Calls {
     s.pl1 = ls.l1, s.pl2 = ls.l2, s.pv = ls.v;
     s.L1 = st.L1, s.L2 = st.L2, s.L = st.L, s.V = st.V;
     s.l1 = st.l1, s.l2 = st.l2, s.v = st.v;
-    s.feed = feed, s.K1 = K1, s.K2 = K2, s.KLL = rwm(KDXR_RDWORK.i(20), nc, n);
+    s.feed = feed, s.K1 = K1, s.K2 = K2, s.KLL = rwm(KDXR_RDWORK.i(rdwork::KLL), nc, n);
     s.E1 = st.e1, s.E2 = st.e2;
     s.f1 = ls.eq1, s.f2 = ls.eq2, s.fll = ls.eqll, s.eff = ls.efs;
     s.ip1 = ls.ip1, s.is1 = ls.is1, s.ie1 = ls.ie1, s.ip2 = ls.ip2, s.is2 = ls.is2, s.ie2 = ls.ie2;
@@ -511,7 +512,7 @@ class ColumnCalls : public Calls {
     s.cls = ls.cls;
     s.nfeed = TPSR_RDR3X1.i(rdr3x1::NFEED);
     s.fitem = iw(UU_KDXC15.i(2), s.nfeed), s.fflow = rw(UU_KDXC15.i(3), s.nfeed);
-    s.fvf = rw(KDXR_RDWORK.i(4), s.nfeed), s.fy = rwm(UU_KDXC15.i(8), c.sh.nctot, s.nfeed);
+    s.fvf = rw(KDXR_RDWORK.i(rdwork::FEEDF), s.nfeed), s.fy = rwm(UU_KDXC15.i(8), c.sh.nctot, s.nfeed);
     if (s.fitem.size() == 0 || s.fflow.size() == 0 || s.fvf.size() == 0 || s.fy.rows() == 0) s.nfeed = 0;
     s.fw = c.sh.fw, s.kw = c.sh.kw, s.s1v = KDXR_RDREA6.i(rdrea6::KTOP);
     s.effon = UU_KDXEFF.on(2);
@@ -534,8 +535,9 @@ class ColumnCalls : public Calls {
   void rd3mbt(Int mode) override {
     Column c(intv_, realv_);
     const Int n = c.sh.nitem, nc = c.sh.nc;
-    const RVec h1 = rw(KDXR_RDWORK.i(23), n), h2 = rw(KDXR_RDWORK.i(24), n), hv = rw(KDXR_RDWORK.i(25), n);
-    const RVec hfeed = rw(KDXR_RDWORK.i(2), n);
+    const RVec h1 = rw(KDXR_RDWORK.i(rdwork::HL1), n), h2 = rw(KDXR_RDWORK.i(rdwork::HL2), n),
+               hv = rw(KDXR_RDWORK.i(rdwork::HV), n);
+    const RVec hfeed = rw(KDXR_RDWORK.i(rdwork::HFEED), n);
     const rd3::Lists& ls = c.ls;
     rd3::State& st = c.st;
     if (!c.laid() || h1.size() == 0 || h2.size() == 0 || hv.size() == 0 || hfeed.size() == 0 || ls.dc.size() < n ||
@@ -715,7 +717,7 @@ class ColumnCalls : public Calls {
   void profiles(bool final) override {
     Column c(intv_, realv_);
     const Int n = c.sh.nitem;
-    const RVec f = rw(KDXR_RDWORK.i(1), n), uf = rw(KDXR_RDWORK.i(2), n);
+    const RVec f = rw(KDXR_RDWORK.i(rdwork::FTOT), n), uf = rw(KDXR_RDWORK.i(rdwork::HFEED), n);
     const RVec wl = rw(KDXR_RDWRK2.i(37), n), wv = rw(KDXR_RDWRK2.i(38), n);
     const rd3::State& st = c.st;
     if (!c.laid() || f.size() == 0 || uf.size() == 0 || wl.size() == 0 || wv.size() == 0 || st.TV.size() < n ||
@@ -752,8 +754,9 @@ class ColumnCalls : public Calls {
     Int *comps = ilist(rdindx::COMPS), *type = ilist(1), *phase = ilist(5), *basis = ilist(6), *bphs = ilist(19), *opt = ilist(20);
     Real *value = rlist(2), *scale = rlist(3), *weight = rlist(4), *calc = rlist(33);
     const auto& w = KDXR_RDWORK;
-    Int *stage = iwk(w.i(66)), *comp = iwk(w.i(67)), *prod = iwk(w.i(68)), *bref = iwk(w.i(69)), *prop = iwk(w.i(70));
-    Real *fval = rwk(w.i(71)), *feedf = rwk(w.i(4)), *zfeed = rwk(w.i(5));
+    Int *stage = iwk(w.i(rdwork::DSSTAG)), *comp = iwk(w.i(rdwork::DSCOMP)), *prod = iwk(w.i(rdwork::DSPROD)),
+        *bref = iwk(w.i(rdwork::DSBREF)), *prop = iwk(w.i(rdwork::DSPROP));
+    Real *fval = rwk(w.i(rdwork::DSFVAL)), *feedf = rwk(w.i(rdwork::FEEDF)), *zfeed = rwk(w.i(rdwork::ZFEED));
     const IVec nodec = iw(KDXR_WUDL03.i(1), 1);
     bool ok = comps && sact && type && phase && basis && bphs && opt && value && scale && weight && calc && stage && comp &&
               prod && bref && prop && fval && feedf && zfeed && nodec.size() == 1 && c.laid();
@@ -824,7 +827,7 @@ class ColumnCalls : public Calls {
     const Int *vact = list(2217, 2236), *sact = list(2192, 2205);
     Real *value = rlist(64), *lower = rlist(62), *upper = rlist(63);
     const auto& w = KDXR_RDWORK;
-    Real *dxmax = rwk(w.i(65)), *dfp = rwk(w.i(72)), *fval = rwk(w.i(71));
+    Real *dxmax = rwk(w.i(rdwork::VARY_MAXSTEP)), *dfp = rwk(w.i(rdwork::SPEC_SCALE)), *fval = rwk(w.i(rdwork::DSFVAL));
     if (nv < 1 || ns < 1 || !vact || !sact || !value || !lower || !upper || !dxmax || !dfp || !fval) return false;
     for (int k : {26, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 96, 97, 98, 99, 100, 101, 102, 103, 104})
       if (KDXR_WUDL03.i(k) < 1) return false;
@@ -934,7 +937,7 @@ class ColumnCalls : public Calls {
     c.st.pareal(wr * (p - 1) + 3) = kStartVapourFraction;
     realv_[KDXR_RDINDX.i(39) + p - 2] = DMS_RGLOB.r(dmsw::RMISS);
     c.st.T(j) = c.st.T(d);
-    if (const RVec tw = rw(KDXR_RDWORK.i(7), c.sh.nitem); tw.size() >= j) tw(j) = c.st.T(d);
+    if (const RVec tw = rw(KDXR_RDWORK.i(rdwork::TREF), c.sh.nitem); tw.size() >= j) tw(j) = c.st.T(d);
     return true;
   }
 
@@ -1095,14 +1098,14 @@ class ColumnCalls : public Calls {
     a.area1 = reinterpret_cast<Word*>(iwork()), a.area2 = reinterpret_cast<Word*>(rwork());
     a.comps = ilist(rdindx::COMPS);
     a.varyvalue = rlist(64);
-    a.location = iwk(KDXR_RDWORK.i(61)), a.effcomps = iwk(KDXR_RDWORK.i(62));
+    a.location = iwk(KDXR_RDWORK.i(rdwork::VARY_LOC)), a.effcomps = iwk(KDXR_RDWORK.i(rdwork::VARY_COMPS));
     const auto at = [&](Int w) -> Int* {
       const Int p = intv_[w - 1];
       return p >= 1 && p <= lintv_ ? intv_ + p - 1 : nullptr;
     };
     a.first = at(2213), a.last = at(2214);
     const Int n = a.nstg * a.ncc;
-    if (KDXR_RDWORK.i(53) >= 1 && n > 0) a.efficiency = rwk(KDXR_RDWORK.i(53));
+    if (KDXR_RDWORK.i(rdwork::E1) >= 1 && n > 0) a.efficiency = rwk(KDXR_RDWORK.i(rdwork::E1));
     cspval_column(a, mode);
   }
   // The last stage carries an efficiency strictly between 0 and 1 and no efficiency flag of its own.
@@ -1110,8 +1113,8 @@ class ColumnCalls : public Calls {
     const Int nc = TPSR_RD3X1.i(rd3x1::NC);
     const IVec flag = iw(KDXR_RDWRK2.i(4), ns);
     if (ns < 1 || nc < 1 || (flag.size() >= ns && flag(ns) != 0)) return false;
-    std::vector<RMat> eff{rwm(KDXR_RDWORK.i(53), nc, ns)};
-    if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) eff.push_back(rwm(KDXR_RDWORK.i(54), nc, ns));
+    std::vector<RMat> eff{rwm(KDXR_RDWORK.i(rdwork::E1), nc, ns)};
+    if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) eff.push_back(rwm(KDXR_RDWORK.i(rdwork::E2), nc, ns));
     for (const RMat& e : eff)
       for (Int i = 1; i <= nc && e.rows() > 0; ++i)
         if (e(i, ns) > 0.0 && e(i, ns) < 1.0) return true;
@@ -1229,7 +1232,7 @@ class ColumnCalls : public Calls {
 void column_phsapp(Int* intv, Real* realv) {
   Column c(intv, realv);
   const Int n = c.sh.nitem, nc = c.sh.nc;
-  const IVec ll = iw(KDXR_RDWORK.i(76), n), key2 = iw(KDXR_WUDL03.i(71), nc);
+  const IVec ll = iw(KDXR_RDWORK.i(rdwork::LLTEST), n), key2 = iw(KDXR_WUDL03.i(71), nc);
   if (!c.laid() || ll.size() == 0 || key2.size() == 0) return;
   PHSAPP(nc, c.sh.nstg, ll, c.ls.l1, c.ls.l2, key2, c.st.xt, c.st.y, c.st.sh1, c.st.sh2, c.st.x1, c.st.x2);
 }

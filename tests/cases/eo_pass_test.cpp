@@ -773,9 +773,9 @@ TEST(EoPass, AThreePhaseColumnsKeptDrawFractionsStartItsOpenPass) {
   const auto rw = [](Int at) { return &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + at - 1).r; };
   std::vector<std::vector<Real>> kept(3);
   for (int k = 0; k < 3; ++k) {
-    const Int* dp = iw(KDXR_RDWORK.i(39 + 4 * k));
-    const Int* dd = iw(KDXR_RDWORK.i(40 + 4 * k));
-    Real* f = rw(KDXR_RDWORK.i(41 + 4 * k));
+    const Int* dp = iw(KDXR_RDWORK.i(kdx::rdwork::OUT1_START + 4 * k));
+    const Int* dd = iw(KDXR_RDWORK.i(kdx::rdwork::OUT1_TO + 4 * k));
+    Real* f = rw(KDXR_RDWORK.i(kdx::rdwork::OUT1_FRAC + 4 * k));
     const Int n = dp[ni] - 1;
     ASSERT_GT(n, 0) << k;
     const Real* area = &kdx::dms::plex(VT_VTIDX1.i(kdx::vtidx1::DRAW_L + k)).r;
@@ -799,7 +799,7 @@ TEST(EoPass, AThreePhaseColumnsKeptDrawFractionsStartItsOpenPass) {
   kdx::test::eo_call(r, q);
   ASSERT_EQ(r.status, 0) << r.messages;
   for (int k = 0; k < 3; ++k) {
-    const Real* f = rw(KDXR_RDWORK.i(41 + 4 * k));
+    const Real* f = rw(KDXR_RDWORK.i(kdx::rdwork::OUT1_FRAC + 4 * k));
     for (size_t e = 0; e < kept[size_t(k)].size(); ++e) EXPECT_EQ(f[e], kept[size_t(k)][e]) << k << " " << e;
   }
   const Int neqn = r.I(1102), at = r.b.wkoffv[299 - 1];

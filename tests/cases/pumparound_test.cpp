@@ -15,6 +15,7 @@
 #include "engine/host/input.h"
 #include "engine/dms/words.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 namespace fs = std::filesystem;
@@ -83,10 +84,11 @@ TEST_F(Pumparound, SetUpPlacesThePumparoundNodeAndHandsTheColumnOn) {
 // list leads to the stage below (stage 4's also to the pumparound), never to a decanter node.
 TEST_F(Pumparound, EveryStagesLiquidGoesDownTheColumn) {
   const Int n = I(kdx::intv::NSTG);
-  ASSERT_GE(KDXR_RDWORK.i(39), 1);
-  ASSERT_GE(KDXR_RDWORK.i(40), 1);
+  ASSERT_GE(KDXR_RDWORK.i(kdx::rdwork::OUT1_START), 1);
+  ASSERT_GE(KDXR_RDWORK.i(kdx::rdwork::OUT1_TO), 1);
   const Int* iw = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::IAREA) - 1));
-  const Int *start = iw + KDXR_RDWORK.i(39) - 1, *dest = iw + KDXR_RDWORK.i(40) - 1;
+  const Int *start = iw + KDXR_RDWORK.i(kdx::rdwork::OUT1_START) - 1,
+            *dest = iw + KDXR_RDWORK.i(kdx::rdwork::OUT1_TO) - 1;
   for (Int j = 1; j < n; ++j) {
     bool down = false, other = false;
     for (Int e = start[j - 1]; e < start[j]; ++e) {
@@ -105,9 +107,9 @@ TEST_F(Pumparound, EveryStagesLiquidGoesDownTheColumn) {
 // Without it the models' 1/Tref is infinite and the first solve's residuals are not numbers.
 TEST_F(Pumparound, TheSolveStartsFromTheStagesWorkingTemperatures) {
   const Int n = I(kdx::intv::NSTG);
-  ASSERT_GE(KDXR_RDWORK.i(7), 1);
+  ASSERT_GE(KDXR_RDWORK.i(kdx::rdwork::TREF), 1);
   const Real* rw = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1));
-  const Real* tref = rw + KDXR_RDWORK.i(7) - 1;
+  const Real* tref = rw + KDXR_RDWORK.i(kdx::rdwork::TREF) - 1;
   for (Int j = 1; j <= n; ++j) {
     EXPECT_GT(tref[j - 1], 345.0) << "stage " << j;
     EXPECT_LT(tref[j - 1], 395.0) << "stage " << j;

@@ -695,8 +695,8 @@ TEST_P(RateBasedWeakAcid, EveryStageIsNeutralAtItsDissociationEquilibria) {
     // Every stage reaction was solved in the state asked for.
     const Int n = UU_RDREA2.i(17);
     ASSERT_GT(n, 0);
-    const Int* states =
-        reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::IAREA) - 1)) + (KDXR_RDWORK.i(57) - 1);
+    const Int* states = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::IAREA) - 1)) +
+                        (KDXR_RDWORK.i(kdx::rdwork::RX_STATUS) - 1);
     for (Int q = 0; q < n; ++q) EXPECT_EQ(states[q], 2) << "reaction instance " << q + 1;
   }
   kdx::host::Translation tr;

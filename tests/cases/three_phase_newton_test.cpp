@@ -47,8 +47,8 @@ TEST(ThreePhaseNewton, TheWaterButanolColumnReachesTheDriverWithItsStageFeeds) {
   EXPECT_EQ(r.messages.find("CMBAL CALCULATIONS FAILURE"), std::string::npos) << r.messages;
   const Int ns = r.nstg();
   const Real* rwork = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1));
-  ASSERT_GE(KDXR_RDWORK.i(18), 1);
-  ASSERT_GE(KDXR_RDWORK.i(19), 1);
+  ASSERT_GE(KDXR_RDWORK.i(kdx::rdwork::K1), 1);
+  ASSERT_GE(KDXR_RDWORK.i(kdx::rdwork::K2), 1);
   const auto flag = [&](int w, Int j) { return (r.b.intv[size_t(KDXR_RDINDX.i(w) + j - 2)] & 1) != 0; };
   // The split found two liquids on some stages (their equilibrium at the fit is the local-model
   // tests'; the compositions the run ends with are the Newton solve's).

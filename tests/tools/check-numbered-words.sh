@@ -38,6 +38,7 @@ KDXR_RDREA1 rdrea1 src/records/words.h
 KDXR_RDPVAR rdpvar src/records/words.h
 KDXR_DL3ERR dl3err src/records/words.h
 KDXR_RDINDX rdindx src/records/words.h
+KDXR_RDWORK rdwork src/records/words.h
 VT_COLSEC colsec src/records/words.h
 VT_VTGPAR vtgpar src/records/words.h
 VT_VTMODE vtmode src/records/records.h

@@ -156,8 +156,8 @@ class Residuals : public Sink {
   Real X(Int i, Int j) const { return L.v(i) > 0 ? 0.0 : A.c(20, i, j); }
   Real Y(Int i, Int j) const { return L.v(i) < 0 ? 0.0 : A.c(21, i, j); }
   Real P(Int j) const { return A.in(rdindx::P, j); }
-  Real sL(Int m) const { return A.rw(KDXR_RDWORK.i(41), m); }
-  Real sV(Int m) const { return A.rw(KDXR_RDWORK.i(49), m); }
+  Real sL(Int m) const { return A.rw(KDXR_RDWORK.i(rdwork::OUT1_FRAC), m); }
+  Real sV(Int m) const { return A.rw(KDXR_RDWORK.i(rdwork::OUTV_FRAC), m); }
   Real hloss(int w, Int j) const { return KDXR_RDHTLS.i(w) >= 1 ? A.rw(KDXR_RDHTLS.i(w), j) : 0.0; }
   // Basis flow of stage j's liquid or vapour: 1 mole, 2 mass, 3 standard volume.
   Real basis_flow(bool liquid, Int j, Int basis) const {

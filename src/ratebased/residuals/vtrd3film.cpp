@@ -127,7 +127,8 @@ void Residuals::film_reactions(FilmCall& a, bool liquid, FilmChemistry& q) {
   for (Int k = 1; k < j; ++k) before += L.context(k).neq;
   for (Int e = 1; e <= c_.neq; ++e) {
     q.basis[size_t(off + e - 1)] = ls.rxtype.at(size_t(off + e - 1));
-    if (KDXR_RDWORK.i(57) >= 1) q.form[size_t(off + e - 1)] = A.iw(KDXR_RDWORK.i(57), before + e, 1);
+    if (KDXR_RDWORK.i(rdwork::RX_STATUS) >= 1)
+      q.form[size_t(off + e - 1)] = A.iw(KDXR_RDWORK.i(rdwork::RX_STATUS), before + e, 1);
   }
   q.alpha.assign(size_t(std::max<Int>(nrow, 1) * nc), 0.0), q.beta = q.alpha;
   const Int xo = KDXR_RDREAC.i(rdreac::POWER_EXP);

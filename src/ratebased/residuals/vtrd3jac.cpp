@@ -139,7 +139,7 @@ void Residuals::d_inflows(bool liquid, Int i, Real w) {
   for (Int n = sp.at(size_t(j - 1)); n < sp.at(size_t(j)); ++n) {
     const Int k = ss.at(size_t(n - 1));
     if (!(liquid ? L.seg(k).f0 : L.seg(k).f2)) continue;
-    Real& s = A.rw(KDXR_RDWORK.i(liquid ? 41 : 49), sx.at(size_t(n - 1)));
+    Real& s = A.rw(KDXR_RDWORK.i(liquid ? rdwork::OUT1_FRAC : rdwork::OUTV_FRAC), sx.at(size_t(n - 1)));
     Real& f = liquid ? A.s(vtidx1::LFLOW, k) : A.s(vtidx1::VFLOW, k);
     const Real q = i > 0 ? (liquid ? X(i, k) : Y(i, k)) : i == 0 ? 1.0
                                                                              : (liquid ? hl_ : hv_)[size_t(k)];
@@ -542,7 +542,9 @@ void Residuals::jac_flow(const Item& it) {
   const Int m0 = sp.at(size_t(j - 1)) < sp.at(size_t(j)) ? sp.at(size_t(j - 1)) : 0;
   const Int k = m0 > 0 ? (liq ? ls.lss : ls.vss).at(size_t(m0 - 1)) : 0;
   const bool has = k > 0 && (liq ? L.seg(k).f0 : L.seg(k).f2);
-  Real* split = has ? &A.rw(KDXR_RDWORK.i(liq ? 41 : 49), (liq ? ls.lsx : ls.vsx).at(size_t(m0 - 1))) : nullptr;
+  Real* split = has ? &A.rw(KDXR_RDWORK.i(liq ? rdwork::OUT1_FRAC : rdwork::OUTV_FRAC),
+                            (liq ? ls.lsx : ls.vsx).at(size_t(m0 - 1)))
+                    : nullptr;
   const auto dm_x = [&](Int i, Real w) {
     if (mixing) d(A.c(wm, i, j), w);
     else d(has ? xref(i, k) : xref(i, j), w);
@@ -599,8 +601,8 @@ void Residuals::jac_sump(const Item& it) {
   rvflow::Words w = L.positions().sump;
   w.f = KDXR_RVFLOW.r(rvflow::F);
   const Int m = sh.nseg(), nl = Int(ls.lsddest.size());
-  if (nl < 1 || KDXR_RDWORK.i(41) < 1 || !a_.rwork) return;
-  const auto phi = [&](Int e) -> Real& { return A.rw(KDXR_RDWORK.i(41), e); };
+  if (nl < 1 || KDXR_RDWORK.i(rdwork::OUT1_FRAC) < 1 || !a_.rwork) return;
+  const auto phi = [&](Int e) -> Real& { return A.rw(KDXR_RDWORK.i(rdwork::OUT1_FRAC), e); };
   if (it.kind == K::RVF_LINK) {
     const bool hot = it.j == w.w[rvflow::HOT];
     d(phi(w.w[hot ? rvflow::H1ENT : rvflow::C1ENT]), 1.0), d(phi(w.w[hot ? rvflow::H2ENT : rvflow::C2ENT]), -1.0);
@@ -624,8 +626,8 @@ void Residuals::jac_draw(const Item& it) {
   const Int j = it.j;
   const Seg& s = L.seg(j);
   const Real F = sc_.F;
-  const auto sl = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(41), m); };
-  const auto sv = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(49), m); };
+  const auto sl = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(rdwork::OUT1_FRAC), m); };
+  const auto sv = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(rdwork::OUTV_FRAC), m); };
   const auto code = [](Int b) { return b == 0 ? 1 : b == 1 ? 2 : 3; };
   switch (it.kind) {
     case K::RDVSPEC: {
@@ -682,8 +684,8 @@ void Residuals::jac_spec(const Item& it) {
   const Int n1 = sh.r3x6[1], n3 = sh.r3x6[3];
   const Real w = 1 / sc_.F;
   const auto ok = [&](Int j) { return j >= 1 && j <= sh.nseg(); };
-  const auto sl = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(41), m); };
-  const auto sv = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(49), m); };
+  const auto sl = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(rdwork::OUT1_FRAC), m); };
+  const auto sv = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(rdwork::OUTV_FRAC), m); };
   // m times the draw at list place p of position j's liquid.
   const auto liquid = [&](Int j, Real m, Int p) {
     if (!ok(j) || !L.seg(j).f0) return;
@@ -745,7 +747,7 @@ void Residuals::jac_column(const Item& it) {
       const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(rdr3x1::PAREAL);
       const Seg& s = L.seg(p);
       // The table's entries are unknowns of their own where the flowsheet holds them.
-      const auto R = [&](Int w) -> Real& { return A.rw(KDXR_RDWORK.i(75), (l - 1) * nr + w); };
+      const auto R = [&](Int w) -> Real& { return A.rw(KDXR_RDWORK.i(rdwork::PA_VALUES), (l - 1) * nr + w); };
       const Real R3 = R(3);
       switch (it.b) {
         case 3: {

@@ -101,14 +101,14 @@ void Residuals::enthalpies() {
       VTENTH(kopt, liq, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(vtidx1::X, j), hl_[size_t(j)], hx,
              jac_ ? dhl_[size_t(j)].data() : w_.d2.data(), w_.dd2.data(), nl, pl_.id.data(), pl_.pos.data(), stage,
              nullptr, nullptr, rel);
-      if (KDXR_RDWORK.i(23) >= 1) A.rw(KDXR_RDWORK.i(23), j) = hl_[size_t(j)];
+      if (KDXR_RDWORK.i(rdwork::HL1) >= 1) A.rw(KDXR_RDWORK.i(rdwork::HL1), j) = hl_[size_t(j)];
     }
     if (s.f2) {
       Real t = Tv(j);
       VTENTH(kopt, vap, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(vtidx1::Y, j), hv_[size_t(j)], hx,
              jac_ ? dhv_[size_t(j)].data() : w_.d2.data(), w_.dd2.data(), nv, pv_.id.data(), pv_.pos.data(), stage,
              nullptr, nullptr, rel);
-      if (KDXR_RDWORK.i(25) >= 1) A.rw(KDXR_RDWORK.i(25), j) = hv_[size_t(j)];
+      if (KDXR_RDWORK.i(rdwork::HV) >= 1) A.rw(KDXR_RDWORK.i(rdwork::HV), j) = hv_[size_t(j)];
     }
     // The reactions of each position add their generation when the position is evaluated.
     if (VT_VTIDX1.i(vtidx1::RXN_L) >= 1 && VT_VTIDX1.i(vtidx1::RXN_V) >= 1)
@@ -133,8 +133,8 @@ void Residuals::state(Int j) {
 
 // A feed the system flashes takes its stream's own flow: no split hands its flow on.
 Real Residuals::feed_flow(Int f) const {
-  const bool split = KDXR_RDWORK.i(101) >= 1 && !(sh.inlets && sh.ffo);
-  return split ? A.rw(KDXR_RDWORK.i(101), f) : A.rw(KDXR_RDWORK.i(4), f);
+  const bool split = KDXR_RDWORK.i(rdwork::FEED_FB) >= 1 && !(sh.inlets && sh.ffo);
+  return split ? A.rw(KDXR_RDWORK.i(rdwork::FEED_FB), f) : A.rw(KDXR_RDWORK.i(rdwork::FEEDF), f);
 }
 
 // Feed and inflow terms of position j's balances.
@@ -601,7 +601,8 @@ void Residuals::equilibrium_reactions() {
   for (Int k = 1; k < j; ++k) before += L.context(k).neq;
   for (Int e = 1; e <= nq; ++e) {
     basis[size_t(e - 1)] = ls.rxtype.at(size_t(off + e - 1));
-    if (KDXR_RDWORK.i(57) >= 1) form[size_t(e - 1)] = A.iw(KDXR_RDWORK.i(57), before + e, 1);
+    if (KDXR_RDWORK.i(rdwork::RX_STATUS) >= 1)
+      form[size_t(e - 1)] = A.iw(KDXR_RDWORK.i(rdwork::RX_STATUS), before + e, 1);
   }
   std::vector<Real> al(size_t(nc_ * std::max<Int>(nq, 1)), 0.0), be = al, nu = al;
   const Int xo = KDXR_RDREAC.i(rdreac::POWER_EXP);
@@ -1062,11 +1063,11 @@ Real Residuals::feed_ratio_basis(Int basis) const {
   Real phi = 0;
   for (Int f : feeds) {
     if (f < 1 || f > sh.nin) continue;
-    const Real flow = A.rw(KDXR_RDWORK.i(4), f);
+    const Real flow = A.rw(KDXR_RDWORK.i(rdwork::FEEDF), f);
     for (Int i : comps) {
       const Int c = A.comps()[i - 1];
       const Real w = basis == 2 ? CMPMW(c) : basis == 3 ? CMPVLS(c) : 1.0;
-      phi += flow * A.rw(KDXR_RDWORK.i(5), (f - 1) * nt + i) * w;
+      phi += flow * A.rw(KDXR_RDWORK.i(rdwork::ZFEED), (f - 1) * nt + i) * w;
     }
   }
   return phi;
@@ -1088,7 +1089,7 @@ void Residuals::decanter_row(const Item& it) {
 void Residuals::utility_row(const Item& it) {
   const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(rdr3x1::PAREAL);
   const Seg& s = L.seg(p);
-  const auto R = [&](Int w) { return A.rw(KDXR_RDWORK.i(75), (l - 1) * nr + w); };
+  const auto R = [&](Int w) { return A.rw(KDXR_RDWORK.i(rdwork::PA_VALUES), (l - 1) * nr + w); };
   switch (it.b) {
     case 3: {
       const Int b = ls.uttab.at(size_t((l - 1) * 6 + 1)) + 1;
@@ -1187,23 +1188,24 @@ void Residuals::design_block() {
   if (jac_) dsjac_.assign(dsrows_.size() * std::max<size_t>(x_.size(), 1), kNaN);
   VTDSPC(ip(IW, KDXR_RDREAC.i(rdreac::IPOSTG), m), x_.size() ? &x_(1) : &ajdum, r, dsrows_.data(), inz,
          jac_ ? dsjac_.data() : &ajdum, const_cast<Int*>(A.comps()), rp(RW, VTF_VTFWRK.i(8), sh.nin),
-         rp(RW, KDXR_RDWORK.i(4), sh.nin), rp(RW, KDXR_RDWORK.i(5), nt * sh.nin), &idum, &idum,
+         rp(RW, KDXR_RDWORK.i(rdwork::FEEDF), sh.nin), rp(RW, KDXR_RDWORK.i(rdwork::ZFEED), nt * sh.nin), &idum, &idum,
          ip(IW, KDXR_RDREAC.i(rdreac::FF_CODES), sh.nin), &idum, A.cp(vtidx1::X, 1), A.cp(vtidx1::Y, 1),
-         &A.s(vtidx1::LFLOW, 1), &A.s(vtidx1::VFLOW, 1), cl.data(), cv.data(), ip(IW, KDXR_RDWORK.i(39), m + 1),
-         ip(IW, KDXR_RDWORK.i(40), nlist), rp(RW, KDXR_RDWORK.i(41), nlist), rp(RW, KDXR_RDWORK.i(51), nlist),
-         ip(IW, KDXR_RDWORK.i(47), m + 1), ip(IW, KDXR_RDWORK.i(48), nlist), rp(RW, KDXR_RDWORK.i(49), nlist),
-         &A.s(vtidx1::TL, 1), tv.data(), &A.in(rdindx::P, 1), ip(IB, VT_VTIDX1.i(vtidx1::LIQ_ON), m),
-         ip(IB, VT_VTIDX1.i(vtidx1::LIQ_SPECIAL), m), ip(IB, VT_VTIDX1.i(vtidx1::VAP_ON), m),
-         ip(IB, VT_VTIDX1.i(vtidx1::RB_STAGE), m), ip(IW, KDXR_WUDL03.i(63), m), A.kopset(1),
-         ip(IB, KDXR_RDINDX.i(rdindx::SPEC_TYPE), nd), rp(RB, KDXR_RDINDX.i(rdindx::SPEC_VALUE), nd),
+         &A.s(vtidx1::LFLOW, 1), &A.s(vtidx1::VFLOW, 1), cl.data(), cv.data(),
+         ip(IW, KDXR_RDWORK.i(rdwork::OUT1_START), m + 1), ip(IW, KDXR_RDWORK.i(rdwork::OUT1_TO), nlist),
+         rp(RW, KDXR_RDWORK.i(rdwork::OUT1_FRAC), nlist), rp(RW, KDXR_RDWORK.i(rdwork::W1), nlist),
+         ip(IW, KDXR_RDWORK.i(rdwork::OUTV_START), m + 1), ip(IW, KDXR_RDWORK.i(rdwork::OUTV_TO), nlist),
+         rp(RW, KDXR_RDWORK.i(rdwork::OUTV_FRAC), nlist), &A.s(vtidx1::TL, 1), tv.data(), &A.in(rdindx::P, 1),
+         ip(IB, VT_VTIDX1.i(vtidx1::LIQ_ON), m), ip(IB, VT_VTIDX1.i(vtidx1::LIQ_SPECIAL), m),
+         ip(IB, VT_VTIDX1.i(vtidx1::VAP_ON), m), ip(IB, VT_VTIDX1.i(vtidx1::RB_STAGE), m), ip(IW, KDXR_WUDL03.i(63), m),
+         A.kopset(1), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_TYPE), nd), rp(RB, KDXR_RDINDX.i(rdindx::SPEC_VALUE), nd),
          ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE), nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_BASIS), nd),
-         ip(IW, KDXR_RDWORK.i(66), nd), ip(IW, KDXR_RDWORK.i(67), nd * ls.dscols[0]),
-         ip(IW, KDXR_RDWORK.i(68), nd * ls.dscols[1]), ip(IW, KDXR_RDWORK.i(69), nd * ls.dscols[2]),
-         ip(IW, KDXR_RDWORK.i(70), 15 * nd), ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE2), nd),
-         ip(IB, KDXR_RDINDX.i(rdindx::VARY_TYPE), sh.nvary), ip(IW, KDXR_RDWORK.i(61), sh.nvary),
-         ip(IB, KDXR_RDINDX.i(55), nd), cls_.data(), side1.data(), side2.data(), last1.data(), last2.data(), scales,
-         mask1.data(), mask2.data(), scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),
-         ip(IB, KDXR_RDINDX.i(109), nd));
+         ip(IW, KDXR_RDWORK.i(rdwork::DSSTAG), nd), ip(IW, KDXR_RDWORK.i(rdwork::DSCOMP), nd * ls.dscols[0]),
+         ip(IW, KDXR_RDWORK.i(rdwork::DSPROD), nd * ls.dscols[1]),
+         ip(IW, KDXR_RDWORK.i(rdwork::DSBREF), nd * ls.dscols[2]), ip(IW, KDXR_RDWORK.i(rdwork::DSPROP), 15 * nd),
+         ip(IB, KDXR_RDINDX.i(rdindx::SPEC_PHASE2), nd), ip(IB, KDXR_RDINDX.i(rdindx::VARY_TYPE), sh.nvary),
+         ip(IW, KDXR_RDWORK.i(rdwork::VARY_LOC), sh.nvary), ip(IB, KDXR_RDINDX.i(55), nd), cls_.data(), side1.data(),
+         side2.data(), last1.data(), last2.data(), scales, mask1.data(), mask2.data(), scratch.data(), &idum, rel,
+         &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary), ip(IB, KDXR_RDINDX.i(109), nd));
   dsrows_.resize(size_t(std::min<Int>(r, Int(dsrows_.size()))));
   if (jac_) dsjac_.resize(size_t(std::min<Int>(inz, Int(dsjac_.size()))));
 }
@@ -1251,24 +1253,27 @@ void Residuals::outlet_block() {
   VTOSPC(ip(IW, KDXR_RDREAC.i(rdreac::IPOSTG), m), x_.size() ? &x_(1) : &ajdum, r, osrows_.data(), inz,
          jac_ ? osjac_.data() : &ajdum, nc, nct, const_cast<Int*>(A.comps()), cls_.data(), A.kopset(1),
          ip(IB, VT_VTIDX1.i(vtidx1::LIQ_ON), m), ip(IB, VT_VTIDX1.i(vtidx1::VAP_ON), m), &idum, &idum,
-         ip(IW, KDXR_RDWORK.i(95), m), ip(IW, KDXR_RDWORK.i(87), nin), single.data(), ip(IW, UU_KDXC15.i(1), nin),
-         ip(IW, UU_KDXC15.i(2), nin), rp(RW, UU_KDXC15.i(3), nin), rp(RW, KDXR_RDWORK.i(4), nin),
-         rp(RW, KDXR_RDWORK.i(5), nt * nin), rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin),
-         rp(RW, KDXR_RDWRK2.i(60), nin), rp(RW, KDXR_RDWRK2.i(61), nin), rp(RW, KDXR_RDWORK.i(88), nin),
-         rp(RW, UU_KDXC15.i(5), nin), rp(RW, UU_KDXC15.i(6), nin), rp(RW, KDXR_RDWORK.i(89), nin),
-         rp(RW, KDXR_RDWRK2.i(56), nin), phil.data(), phiv.data(), nullptr, nullptr, nullptr, nullptr,
-         rp(RW, KDXR_RDWORK.i(100), nt * nout), rp(RW, KDXR_RDWORK.i(77), nt * nout), rp(RW, KDXR_RDWORK.i(78), nout),
-         &idum, &idum, rp(RW, KDXR_RDWORK.i(81), nout), rp(RW, KDXR_RDWORK.i(82), nout),
-         rp(RW, KDXR_RDWRK2.i(65), nout), rp(RW, KDXR_RDWRK2.i(66), nout), ip(IW, KDXR_RDWORK.i(39), m + 1),
-         ip(IW, KDXR_RDWORK.i(40), nl), rp(RW, KDXR_RDWORK.i(41), nl), ip(IW, KDXR_RDWORK.i(47), m + 1),
-         ip(IW, KDXR_RDWORK.i(48), nv), rp(RW, KDXR_RDWORK.i(49), nv), A.cp(vtidx1::X, 1), A.cp(vtidx1::Y, 1),
-         &A.s(vtidx1::LFLOW, 1), &A.s(vtidx1::VFLOW, 1), cl.data(), cv.data(), hl_.data() + 1, dhl.data(),
-         hv_.data() + 1, dhv.data(), dvol.data(), &A.in(rdindx::P, 1), &A.s(vtidx1::TL, 1), tv.data(),
+         ip(IW, KDXR_RDWORK.i(rdwork::HEAT_BAL), m), ip(IW, KDXR_RDWORK.i(rdwork::LFDSPL), nin), single.data(),
+         ip(IW, UU_KDXC15.i(1), nin), ip(IW, UU_KDXC15.i(2), nin), rp(RW, UU_KDXC15.i(3), nin),
+         rp(RW, KDXR_RDWORK.i(rdwork::FEEDF), nin), rp(RW, KDXR_RDWORK.i(rdwork::ZFEED), nt * nin),
+         rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin), rp(RW, KDXR_RDWRK2.i(60), nin),
+         rp(RW, KDXR_RDWRK2.i(61), nin), rp(RW, KDXR_RDWORK.i(rdwork::FEED_H), nin), rp(RW, UU_KDXC15.i(5), nin),
+         rp(RW, UU_KDXC15.i(6), nin), rp(RW, KDXR_RDWORK.i(rdwork::FEED_P), nin), rp(RW, KDXR_RDWRK2.i(56), nin),
+         phil.data(), phiv.data(), nullptr, nullptr, nullptr, nullptr, rp(RW, KDXR_RDWORK.i(rdwork::PROD_Z), nt * nout),
+         rp(RW, KDXR_RDWORK.i(rdwork::PROD_COMP), nt * nout), rp(RW, KDXR_RDWORK.i(rdwork::PROD_FLOW), nout), &idum,
+         &idum, rp(RW, KDXR_RDWORK.i(rdwork::PROD_H), nout), rp(RW, KDXR_RDWORK.i(rdwork::PROD_P), nout),
+         rp(RW, KDXR_RDWRK2.i(65), nout), rp(RW, KDXR_RDWRK2.i(66), nout),
+         ip(IW, KDXR_RDWORK.i(rdwork::OUT1_START), m + 1), ip(IW, KDXR_RDWORK.i(rdwork::OUT1_TO), nl),
+         rp(RW, KDXR_RDWORK.i(rdwork::OUT1_FRAC), nl), ip(IW, KDXR_RDWORK.i(rdwork::OUTV_START), m + 1),
+         ip(IW, KDXR_RDWORK.i(rdwork::OUTV_TO), nv), rp(RW, KDXR_RDWORK.i(rdwork::OUTV_FRAC), nv), A.cp(vtidx1::X, 1),
+         A.cp(vtidx1::Y, 1), &A.s(vtidx1::LFLOW, 1), &A.s(vtidx1::VFLOW, 1), cl.data(), cv.data(), hl_.data() + 1,
+         dhl.data(), hv_.data() + 1, dhv.data(), dvol.data(), &A.in(rdindx::P, 1), &A.s(vtidx1::TL, 1), tv.data(),
          ip(IB, VT_VTIDX1.i(vtidx1::LIQ_SPECIAL), m), ip(IB, VT_VTIDX1.i(vtidx1::VAP_SPECIAL), m), bix,
-         &A.in(rdindx::Q, 1), rp(RW, KDXR_RDWORK.i(73), std::max<Int>(sh.nqin, 1)),
-         rp(RW, KDXR_RDWORK.i(92), std::max<Int>(sh.nqout, 1)), ip(IW, KDXR_RDWORK.i(93), std::max<Int>(sh.nqin, 1)),
-         ip(IW, KDXR_RDWORK.i(94), std::max<Int>(sh.nqout, 1)), &idum, ncl, pl_.id.data(), pl_.pos.data(), ncv,
-         pv_.id.data(), pv_.pos.data(), w1.data(), w2.data(), ldp, mode, rel, IW, IB);
+         &A.in(rdindx::Q, 1), rp(RW, KDXR_RDWORK.i(rdwork::QIN), std::max<Int>(sh.nqin, 1)),
+         rp(RW, KDXR_RDWORK.i(rdwork::QOUT), std::max<Int>(sh.nqout, 1)),
+         ip(IW, KDXR_RDWORK.i(rdwork::QIN_STAGE), std::max<Int>(sh.nqin, 1)),
+         ip(IW, KDXR_RDWORK.i(rdwork::QOUT_STAGE), std::max<Int>(sh.nqout, 1)), &idum, ncl, pl_.id.data(),
+         pl_.pos.data(), ncv, pv_.id.data(), pv_.pos.data(), w1.data(), w2.data(), ldp, mode, rel, IW, IB);
   osrows_.resize(size_t(std::clamp<Int>(r, 0, Int(osrows_.size()))));
   if (jac_) osjac_.resize(size_t(std::clamp<Int>(inz, 0, Int(osjac_.size()))));
 }
@@ -1281,8 +1286,8 @@ void Residuals::sump_rows(const Item& it) {
   rvflow::Words w = L.positions().sump;
   w.f = KDXR_RVFLOW.r(rvflow::F);
   const Int m = sh.nseg(), nl = Int(ls.lsddest.size());
-  if (nl < 1 || KDXR_RDWORK.i(41) < 1 || !a_.rwork) return put(kNaN);
-  const RVec phi(&A.rw(KDXR_RDWORK.i(41), 1), nl), flow(&A.s(vtidx1::LFLOW, 1), m);
+  if (nl < 1 || KDXR_RDWORK.i(rdwork::OUT1_FRAC) < 1 || !a_.rwork) return put(kNaN);
+  const RVec phi(&A.rw(KDXR_RDWORK.i(rdwork::OUT1_FRAC), 1), nl), flow(&A.s(vtidx1::LFLOW, 1), m);
   if (it.kind == K::RVF_LINK) {
     const bool hot = it.j == w.w[rvflow::HOT];
     return put(phi(w.w[hot ? rvflow::H1ENT : rvflow::C1ENT]) - phi(w.w[hot ? rvflow::H2ENT : rvflow::C2ENT]));

@@ -164,15 +164,15 @@ void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vecto
   const Int nd = sh.nds;
   ls.imiss = DMS_GLOBAL.i(dmsw::IMISS);
   ls.dsphase = r.in(KDXR_RDINDX.i(rdindx::SPEC_PHASE), nd), ls.dsbphase = r.in(KDXR_RDINDX.i(rdindx::SPEC_PHASE2), nd);
-  ls.dsstage = r.iw(KDXR_RDWORK.i(66), nd);
+  ls.dsstage = r.iw(KDXR_RDWORK.i(rdwork::DSSTAG), nd);
   const auto width = [&](const std::vector<Int>& first, Int per, Int extra) {
     Int c = 0;
     for (Int k : first)
       if (dms::not_marker(k, ls.imiss)) c = std::max(c, std::abs(k));
     return per * c + extra;
   };
-  const std::vector<Int> c1 = r.iw(KDXR_RDWORK.i(67), nd), s1 = r.iw(KDXR_RDWORK.i(68), nd),
-                         b1 = r.iw(KDXR_RDWORK.i(69), 3 * nd);
+  const std::vector<Int> c1 = r.iw(KDXR_RDWORK.i(rdwork::DSCOMP), nd), s1 = r.iw(KDXR_RDWORK.i(rdwork::DSPROD), nd),
+                         b1 = r.iw(KDXR_RDWORK.i(rdwork::DSBREF), 3 * nd);
   ls.dscols[0] = width(c1, 1, 1);
   // A product-form purity keeps a stage number, not a count, in its first column.
   ls.dscols[1] = std::max<Int>(width(s1, 2, 2), 4);
@@ -180,10 +180,10 @@ void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vecto
   for (Int k = 1; k <= nd && 2 * nd + k <= Int(b1.size()); ++k)
     if (const Int m = b1[size_t(2 * nd + k - 1)]; dms::not_marker(m, ls.imiss)) c2 = std::max(c2, m);
   ls.dscols[2] = 3 * c2 + 3;
-  ls.dscomp = r.iw(KDXR_RDWORK.i(67), nd * ls.dscols[0]);
-  ls.dsstr = r.iw(KDXR_RDWORK.i(68), nd * ls.dscols[1]);
-  ls.dsbase = r.iw(KDXR_RDWORK.i(69), nd * ls.dscols[2]);
-  ls.dsprop = r.iw(KDXR_RDWORK.i(70), nd * 15);
+  ls.dscomp = r.iw(KDXR_RDWORK.i(rdwork::DSCOMP), nd * ls.dscols[0]);
+  ls.dsstr = r.iw(KDXR_RDWORK.i(rdwork::DSPROD), nd * ls.dscols[1]);
+  ls.dsbase = r.iw(KDXR_RDWORK.i(rdwork::DSBREF), nd * ls.dscols[2]);
+  ls.dsprop = r.iw(KDXR_RDWORK.i(rdwork::DSPROP), nd * 15);
   ls.prodstage = stagemap;
 }
 
@@ -192,8 +192,8 @@ void outlets(const Areas& a, const Shape& sh, Lists& ls) {
   const Int nseg = sh.nseg();
   const auto ip = [&](Int* base, Int off) -> const Int* { return base && off >= 1 ? base + off - 1 : nullptr; };
   const Int *lf1 = ip(a.intv, VT_VTIDX1.i(vtidx1::LIQ_ON)), *vf1 = ip(a.intv, VT_VTIDX1.i(vtidx1::VAP_ON));
-  const Int *lsp = ip(a.iwork, KDXR_RDWORK.i(39)), *lsd = ip(a.iwork, KDXR_RDWORK.i(40));
-  const Int *vsp = ip(a.iwork, KDXR_RDWORK.i(47)), *vsd = ip(a.iwork, KDXR_RDWORK.i(48));
+  const Int *lsp = ip(a.iwork, KDXR_RDWORK.i(rdwork::OUT1_START)), *lsd = ip(a.iwork, KDXR_RDWORK.i(rdwork::OUT1_TO));
+  const Int *vsp = ip(a.iwork, KDXR_RDWORK.i(rdwork::OUTV_START)), *vsd = ip(a.iwork, KDXR_RDWORK.i(rdwork::OUTV_TO));
   if (!lf1 || !vf1 || !lsp || !lsd || !vsp || !vsd || !a.iwork || !a.intv || nseg < 1) return;
   for (Int k = 1; k <= sh.nout; ++k) {
     Int s = 0, code = 0, pseudo = 0, partner = 0, above = 0, pl = 0, p2 = 0, pv = 0, source = 0;
@@ -249,8 +249,10 @@ Lists gather(const Shape& sh, const Areas& a) {
   const std::vector<Int> e = r.in(KDXR_RDINDX.i(48), nseg), dl = r.in(KDXR_RDINDX.i(49), nseg),
                          dv = r.in(KDXR_RDINDX.i(50), nseg);
   const std::vector<Real> xv = r.rv(KDXR_RDINDX.i(106), nseg);
-  const std::vector<Int> ffac = r.iw(KDXR_RDREAC.i(rdreac::FF_COUNTS), nseg), skip = r.iw(KDXR_RDWORK.i(6), nseg),
-                         heat = r.iw(KDXR_RDWORK.i(95), nseg), sec1 = r.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), nseg),
+  const std::vector<Int> ffac = r.iw(KDXR_RDREAC.i(rdreac::FF_COUNTS), nseg),
+                         skip = r.iw(KDXR_RDWORK.i(rdwork::NOFEED), nseg),
+                         heat = r.iw(KDXR_RDWORK.i(rdwork::HEAT_BAL), nseg),
+                         sec1 = r.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), nseg),
                          sec2 = r.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), nseg),
                          rxset = r.iw(KDXR_RDREAC.i(rdreac::STAGE_SET), nseg);
   for (Int j = 1; j <= nseg; ++j) {
@@ -271,25 +273,26 @@ Lists gather(const Shape& sh, const Areas& a) {
     ls.seg.push_back(s);
   }
   // Draws and sources.
-  pointer_list(r, nseg, 39, 40, 0, ls.lsd, ls.lsddest, nullptr);
-  pointer_list(r, nseg, 47, 48, 0, ls.vsd, ls.vsddest, nullptr);
-  ls.lsdval = r.rw(KDXR_RDWORK.i(42), Int(ls.lsddest.size()));
-  ls.vsdval = r.rw(KDXR_RDWORK.i(50), Int(ls.vsddest.size()));
-  pointer_list(r, nseg, 30, 31, 32, ls.lsp, ls.lss, &ls.lsx);
-  pointer_list(r, nseg, 36, 37, 38, ls.vsp, ls.vss, &ls.vsx);
+  pointer_list(r, nseg, rdwork::OUT1_START, rdwork::OUT1_TO, 0, ls.lsd, ls.lsddest, nullptr);
+  pointer_list(r, nseg, rdwork::OUTV_START, rdwork::OUTV_TO, 0, ls.vsd, ls.vsddest, nullptr);
+  ls.lsdval = r.rw(KDXR_RDWORK.i(rdwork::OUT1_GIVEN), Int(ls.lsddest.size()));
+  ls.vsdval = r.rw(KDXR_RDWORK.i(rdwork::OUTV_GIVEN), Int(ls.vsddest.size()));
+  pointer_list(r, nseg, rdwork::IN1_START, rdwork::IN1_FROM, rdwork::IN1_ENTRY, ls.lsp, ls.lss, &ls.lsx);
+  pointer_list(r, nseg, rdwork::INV_START, rdwork::INV_FROM, rdwork::INV_ENTRY, ls.vsp, ls.vss, &ls.vsx);
   // Inlets and heat streams.
   ls.inl = r.iw(UU_KDXC15.i(1), sh.nin), ls.inv = r.iw(UU_KDXC15.i(2), sh.nin);
-  ls.infl = r.iw(KDXR_RDWORK.i(87), sh.nin), ls.inff = r.iw(KDXR_RDREAC.i(rdreac::FF_CODES), sh.nin);
+  ls.infl = r.iw(KDXR_RDWORK.i(rdwork::LFDSPL), sh.nin), ls.inff = r.iw(KDXR_RDREAC.i(rdreac::FF_CODES), sh.nin);
   ls.insg = take(reinterpret_cast<const Int*>(a.realv), KDXR_RDINDX.i(110), sh.nin);
   if (ls.infl.empty()) ls.infl.assign(size_t(std::max<Int>(sh.nin, 0)), 0);
   if (ls.insg.empty()) ls.insg.assign(size_t(std::max<Int>(sh.nin, 0)), 0);
-  ls.heatin = r.iw(KDXR_RDWORK.i(93), sh.nqin), ls.heatout = r.iw(KDXR_RDWORK.i(94), sh.nqout);
+  ls.heatin = r.iw(KDXR_RDWORK.i(rdwork::QIN_STAGE), sh.nqin),
+  ls.heatout = r.iw(KDXR_RDWORK.i(rdwork::QOUT_STAGE), sh.nqout);
   ratio_feeds(a, sh, ls);
   reaction_sets(r, ls, nseg);
   sections(ls);
   // Decanters, utilities, specifications.
   for (Int k : r.iw(KDXR_WUDL03.i(1), sh.nstg)) ls.nodec.push_back(bit(k));
-  ls.deccode = r.iw(KDXR_RDWORK.i(21), sh.ndec);
+  ls.deccode = r.iw(KDXR_RDWORK.i(rdwork::DECANTER), sh.ndec);
   ls.uttype = r.in(KDXR_RDINDX.i(37), sh.nut);
   const Int cw = TPSR_RDR3X1.i(rdr3x1::PAWORDS);
   const std::vector<Int> tab = r.in(KDXR_RDINDX.i(90), sh.nut * cw);
@@ -302,7 +305,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   ls.dstype = r.in(KDXR_RDINDX.i(rdindx::SPEC_TYPE), sh.nds), ls.dscode = r.in(KDXR_RDINDX.i(55), sh.nds);
   ls.dsact = r.in(KDXR_RDINDX.i(109), sh.nds), ls.dsbasis = r.in(KDXR_RDINDX.i(rdindx::SPEC_BASIS), sh.nds);
   ls.mvtype = r.in(KDXR_RDINDX.i(rdindx::VARY_TYPE), sh.nvary), ls.mvact = r.in(KDXR_RDINDX.i(108), sh.nvary);
-  const std::vector<Int> mvout = r.iw(KDXR_RDWORK.i(61), sh.nvary);
+  const std::vector<Int> mvout = r.iw(KDXR_RDWORK.i(rdwork::VARY_LOC), sh.nvary);
   Int nmap = sh.nstg;
   for (Int k : mvout) nmap = std::max(nmap, k);
   const std::vector<Int> stagemap = r.iw(KDXR_WUDL03.i(63), nmap);
@@ -324,10 +327,11 @@ Lists gather(const Shape& sh, const Areas& a) {
                   text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 2)));
     return v;
   };
-  ls.compid = ids(KDXR_RDWORK.i(85), sh.nctot);
+  ls.compid = ids(KDXR_RDWORK.i(rdwork::COMP_IDS), sh.nctot);
   if (sh.sv) {
     outlets(a, sh, ls);
-    ls.inid = ids(KDXR_RDWORK.i(83), sh.nin + sh.nqin), ls.outid = ids(KDXR_RDWORK.i(84), sh.nout + sh.nqout);
+    ls.inid = ids(KDXR_RDWORK.i(rdwork::INLET_IDS), sh.nin + sh.nqin),
+    ls.outid = ids(KDXR_RDWORK.i(rdwork::PROD_IDS), sh.nout + sh.nqout);
   }
   return ls;
 }
@@ -371,7 +375,7 @@ Gathered::Gathered(const Areas& a) : sh(Shape::read()), ls(gather(sh, a)), scale
   gather_holdups(a, sh, ls);
   sh.nhold = Int(ls.hold.size());
   Real fmax = 0;
-  for (Real f : take(a.rwork, KDXR_RDWORK.i(4), sh.nin)) fmax = std::max(fmax, f);
+  for (Real f : take(a.rwork, KDXR_RDWORK.i(rdwork::FEEDF), sh.nin)) fmax = std::max(fmax, f);
   scales.fmax = fmax;
   lay = std::make_unique<Layout>(sh, ls);
   values = std::make_unique<ColumnValues>(*lay, a);
@@ -547,7 +551,7 @@ Real* ColumnValues::at(const Item& it) const {
     case K::PRES_AVG: return stage(vtidx1::P_AVG);
     case K::LSDR: case K::VSDR: {
       const bool liq = it.kind == K::LSDR;
-      const Int off = KDXR_RDWORK.i(liq ? 41 : 49);
+      const Int off = KDXR_RDWORK.i(liq ? rdwork::OUT1_FRAC : rdwork::OUTV_FRAC);
       const Int m = (liq ? lay_.first_ld(j) : lay_.first_vd(j)) + it.a - 1;
       return off >= 1 && a_.rwork ? a_.rwork + off - 1 + (m - 1) : nullptr;
     }
@@ -606,7 +610,7 @@ Real* ColumnValues::at(const Item& it) const {
       // at entries 1, 3, 4 and 5.
       static constexpr Int kEntry[7] = {0, 0, 0, 1, 3, 4, 5};
       if (it.b < 3 || it.b > 6) return nullptr;
-      return work(KDXR_RDWORK.i(75), (it.a - 1) * TPSR_RDR3X1.i(rdr3x1::PAREAL) + kEntry[it.b]);
+      return work(KDXR_RDWORK.i(rdwork::PA_VALUES), (it.a - 1) * TPSR_RDR3X1.i(rdr3x1::PAREAL) + kEntry[it.b]);
     }
     // A design specification's target (b = 1: the scale of a property target).
     case K::DSVAR: {

@@ -82,19 +82,30 @@ Real* stream_address(const Layout& lay, const Areas& a, const Item& it) {
       // Fraction form: flow, temperature, pressure, enthalpy, molar volume, fractions; flow form:
       // component flows (made of the composition and flow), flow, enthalpy, pressure.
       if (fa)
-        return b == 1 ? work(a, 4, k) : b == 2 ? work2(63, k) : b == 3 ? work(a, 89, k) : b == 4 ? work(a, 88, k)
-               : b == 5 ? work2(64, k) : work(a, 5, (k - 1) * nct + b - 5);
-      return b == nct + 1 ? work(a, 4, k) : b == nct + 2 ? work(a, 88, k) : b == nct + 3 ? work(a, 89, k) : nullptr;
+        return b == 1   ? work(a, rdwork::FEEDF, k)
+               : b == 2 ? work2(63, k)
+               : b == 3 ? work(a, rdwork::FEED_P, k)
+               : b == 4 ? work(a, rdwork::FEED_H, k)
+               : b == 5 ? work2(64, k)
+                        : work(a, rdwork::ZFEED, (k - 1) * nct + b - 5);
+      return b == nct + 1   ? work(a, rdwork::FEEDF, k)
+             : b == nct + 2 ? work(a, rdwork::FEED_H, k)
+             : b == nct + 3 ? work(a, rdwork::FEED_P, k)
+                            : nullptr;
     case K::STROUT:
       if (fa)
-        return b == 1 ? work(a, 78, k) : b == 2 ? work2(65, k) : b == 3 ? work(a, 82, k) : b == 4 ? work(a, 81, k)
-               : b == 5 ? work2(66, k) : work(a, 100, (k - 1) * nct + b - 5);
-      return b <= nct       ? work(a, 77, (k - 1) * nct + b)
-             : b == nct + 1 ? work(a, 78, k)
-             : b == nct + 2 ? work(a, 81, k)
-                            : work(a, 82, k);
-    case K::HEATIN: return work(a, 73, k);
-    case K::HEATOUT: return work(a, 92, k);
+        return b == 1   ? work(a, rdwork::PROD_FLOW, k)
+               : b == 2 ? work2(65, k)
+               : b == 3 ? work(a, rdwork::PROD_P, k)
+               : b == 4 ? work(a, rdwork::PROD_H, k)
+               : b == 5 ? work2(66, k)
+                        : work(a, rdwork::PROD_Z, (k - 1) * nct + b - 5);
+      return b <= nct       ? work(a, rdwork::PROD_COMP, (k - 1) * nct + b)
+             : b == nct + 1 ? work(a, rdwork::PROD_FLOW, k)
+             : b == nct + 2 ? work(a, rdwork::PROD_H, k)
+                            : work(a, rdwork::PROD_P, k);
+    case K::HEATIN: return work(a, rdwork::QIN, k);
+    case K::HEATOUT: return work(a, rdwork::QOUT, k);
     default: return nullptr;
   }
 }
@@ -214,7 +225,7 @@ void flash_feeds(const Layout& lay, const Areas& a) {
 bool stream_get(const Layout& lay, const Areas& a, const Item& it, Real& v) {
   const Int nct = lay.shape().nctot;
   if (it.kind == K::STRIN && !lay.shape().forma && it.b >= 1 && it.b <= nct) {
-    const Real *f = work(a, 4, it.a), *z = work(a, 5, (it.a - 1) * nct + it.b);
+    const Real *f = work(a, rdwork::FEEDF, it.a), *z = work(a, rdwork::ZFEED, (it.a - 1) * nct + it.b);
     if (!f || !z) return false;
     v = *z * *f;
     return true;
@@ -231,12 +242,12 @@ bool stream_get(const Layout& lay, const Areas& a, const Item& it, Real& v) {
 bool stream_set(const Layout& lay, const Areas& a, const Item& it, Real v) {
   const Shape& sh = lay.shape();
   const Int nct = sh.nctot, nc = sh.nc;
-  Real* p = it.kind == K::STRIN && !sh.forma && it.b <= nct ? work(a, 5, (it.a - 1) * nct + it.b)
+  Real* p = it.kind == K::STRIN && !sh.forma && it.b <= nct ? work(a, rdwork::ZFEED, (it.a - 1) * nct + it.b)
                                                             : stream_address(lay, a, it);
   if (!p) return false;
   if (!(it.kind == K::STRIN && !sh.forma && it.b == nct + 1)) *p = v;
-  Real* z = work(a, 5, (it.a - 1) * nct + 1);
-  Real* f = work(a, 4, it.a);
+  Real* z = work(a, rdwork::ZFEED, (it.a - 1) * nct + 1);
+  Real* f = work(a, rdwork::FEEDF, it.a);
   const auto normalise = [&](Int n, Real& flow) {
     Real s = 0.0;
     for (Int i = 0; i < n; ++i) s += z[i];
@@ -247,8 +258,8 @@ bool stream_set(const Layout& lay, const Areas& a, const Item& it, Real v) {
   if (it.kind == K::STRIN && !sh.forma && it.b == nct + 1 && z && f) *f = 1.0, normalise(nct, *f);
   if (it.kind == K::STRIN && sh.forma && it.b == 5 + nc && z && f && !sh.ffo) normalise(nc, *f);
   if (it.kind == K::STROUT && sh.forma && it.b > 5)
-    if (Real* c = work(a, 77, (it.a - 1) * nct + it.b - 5))
-      if (const Real* fo = work(a, 78, it.a)) *c = v * *fo;
+    if (Real* c = work(a, rdwork::PROD_COMP, (it.a - 1) * nct + it.b - 5))
+      if (const Real* fo = work(a, rdwork::PROD_FLOW, it.a)) *c = v * *fo;
   return true;
 }
 
@@ -280,7 +291,8 @@ Real outlet_states(const Layout& lay, const Areas& a) {
     const Real L = value(5, s), V = value(6, s);
     const Real flow = fl * L + fv * V;
     most = std::max(most, flow);
-    Real *of = work(a, 77, (k - 1) * nct + 1), *fo = work(a, 78, k), *ho = work(a, 81, k), *po = work(a, 82, k);
+    Real *of = work(a, rdwork::PROD_COMP, (k - 1) * nct + 1), *fo = work(a, rdwork::PROD_FLOW, k),
+         *ho = work(a, rdwork::PROD_H, k), *po = work(a, rdwork::PROD_P, k);
     if (!of || !fo || !ho || !po) continue;
     *fo = flow;
     for (Int i = 0; i < nct; ++i) of[i] = 0.0;
@@ -304,7 +316,7 @@ Real outlet_states(const Layout& lay, const Areas& a) {
     // The fraction form also carries the temperature, the molar volume and the fractions.
     Real* to = KDXR_RDWRK2.i(65) >= 1 ? a.rwork + KDXR_RDWRK2.i(65) + k - 2 : nullptr;
     Real* mo = KDXR_RDWRK2.i(66) >= 1 ? a.rwork + KDXR_RDWRK2.i(66) + k - 2 : nullptr;
-    Real* zo = work(a, 100, (k - 1) * nct + 1);
+    Real* zo = work(a, rdwork::PROD_Z, (k - 1) * nct + 1);
     Real vl = 0.0, vv = 0.0;
     if ((c == -1 || c == 0) && g.f0 && x) {
       vl = phase_volume(a, false, value(1, s), p, x, s);
@@ -326,17 +338,17 @@ Real outlet_states(const Layout& lay, const Areas& a) {
   // Outlet heat streams: what the duty of their stage leaves after the inlet heat streams there.
   const Int n = sh.nstg, tsr = sh.tsr ? sh.ub() + sh.npa + 1 : 0;
   for (Int t = 1; t <= sh.nqout; ++t) {
-    Real* d = work(a, 92, t);
+    Real* d = work(a, rdwork::QOUT, t);
     if (!d) continue;
     *d = 0.0;
     for (Int j = 1; j <= sh.nseg(); ++j) {
       const Int stage = j == tsr ? n : j;
-      if (stage != iwork(a, 94, t) || (iwork(a, 95, j) & 1) == 0) continue;
+      if (stage != iwork(a, rdwork::QOUT_STAGE, t) || (iwork(a, rdwork::HEAT_BAL, j) & 1) == 0) continue;
       const Real* q = profile(a, KDXR_RDINDX.i(rdindx::Q), j);
       Real in = 0.0;
       for (Int h = 1; h <= sh.nqin; ++h)
-        if (iwork(a, 93, h) == stage)
-          if (const Real* qi = work(a, 73, h)) in += *qi;
+        if (iwork(a, rdwork::QIN_STAGE, h) == stage)
+          if (const Real* qi = work(a, rdwork::QIN, h)) in += *qi;
       *d = -(q ? *q : 0.0) - in;
     }
   }
@@ -348,18 +360,19 @@ void inlet_split(const Layout& lay, const Areas& a) {
   if (!sh.inlets || sh.ffo || sh.nin < 1 || !a.iwork || !a.rwork || !a.intv) return;
   const Int nct = std::max<Int>(sh.nctot, 1), nf = sh.nin, ns = sh.nseg();
   const auto rw = [&](Int off) { return off >= 1 ? a.rwork + off - 1 : nullptr; };
-  Real *f = rw(KDXR_RDWORK.i(4)), *z = rw(KDXR_RDWORK.i(5)), *h = rw(KDXR_RDWORK.i(88)), *pf = rw(KDXR_RDWORK.i(89));
+  Real *f = rw(KDXR_RDWORK.i(rdwork::FEEDF)), *z = rw(KDXR_RDWORK.i(rdwork::ZFEED)),
+       *h = rw(KDXR_RDWORK.i(rdwork::FEED_H)), *pf = rw(KDXR_RDWORK.i(rdwork::FEED_P));
   Real *vf = rw(UU_KDXC15.i(3)), *xf = rw(UU_KDXC15.i(7)), *yf = rw(UU_KDXC15.i(8)), *hl = rw(UU_KDXC15.i(5)),
        *hv = rw(UU_KDXC15.i(6));
   // The flows the balances take (what the split hands on), when the block keeps them apart.
-  Real* fb = KDXR_RDWORK.i(101) >= 1 ? rw(KDXR_RDWORK.i(101)) : f;
+  Real* fb = KDXR_RDWORK.i(rdwork::FEED_FB) >= 1 ? rw(KDXR_RDWORK.i(rdwork::FEED_FB)) : f;
   if (!f || !z || !h || !vf || !xf || !yf || !hl || !hv || !fb || KDXR_RDINDX.i(rdindx::P) < 1) return;
   Int* opt = a.intv + KDXR_RDINDX.i(rdindx::PROPREC) - 1;
   Int* ids = a.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1;
   const Real* p = a.realv + KDXR_RDINDX.i(rdindx::P) - 1;
   std::vector<Int> sid(size_t(2 * nf), 0), stage(size_t(nf), 0), flags(size_t(nf), 0);
-  if (KDXR_RDWORK.i(83) >= 1)
-    for (Int k = 1; k <= 2 * nf; ++k) sid[size_t(k - 1)] = a.iwork[KDXR_RDWORK.i(83) + k - 2];
+  if (KDXR_RDWORK.i(rdwork::INLET_IDS) >= 1)
+    for (Int k = 1; k <= 2 * nf; ++k) sid[size_t(k - 1)] = a.iwork[KDXR_RDWORK.i(rdwork::INLET_IDS) + k - 2];
   for (Int k = 1; k <= nf; ++k) {
     const Int l = a.iwork[UU_KDXC15.i(1) + k - 2];
     stage[size_t(k - 1)] = l != 0 ? l : a.iwork[UU_KDXC15.i(2) + k - 2];
@@ -376,7 +389,8 @@ void inlet_split(const Layout& lay, const Areas& a) {
   // which another feed on the same stage may not share; only its own parts are kept.
   for (Int k = 1; k <= nf; ++k) {
     const Int s = stage[size_t(k - 1)];
-    const bool flashed = KDXR_RDWORK.i(87) >= 1 && (a.iwork[KDXR_RDWORK.i(87) + k - 2] & 1) != 0;
+    const bool flashed =
+        KDXR_RDWORK.i(rdwork::LFDSPL) >= 1 && (a.iwork[KDXR_RDWORK.i(rdwork::LFDSPL) + k - 2] & 1) != 0;
     std::fill(flags.begin(), flags.end(), 0);
     flags[size_t(k - 1)] = flashed ? -1 : 0;
     std::vector<Real> pr(p, p + std::max<Int>(ns, 1)), v(vf, vf + nf), x(size_t(nct * nf), 0.0), y = x, l(size_t(nf), 0.0),

@@ -231,10 +231,11 @@ void print_request(Int* intv, Real* realv, Int* iwork, Real* rwork, Int& mode, I
   const auto rv = [&](int w) { return realv && at(VT_VTIDX1.i(w)) ? realv + VT_VTIDX1.i(w) - 1 : nullptr; };
   const auto store = [&](int w) { return at(VT_VTIDX1.i(w)) ? &plex(VT_VTIDX1.i(w)).r : nullptr; };
   Int* clist = intv && at(KDXR_RDINDX.i(kdx::rdindx::COMPS)) ? intv + KDXR_RDINDX.i(kdx::rdindx::COMPS) - 1 : nullptr;
-  VTIPRT(mode, spare, iter, err, iw(39), rw(41), iw(47), rw(49), rv(5), rv(6), rv(20), rv(21), rv(18), rv(19), rv(1),
-         rv(2), rv(3), rv(26), rv(7), rv(4), rv(8), rv(12), rv(10), rv(15), rv(51), rv(24), rv(29), rv(52), rv(25),
-         rv(30), rv(53), rv(22), rv(55), rv(54), rv(23), rv(56), rv(57), rw(23), rw(25), rv(80), rv(27), rv(28),
-         store(61), store(62), store(63), store(59), store(60), store(64), clist, iw(40), realv);
+  VTIPRT(mode, spare, iter, err, iw(rdwork::OUT1_START), rw(rdwork::OUT1_FRAC), iw(rdwork::OUTV_START),
+         rw(rdwork::OUTV_FRAC), rv(5), rv(6), rv(20), rv(21), rv(18), rv(19), rv(1), rv(2), rv(3), rv(26), rv(7), rv(4),
+         rv(8), rv(12), rv(10), rv(15), rv(51), rv(24), rv(29), rv(52), rv(25), rv(30), rv(53), rv(22), rv(55), rv(54),
+         rv(23), rv(56), rv(57), rw(rdwork::HL1), rw(rdwork::HV), rv(80), rv(27), rv(28), store(61), store(62),
+         store(63), store(59), store(60), store(64), clist, iw(rdwork::OUT1_TO), realv);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(WorkRecords, EveryWordHoldsItsSource) {
     EXPECT_EQ(KDXR_RDINDX.i(kdx::rdindx::V), lnew3p ? iv[112 - 1] : iv[840 - 1]);
     EXPECT_EQ(KDXR_RDINDX.i(kdx::rdindx::TV), iv[107 - 1]);
   }
-  EXPECT_EQ(KDXR_RDWORK.i(58), KDXR_WUDL03.i(kdx::wudl03::WEIGHT));
+  EXPECT_EQ(KDXR_RDWORK.i(rdwork::WKB1), KDXR_WUDL03.i(kdx::wudl03::WEIGHT));
 }
 
 // The NQ-curve positions follow the block of the current call, report pass included: a second

@@ -11,6 +11,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/unit/insideout/harness.h"
 
 using namespace kdx;
@@ -63,7 +64,7 @@ struct Column {
     KDXR_WUDL03.i(93) = place(kb), KDXR_WUDL03.i(91) = place(zero), KDXR_WUDL03.i(92) = place(b);
     KDXR_WUDL03.i(kdx::wudl03::HLA) = place(cl), KDXR_WUDL03.i(kdx::wudl03::HLB) = place(zero);
     KDXR_WUDL03.i(kdx::wudl03::HVA) = place(zero), KDXR_WUDL03.i(kdx::wudl03::HVB) = place(zero);
-    KDXR_RDWORK.i(22) = place({1.0, 1.0});
+    KDXR_RDWORK.i(rdwork::WDEP) = place({1.0, 1.0});
     for (int w : {53, 9, 10, 11, 84, 85, 86, 87, 89}) KDXR_WUDL03.i(w) = place(zero);
     KDXR_RDCOOL.i(3) = place(zero);
     TPSR_RD3X1.i(kdx::rd3x1::NC) = nc, TPSR_RD3X1.i(kdx::rd3x1::NSTG) = n, KDXR_KDXC32.i(4) = 1;

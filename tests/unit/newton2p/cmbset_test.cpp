@@ -83,20 +83,22 @@ struct Dispatched : ::testing::Test {
     KDXR_RDREAC.i(rdreac::STOICH) = putr(c.stoich);
     KDXR_RDWRK2.i(15) = puti(c.saltrx), KDXR_RDWRK2.i(8) = puti(c.saltcomp);
     UU_KDXC15.i(1) = puti(c.fs1), UU_KDXC15.i(2) = puti(c.fs2), UU_KDXC15.i(3) = putr(c.fvf);
-    KDXR_RDWORK.i(87) = puti(c.fflash), KDXR_RDINDX.i(110) = putv_words(c.fshort);
-    KDXR_RDWORK.i(6) = puti(c.excl), KDXR_RDWORK.i(79) = puti(c.prodstage), KDXR_RDWORK.i(80) = puti(c.prodtype);
+    KDXR_RDWORK.i(rdwork::LFDSPL) = puti(c.fflash), KDXR_RDINDX.i(110) = putv_words(c.fshort);
+    KDXR_RDWORK.i(rdwork::NOFEED) = puti(c.excl), KDXR_RDWORK.i(rdwork::PROD_STAGE) = puti(c.prodstage),
+    KDXR_RDWORK.i(rdwork::PROD_KIND) = puti(c.prodtype);
     KDXR_RDINDX.i(48) = putn(c.duty), KDXR_RDINDX.i(49) = putn(c.lsd), KDXR_RDINDX.i(50) = putn(c.vsd);
     KDXR_RDREAC.i(rdreac::FF_COUNTS) = puti(c.ffcount), KDXR_RDREAC.i(rdreac::FF_CODES) = puti(c.ffcode);
     KDXR_RDINDX.i(51) = putn(c.effcount), KDXR_RDINDX.i(52) = putn(c.effflag), KDXR_RDINDX.i(86) = putn(c.effn);
     KDXR_RDINDX.i(53) = putn(effstage.empty() ? std::vector<Int>(m, 0) : effstage);
     KDXR_RDINDX.i(54) = putn(effcomp.empty() ? std::vector<Int>(m, 0) : effcomp);
     KDXR_RDINDX.i(1) = putn(c.dstype), KDXR_RDINDX.i(5) = putn(c.dsph), KDXR_RDINDX.i(19) = putn(c.dsph2);
-    KDXR_RDWORK.i(66) = puti(c.dsstage), KDXR_RDWORK.i(67) = puti(c.dsnstr);
-    KDXR_RDWORK.i(68) = puti(c.dstab1), KDXR_RDWORK.i(69) = puti(c.dstab2);
+    KDXR_RDWORK.i(rdwork::DSSTAG) = puti(c.dsstage), KDXR_RDWORK.i(rdwork::DSCOMP) = puti(c.dsnstr);
+    KDXR_RDWORK.i(rdwork::DSPROD) = puti(c.dstab1), KDXR_RDWORK.i(rdwork::DSBREF) = puti(c.dstab2);
     KDXR_RDINDX.i(55) = putn(c.dsvar), KDXR_RDINDX.i(109) = putn(c.dsact);
     KDXR_RDINDX.i(2) = putv(std::vector<Real>(c.dstype.size(), 0.95));
     KDXR_RDINDX.i(85) = putv(std::vector<Real>(c.dstype.size(), DMS_RGLOB.r(dmsw::RMISS)));
-    KDXR_RDWORK.i(93) = puti(c.hqin), KDXR_RDWORK.i(94) = puti(c.hqout), KDXR_RDWORK.i(95) = puti(c.hbal);
+    KDXR_RDWORK.i(rdwork::QIN_STAGE) = puti(c.hqin), KDXR_RDWORK.i(rdwork::QOUT_STAGE) = puti(c.hqout),
+    KDXR_RDWORK.i(rdwork::HEAT_BAL) = puti(c.hbal);
     KDXR_RDINDX.i(rdindx::COMPS) = putn(c.complist), KDXR_RDREAC.i(rdreac::COMP_PHASE) = puti(c.code);
     KDXR_RDWRK2.i(80) = puti(c.hycode), KDXR_RDTPSR.i(72) = puti(c.hycount), KDXR_RDWRK2.i(79) = puti(c.hyflag);
     KDXR_RDINDX.i(101) = putv(c.hyreal);
@@ -123,7 +125,7 @@ struct Dispatched : ::testing::Test {
     KDXR_KDXRC4.r(kdxrc4::RR) = 2.0;
     std::vector<Real> fl(s, 1.0);
     if (ns >= 1 && c.ktop != 1) fl[0] = 1.5;
-    KDXR_RDWORK.i(86) = putr(fl), KDXR_WUDL03.i(wudl03::PV) = putr(std::vector<Real>(s, 1.0));
+    KDXR_RDWORK.i(rdwork::RL) = putr(fl), KDXR_WUDL03.i(wudl03::PV) = putr(std::vector<Real>(s, 1.0));
     KDXR_RDSLV2.i(23) = putr(std::vector<Real>(static_cast<size_t>(nf), 1.0));
     Int next = 0;
     for (Int j = 0; j < ns; ++j)
@@ -131,7 +133,7 @@ struct Dispatched : ::testing::Test {
     std::vector<Real> ext(static_cast<size_t>(next));
     for (size_t k = 0; k < ext.size(); ++k) ext[k] = 0.01 * (k + 1);
     KDXR_RDREAC.i(rdreac::EXTENTS) = putr(ext);
-    KDXR_RDWORK.i(53) = putr(eff.empty() ? std::vector<Real>(m, 0.8) : eff);
+    KDXR_RDWORK.i(rdwork::E1) = putr(eff.empty() ? std::vector<Real>(m, 0.8) : eff);
     if (c.nsolid > 0) {
       // One substream: its flow and the total in each stage's row.
       KDXR_RDNSLD.i(words::NGROUP) = 1, KDXR_RDNSLD.i(words::NGROUPD) = 2;
@@ -147,9 +149,10 @@ struct Dispatched : ::testing::Test {
       KDXR_RDINDX.i(43) = putv(xs);
     }
     // Feed data of the feed distribution.
-    KDXR_RDWORK.i(1) = putr(std::vector<Real>(s, 0.0)), KDXR_RDWORK.i(2) = putr(std::vector<Real>(s, 0.0));
-    KDXR_RDWORK.i(3) = putr(std::vector<Real>(static_cast<size_t>(nctot * ns), 0.0));
-    KDXR_RDWORK.i(101) = putr(fb.empty() ? std::vector<Real>(static_cast<size_t>(nf), 10.0) : fb);
+    KDXR_RDWORK.i(rdwork::FTOT) = putr(std::vector<Real>(s, 0.0)),
+    KDXR_RDWORK.i(rdwork::HFEED) = putr(std::vector<Real>(s, 0.0));
+    KDXR_RDWORK.i(rdwork::FEED_COMP) = putr(std::vector<Real>(static_cast<size_t>(nctot * ns), 0.0));
+    KDXR_RDWORK.i(rdwork::FEED_FB) = putr(fb.empty() ? std::vector<Real>(static_cast<size_t>(nf), 10.0) : fb);
     UU_KDXC15.i(5) = putr(std::vector<Real>(static_cast<size_t>(nf), -1.0e7));
     UU_KDXC15.i(6) = putr(std::vector<Real>(static_cast<size_t>(nf), -2.0e7));
     std::vector<Real> xf(static_cast<size_t>(nctot * nf), 0.0), yf(xf);
@@ -307,7 +310,8 @@ TEST_F(Dispatched, ChangedFeedFactorMovesTheFeedOntoItsStages) {
   ASSERT_GT(pos, 0);
   x[pos - 1] = 1.5;
   call(4);
-  const Int ftot = KDXR_RDWORK.i(1), hfeed = KDXR_RDWORK.i(2), slots = KDXR_RDWORK.i(3);
+  const Int ftot = KDXR_RDWORK.i(rdwork::FTOT), hfeed = KDXR_RDWORK.i(rdwork::HFEED),
+            slots = KDXR_RDWORK.i(rdwork::FEED_COMP);
   EXPECT_DOUBLE_EQ(rr(ftot, 3), 4.0);
   EXPECT_DOUBLE_EQ(rr(ftot, 2), 1.0);
   EXPECT_DOUBLE_EQ(rr(hfeed, 3), 4.0 * -1.0e7);
@@ -356,7 +360,7 @@ TEST_F(Dispatched, EfficiencyFollowsItsAnchorLinearlyAndStaysWhereTheAnchorLeave
   KDXR_RDREA8.set(rdrea8::EFF_VARY, true);
   call(2);
   call(4);
-  const Int e = KDXR_RDWORK.i(53);
+  const Int e = KDXR_RDWORK.i(rdwork::E1);
   EXPECT_NEAR(rr(e, (5 - 1) * nc + 1), 0.3 + (0.7 - 0.3) * 2.0 / 4.0, 1e-15);
   EXPECT_DOUBLE_EQ(rr(e, (6 - 1) * nc + 1), 0.6);
 }
@@ -436,8 +440,8 @@ TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDisp
   KDXR_RDWRKE.i(10) = puti(std::vector<Int>(static_cast<size_t>(nz), 0));
   const Int len = 4 * nz + 4 * n + 1024;
   KDXR_RDREA3.i(3) = len, KDXR_RDREA3.i(4) = 1;
-  KDXR_RDWORK.i(60) = putr(std::vector<Real>(static_cast<size_t>(len), 0.0));
-  KDXR_RDWORK.i(7) = putr(std::vector<Real>(static_cast<size_t>(c.nstg), 300.0));
+  KDXR_RDWORK.i(rdwork::SOLVER_WORK) = putr(std::vector<Real>(static_cast<size_t>(len), 0.0));
+  KDXR_RDWORK.i(rdwork::TREF) = putr(std::vector<Real>(static_cast<size_t>(c.nstg), 300.0));
   const Int p8 = static_cast<Int>(rw.size()) + 1;
   UU_KDXRC1.i(uurc1::SCRATCH) = p8;
   rw.resize(rw.size() + 20000, 0.0);
@@ -449,7 +453,7 @@ TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDisp
   UU_KDXRC1.i(uurc1::OUTER) = -1, UU_KDXRC2.i(uurc2::MAXIL) = 10, UU_KDXRC2.i(30) = DMS_GLOBAL.i(dmsw::IMISS);
   KDXR_RDREA7.r(3) = 1.0e-8;
   KDXR_RDREA3.i(1) = 0, KDXR_RDREA8.set(rdrea8::RIGOROUS, true);
-  const Real fln = rr(KDXR_RDWORK.i(86), c.nstg), fv1 = rr(KDXR_WUDL03.i(wudl03::PV), 1);
+  const Real fln = rr(KDXR_RDWORK.i(rdwork::RL), c.nstg), fv1 = rr(KDXR_WUDL03.i(wudl03::PV), 1);
   Int conv = 0;
   CMBCLR(c.iv.data(), c.rv.data(), iw.data(), rw.data(), conv, nullptr, nullptr);
   // Dimensions once per run, the work space from the free real space on.
@@ -464,7 +468,7 @@ TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDisp
     EXPECT_LE(rr(x0, k), rr(hi, k)) << k;
   }
   // Whatever the solve did, the end stages' outer draw factors are the column's again.
-  EXPECT_EQ(rr(KDXR_RDWORK.i(86), c.nstg), fln);
+  EXPECT_EQ(rr(KDXR_RDWORK.i(rdwork::RL), c.nstg), fln);
   EXPECT_EQ(rr(KDXR_WUDL03.i(wudl03::PV), 1), fv1);
 }
 
@@ -690,11 +694,11 @@ TEST_F(EngineRequests, UnknownsGoOutAsTheDispatcherPacksThemAndTheDrawFactorsSta
   specs(c);
   place();
   vectors();
-  const Real fln = rr(KDXR_RDWORK.i(86), c.nstg), fv1 = rr(KDXR_WUDL03.i(wudl03::PV), 1);
+  const Real fln = rr(KDXR_RDWORK.i(rdwork::RL), c.nstg), fv1 = rr(KDXR_WUDL03.i(wudl03::PV), 1);
   serve({6});
   // The same column packed directly by the dispatcher, with the end stages' factors at 1 as the
   // service holds them while it answers.
-  rr(KDXR_RDWORK.i(86), c.nstg) = 1.0, rr(KDXR_WUDL03.i(wudl03::PV), 1) = 1.0;
+  rr(KDXR_RDWORK.i(rdwork::RL), c.nstg) = 1.0, rr(KDXR_WUDL03.i(wudl03::PV), 1) = 1.0;
   call(2);
   ASSERT_EQ(status, 0);
   for (Int k = 1; k <= nvar; ++k) {
@@ -702,9 +706,9 @@ TEST_F(EngineRequests, UnknownsGoOutAsTheDispatcherPacksThemAndTheDrawFactorsSta
     EXPECT_LE(rr(KDXR_RDWRKE.i(2), k), xv(k)) << k;
     EXPECT_LE(xv(k), rr(KDXR_RDWRKE.i(3), k)) << k;
   }
-  rr(KDXR_RDWORK.i(86), c.nstg) = fln, rr(KDXR_WUDL03.i(wudl03::PV), 1) = fv1;
+  rr(KDXR_RDWORK.i(rdwork::RL), c.nstg) = fln, rr(KDXR_WUDL03.i(wudl03::PV), 1) = fv1;
   serve({});
-  EXPECT_EQ(rr(KDXR_RDWORK.i(86), c.nstg), fln);
+  EXPECT_EQ(rr(KDXR_RDWORK.i(rdwork::RL), c.nstg), fln);
   EXPECT_EQ(rr(KDXR_WUDL03.i(wudl03::PV), 1), fv1);
   // Without requests the component flows are still made from fractions and totals.
   for (Int j = 1; j <= c.nstg; ++j)
@@ -784,13 +788,13 @@ TEST_F(EngineRequests, SpecificationValuesAndSideDrawsFollowTheFinalFlows) {
   c.lsd = {0, 0, -1, 0, 0};
   place();
   KDXR_RDIBAS.i(5) = puti(std::vector<Int>(5, 0)), KDXR_RDIBAS.i(7) = putr(std::vector<Real>(5, 0.0));
-  rr(KDXR_RDWORK.i(86), 3) = 1.25;
+  rr(KDXR_RDWORK.i(rdwork::RL), 3) = 1.25;
   vectors();
   serve({6, 10});
-  const Real fl1 = rr(KDXR_RDWORK.i(86), 1);
+  const Real fl1 = rr(KDXR_RDWORK.i(rdwork::RL), 1);
   EXPECT_NEAR(KDXR_KDXRC4.r(kdxrc4::D), rv(11, 1) + (fl1 - 1.0) * rv(10, 1), 1e-12);
   EXPECT_NEAR(KDXR_KDXRC4.r(kdxrc4::L1), rv(10, 1), 1e-12);
-  const Real fl3 = rr(KDXR_RDWORK.i(86), 3);
+  const Real fl3 = rr(KDXR_RDWORK.i(rdwork::RL), 3);
   EXPECT_NEAR(rr(KDXR_RDIBAS.i(7), 3), (fl3 - 1.0) * rv(10, 3), 1e-12);
 }
 

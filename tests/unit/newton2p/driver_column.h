@@ -63,14 +63,15 @@ class NewtonDriverColumn {
     Int* idx = &iv[static_cast<size_t>(KDXR_RDINDX.i(rdindx::COMPS) - 1)];
     UDL03K(nstg, ncc, nmati, c4, nvary, nspec, nullptr, blockid_, i20, sec(12), wr(KDXR_RDWRK2.i(38)),
            wr(KDXR_RDWRK2.i(37)), wi(KDXR_RDWRK2.i(35)), wi(KDXR_RDWRK2.i(36)), sec(9), sec(8), sec(91), sec(10),
-           sec(11), nullptr, wi(KDXR_RDWORK.i(6)), wr(KDXR_RDWORK.i(1)), wr(KDXR_RDWORK.i(2)), wr(KDXR_RDWORK.i(86)),
-           wr(KDXR_WUDL03.i(wudl03::PV)), wr(KDXR_WUDL03.i(wudl03::S3)), wr(KDXR_RDWORK.i(7)), idx,
-           wr(KDXR_RDWORK.i(91)), wr(KDXR_RDWORK.i(22)), nullptr, sec(13), sec(16), nullptr, wr(KDXR_RDWORK.i(4)),
-           wr(KDXR_RDWORK.i(5)), wr(KDXR_RDWORK.i(3)), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           sec(11), nullptr, wi(KDXR_RDWORK.i(rdwork::NOFEED)), wr(KDXR_RDWORK.i(rdwork::FTOT)),
+           wr(KDXR_RDWORK.i(rdwork::HFEED)), wr(KDXR_RDWORK.i(rdwork::RL)), wr(KDXR_WUDL03.i(wudl03::PV)),
+           wr(KDXR_WUDL03.i(wudl03::S3)), wr(KDXR_RDWORK.i(rdwork::TREF)), idx, wr(KDXR_RDWORK.i(rdwork::FCOMP)),
+           wr(KDXR_RDWORK.i(rdwork::WDEP)), nullptr, sec(13), sec(16), nullptr, wr(KDXR_RDWORK.i(rdwork::FEEDF)),
+           wr(KDXR_RDWORK.i(rdwork::ZFEED)), wr(KDXR_RDWORK.i(rdwork::FEED_COMP)), nullptr, nullptr, nullptr, nullptr,
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv,
-           iv.data(), lrealv, rv.data(), nullptr, nullptr, ip, rp);
+           nullptr, nullptr, nullptr, nullptr, nullptr, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, lintv, iv.data(), lrealv, rv.data(), nullptr, nullptr, ip, rp);
     return UU_KDXRC1.i(uurc1::STATUS);
   }
 
@@ -87,7 +88,7 @@ class NewtonDriverColumn {
   Real& q(Int j) { return sec(12)[j - 1]; }
   Real& x(Int i, Int j) { return sec(13)[(j - 1) * nc + i - 1]; }
   Real& y(Int i, Int j) { return sec(16)[(j - 1) * nc + i - 1]; }
-  Real& rl(Int j) { return wr(KDXR_RDWORK.i(86))[j - 1]; }
+  Real& rl(Int j) { return wr(KDXR_RDWORK.i(rdwork::RL))[j - 1]; }
   Real feed_enthalpy() const { return hfeed_; }
 
   std::string transcript() const { return kdx::test::transcript(); }
@@ -237,13 +238,16 @@ class NewtonDriverColumn {
     UU_KDXC15.i(1) = puti(1, s.feed_stage), UU_KDXC15.i(2) = puti(1, s.feed_stage);
     UU_KDXC15.i(3) = putr(1, 0.0), UU_KDXC15.i(4) = putr(1), UU_KDXC15.i(8) = putr(nc);
     UU_KDXC15.i(5) = putr(1), UU_KDXC15.i(6) = putr(1), UU_KDXC15.i(7) = putr(nc);
-    KDXR_RDWORK.i(6) = puti(n, 1);  // every stage without feed terms but the feed stage
-    wi(KDXR_RDWORK.i(6))[s.feed_stage - 1] = 0;
-    KDXR_RDWORK.i(87) = puti(1), KDXR_RDWORK.i(57) = puti(n), KDXR_RDWORK.i(79) = puti(2), KDXR_RDWORK.i(80) = puti(2);
-    wi(KDXR_RDWORK.i(79))[0] = 1, wi(KDXR_RDWORK.i(79))[1] = n;
-    for (int w : {1, 2, 7, 22, 53, 86, 88, 89}) KDXR_RDWORK.i(w) = putr(n);
-    for (int w : {3, 4, 5, 91}) KDXR_RDWORK.i(w) = putr(nc * n);
-    KDXR_RDWORK.i(101) = putr(1, s.feed);
+    KDXR_RDWORK.i(rdwork::NOFEED) = puti(n, 1);  // every stage without feed terms but the feed stage
+    wi(KDXR_RDWORK.i(rdwork::NOFEED))[s.feed_stage - 1] = 0;
+    KDXR_RDWORK.i(rdwork::LFDSPL) = puti(1), KDXR_RDWORK.i(rdwork::RX_STATUS) = puti(n),
+    KDXR_RDWORK.i(rdwork::PROD_STAGE) = puti(2), KDXR_RDWORK.i(rdwork::PROD_KIND) = puti(2);
+    wi(KDXR_RDWORK.i(rdwork::PROD_STAGE))[0] = 1, wi(KDXR_RDWORK.i(rdwork::PROD_STAGE))[1] = n;
+    for (int w : {rdwork::FTOT, rdwork::HFEED, rdwork::TREF, rdwork::WDEP, rdwork::E1, rdwork::RL, rdwork::FEED_H,
+                  rdwork::FEED_P})
+      KDXR_RDWORK.i(w) = putr(n);
+    for (int w : {rdwork::FEED_COMP, rdwork::FEEDF, rdwork::ZFEED, rdwork::FCOMP}) KDXR_RDWORK.i(w) = putr(nc * n);
+    KDXR_RDWORK.i(rdwork::FEED_FB) = putr(1, s.feed);
     KDXR_RDIBAS.i(5) = puti(n), KDXR_RDIBAS.i(6) = puti(n), KDXR_RDIBAS.i(7) = putr(n), KDXR_RDIBAS.i(8) = putr(n);
     // The run driver's side-draw and feed-stage lists.
     KDXR_RDWRK2.i(35) = puti(n), KDXR_RDWRK2.i(36) = puti(n), KDXR_RDWRK2.i(37) = putr(n);
@@ -264,7 +268,7 @@ class NewtonDriverColumn {
           for (size_t i = 0; i < xl.size(); ++i) k[i] = std::exp(lp[i] - vp[i]);
           return k;
         });
-    Real* tref = wr(KDXR_RDWORK.i(7));
+    Real* tref = wr(KDXR_RDWORK.i(rdwork::TREF));
     for (Int j = 1; j <= n; ++j) {
       const size_t k = static_cast<size_t>(j - 1);
       t(j) = tref[j - 1] = st.t[k];
@@ -283,12 +287,12 @@ class NewtonDriverColumn {
     // its components in the stage's feed row.
     hfeed_ = s.feed * h(props::Phase::Liquid, bubble(s.z), s.z);
     const Int fs = s.feed_stage;
-    wr(KDXR_RDWORK.i(1))[fs - 1] = s.feed;
-    wr(KDXR_RDWORK.i(2))[fs - 1] = hfeed_;
+    wr(KDXR_RDWORK.i(rdwork::FTOT))[fs - 1] = s.feed;
+    wr(KDXR_RDWORK.i(rdwork::HFEED))[fs - 1] = hfeed_;
     for (Int i = 1; i <= nc; ++i) {
-      wr(KDXR_RDWORK.i(3))[i - 1] = s.feed * s.z[static_cast<size_t>(i - 1)];
+      wr(KDXR_RDWORK.i(rdwork::FEED_COMP))[i - 1] = s.feed * s.z[static_cast<size_t>(i - 1)];
       wr(UU_KDXC15.i(7))[i - 1] = wr(UU_KDXC15.i(8))[i - 1] = s.z[static_cast<size_t>(i - 1)];
-      wr(KDXR_RDWORK.i(91))[i - 1] = s.feed * s.z[static_cast<size_t>(i - 1)];
+      wr(KDXR_RDWORK.i(rdwork::FCOMP))[i - 1] = s.feed * s.z[static_cast<size_t>(i - 1)];
     }
     wr(UU_KDXC15.i(5))[0] = wr(UU_KDXC15.i(6))[0] = hfeed_ / s.feed;
     KDXR_KDXRC5.r(kdxrc5::HTOT) = hfeed_;
@@ -307,7 +311,7 @@ class NewtonDriverColumn {
     KDXR_RDWRK2.i(44) = putr(nv);
     const Int len = 4 * nz + 4 * nv + 1024;
     KDXR_RDREA3.i(3) = len;
-    KDXR_RDWORK.i(60) = putr(len);
+    KDXR_RDWORK.i(rdwork::SOLVER_WORK) = putr(len);
     UU_KDXRC1.i(uurc1::ISCRATCH) = puti(8 * items * (nc + 2) + 4096);
     UU_KDXRC1.i(uurc1::SCRATCH) = next_;
     EXPECT_LT(next_ + 32 * items * (nc + 2) + 16384, room_);

@@ -30,8 +30,8 @@ struct Areas {
     NewtonColumn& c = e.c;
     iv = c.iv, rv = c.rv;
     KDXR_RDREAC.i(rdreac::STAGE_SET) = put(iw, c.rxset), KDXR_RDREAC.i(rdreac::COMP_PHASE) = put(iw, c.code);
-    UU_KDXC15.i(1) = put(iw, c.fs1), UU_KDXC15.i(2) = put(iw, c.fs2), KDXR_RDWORK.i(87) = put(iw, c.fflash);
-    KDXR_RDWORK.i(6) = put(iw, c.excl), KDXR_RDWORK.i(95) = put(iw, c.hbal);
+    UU_KDXC15.i(1) = put(iw, c.fs1), UU_KDXC15.i(2) = put(iw, c.fs2), KDXR_RDWORK.i(rdwork::LFDSPL) = put(iw, c.fflash);
+    KDXR_RDWORK.i(rdwork::NOFEED) = put(iw, c.excl), KDXR_RDWORK.i(rdwork::HEAT_BAL) = put(iw, c.hbal);
     KDXR_RDREAC.i(rdreac::FF_COUNTS) = put(iw, c.ffcount), KDXR_RDREAC.i(rdreac::FF_CODES) = put(iw, c.ffcode);
     KDXR_RDIBAS.i(5) = put(iw, e.lbasis), KDXR_RDIBAS.i(6) = put(iw, e.vbasis);
     KDXR_RDINDX.i(48) = put(iv, c.duty), KDXR_RDINDX.i(49) = put(iv, c.lsd), KDXR_RDINDX.i(50) = put(iv, c.vsd);
@@ -42,22 +42,24 @@ struct Areas {
     KDXR_RDINDX.i(rdindx::L) = put(rv, e.Lt), KDXR_RDINDX.i(rdindx::V) = put(rv, e.Vt),
     KDXR_RDINDX.i(rdindx::Q) = put(rv, e.Q);
     KDXR_RDINDX.i(rdindx::X) = put(rv, e.x), KDXR_RDINDX.i(rdindx::Y) = put(rv, e.y);
-    KDXR_RDSLV2.i(29) = put(rw, e.Ls), KDXR_RDSLV2.i(30) = put(rw, e.Vs), KDXR_RDWORK.i(86) = put(rw, e.fL);
-    KDXR_WUDL03.i(wudl03::PV) = put(rw, e.fV), KDXR_RDWORK.i(2) = put(rw, e.Hf),
+    KDXR_RDSLV2.i(29) = put(rw, e.Ls), KDXR_RDSLV2.i(30) = put(rw, e.Vs), KDXR_RDWORK.i(rdwork::RL) = put(rw, e.fL);
+    KDXR_WUDL03.i(wudl03::PV) = put(rw, e.fV), KDXR_RDWORK.i(rdwork::HFEED) = put(rw, e.Hf),
     KDXR_WUDL03.i(wudl03::LC) = put(rw, e.l);
     KDXR_WUDL03.i(wudl03::VC) = put(rw, e.v), KDXR_WUDL03.i(wudl03::ALPHAG) = put(rw, e.K),
     KDXR_WUDL03.i(94) = put(rw, e.KV);
     KDXR_RDSLV2.i(4) = put(rw, e.hL), KDXR_RDSLV2.i(7) = put(rw, e.hV), KDXR_RDSLV2.i(10) = put(rw, e.hS);
-    KDXR_RDWORK.i(3) = put(rw, e.Ff), KDXR_RDIBAS.i(7) = put(rw, e.lrate), KDXR_RDIBAS.i(8) = put(rw, e.vrate);
+    KDXR_RDWORK.i(rdwork::FEED_COMP) = put(rw, e.Ff), KDXR_RDIBAS.i(7) = put(rw, e.lrate),
+    KDXR_RDIBAS.i(8) = put(rw, e.vrate);
     // Feeds, the ratio-to-feed lists and the design specifications.
-    KDXR_RDWORK.i(4) = put(rw, e.F), KDXR_RDSLV2.i(23) = put(rw, e.phi), KDXR_RDWORK.i(5) = put(rw, e.zf);
+    KDXR_RDWORK.i(rdwork::FEEDF) = put(rw, e.F), KDXR_RDSLV2.i(23) = put(rw, e.phi),
+    KDXR_RDWORK.i(rdwork::ZFEED) = put(rw, e.zf);
     KDXR_RDWRK2.i(73) = put(iw, c.rfeeds), KDXR_RDWRK2.i(74) = put(iw, c.rcomps);
     KDXR_RDINDX.i(1) = put(iv, c.dstype), KDXR_RDINDX.i(5) = put(iv, c.dsph), KDXR_RDINDX.i(6) = put(iv, c.dsbasis);
     KDXR_RDINDX.i(19) = put(iv, c.dsph2), KDXR_RDINDX.i(55) = put(iv, c.dsvar), KDXR_RDINDX.i(109) = put(iv, c.dsact);
     KDXR_RDINDX.i(2) = put(rv, e.dst);
-    KDXR_RDWORK.i(66) = put(iw, c.dsstage), KDXR_RDWORK.i(67) = put(iw, c.dsnstr);
-    KDXR_RDWORK.i(68) = put(iw, c.dstab1), KDXR_RDWORK.i(69) = put(iw, c.dstab2);
-    KDXR_RDWORK.i(53) = put(rw, e.E), UU_KDXC15.i(3) = put(rw, c.fvf);
+    KDXR_RDWORK.i(rdwork::DSSTAG) = put(iw, c.dsstage), KDXR_RDWORK.i(rdwork::DSCOMP) = put(iw, c.dsnstr);
+    KDXR_RDWORK.i(rdwork::DSPROD) = put(iw, c.dstab1), KDXR_RDWORK.i(rdwork::DSBREF) = put(iw, c.dstab2);
+    KDXR_RDWORK.i(rdwork::E1) = put(rw, e.E), UU_KDXC15.i(3) = put(rw, c.fvf);
     // The utility exchangers.
     KDXR_RDCOOL.i(1) = put(iw, e.ucode), KDXR_RDCOOL.i(2) = put(iw, e.uopt);
     KDXR_RDCOOL.i(3) = put(rw, e.ufu), KDXR_RDCOOL.i(4) = put(rw, e.uhin);

@@ -13,6 +13,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton3p/rd3sln.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/column3.h"
 #include "src/shared/block_status.h"
@@ -194,7 +195,7 @@ TEST_F(Rd3slnRepair, TheFreeWaterEfficienciesAreTheColumnsComponentsOnly) {
   DMS_WORK.i(dmsw::RAREA) = DMS_WORK.i(dmsw::IAREA) = off;
   Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (off - 1));
   for (Int k = 0; k < len; ++k) rw[k] = k < 6 ? 0.5 + 0.1 * Real(k) : k < 12 ? -3.0 : -7.0;
-  KDXR_RDWORK.i(53) = 1, KDXR_RDWORK.i(54) = 7;
+  KDXR_RDWORK.i(rdwork::E1) = 1, KDXR_RDWORK.i(rdwork::E2) = 7;
   DMS_NCOMP.i(dmsw::NCOMP) = 4;
   UU_KDXC12.set(uufw::FWON, true), UU_KDXEFF.set(3, true);
   rd3::copy_free_water_efficiencies(2, 3);

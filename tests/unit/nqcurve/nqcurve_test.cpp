@@ -13,6 +13,7 @@
 #include "src/records/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 using namespace kdx;
@@ -88,8 +89,8 @@ struct NqRemap : ::testing::Test {
     place(UU_KDXC15.i(2), 2);
     for (int w : {35, 36, 37, 38, 94, 95}) place(KDXR_RDWRK2.i(w), kN + 2);
     for (int w : {5, 6, 7, 8}) place(KDXR_RDIBAS.i(w), kN + 2);
-    place(KDXR_RDWORK.i(6), kN + 2);
-    place(KDXR_RDWORK.i(79), 3);
+    place(KDXR_RDWORK.i(rdwork::NOFEED), kN + 2);
+    place(KDXR_RDWORK.i(rdwork::PROD_STAGE), 3);
     iw(UU_KDXC15.i(1), 1) = 8, iw(UU_KDXC15.i(1), 2) = 12;
     // The side draw on stage 15 carries its flow and flag there.
     iw(KDXR_RDWRK2.i(36), 15) = -1;
@@ -115,13 +116,13 @@ TEST_F(NqRemap, ProductStagesStayOnTheColumn) {
   iw(KDXR_RDWRK2.i(36), 15) = 7;
   remap(12);
   EXPECT_EQ(TPSR_RD3X1.i(rd3x1::NSTG), 12);
-  EXPECT_EQ(iw(KDXR_RDWORK.i(79), 1), 1);
-  EXPECT_EQ(iw(KDXR_RDWORK.i(79), 2), 12);
-  EXPECT_EQ(iw(KDXR_RDWORK.i(79), 3), 12);
+  EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 1), 1);
+  EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 2), 12);
+  EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 3), 12);
   EXPECT_EQ(iw(KDXR_RDWRK2.i(36), 15), 7);
   // Where the column still has the stage, the product keeps it.
   remap(16);
-  EXPECT_EQ(iw(KDXR_RDWORK.i(79), 2), 15);
+  EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 2), 15);
   EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(37), 15), 0.01);
 }
 
@@ -130,14 +131,14 @@ TEST_F(NqRemap, ProportionalItemsFollowTheMap) {
   save();
   remap(11);
   // Twenty stages onto eleven: map(k) = trunc((k - 1) * 9 / 18 + 1.5).
-  EXPECT_EQ(iw(KDXR_RDWORK.i(79), 2), 8);
+  EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 2), 8);
   EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(37), 8), 0.01);
   EXPECT_EQ(iw(UU_KDXC15.i(1), 1), 5);
   EXPECT_EQ(iw(UU_KDXC15.i(1), 2), 7);
-  for (Int j = 1; j <= 11; ++j) EXPECT_EQ(iw(KDXR_RDWORK.i(6), j), j == 5 || j == 7 ? 0 : -1) << j;
+  for (Int j = 1; j <= 11; ++j) EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::NOFEED), j), j == 5 || j == 7 ? 0 : -1) << j;
   // Back to the block's own count: every stage where it was.
   remap(kN);
-  EXPECT_EQ(iw(KDXR_RDWORK.i(79), 2), 15);
+  EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 2), 15);
   EXPECT_EQ(iw(UU_KDXC15.i(1), 1), 8);
   EXPECT_EQ(iw(UU_KDXC15.i(1), 2), 12);
 }
@@ -149,19 +150,20 @@ TEST_F(NqRemap, LiquidSplitsFollowTheMap) {
   TPSR_RD3X1.i(rd3x1::NDEC) = 1;
   TPSR_RD3X1.i(rd3x1::NENTRY) = kN + 1;
   KDXR_RDREA1.i(words::LNEW3P) = -1;
-  KDXR_RDWORK.i(76) = 400, KDXR_WUDL03.i(kdx::wudl03::BETA1) = 400, KDXR_RDWRK2.i(140) = 430;
-  for (Int s = 1; s <= kN; ++s) iw(KDXR_RDWORK.i(76), s) = s, rw(KDXR_WUDL03.i(kdx::wudl03::BETA1), s) = 0.01 * Real(s);
-  iw(KDXR_RDWORK.i(76), kN + 1) = 99;
+  KDXR_RDWORK.i(rdwork::LLTEST) = 400, KDXR_WUDL03.i(kdx::wudl03::BETA1) = 400, KDXR_RDWRK2.i(140) = 430;
+  for (Int s = 1; s <= kN; ++s)
+    iw(KDXR_RDWORK.i(rdwork::LLTEST), s) = s, rw(KDXR_WUDL03.i(kdx::wudl03::BETA1), s) = 0.01 * Real(s);
+  iw(KDXR_RDWORK.i(rdwork::LLTEST), kN + 1) = 99;
   save();
   remap(11);
   // Twenty stages onto eleven: new stage m (2..10) takes old stage 2m - 2, the bottom the bottom.
   for (Int m = 1; m <= 11; ++m) {
     const Int s = m == 1 ? 1 : m == 11 ? kN : 2 * m - 2;
-    EXPECT_EQ(iw(KDXR_RDWORK.i(76), m), s) << m;
+    EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::LLTEST), m), s) << m;
     EXPECT_DOUBLE_EQ(rw(KDXR_WUDL03.i(kdx::wudl03::BETA1), m), 0.01 * Real(s)) << m;
     EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(140), m), 1.0 - 0.01 * Real(s)) << m;
   }
-  EXPECT_EQ(iw(KDXR_RDWORK.i(76), 12), 99);
+  EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::LLTEST), 12), 99);
 }
 
 // A three-phase Newton column's stream lists are rebuilt for the new stage count: twenty stages
@@ -173,8 +175,13 @@ TEST_F(NqRemap, NewtonStreamListsFollowTheStageCount) {
   wk1.resize(4200), wk2.resize(4200);
   Int at = 600;
   auto place = [&](Int& word, Int n) { word = at, at += n; };
-  for (int w : {30, 33, 36, 39, 43, 47}) place(KDXR_RDWORK.i(w), kN + 2);  // list starts
-  for (int w : {31, 32, 34, 35, 37, 38, 40, 42, 44, 46, 48, 50, 51, 52, 26, 28}) place(KDXR_RDWORK.i(w), 200);
+  for (int w : {rdwork::IN1_START, rdwork::IN2_START, rdwork::INV_START, rdwork::OUT1_START, rdwork::OUT2_START,
+                rdwork::OUTV_START})
+    place(KDXR_RDWORK.i(w), kN + 2);  // list starts
+  for (int w : {rdwork::IN1_FROM, rdwork::IN1_ENTRY, rdwork::IN2_FROM, rdwork::IN2_ENTRY, rdwork::INV_FROM,
+                rdwork::INV_ENTRY, rdwork::OUT1_TO, rdwork::OUT1_GIVEN, rdwork::OUT2_TO, rdwork::OUT2_GIVEN,
+                rdwork::OUTV_TO, rdwork::OUTV_GIVEN, rdwork::W1, rdwork::W2, rdwork::SD1_BASIS, rdwork::SD2_BASIS})
+    place(KDXR_RDWORK.i(w), 200);
   place(KDXR_WUDL03.i(1), kN + 2);
   place(KDXR_WUDL03.i(63), kN + 2);
   place(UU_KDXRC1.i(uurc1::ISCRATCH), 100);
@@ -186,8 +193,8 @@ TEST_F(NqRemap, NewtonStreamListsFollowTheStageCount) {
   for (int w : {35, 36, 37, 41, 47, 66, 104}) KDXR_RDINDX.i(w) = 390;
   save();
   remap(11);
-  const Int* start = &iw(KDXR_RDWORK.i(39), 1);
-  const Int* node = &iw(KDXR_RDWORK.i(40), 1);
+  const Int* start = &iw(KDXR_RDWORK.i(rdwork::OUT1_START), 1);
+  const Int* node = &iw(KDXR_RDWORK.i(rdwork::OUT1_TO), 1);
   auto liquid_to = [&](Int n) {
     std::vector<Int> v;
     for (Int e = start[n - 1]; e < start[n]; ++e) v.push_back(node[e - 1]);
@@ -195,7 +202,7 @@ TEST_F(NqRemap, NewtonStreamListsFollowTheStageCount) {
   };
   EXPECT_EQ(liquid_to(10), (std::vector<Int>{0, 11}));
   EXPECT_EQ(liquid_to(11), (std::vector<Int>{0}));
-  EXPECT_DOUBLE_EQ(rw(KDXR_RDWORK.i(42), start[10]), 1.0);
+  EXPECT_DOUBLE_EQ(rw(KDXR_RDWORK.i(rdwork::OUT1_GIVEN), start[10]), 1.0);
   EXPECT_EQ(KDXR_RDR3X6.i(3), 11);
 }
 

@@ -34,7 +34,7 @@ TEST_F(ReactionArrays, EachArgumentAtItsWordsOffsetInItsArea) {
   KDXR_RDREAC.i(rdreac::KEQ_COEF) = 11;
   KDXR_RDWRK2.i(9) = 13;
   KDXR_RDREAC.i(rdreac::COMP_PHASE) = 17;
-  KDXR_RDWORK.i(76) = 19;
+  KDXR_RDWORK.i(rdwork::LLTEST) = 19;
   KDXR_RDWRK2.i(19) = 23;
   KDXR_RDWRK2.i(53) = 29;
   UU_KDXRC1.i(uurc1::ISCRATCH) = 31;

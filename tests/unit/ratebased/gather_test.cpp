@@ -41,7 +41,7 @@ TEST_F(GatherState, EveryUnknownHasItsOwnPlace) {
   // Profiles: one area of 100 words per VT_VTIDX1 word; stage pressures and vapour fractions.
   for (int w = 1; w <= 57; ++w) VT_VTIDX1.i(w) = 100 * w;
   KDXR_RDINDX.i(rdindx::P) = 5800, KDXR_RDINDX.i(106) = 5900;
-  KDXR_RDWORK.i(41) = 1, KDXR_RDWORK.i(49) = 100;
+  KDXR_RDWORK.i(rdwork::OUT1_FRAC) = 1, KDXR_RDWORK.i(rdwork::OUTV_FRAC) = 100;
   // The data-store lists.
   Int len = 1200, handle = 0, off = 0;
   DMS_ALLOCR(&len, &handle, &off);

@@ -71,8 +71,9 @@ class RateBasedResiduals : public RateBasedMixture {
     KDXR_RDINDX.i(rdindx::COMPS) = 1, KDXR_RDINDX.i(rdindx::PROPREC) = 11;
     for (Int i = 1; i <= kRsNc; ++i) b.intv[size_t(i - 1)] = i;
     // Work areas: split fractions, enthalpies, the feed.
-    KDXR_RDWORK.i(41) = 1, KDXR_RDWORK.i(49) = 21, KDXR_RDWORK.i(23) = 41, KDXR_RDWORK.i(25) = 61;
-    KDXR_RDWORK.i(101) = 81, KDXR_RDWORK.i(4) = 81, VTF_VTFWRK.i(8) = 85;
+    KDXR_RDWORK.i(rdwork::OUT1_FRAC) = 1, KDXR_RDWORK.i(rdwork::OUTV_FRAC) = 21, KDXR_RDWORK.i(rdwork::HL1) = 41,
+    KDXR_RDWORK.i(rdwork::HV) = 61;
+    KDXR_RDWORK.i(rdwork::FEED_FB) = 81, KDXR_RDWORK.i(rdwork::FEEDF) = 81, VTF_VTFWRK.i(8) = 85;
     UU_KDXC15.i(3) = 91, UU_KDXC15.i(5) = 95, UU_KDXC15.i(6) = 99, UU_KDXC15.i(7) = 103, UU_KDXC15.i(8) = 113;
     DU_RDREA4.r(3) = kRsSf, DU_RDREA4.r(4) = kRsH, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
     for (int k = 1; k <= 9; ++k) VTF_VTSCAL.r(k) = 1.0;
@@ -455,7 +456,7 @@ class RateBasedJacobian : public RateBasedResiduals {
     if (!on) return;
     for (Int w = 51; w <= 85; ++w) b.realv[size_t(w - 1)] = DMS_RGLOB.r(dmsw::RMISS);
     b.realv[168 - 1] = DMS_RGLOB.r(dmsw::RMISS);
-    KDXR_RDWORK.i(5) = 103;  // the feed's mole fractions
+    KDXR_RDWORK.i(rdwork::ZFEED) = 103;  // the feed's mole fractions
     KDXR_RDRMOL.r(10) = 345.0;
     DU_RDREA4.r(17) = 2.0;  // the boil-up ratio's scale
   }
@@ -582,8 +583,8 @@ class RateBasedJacobian : public RateBasedResiduals {
     KDXR_RDREAC.i(rdreac::RX_TYPE) = 361, b.iwork[360] = 2;
     KDXR_RDREAC.i(rdreac::STOICH) = 801, b.rwork[800] = -1.0, b.rwork[801] = 1.0, b.rwork[802] = 0.0;
     KDXR_RDREAC.i(rdreac::KEQ_COEF) = 811, b.rwork[810] = -1.0, b.rwork[811] = 700.0, b.rwork[812] = b.rwork[813] = 0.0;
-    KDXR_RDREAC.i(rdreac::POWER_EXP) = 0, KDXR_RDWORK.i(57) = 0;
-    if (product) KDXR_RDWORK.i(57) = 371, b.iwork[370] = b.iwork[371] = 2;
+    KDXR_RDREAC.i(rdreac::POWER_EXP) = 0, KDXR_RDWORK.i(rdwork::RX_STATUS) = 0;
+    if (product) KDXR_RDWORK.i(rdwork::RX_STATUS) = 371, b.iwork[370] = b.iwork[371] = 2;
     DU_RDREA4.r(2) = 1.0;
     Int len = 8, h = 0, off = 0;
     DMS_ALLOCM(&len, &h, &off);
@@ -1172,12 +1173,14 @@ TEST_F(RateBasedResiduals, DesignSpecificationRowIsItsResidual) {
     KDXR_RDWORK.i(w) = at;
     for (size_t k = 0; k < v.size(); ++k) b.iwork[size_t(at - 1) + k] = v[k];
   };
-  list(39, 101, col.ls.lsd), list(40, 111, col.ls.lsddest), list(47, 121, col.ls.vsd), list(48, 131, col.ls.vsddest);
+  list(rdwork::OUT1_START, 101, col.ls.lsd), list(rdwork::OUT1_TO, 111, col.ls.lsddest),
+      list(rdwork::OUTV_START, 121, col.ls.vsd), list(rdwork::OUTV_TO, 131, col.ls.vsddest);
   KDXR_WUDL03.i(63) = 141;
   // One MOLE-FRAC specification of component 1 in the stage-1 liquid product, over all three.
   std::vector<Int> comp(size_t(cols), 0), str(size_t(cols), 0), base(size_t(cols), 0), prop(15, 0);
   comp[0] = 1, comp[1] = 1, str[0] = 1, str[1] = 0, base[0] = 3, base[3] = 1, base[6] = 2, base[9] = 3;
-  list(66, 151, {mi}), list(67, 161, comp), list(68, 181, str), list(69, 201, base), list(70, 221, prop);
+  list(rdwork::DSSTAG, 151, {mi}), list(rdwork::DSCOMP, 161, comp), list(rdwork::DSPROD, 181, str),
+      list(rdwork::DSBREF, 201, base), list(rdwork::DSPROP, 221, prop);
   const Real target = 0.4;
   const auto in = [&](int w, Int at, Int v) { KDXR_RDINDX.i(w) = at, b.intv[size_t(at - 1)] = v; };
   in(1, 4601, 19), in(5, 4611, 0), in(6, 4621, 2), in(19, 4631, 0), in(29, 4641, 0), in(55, 4651, 1);

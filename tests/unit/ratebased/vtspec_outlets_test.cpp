@@ -133,7 +133,7 @@ class OutletRows : public test::RateBasedMixture {
     KDXR_RDQSTM.i(words::NQIN) = 2, KDXR_RDQSTM.i(words::NQOUT) = 1;
     DU_RDREA4.r(3) = 0.5, DU_RDREA4.r(4) = 1.0e7, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
     DU_RDREA4.r(18) = 0.05;
-    KDXR_RDWORK.i(79) = 1, KDXR_RDWORK.i(80) = 11, KDXR_WUDL03.i(63) = 21;
+    KDXR_RDWORK.i(rdwork::PROD_STAGE) = 1, KDXR_RDWORK.i(rdwork::PROD_KIND) = 11, KDXR_WUDL03.i(63) = 21;
   }
 };
 

@@ -35,8 +35,8 @@ struct SetupEfficiencies : test::SetupBlock {
     TPSR_RD3X1.i(rd3x1::NC) = kComps;
     TPSR_RD3X1.i(rd3x1::NSTG) = kStages;
     TPSR_RD3X1.i(rd3x1::NENTRY) = kEfficienciesNodes;
-    KDXR_RDWORK.i(53) = kTable;
-    KDXR_RDWORK.i(54) = kTable2;
+    KDXR_RDWORK.i(rdwork::E1) = kTable;
+    KDXR_RDWORK.i(rdwork::E2) = kTable2;
     for (auto& w : a2) w.r = -7.0;  // what an earlier column left
     c.nstg = kStages;
     c.ncc = kComps;

@@ -32,7 +32,7 @@ struct EndChecks : test::SetupBlock {
     KDXR_RDIBAS.i(5) = 21;
     KDXR_RDIBAS.i(6) = 31;
     KDXR_RDWRK2.i(38) = 1;
-    KDXR_RDWORK.i(86) = 11;
+    KDXR_RDWORK.i(rdwork::RL) = 11;
     KDXR_WUDL03.i(kdx::wudl03::PV) = 21;
     KDXR_RDINDX.i(kdx::rdindx::V) = 1000;
     KDXR_RDINDX.i(kdx::rdindx::COMPS) = 1500;
@@ -147,8 +147,8 @@ struct EndFlows : EndChecks {
     EndChecks::SetUp();
     KDXR_RDINDX.i(kdx::rdindx::L) = 1100;
     KDXR_RDWRK2.i(37) = 41;
-    KDXR_RDWORK.i(1) = 61;
-    KDXR_RDWORK.i(6) = 41;
+    KDXR_RDWORK.i(rdwork::FTOT) = 61;
+    KDXR_RDWORK.i(rdwork::NOFEED) = 41;
     KDXR_KDXRC8.set(2, true);
     TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = 0;
     UU_KDXRC1.i(kdx::uurc1::CLASS) = 1;
@@ -217,7 +217,7 @@ TEST_F(EndFlows, ZeroBottomsBecomesASmallFlow) {
 // Left open, the K-value word is 2; hydrogen above 2 % of the vapour distillate makes it 1.
 TEST_F(EndFlows, KValueWordFromHydrogen) {
   UU_KDXRC2.i(10) = IM;
-  KDXR_RDWORK.i(91) = 101;
+  KDXR_RDWORK.i(rdwork::FCOMP) = 101;
   KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 1.0;
   KDXR_KDXRC4.r(kdx::kdxrc4::D) = 10.0;
   a2[101 - 1].r = 0.1;

@@ -59,20 +59,20 @@ struct FeedPass : test::SetupBlock {
     DMS_ALLOCR(&len, &h, &off);
     DMS_STWKWK.i(kdx::stwk::IAREA) = off;
     // Real work arrays.
-    KDXR_RDWORK.i(1) = 1;     // F(j)
-    KDXR_RDWORK.i(2) = 21;    // H(j)
-    KDXR_RDWORK.i(3) = 41;    // component feeds of the feed stages
-    KDXR_RDWORK.i(4) = 81;    // feed flows
-    KDXR_RDWORK.i(5) = 91;    // feed mole fractions
-    KDXR_RDWORK.i(101) = 121;
-    KDXR_RDWORK.i(91) = 131;  // composite feed
+    KDXR_RDWORK.i(rdwork::FTOT) = 1;     // F(j)
+    KDXR_RDWORK.i(rdwork::HFEED) = 21;    // H(j)
+    KDXR_RDWORK.i(rdwork::FEED_COMP) = 41;    // component feeds of the feed stages
+    KDXR_RDWORK.i(rdwork::FEEDF) = 81;    // feed flows
+    KDXR_RDWORK.i(rdwork::ZFEED) = 91;    // feed mole fractions
+    KDXR_RDWORK.i(rdwork::FEED_FB) = 121;
+    KDXR_RDWORK.i(rdwork::FCOMP) = 131;  // composite feed
     UU_KDXC15.i(3) = 141;
     UU_KDXC15.i(5) = 151;
     UU_KDXC15.i(6) = 161;
     UU_KDXC15.i(7) = 171;
     UU_KDXC15.i(8) = 191;
     // Integer work arrays.
-    KDXR_RDWORK.i(6) = 1;
+    KDXR_RDWORK.i(rdwork::NOFEED) = 1;
     UU_KDXC15.i(1) = 21;
     UU_KDXC15.i(2) = 31;
     KDXR_RDINDX.i(kdx::rdindx::COMPS) = 1500;

@@ -66,7 +66,7 @@ struct Udl03a : test::SetupBlock {
     auto place = [&](auto& rec, int first, int last) {
       for (int w = first; w <= last; ++w, at += 16) rec.i(w) = at;
     };
-    place(KDXR_RDWORK, 1, 101);
+    place(KDXR_RDWORK, rdwork::FTOT, 101);
     place(KDXR_WUDL03, 1, 104);
     place(KDXR_RDWRK2, 1, 140);
     place(UU_KDXC15, 1, 20);
@@ -212,7 +212,7 @@ TEST_F(Udl03a, FreeWaterLeavesTheVaryComponentListsAlone) {
   props::set_current(mix);
   DMS_NCOMP.i(kdx::dmsw::WATER) = 1;
   blkctl[15 - 1] = 1;  // free water
-  const Int at = KDXR_RDWORK.i(62);
+  const Int at = KDXR_RDWORK.i(rdwork::VARY_COMPS);
   const std::vector<Int> lists = {2, 1, 1, 2};  // two variables' lists, NCC entries each
   for (size_t k = 0; k < lists.size(); ++k) area1[size_t(at - 1) + k].i = lists[k];
   run();
@@ -249,8 +249,8 @@ TEST_F(Udl03a, StageDutiesOfTheHeatersAndHeatStreams) {
     for (Int j = 1; j <= nstg; ++j) rv[1040 + j - 2] = 7.0;  // the duties the last call left
     UU_STEXTR.i(kdx::stextr::EO) = c.eo ? 1 : 0;
     blkctl[26 - 1] = c.word26;
-    const Int* f95 = &area1[size_t(KDXR_RDWORK.i(95) - 1)].i;
-    const Int* f96 = &area1[size_t(KDXR_RDWORK.i(96) - 1)].i;
+    const Int* f95 = &area1[size_t(KDXR_RDWORK.i(rdwork::HEAT_BAL) - 1)].i;
+    const Int* f96 = &area1[size_t(KDXR_RDWORK.i(rdwork::DUTY_GIVEN) - 1)].i;
     run();
     EXPECT_EQ(rv[1041 - 1], c.q2) << c.what;
     EXPECT_EQ(rv[1042 - 1], c.q3) << c.what;

@@ -101,8 +101,8 @@ struct Outlets : ::testing::Test {
     TPSR_RD3X1.i(kdx::rd3x1::NSTG) = 10;
     TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = 10;
     TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = 2;
-    KDXR_RDWORK.i(79) = 100;
-    KDXR_RDWORK.i(80) = 120;
+    KDXR_RDWORK.i(rdwork::PROD_STAGE) = 100;
+    KDXR_RDWORK.i(rdwork::PROD_KIND) = 120;
     KDXR_WUDL03.i(63) = 140;
     for (Int s = 1; s <= 12; ++s) ds[140 + s - 2] = s;
     flag[3] = -1;

@@ -154,33 +154,36 @@ struct Udl3zrColumn : ::testing::Test {
     // Draw lists: each liquid of stages 1 and 2 to the stage below, stage 3's liquids the bottom
     // products; the vapour of stages 2 and 3 to the stage above, stage 1's the top product.
     const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-    for (int base : {39, 43}) {
+    for (int base : {rdwork::OUT1_START, rdwork::OUT2_START}) {
       iarr(KDXR_RDWORK(base), {1, 3, 5, 6}), iarr(KDXR_RDWORK(base + 1), {0, 2, 0, 3, 0});
       rarr(KDXR_RDWORK(base + 2), {0.0, 1.0, 0.0, 1.0, 1.0}), rarr(KDXR_RDWORK(base + 3), std::vector<Real>(5, miss));
     }
-    iarr(KDXR_RDWORK(47), {1, 2, 4, 6}), iarr(KDXR_RDWORK(48), {0, 0, 1, 0, 2});
-    rarr(KDXR_RDWORK(49), {1.0, 0.0, 1.0, 0.0, 1.0}), rarr(KDXR_RDWORK(50), std::vector<Real>(5, miss));
+    iarr(KDXR_RDWORK(rdwork::OUTV_START), {1, 2, 4, 6}), iarr(KDXR_RDWORK(rdwork::OUTV_TO), {0, 0, 1, 0, 2});
+    rarr(KDXR_RDWORK(rdwork::OUTV_FRAC), {1.0, 0.0, 1.0, 0.0, 1.0}),
+        rarr(KDXR_RDWORK(rdwork::OUTV_GIVEN), std::vector<Real>(5, miss));
     // Inflows: liquids from the stage above (its second entry), vapour from the stage below.
-    for (int base : {30, 33})
+    for (int base : {rdwork::IN1_START, rdwork::IN2_START})
       iarr(KDXR_RDWORK(base), {1, 1, 2, 3}), iarr(KDXR_RDWORK(base + 1), {1, 2}), iarr(KDXR_RDWORK(base + 2), {2, 4});
-    iarr(KDXR_RDWORK(36), {1, 2, 3, 3}), iarr(KDXR_RDWORK(37), {2, 3}), iarr(KDXR_RDWORK(38), {3, 5});
+    iarr(KDXR_RDWORK(rdwork::INV_START), {1, 2, 3, 3}), iarr(KDXR_RDWORK(rdwork::INV_FROM), {2, 3}),
+        iarr(KDXR_RDWORK(rdwork::INV_ENTRY), {3, 5});
     std::vector<Real> h1(k.h1, k.h1 + kZcN), h2(k.h2, k.h2 + kZcN), hv(k.hv, k.hv + kZcN);
-    rarr(KDXR_RDWORK(23), h1), rarr(KDXR_RDWORK(24), h2), rarr(KDXR_RDWORK(25), hv);
-    rarr(KDXR_RDWORK(1), std::vector<Real>(k.feed, k.feed + kZcN));
-    rarr(KDXR_RDWORK(2), std::vector<Real>(k.hfeed, k.hfeed + kZcN));
-    for (int w : {26, 28}) iarr(KDXR_RDWORK(w), off);
-    for (int w : {27, 29}) rarr(KDXR_RDWORK(w), std::vector<Real>(kZcN, 0.0));
+    rarr(KDXR_RDWORK(rdwork::HL1), h1), rarr(KDXR_RDWORK(rdwork::HL2), h2), rarr(KDXR_RDWORK(rdwork::HV), hv);
+    rarr(KDXR_RDWORK(rdwork::FTOT), std::vector<Real>(k.feed, k.feed + kZcN));
+    rarr(KDXR_RDWORK(rdwork::HFEED), std::vector<Real>(k.hfeed, k.hfeed + kZcN));
+    for (int w : {rdwork::SD1_BASIS, rdwork::SD2_BASIS}) iarr(KDXR_RDWORK(w), off);
+    for (int w : {rdwork::SD1_FLOW, rdwork::SD2_FLOW}) rarr(KDXR_RDWORK(w), std::vector<Real>(kZcN, 0.0));
     for (int w : {5, 6}) iarr(KDXR_RDIBAS(w), off);
     for (int w : {7, 8}) rarr(KDXR_RDIBAS(w), std::vector<Real>(kZcN, 0.0));
-    iarr(KDXR_RDWORK(6), off);  // no stage without its feed slot
+    iarr(KDXR_RDWORK(rdwork::NOFEED), off);  // no stage without its feed slot
     // K-values from the known compositions; vapour-liquid-1 and liquid-liquid rows everywhere.
     std::vector<Real> K1, K2, KLL;
     for (Int m = 0; m < kZcN; ++m)
       for (Int c = 0; c < kZcC; ++c)
         K1.push_back(k.y[m][c] / k.x1[m][c]), K2.push_back(k.y[m][c] / k.x2[m][c]),
             KLL.push_back(k.x2[m][c] / k.x1[m][c]);
-    rarr(KDXR_RDWORK(18), K1), rarr(KDXR_RDWORK(19), K2), rarr(KDXR_RDWORK(20), KLL);
-    rarr(KDXR_RDWORK(53), std::vector<Real>(kZcN * kZcC, 1.0)), rarr(KDXR_RDWORK(54), std::vector<Real>(kZcN * kZcC, 1.0));
+    rarr(KDXR_RDWORK(rdwork::K1), K1), rarr(KDXR_RDWORK(rdwork::K2), K2), rarr(KDXR_RDWORK(rdwork::KLL), KLL);
+    rarr(KDXR_RDWORK(rdwork::E1), std::vector<Real>(kZcN * kZcC, 1.0)),
+        rarr(KDXR_RDWORK(rdwork::E2), std::vector<Real>(kZcN * kZcC, 1.0));
     iarr(KDXR_RDWRK2(1), on), iarr(KDXR_RDWRK2(2), off), iarr(KDXR_RDWRK2(3), on), iarr(KDXR_RDWRK2(4), off);
     rarr(KDXR_RDREAC(rdreac::COMP_IN), cfeed);
     iarr(KDXR_RDREAC(rdreac::COMP_PHASE), {0, 0});
@@ -233,7 +236,7 @@ TEST_F(Udl3zrColumn, TheComponentBalanceStartGivesTheKnownCompositionsBack) {
   calls->cb3slv();
   ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << message_text();
   const RMat l1 = wmatrix(KDXR_WUDL03(57)), v = wmatrix(KDXR_WUDL03(wudl03::VC)), lt = wmatrix(KDXR_WUDL03(wudl03::LC));
-  const RMat K1 = wmatrix(KDXR_RDWORK(18));
+  const RMat K1 = wmatrix(KDXR_RDWORK(rdwork::K1));
   for (Int m = 1; m <= kZcN; ++m)
     for (Int c = 1; c <= kZcC; ++c) {
       SCOPED_TRACE("stage " + std::to_string(m) + " component " + std::to_string(c));
@@ -262,7 +265,7 @@ TEST_F(Udl3zrColumn, TheProfileTraceShowsTheColumnsProfiles) {
 // A column whose records do not place the enthalpies cannot start its energy balances: the call
 // ends with a failure that names what is missing, never a silent start.
 TEST_F(Udl3zrColumn, AColumnWithoutItsEnthalpiesStopsTheEnergyBalanceStart) {
-  KDXR_RDWORK.i(23) = 0;
+  KDXR_RDWORK.i(rdwork::HL1) = 0;
   calls->eb3slv();
   EXPECT_NE(UU_KDXRC1.i(uurc1::STATUS), 0);
   EXPECT_NE(message_text().find("EB3SLV"), std::string::npos) << message_text();
