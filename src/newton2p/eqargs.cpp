@@ -93,7 +93,7 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   a.effcount = in_list(intv, 51, ns).data(), a.effflag = in_list(intv, 52, sh.ncomp * ns).data();
   a.dstype = in_list(intv, 1, nd).data(), a.dsvar = in_list(intv, 55, nd).data(),
   a.dsact = in_list(intv, 109, nd).data();
-  a.hycode = iw(KDXR_RDWRK2, 80, ns), a.hycount = iw(KDXR_RDTPSR, 72, ns), a.hyflag = iw(KDXR_RDWRK2, 79, ns);
+  a.hycode = iw(KDXR_RDWRK2, rdwrk2::HY_KIND, ns), a.hycount = iw(KDXR_RDTPSR, 72, ns), a.hyflag = iw(KDXR_RDWRK2, rdwrk2::HY_VFLAG, ns);
   const RVec hyreal = rin(realv, 101, ns);
   a.hyreal = hyreal.size() ? hyreal.data() : nullptr;
   Lists ls = unknown_lists(sh, a, intv, realv);
@@ -103,7 +103,7 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
     Real* rwork = DMS_WORK.i(dmsw::RAREA) >= 1 ? &DMS_PLEX[DMS_WORK.i(dmsw::RAREA) - 1].r : nullptr;
     auto ip = [&](const auto& rec, int w) { return at(iwork, rec.i(w), 1).data(); };
     ls.size_reactions(ns, sh.nc, a.rxcnt, a.rxfirst, ip(KDXR_RDREAC, 9), ip(KDXR_RDREAC, 14),
-                      at(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1).data(), ip(KDXR_RDWRK2, 15), ip(KDXR_RDWRK2, 8));
+                      at(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1).data(), ip(KDXR_RDWRK2, rdwrk2::RX_SOLID), ip(KDXR_RDWRK2, rdwrk2::CONV_KEY));
   }
   ls.excl = at(iwork, KDXR_RDWORK.i(6), ns);
   ls.effn = in_list(intv, 86, sh.ncomp * ns);
@@ -118,8 +118,8 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   // The streams of equation-oriented mode: products' stages and kinds, heat streams' stages.
   ls.prodstage = at(iwork, KDXR_RDWORK.i(79), sh.nprod), ls.prodtype = at(iwork, KDXR_RDWORK.i(80), sh.nprod);
   ls.hqin = at(iwork, KDXR_RDWORK.i(93), sh.nqin), ls.hqout = at(iwork, KDXR_RDWORK.i(94), sh.nqout);
-  ls.rfeeds = at(iwork, KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
-  ls.rcomps = at(iwork, KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
+  ls.rfeeds = at(iwork, KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS), KDXR_RDR3X6.i(12));
+  ls.rcomps = at(iwork, KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS), KDXR_RDR3X6.i(13));
   // The solids follow the column components on the component list.
   if (const IVec all = in_list(intv, 7, sh.nctot); sh.nsolid > 0 && all.size() >= sh.nc + sh.nsolid)
     ls.solids = all.sub(sh.nc + 1, sh.nsolid);
@@ -145,7 +145,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.lrate = rw(KDXR_RDIBAS, 7, ns), st.vrate = rw(KDXR_RDIBAS, 8, ns);
   st.lbasis = at(iwork, KDXR_RDIBAS.i(5), ns), st.vbasis = at(iwork, KDXR_RDIBAS.i(6), ns);
   st.code = at(iwork, KDXR_RDREAC.i(rdreac::COMP_PHASE), nc);
-  if (sh.nsolid > 0) st.s = mat(rw(KDXR_RDWRK2, 14, sh.nsolid * ns), sh.nsolid, ns);
+  if (sh.nsolid > 0) st.s = mat(rw(KDXR_RDWRK2, rdwrk2::SOLID_FLOWS, sh.nsolid * ns), sh.nsolid, ns);
   // The stage's solids total is the last entry of its row of the solids profile.
   solids.assign(static_cast<size_t>(std::max<Int>(ns, 1)), 0.0);
   const Int w = KDXR_RDNSLD.i(words::NGROUPD);
@@ -192,8 +192,8 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   }
   // Conversion reactions: rows of the column's reaction sets, entries of the stages.
   if (const Int rows = UU_RDREA2.i(8), entries = UU_RDREA2.i(14); rows > 0 && entries > 0) {
-    st.cvflag = at(iwork, KDXR_RDWRK2.i(17), entries);
-    st.cvfixed = rw(KDXR_RDWRK2, 18, entries), st.cvcoef = rw(KDXR_RDWRK2, 9, 4 * rows);
+    st.cvflag = at(iwork, KDXR_RDWRK2.i(rdwrk2::CONV_FLAG), entries);
+    st.cvfixed = rw(KDXR_RDWRK2, rdwrk2::CONV_FIXED, entries), st.cvcoef = rw(KDXR_RDWRK2, rdwrk2::CONV_COEF, 4 * rows);
     st.cvext = rw(KDXR_RDSLV2, 31, entries), st.cvconv = rw(KDXR_RDSLV2, 32, entries);
   }
   // What the conversion and equilibrium reactions produce on each stage, for the results.
@@ -203,7 +203,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   // Kinetic reactions: rows of rate data, hold-ups of the stages.
   if (const Int rows = UU_RDREA2.i(8), entries = UU_RDREA2.i(13); rows > 0 && entries > 0) {
     st.kk0 = rw(KDXR_RDREAC, 16, rows), st.ktn = rw(KDXR_RDREAC, 17, rows), st.kea = rw(KDXR_RDREAC, 18, rows);
-    st.kexp = rw(KDXR_RDREAC, 19, nc * rows), st.kt0 = rw(KDXR_RDWRK2, 53, rows);
+    st.kexp = rw(KDXR_RDREAC, 19, nc * rows), st.kt0 = rw(KDXR_RDWRK2, rdwrk2::TRX, rows);
     st.khkv = at(iwork, KDXR_RDREAC.i(rdreac::HBASV), ns), st.khv = rw(KDXR_RDREAC, 21, ns),
     st.ktv = rw(KDXR_RDREAC, 22, ns);
     st.khkl = at(iwork, KDXR_RDREAC.i(rdreac::HBASL), ns), st.khl = rw(KDXR_RDREAC, 24, ns),

@@ -33,7 +33,7 @@ void rxinit_arrays(RxinitArgs& a, Word* area1, Word* area2) {
     const Int off = p.rec == 'R' ? KDXR_RDREAC.i(p.word) : p.rec == 'W' ? KDXR_RDWRK2.i(p.word) : KDXR_RDWORK.i(p.word);
     a.arrays8to37[k] = at(p.area == 1 ? area1 : area2, off);
   }
-  a.a41 = at(area2, KDXR_RDWRK2.i(53));
+  a.a41 = at(area2, KDXR_RDWRK2.i(rdwrk2::TRX));
   a.a42 = at(area1, UU_KDXRC1.i(uurc1::ISCRATCH));
   a.a44 = at(area1, KDXR_RDREAC.i(rdreac::SET_CANDIDATES));
   a.a45 = at(area1, KDXR_RDREAC.i(rdreac::CAND_POS));

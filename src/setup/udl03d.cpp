@@ -834,8 +834,8 @@ struct VaryArrays {
     x = rpos(ix.i(rdindx::X)), y = rpos(ix.i(rdindx::Y));
     ok = a.area1 && a.area2 && type && hpos && phas && active && a.varyvalue && lo && up && a.location && l && v &&
          q && t && x && y;
-    for (Int off : {rw2.i(37),
-                    rw2.i(38),
+    for (Int off : {rw2.i(rdwrk2::U),
+                    rw2.i(rdwrk2::W),
                     rw1.i(1),
                     rw1.i(2),
                     rw1.i(3),
@@ -875,8 +875,8 @@ struct VaryArrays {
       weight(k) = given ? given[k - 1] : 1.0;
       feedg(k) = feedf[k - 1];
     }
-    uratio = rw2.i(49) >= 1 ? rw(a, rw2.i(49)) : &ratios(1);
-    wratio = rw2.i(51) >= 1 ? rw(a, rw2.i(51)) : &ratios(1);
+    uratio = rw2.i(rdwrk2::LFRAC) >= 1 ? rw(a, rw2.i(rdwrk2::LFRAC)) : &ratios(1);
+    wratio = rw2.i(rdwrk2::VFRAC) >= 1 ? rw(a, rw2.i(rdwrk2::VFRAC)) : &ratios(1);
     if (KDXR_RDIBAS.i(7) >= 1) ubas = rvec(a.area2 + KDXR_RDIBAS.i(7) - 1, n);
     if (KDXR_RDIBAS.i(8) >= 1) wbas = rvec(a.area2 + KDXR_RDIBAS.i(8) - 1, n);
   }
@@ -898,7 +898,7 @@ void manvar_setup(const Udl03dArgs& a) {
   const Int zero = 0, npv = 0;
   Word init{}, refresh{};
   set_flag(init, true);
-  MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(37)), rw(rw2.i(38)), r.l, r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q,
+  MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(rdwrk2::U)), rw(rw2.i(rdwrk2::W)), r.l, r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q,
          rw(KDXR_WUDL03.i(wudl03::S3)), rw(rw1.i(86)), r.t, rw(rw1.i(91)), &r.order(1), &r.split(1), rw(rw1.i(73)),
          a.varyvalue, r.type, a.location, r.hpos, init, refresh, iw(f15.i(1)), iw(f15.i(2)), rw(f15.i(3)),
          &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
@@ -926,8 +926,8 @@ void csp3x_setup(const Udl03dArgs& a) {
         w2(f15.i(3)), w2(f15.i(4)), w2(f15.i(5)), w2(f15.i(6)), w2(f15.i(7)), w2(f15.i(8)), w2(rw1.i(4)),
         w2(KDXR_WUDL03.i(wudl03::PL1)), w2(KDXR_WUDL03.i(wudl03::PL2)), TPSR_RD3X1.i(16), w2(KDXR_WUDL03.i(34)),
         w2(KDXR_WUDL03.i(35)), nullptr, nullptr, nullptr, input::raddr(a.intv, a.realv, 2209),
-        input::raddr(a.intv, a.realv, 2208), nullptr, nullptr, w2(KDXR_RDHTLS.i(1)), w2(KDXR_RDWRK2.i(49)),
-        w2(KDXR_RDWRK2.i(51)), isec(30), w2(rw1.i(101)), isec(108));
+        input::raddr(a.intv, a.realv, 2208), nullptr, nullptr, w2(KDXR_RDHTLS.i(1)), w2(KDXR_RDWRK2.i(rdwrk2::LFRAC)),
+        w2(KDXR_RDWRK2.i(rdwrk2::VFRAC)), isec(30), w2(rw1.i(101)), isec(108));
 }
 
 // Manipulated-variable types the simultaneous path can move. A pumparound's duty is the duty of
@@ -963,7 +963,7 @@ Real* utility_table(const Udl03dArgs& a, Int& nrec) {
 // column found: the stream carries the whole of the column's feed. Left unset (zero), a feed-flow
 // variable would empty its stream.
 static void feed_flow_factors(const Udl03dArgs& a) {
-  const Int off = KDXR_RDWRK2.i(43);
+  const Int off = KDXR_RDWRK2.i(rdwrk2::FEED_FACTOR);
   if (off < 1 || !a.area2) return;
   Real* factor = reinterpret_cast<Real*>(a.area2 + off - 1);
   for (Int k = 0; k < a.nfeed; ++k) factor[k] = 1.0;
@@ -1036,7 +1036,7 @@ void draw_ratios_from_draws(const Udl03dArgs& a, const VaryArrays& r) {
     if (r.type[k - 1] != 63 || r.active[k - 1] != 1) continue;
     const Int j = a.location[k - 1], phase = r.phas[k - 1];
     const bool vapour = phase == 1 || phase == 5;
-    const Int flow_at = rw2.i(vapour ? 38 : 37), basis_at = rw2.i(vapour ? 52 : 50);
+    const Int flow_at = rw2.i(vapour ? rdwrk2::W : rdwrk2::U), basis_at = rw2.i(vapour ? rdwrk2::VFRAC_BASIS : rdwrk2::LFRAC_BASIS);
     if (j < 1 || j > n || flow_at < 1 || basis_at < 1) continue;
     const Real basis = VaryArrays::rw(a, basis_at)[j - 1];
     if (basis > DMS_RGLOB.r(dmsw::FLOOR)) (vapour ? r.wratio : r.uratio)[j - 1] = VaryArrays::rw(a, flow_at)[j - 1] / basis;
@@ -1093,7 +1093,7 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
   const Int zero = 0, npv = 0;
   // The second liquid's table of a three-phase column; a two-phase column has the one.
   Real* eff2 = a.efficiency && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && rw1.i(54) >= 1 ? rw(rw1.i(54)) : a.efficiency;
-  CSPVAL(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(37)), rw(rw2.i(38)), r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q, r.t,
+  CSPVAL(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(rdwrk2::U)), rw(rw2.i(rdwrk2::W)), r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q, r.t,
          rw(rw1.i(91)), rw(rw1.i(73)), a.varyvalue, r.type, a.location, r.hpos, iw(f15.i(1)), iw(f15.i(2)),
          rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
          reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, a.first, a.last, a.effcomps, a.efficiency,

@@ -233,7 +233,7 @@ void split(Driver& d, bool start, bool absent = false) {
   auto iw2 = [&](int word) { return KDXR_RDWRK2.i(word) >= 1 ? reinterpret_cast<Int*>(d.iplex + (KDXR_RDWRK2.i(word) - 1)) : nullptr; };
   auto rw2 = [&](int word) { return KDXR_RDWRK2.i(word) >= 1 ? reinterpret_cast<Real*>(d.rplex + (KDXR_RDWRK2.i(word) - 1)) : nullptr; };
   auto rwk = [&](int word) { return KDXR_RDWORK.i(word) >= 1 ? reinterpret_cast<Real*>(d.rplex + (KDXR_RDWORK.i(word) - 1)) : nullptr; };
-  a.kset = iw2(5), a.kbasis = iw2(6), a.kcoef = rw2(7);
+  a.kset = iw2(rdwrk2::KLLOPT), a.kbasis = iw2(rdwrk2::KLL_BASIS), a.kcoef = rw2(rdwrk2::KLLCOF);
   a.e1 = rwk(53), a.e2 = rwk(54);
   const Int ip = KDXR_KDXKLL.i(4), rp = KDXR_KDXKLL.i(5);
   if (ip >= 1 && ip <= d.intv_all.size()) a.kllipar = &d.intv_all(ip);

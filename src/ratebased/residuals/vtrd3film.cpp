@@ -109,7 +109,7 @@ void Residuals::film_reactions(FilmCall& a, bool liquid, FilmChemistry& q) {
     a.kin.k0 = rp(KDXR_RDREAC.i(rdreac::RATE_K0), kn0), a.kin.nexp = rp(KDXR_RDREAC.i(rdreac::RATE_NEXP), kn0);
     a.kin.eact = rp(KDXR_RDREAC.i(rdreac::RATE_EACT), kn0),
     a.kin.aexp = rp(KDXR_RDREAC.i(rdreac::RATE_EXP), (kn0 - 1) * nc + 1);
-    a.kin.t0 = rp(KDXR_RDWRK2.i(53), kn0);
+    a.kin.t0 = rp(KDXR_RDWRK2.i(rdwrk2::TRX), kn0);
     // The stage's reaction set, whose record names the user kinetics routine when there is one.
     const Int* set = ip(KDXR_RDREAC.i(rdreac::STAGE_SET), j);
     const Int* ptr = set && *set >= 1 ? ip(KDXR_RDREAC.i(rdreac::IPTR), *set) : nullptr;

@@ -1106,8 +1106,8 @@ void Residuals::utility_row(const Item& it) {
 
 // The pressure profile and the links of the stage pressure drops to it.
 void Residuals::pressure_rows(const Item& it) {
-  const auto ps = [&](Int k) { return A.rw(KDXR_RDWRK2.i(57), k); };
-  const auto dq = [&](Int k) { return A.rw(KDXR_RDWRK2.i(54), k); };
+  const auto ps = [&](Int k) { return A.rw(KDXR_RDWRK2.i(rdwrk2::PSEC_P), k); };
+  const auto dq = [&](Int k) { return A.rw(KDXR_RDWRK2.i(rdwrk2::PSEC_DROP), k); };
   const auto pend = [&](Int k) { return ls.pend.at(size_t(k - 1)); };
   switch (it.kind) {
     case K::PPOINTEQ: return put((P(it.a == 1 ? 1 : pend(it.a - 1)) - ps(it.a)) / sc_.P);
@@ -1254,12 +1254,12 @@ void Residuals::outlet_block() {
          ip(IW, KDXR_RDWORK.i(95), m), ip(IW, KDXR_RDWORK.i(87), nin), single.data(), ip(IW, UU_KDXC15.i(1), nin),
          ip(IW, UU_KDXC15.i(2), nin), rp(RW, UU_KDXC15.i(3), nin), rp(RW, KDXR_RDWORK.i(4), nin),
          rp(RW, KDXR_RDWORK.i(5), nt * nin), rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin),
-         rp(RW, KDXR_RDWRK2.i(60), nin), rp(RW, KDXR_RDWRK2.i(61), nin), rp(RW, KDXR_RDWORK.i(88), nin),
+         rp(RW, KDXR_RDWRK2.i(rdwrk2::FEED_TFLASH), nin), rp(RW, KDXR_RDWRK2.i(rdwrk2::FEED_PFLASH), nin), rp(RW, KDXR_RDWORK.i(88), nin),
          rp(RW, UU_KDXC15.i(5), nin), rp(RW, UU_KDXC15.i(6), nin), rp(RW, KDXR_RDWORK.i(89), nin),
-         rp(RW, KDXR_RDWRK2.i(56), nin), phil.data(), phiv.data(), nullptr, nullptr, nullptr, nullptr,
+         rp(RW, KDXR_RDWRK2.i(rdwrk2::FEED_DROP), nin), phil.data(), phiv.data(), nullptr, nullptr, nullptr, nullptr,
          rp(RW, KDXR_RDWORK.i(100), nt * nout), rp(RW, KDXR_RDWORK.i(77), nt * nout), rp(RW, KDXR_RDWORK.i(78), nout),
          &idum, &idum, rp(RW, KDXR_RDWORK.i(81), nout), rp(RW, KDXR_RDWORK.i(82), nout),
-         rp(RW, KDXR_RDWRK2.i(65), nout), rp(RW, KDXR_RDWRK2.i(66), nout), ip(IW, KDXR_RDWORK.i(39), m + 1),
+         rp(RW, KDXR_RDWRK2.i(rdwrk2::PROD_T), nout), rp(RW, KDXR_RDWRK2.i(rdwrk2::PROD_VOL), nout), ip(IW, KDXR_RDWORK.i(39), m + 1),
          ip(IW, KDXR_RDWORK.i(40), nl), rp(RW, KDXR_RDWORK.i(41), nl), ip(IW, KDXR_RDWORK.i(47), m + 1),
          ip(IW, KDXR_RDWORK.i(48), nv), rp(RW, KDXR_RDWORK.i(49), nv), A.cp(vtidx1::X, 1), A.cp(vtidx1::Y, 1),
          &A.s(vtidx1::LFLOW, 1), &A.s(vtidx1::VFLOW, 1), cl.data(), cv.data(), hl_.data() + 1, dhl.data(),
