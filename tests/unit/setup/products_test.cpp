@@ -32,10 +32,10 @@ struct ProductPass : test::SetupBlock {
     KDXR_RDQSTM.clear();
     KDXR_RDNSLD.clear();
     TPSR_RD3X1.clear();
-    KDXR_RDWRK2.i(37) = kU;
-    KDXR_RDWRK2.i(38) = kW;
-    KDXR_RDWRK2.i(36) = kLflag;
-    KDXR_RDWRK2.i(35) = kVflag;
+    KDXR_RDWRK2.i(rdwrk2::U) = kU;
+    KDXR_RDWRK2.i(rdwrk2::W) = kW;
+    KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG) = kLflag;
+    KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG) = kVflag;
     KDXR_RDIBAS.i(5) = kLbas;
     KDXR_RDIBAS.i(6) = kVbas;
     KDXR_RDIBAS.i(7) = kLval;
@@ -47,7 +47,7 @@ struct ProductPass : test::SetupBlock {
     KDXR_RDWORK.i(5) = kFx;
     KDXR_RDWORK.i(94) = kQout;
     KDXR_RDWORK.i(93) = kQin;
-    for (int w = 49; w <= 52; ++w) KDXR_RDWRK2.i(w) = kFrac + (w - 49) * 10;
+    for (int w = rdwrk2::LFRAC; w <= rdwrk2::VFRAC_BASIS; ++w) KDXR_RDWRK2.i(w) = kFrac + (w - rdwrk2::LFRAC) * 10;
     KDXR_RDINDX.i(kdx::rdindx::COMPS) = 1500;
     KDXR_RDNSLD.i(kdx::words::NCTOT) = 2;
     iv[1500 - 1] = 1;
