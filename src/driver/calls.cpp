@@ -37,7 +37,7 @@ struct InsideOutHead {
   Real *stage_feed, *feed_enthalpy, *liquid_draw_ratio, *vapour_draw_ratio, *stripping, *reference_temperature;
   Int* comps;
   Real *component_feed, *departure_weights;
-  Int* comporder;  // the component order vector, passed on
+  Int* rdwrk2_39;  // the component order vector (rdwrk2::COMP_ORDER), passed on
   Real *x, *y;
   Real *feed_totals, *feed_compositions, *feed_matrix;  // by feed
   Real *generation, *reaction_vars;  // by reaction
@@ -54,7 +54,7 @@ struct InsideOutHead {
   Int& nqin;
   Real* heat_duties;  // of the heat inlets
   Int* vary_stream;
-  Int* outerflag;  // flags of the outside-loop variables, passed on
+  Int* rdwrk2_40;  // flags of the outside-loop variables (rdwrk2::OUTER_FLAGS), passed on
   Real *efficiency, *spec_calc, *missing_out;
   Int* spec_phase2;
   Real *reboiler_x, *reboiler_y;
@@ -135,11 +135,11 @@ void call_with_inside_out_head(Run& r, Driver driver, Own&&... own) {
   driver(h.nstg, h.nc, h.nfeed, h.feed_columns, h.nvary, h.nspec, h.arg4, h.blockid, h.stage_props, h.duty,
          h.vapour_draw, h.liquid_draw, h.vapour_draw_codes, h.liquid_draw_codes, h.pressure, h.temperature, h.liquid,
          h.vapour, h.no_feed, h.stage_feed, h.feed_enthalpy, h.liquid_draw_ratio, h.vapour_draw_ratio, h.stripping,
-         h.reference_temperature, h.comps, h.component_feed, h.departure_weights, h.comporder, h.x, h.y,
+         h.reference_temperature, h.comps, h.component_feed, h.departure_weights, h.rdwrk2_39, h.x, h.y,
          h.feed_totals, h.feed_compositions, h.feed_matrix, h.generation, h.reaction_vars, h.vary_type, h.vary_upper,
          h.vary_lower, h.vary_max_step, h.vary_index, h.vary_value, h.spec_type, h.spec_value, h.spec_scale,
          h.spec_weight, h.spec_packed, h.spec_basis, h.spec_phase, h.spec_stage, h.spec_comp, h.spec_product,
-         h.spec_base, h.spec_prop, h.spec_function, h.nqin, h.heat_duties, h.vary_stream, h.outerflag, h.efficiency,
+         h.spec_base, h.spec_prop, h.spec_function, h.nqin, h.heat_duties, h.vary_stream, h.rdwrk2_40, h.efficiency,
          h.spec_calc, h.missing_out, h.spec_phase2, h.reboiler_x, h.reboiler_y, std::forward<Own>(own)...);
 }
 }  // namespace
@@ -174,11 +174,11 @@ void call_newton(Run& r, NewtonDriver driver) {
          h.vapour_draw, h.liquid_draw, h.vapour_draw_codes, h.liquid_draw_codes, h.pressure, h.temperature,
          args::R(r, rdindx::TV), h.liquid, h.vapour, args::R(r, 42), h.no_feed, h.stage_feed, h.feed_enthalpy,
          h.liquid_draw_ratio, h.vapour_draw_ratio, h.stripping, h.reference_temperature, h.comps, h.component_feed,
-         h.departure_weights, h.comporder, h.x, h.y, args::R(r, 43), h.feed_totals, h.feed_compositions,
+         h.departure_weights, h.rdwrk2_39, h.x, h.y, args::R(r, 43), h.feed_totals, h.feed_compositions,
          h.feed_matrix, h.generation, args::R(r, 28), h.vary_type, h.vary_upper, h.vary_lower, h.vary_max_step,
          h.vary_index, h.vary_value, h.spec_type, h.spec_value, h.spec_scale, h.spec_weight, h.spec_packed,
          h.spec_basis, h.spec_phase, h.spec_stage, h.spec_comp, h.spec_product, h.spec_base, h.spec_prop,
-         h.spec_function, h.nqin, h.heat_duties, h.vary_stream, h.outerflag, h.efficiency, h.spec_calc,
+         h.spec_function, h.nqin, h.heat_duties, h.vary_stream, h.rdwrk2_40, h.efficiency, h.spec_calc,
          h.missing_out, h.spec_phase2, h.reboiler_x, h.reboiler_y, args::W1(r, KDXR_RDWORK, 62),
          args::I(r, rdindx::VARY_STAGE1), args::I(r, 31), args::R(r, rdindx::XA), args::R(r, rdindx::VARY_STEP),
          args::I(r, rdindx::UTIL_COMP), args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN),
