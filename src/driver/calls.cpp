@@ -149,18 +149,20 @@ void call_udl03(Run& r) {
                             args::I(r, rdindx::UTIL_COMP), args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN),
                             args::I(r, rdindx::UTIL_PHASE), args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA),
                             *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl,
-                            r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC), args::W2(r, KDXR_RDWRK2, rdwrk2::VFRAC),
-                            args::I(r, rdindx::VARY_STAGE1));
+                            r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC),
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::VFRAC), args::I(r, rdindx::VARY_STAGE1));
 }
 
 void call_udl03q(Run& r) {
   call_with_inside_out_head(r, UDL03Q, r.realv.data(), *r.call.lrealv, r.blkctl.data(), r.call.arg2, r.call.inlets,
-                            *r.call.nin, KDXR_RDREA6.i(rdrea6::NQ_PASS), args::R(r, rdindx::XA), args::I(r, rdindx::UTIL_COMP),
-                            args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN), args::I(r, rdindx::UTIL_PHASE),
-                            args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA), *r.call.lintv, r.intv.data(),
-                            r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, rdwrk2::NS_LOWER), args::W2(r, KDXR_RDWRK2, rdwrk2::NS_UPPER),
-                            args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK1), args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK2), args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK3),
-                            args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK4), args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC), args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC_BASIS),
+                            *r.call.nin, KDXR_RDREA6.i(rdrea6::NQ_PASS), args::R(r, rdindx::XA),
+                            args::I(r, rdindx::UTIL_COMP), args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN),
+                            args::I(r, rdindx::UTIL_PHASE), args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA),
+                            *r.call.lintv, r.intv.data(), r.call.wkarea1, r.call.wkarea2,
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::NS_LOWER), args::W2(r, KDXR_RDWRK2, rdwrk2::NS_UPPER),
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK1), args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK2),
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK3), args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK4),
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC), args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC_BASIS),
                             args::W2(r, KDXR_RDWRK2, rdwrk2::VFRAC), args::W2(r, KDXR_RDWRK2, rdwrk2::VFRAC_BASIS),
                             args::I(r, rdindx::VARY_STAGE1));
 }
@@ -193,22 +195,23 @@ void call_udl03n(Run& r) { call_newton(r, UDL03N); }
 void call_udl03z(Run& r) {
   UDL03Z(r.nmati, KDXR_KDXC32.i(kdxc32::NVARY), KDXR_KDXC32.i(kdxc32::NSPEC), TPSR_RD3X1.data(), args::R(r, rdindx::T),
          args::R(r, rdindx::P), args::R(r, rdindx::Y), args::R(r, rdindx::X1), args::R(r, rdindx::X2),
-         args::R(r, rdindx::X), args::R(r, rdindx::L), args::R(r, rdindx::V), args::W1(r, KDXR_RDWRK2, rdwrk2::LDRAW_FLAG),
-         args::W1(r, KDXR_RDWRK2, rdwrk2::VDRAW_FLAG), args::W1(r, KDXR_WUDL03, 1), args::W1(r, KDXR_RDWORK, 6), args::R(r, rdindx::Q),
+         args::R(r, rdindx::X), args::R(r, rdindx::L), args::R(r, rdindx::V),
+         args::W1(r, KDXR_RDWRK2, rdwrk2::LDRAW_FLAG), args::W1(r, KDXR_RDWRK2, rdwrk2::VDRAW_FLAG),
+         args::W1(r, KDXR_WUDL03, 1), args::W1(r, KDXR_RDWORK, 6), args::R(r, rdindx::Q),
          args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_RDWRK2, rdwrk2::W), args::W2(r, KDXR_RDWORK, 2),
          args::W2(r, KDXR_RDWORK, 7), args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC),
          args::W1(r, KDXR_RDWORK, 76), args::W2(r, UU_KDXRC1, 8), args::W1(r, UU_KDXRC1, 9),
          args::W1(r, KDXR_WUDL03, 71), args::W1(r, KDXR_WUDL03, 73), args::W1(r, KDXR_WUDL03, 76),
          args::W2(r, KDXR_RDWORK, 3), args::W2(r, KDXR_RDWORK, 1), args::W2(r, KDXR_WUDL03, 66),
          args::W2(r, KDXR_WUDL03, 67), args::W2(r, KDXR_WUDL03, 64), args::W2(r, KDXR_WUDL03, 65),
-         args::W1(r, KDXR_RDWRK2, rdwrk2::OUTER_FLAGS), args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::I(r, 29),
-         args::R(r, 63), args::R(r, 62), args::W2(r, KDXR_RDWORK, 65), args::W1(r, KDXR_RDWORK, 61), args::R(r, 64),
-         args::I(r, 1), args::R(r, 2), args::R(r, 3), args::R(r, 4), args::W2(r, KDXR_RDWORK, 72), args::I(r, 6),
-         args::I(r, 5), args::W1(r, KDXR_RDWORK, 66), args::W1(r, KDXR_RDWORK, 67), args::W1(r, KDXR_RDWORK, 68),
-         args::W1(r, KDXR_RDWORK, 69), args::W1(r, KDXR_RDWORK, 70), args::W2(r, KDXR_RDWORK, 71),
-         args::W2(r, KDXR_RDWORK, 73), args::I(r, 32), args::R(r, 33), args::I(r, 19), args::R(r, 34), *r.call.lintv,
-         r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl, args::R(r, rdindx::L1),
-         args::R(r, rdindx::L2), r.call.wkarea1, r.call.wkarea2, r.call.blockid, r.call.arg4,
+         args::W1(r, KDXR_RDWRK2, rdwrk2::OUTER_FLAGS), args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5),
+         args::I(r, 29), args::R(r, 63), args::R(r, 62), args::W2(r, KDXR_RDWORK, 65), args::W1(r, KDXR_RDWORK, 61),
+         args::R(r, 64), args::I(r, 1), args::R(r, 2), args::R(r, 3), args::R(r, 4), args::W2(r, KDXR_RDWORK, 72),
+         args::I(r, 6), args::I(r, 5), args::W1(r, KDXR_RDWORK, 66), args::W1(r, KDXR_RDWORK, 67),
+         args::W1(r, KDXR_RDWORK, 68), args::W1(r, KDXR_RDWORK, 69), args::W1(r, KDXR_RDWORK, 70),
+         args::W2(r, KDXR_RDWORK, 71), args::W2(r, KDXR_RDWORK, 73), args::I(r, 32), args::R(r, 33), args::I(r, 19),
+         args::R(r, 34), *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl,
+         args::R(r, rdindx::L1), args::R(r, rdindx::L2), r.call.wkarea1, r.call.wkarea2, r.call.blockid, r.call.arg4,
          args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC), args::W2(r, KDXR_RDWRK2, rdwrk2::VFRAC), args::I(r, 30));
 }
 
@@ -226,12 +229,13 @@ void call_udl3z_pass(Run& r, Routine routine) {
           args::W2(r, KDXR_RDWORK, 7), args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC),
           args::W1(r, KDXR_RDWORK, 76), args::W1(r, KDXR_WUDL03, 71), args::I(r, 79), args::I(r, 80), args::I(r, 81),
           args::I(r, 82), args::W2(r, KDXR_RDWORK, 3), args::W2(r, KDXR_RDWORK, 1), args::W2(r, KDXR_RDWORK, 91),
-          nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W), args::W2(r, KDXR_WUDL03, 66), args::W2(r, KDXR_WUDL03, 67),
-          args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W1(r, KDXR_RDWRK2, rdwrk2::OUTER_FLAGS), args::W2(r, KDXR_RDWORK, 4),
-          args::W2(r, KDXR_RDWORK, 5), args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27),
-          args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION), args::R(r, rdindx::XA), args::W1(r, KDXR_RDWRK2, rdwrk2::EQ1),
-          args::W1(r, KDXR_RDWRK2, rdwrk2::EQ2), args::W1(r, KDXR_RDWRK2, rdwrk2::EQLL), *r.call.lintv, r.intv.data(), *r.call.lrealv,
-          r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
+          nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W), args::W2(r, KDXR_WUDL03, 66),
+          args::W2(r, KDXR_WUDL03, 67), args::W2(r, KDXR_RDWRK2, rdwrk2::U),
+          args::W1(r, KDXR_RDWRK2, rdwrk2::OUTER_FLAGS), args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5),
+          args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27), args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION),
+          args::R(r, rdindx::XA), args::W1(r, KDXR_RDWRK2, rdwrk2::EQ1), args::W1(r, KDXR_RDWRK2, rdwrk2::EQ2),
+          args::W1(r, KDXR_RDWRK2, rdwrk2::EQLL), *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(),
+          r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
 }
 
 }  // namespace
@@ -310,11 +314,11 @@ void call_vtdriv(Run& r) {
          args::R(r, rdindx::Q), args::W2(r, KDXR_RDWORK, 2), args::W1(r, KDXR_RDWORK, 6), args::W1(r, KDXR_WUDL03, 1),
          args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC), args::iv(r, VT_VTIDX1.i(vtidx1::LIQ_ON)),
          args::iv(r, VT_VTIDX1.i(vtidx1::VAP_ON)), args::W2(r, KDXR_RDWORK, 3), args::W2(r, KDXR_RDWORK, 1),
-         args::W2(r, KDXR_RDWORK, 91), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W), args::W2(r, KDXR_RDWRK2, rdwrk2::U),
-         args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::R(r, 63), args::R(r, 62), args::R(r, 64),
-         args::R(r, 27), args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION), args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(),
-         *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4,
-         r.call.blockid);
+         args::W2(r, KDXR_RDWORK, 91), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W),
+         args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::R(r, 63),
+         args::R(r, 62), args::R(r, 64), args::R(r, 27), args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION),
+         args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2,
+         r.call.blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
 }
 
 void call_vtfinl(Run& r) {
@@ -326,10 +330,11 @@ void call_vtfinl(Run& r) {
          args::R(r, rdindx::Q), args::W2(r, KDXR_RDWORK, 2), args::W1(r, KDXR_RDWORK, 6), args::W1(r, KDXR_WUDL03, 1),
          args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC), args::iv(r, VT_VTIDX1.i(vtidx1::LIQ_ON)),
          args::iv(r, VT_VTIDX1.i(vtidx1::VAP_ON)), args::W2(r, KDXR_RDWORK, 3), args::W2(r, KDXR_RDWORK, 1),
-         args::W2(r, KDXR_RDWORK, 91), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W), args::W2(r, KDXR_RDWRK2, rdwrk2::U),
-         args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::R(r, 63), args::R(r, 62), args::R(r, 64),
-         args::R(r, 27), args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION), args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(),
-         *r.call.lrealv, r.realv.data(), r.call.arg2, &k0, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
+         args::W2(r, KDXR_RDWORK, 91), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W),
+         args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::R(r, 63),
+         args::R(r, 62), args::R(r, 64), args::R(r, 27), args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION),
+         args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, &k0,
+         r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
 }
 
 void call_udl03b(Run& r, Int outlet_offset) {
@@ -338,8 +343,8 @@ void call_udl03b(Run& r, Int outlet_offset) {
          *r.call.nout, *r.call.nqout, args::R(r, rdindx::T), args::R(r, rdindx::TV), args::R(r, rdindx::P),
          args::I(r, rdindx::COMPS), args::R(r, rdindx::X), args::R(r, rdindx::X1), args::R(r, rdindx::X2),
          args::R(r, rdindx::Y), args::R(r, 43), args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_WUDL03, 66),
-         args::W2(r, KDXR_WUDL03, 67), args::W2(r, KDXR_RDWRK2, rdwrk2::W), TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.data(),
-         r.call.propopt, args::I(r, rdindx::PROPREC), args::R(r, rdindx::L), args::R(r, rdindx::L1),
+         args::W2(r, KDXR_WUDL03, 67), args::W2(r, KDXR_RDWRK2, rdwrk2::W), TPSR_RD3X1.i(rd3x1::NSTG),
+         TPSR_RD3X1.data(), r.call.propopt, args::I(r, rdindx::PROPREC), args::R(r, rdindx::L), args::R(r, rdindx::L1),
          args::R(r, rdindx::L2), args::R(r, rdindx::V), args::R(r, 42), args::W2(r, KDXR_WUDL03, 61),
          args::W2(r, KDXR_WUDL03, 64), args::W2(r, KDXR_WUDL03, 65), args::W2(r, KDXR_WUDL03, 62),
          args::W2(r, KDXR_RDWORK, 2), *r.call.nin, *r.call.nqin, args::W2(r, KDXR_RDWORK, 73),
@@ -369,8 +374,9 @@ void call_udl03w(Run& r, Int outlet_offset) {
          args::W1(r, KDXR_WUDL03, 71), args::W1(r, KDXR_RDWORK, 61), args::I(r, 44), args::I(r, 45),
          args::plex_at(KDXR_RDINDX.i(46)), args::I(r, 84), args::I(r, 83), args::W1(r, KDXR_WUDL03, 63), r.call.wkarea1,
          r.call.wkarea2, r.call.wkarea3, r.call.wkarea4, KDXR_KDXC32.i(4), args::W2(r, KDXR_RDWORK, 3),
-         args::W1(r, KDXR_RDWORK, 6), args::W2(r, KDXR_RDWRK2, rdwrk2::FEED_FACTOR), DMS_NCOMP.data(), args::rlist(r, 1477),
-         args::rlist(r, 1478), args::rlist(r, 1479), args::rlist(r, 1480), args::W1(r, UU_KDXRC1, 9));
+         args::W1(r, KDXR_RDWORK, 6), args::W2(r, KDXR_RDWRK2, rdwrk2::FEED_FACTOR), DMS_NCOMP.data(),
+         args::rlist(r, 1477), args::rlist(r, 1478), args::rlist(r, 1479), args::rlist(r, 1480),
+         args::W1(r, UU_KDXRC1, 9));
 }
 
 void call_hierwr(Run& r) {

@@ -93,7 +93,8 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   a.effcount = in_list(intv, 51, ns).data(), a.effflag = in_list(intv, 52, sh.ncomp * ns).data();
   a.dstype = in_list(intv, 1, nd).data(), a.dsvar = in_list(intv, 55, nd).data(),
   a.dsact = in_list(intv, 109, nd).data();
-  a.hycode = iw(KDXR_RDWRK2, rdwrk2::HY_KIND, ns), a.hycount = iw(KDXR_RDTPSR, 72, ns), a.hyflag = iw(KDXR_RDWRK2, rdwrk2::HY_VFLAG, ns);
+  a.hycode = iw(KDXR_RDWRK2, rdwrk2::HY_KIND, ns), a.hycount = iw(KDXR_RDTPSR, 72, ns),
+  a.hyflag = iw(KDXR_RDWRK2, rdwrk2::HY_VFLAG, ns);
   const RVec hyreal = rin(realv, 101, ns);
   a.hyreal = hyreal.size() ? hyreal.data() : nullptr;
   Lists ls = unknown_lists(sh, a, intv, realv);
@@ -103,7 +104,8 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
     Real* rwork = DMS_WORK.i(dmsw::RAREA) >= 1 ? &DMS_PLEX[DMS_WORK.i(dmsw::RAREA) - 1].r : nullptr;
     auto ip = [&](const auto& rec, int w) { return at(iwork, rec.i(w), 1).data(); };
     ls.size_reactions(ns, sh.nc, a.rxcnt, a.rxfirst, ip(KDXR_RDREAC, 9), ip(KDXR_RDREAC, 14),
-                      at(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1).data(), ip(KDXR_RDWRK2, rdwrk2::RX_SOLID), ip(KDXR_RDWRK2, rdwrk2::CONV_KEY));
+                      at(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1).data(), ip(KDXR_RDWRK2, rdwrk2::RX_SOLID),
+                      ip(KDXR_RDWRK2, rdwrk2::CONV_KEY));
   }
   ls.excl = at(iwork, KDXR_RDWORK.i(6), ns);
   ls.effn = in_list(intv, 86, sh.ncomp * ns);

@@ -137,9 +137,9 @@ Real chemistry_scale(const Driver& d) {
   std::vector<Real> work(size_t(4 * nc + 8), 0.0);
   std::vector<Int> iwk(size_t(4 * nc + 8), 0);
   const Int zero = 0;
-  RDCHMK(d.n, nc, nullptr, nullptr, nrow, zero, counts, starts, set, codes, iw(KDXR_RDWRK2, rdwrk2::RX_SOLID), zero, lnk,
-         rw(KDXR_RDREAC, 26), nu, nullptr, temps, nullptr, comps, work.data(), iwk.data(), UU_KDXRC1.i(uurc1::LEVEL),
-         nullptr);
+  RDCHMK(d.n, nc, nullptr, nullptr, nrow, zero, counts, starts, set, codes, iw(KDXR_RDWRK2, rdwrk2::RX_SOLID), zero,
+         lnk, rw(KDXR_RDREAC, 26), nu, nullptr, temps, nullptr, comps, work.data(), iwk.data(),
+         UU_KDXRC1.i(uurc1::LEVEL), nullptr);
   for (Int k = 0; k < ninst; ++k) scale = std::max(scale, std::fabs(lnk[k]));
   return scale;
 }

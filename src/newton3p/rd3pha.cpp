@@ -630,7 +630,8 @@ Pha pha_args(Int* intv, Real* realv) {
   a.l2stg = at_list(iw, KDXR_RDWORK.i(76), ni), a.l2comp = at_list(iw, KDXR_WUDL03.i(71), nc);
   a.kllcof = at_list(rw, KDXR_RDWRK2.i(rdwrk2::KLLCOF), 4 * nc * std::max<Int>(nsets, 1));
   a.kllint = at_list(intv, KDXR_KDXKLL.i(4), 1), a.kllreal = at_list(realv, KDXR_KDXKLL.i(5), 1);
-  a.kllset = at_list(iw, KDXR_RDWRK2.i(rdwrk2::KLLOPT), ni), a.kllsetint = at_list(iw, KDXR_RDWRK2.i(rdwrk2::KLL_BASIS), std::max<Int>(nsets, 1));
+  a.kllset = at_list(iw, KDXR_RDWRK2.i(rdwrk2::KLLOPT), ni),
+  a.kllsetint = at_list(iw, KDXR_RDWRK2.i(rdwrk2::KLL_BASIS), std::max<Int>(nsets, 1));
   a.pl1 = at_list(intv, ix(79), ni), a.pl2 = at_list(intv, ix(80), ni), a.pv = at_list(intv, ix(81), ni);
   a.ps = at_list(intv, ix(82), ni), a.ps2 = at_list(intv, ix(83), ni);
   a.keep1 = at_list(intv, ix(88), ni), a.keep2 = at_list(intv, ix(89), ni);

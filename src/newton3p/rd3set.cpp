@@ -82,7 +82,8 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   const auto rv = [&](int w, Int n) { return at(b.realv, KDXR_RDINDX.i(w), n); };
   Lists ls;
   ls.l1 = in(79, ni), ls.l2 = in(80, ni), ls.v = in(81, ni), ls.s = in(82, ni), ls.sl1 = in(83, ni), ls.sd = in(84, ni);
-  ls.eq1 = iw(KDXR_RDWRK2(rdwrk2::EQ1), ni), ls.eq2 = iw(KDXR_RDWRK2(rdwrk2::EQ2), ni), ls.eqll = iw(KDXR_RDWRK2(rdwrk2::EQLL), ni);
+  ls.eq1 = iw(KDXR_RDWRK2(rdwrk2::EQ1), ni), ls.eq2 = iw(KDXR_RDWRK2(rdwrk2::EQ2), ni),
+  ls.eqll = iw(KDXR_RDWRK2(rdwrk2::EQLL), ni);
   ls.efs = iw(KDXR_RDWRK2(rdwrk2::EFS), ni);
   ls.dc = in(48, ni), ls.c1 = in(56, ni), ls.c2 = in(57, ni), ls.ct = in(49, ni), ls.cv = in(50, ni);
   ls.nef1 = in(51, ni), ls.nef2 = in(58, ni), ls.nff = iw(KDXR_RDREAC(rdreac::FF_COUNTS), ni);
@@ -157,8 +158,10 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.stagemap = iw(KDXR_WUDL03(63), nmap);
   ls.hqin = iw(KDXR_RDWORK(93), sh.nqin), ls.hqout = iw(KDXR_RDWORK(94), sh.nqout);
   ls.pend = iw(KDXR_RDWRK2(rdwrk2::PSEC_END), sh.nsec);
-  ls.rfeeds = iw(KDXR_RDWRK2(rdwrk2::RATIO_FEEDS), sh.r3x6[12]), ls.rcomps = iw(KDXR_RDWRK2(rdwrk2::RATIO_COMPS), sh.r3x6[13]);
-  ls.hykind = iw(KDXR_RDWRK2(rdwrk2::HY_KIND), ns), ls.hyvflag = iw(KDXR_RDWRK2(rdwrk2::HY_VFLAG), ns), ls.hypanel = iw(KDXR_RDTPSR(72), ns);
+  ls.rfeeds = iw(KDXR_RDWRK2(rdwrk2::RATIO_FEEDS), sh.r3x6[12]),
+  ls.rcomps = iw(KDXR_RDWRK2(rdwrk2::RATIO_COMPS), sh.r3x6[13]);
+  ls.hykind = iw(KDXR_RDWRK2(rdwrk2::HY_KIND), ns), ls.hyvflag = iw(KDXR_RDWRK2(rdwrk2::HY_VFLAG), ns),
+  ls.hypanel = iw(KDXR_RDTPSR(72), ns);
   ls.hyreal = rv(101, ns);
   ls.hyseg = iw(KDXR_RDWRK2(rdwrk2::PDROP_SEC), ns), ls.hysec = iw(KDXR_RDTPSR(73), ns);
   ls.intv = b.intv ? IVec(b.intv, kOpen) : IVec();
@@ -191,7 +194,8 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
   switch (code) {
     case 0:
       *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(rdreac::IPOSTG), sh.nitem + 1),
-                            wi(KDXR_RDWRK2(rdwrk2::NTAIL), sh.nitem), wi(KDXR_RDWORK(74), sh.npa), wi(KDXR_RDWRK2(rdwrk2::DEC_FIRST), sh.ndec));
+                            wi(KDXR_RDWRK2(rdwrk2::NTAIL), sh.nitem), wi(KDXR_RDWORK(74), sh.npa),
+                            wi(KDXR_RDWRK2(rdwrk2::DEC_FIRST), sh.ndec));
       break;
     case 1: rd3::RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
     case 2: {
@@ -218,9 +222,12 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
     }
     case 7: rd3::RD3ORD(lay, iv(order, *neqn)); break;
     case 10: {
-      const IVec a = wi(KDXR_RDWRK2(rdwrk2::GROUP_A), 4), b = wi(KDXR_RDWRK2(rdwrk2::GROUP_B), 10), c = wi(KDXR_RDWRK2(rdwrk2::GROUP_C), 13);
-      const RVec d = KDXR_RDWRK2.i(rdwrk2::GROUP_D) >= 1 ? RVec(rwork + (KDXR_RDWRK2.i(rdwrk2::GROUP_D) - 1), 13) : RVec();
-      rd3::RD3SCL(lay, wi(KDXR_RDWRK2(rdwrk2::ROW_GROUPS), *neqn), wi(KDXR_RDWRK2(rdwrk2::VAR_GROUPS), *nvar), a, b, c, d);
+      const IVec a = wi(KDXR_RDWRK2(rdwrk2::GROUP_A), 4), b = wi(KDXR_RDWRK2(rdwrk2::GROUP_B), 10),
+                 c = wi(KDXR_RDWRK2(rdwrk2::GROUP_C), 13);
+      const RVec d =
+          KDXR_RDWRK2.i(rdwrk2::GROUP_D) >= 1 ? RVec(rwork + (KDXR_RDWRK2.i(rdwrk2::GROUP_D) - 1), 13) : RVec();
+      rd3::RD3SCL(lay, wi(KDXR_RDWRK2(rdwrk2::ROW_GROUPS), *neqn), wi(KDXR_RDWRK2(rdwrk2::VAR_GROUPS), *nvar), a, b, c,
+                  d);
       break;
     }
     case 8: rd3::RD3WRT(rd3::wrt_args(intv, realv, *it0, *it, *err)); break;

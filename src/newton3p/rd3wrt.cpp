@@ -216,7 +216,8 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
   if (!newton) {
     vprint(at_list(rw, KDXR_WUDL03.i(8), a.n), a.n, three ? 96 : 19);
     if (three)
-      vprint(at_list(rw, KDXR_RDWRK2.i(rdwrk2::SKB2), a.n), a.n, 99), vprint(at_list(rw, KDXR_RDWRK2.i(rdwrk2::SKB3), a.n), a.n, 102);
+      vprint(at_list(rw, KDXR_RDWRK2.i(rdwrk2::SKB2), a.n), a.n, 99),
+          vprint(at_list(rw, KDXR_RDWRK2.i(rdwrk2::SKB3), a.n), a.n, 102);
     if (eff) vprint(at_list(rw, KDXR_WUDL03.i(93), a.nstg), a.nstg, 108);
   }
   mprint("KVL1", d.kvl1, a.idx);

@@ -73,8 +73,10 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.gle2 = rm(KDXR_RDWORK.i(15)), th.glc2 = rm(KDXR_RDWORK.i(16)), th.gld2 = rm(KDXR_RDWORK.i(17));
   th.akb1 = rv(KDXR_WUDL03.i(wudl03::A)), th.bkb1 = rv(KDXR_WUDL03.i(wudl03::B)),
   th.skb1 = rv(KDXR_WUDL03.i(wudl03::KB));
-  th.akb2 = rv(KDXR_RDWRK2.i(rdwrk2::AKB2)), th.bkb2 = rv(KDXR_RDWRK2.i(rdwrk2::BKB2)), th.skb2 = rv(KDXR_RDWRK2.i(rdwrk2::SKB2));
-  th.akb3 = rv(KDXR_RDWRK2.i(rdwrk2::AKB3)), th.bkb3 = rv(KDXR_RDWRK2.i(rdwrk2::BKB3)), th.skb3 = rv(KDXR_RDWRK2.i(rdwrk2::SKB3));
+  th.akb2 = rv(KDXR_RDWRK2.i(rdwrk2::AKB2)), th.bkb2 = rv(KDXR_RDWRK2.i(rdwrk2::BKB2)),
+  th.skb2 = rv(KDXR_RDWRK2.i(rdwrk2::SKB2));
+  th.akb3 = rv(KDXR_RDWRK2.i(rdwrk2::AKB3)), th.bkb3 = rv(KDXR_RDWRK2.i(rdwrk2::BKB3)),
+  th.skb3 = rv(KDXR_RDWRK2.i(rdwrk2::SKB3));
   th.alfav = rm(KDXR_WUDL03.i(90));
   th.akbv = rv(KDXR_WUDL03.i(91)), th.bkbv = rv(KDXR_WUDL03.i(92)), th.skbv = rv(KDXR_WUDL03.i(93));
   th.kllopt = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::KLLOPT), n);
@@ -141,7 +143,8 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.sh1 = rv_at(rw, KDXR_WUDL03.i(wudl03::BETA1), n), st.sh2 = rv_at(rw, KDXR_WUDL03.i(wudl03::BETA2), n);
   st.t1 = rv_at(rw, KDXR_RDSOLV.i(60), n), st.t2 = rv_at(rw, KDXR_RDSOLV.i(61), n);
   st.tl = rv_at(rw, KDXR_RDSOLV.i(62), n), st.tv = rv_at(rw, KDXR_RDSOLV.i(63), n);
-  st.van1 = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::VANISHED_L1), n), st.van2 = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::VANISHED_L2), n);
+  st.van1 = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::VANISHED_L1), n),
+  st.van2 = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::VANISHED_L2), n);
   st.vanv = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::VANISHED_V), n);
   if (realv && KDXR_RDINDX.i(42) >= 1) st.sprof = realv + (KDXR_RDINDX.i(42) - 1);
   if (realv && KDXR_RDINDX.i(43) >= 1) st.sfrac = realv + (KDXR_RDINDX.i(43) - 1);
@@ -166,7 +169,8 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.rxptr = iv_at(iw, KDXR_RDREAC.i(rdreac::IPTR), nsets);
   if (nsets > 0) st.gen = rm_at(realv, KDXR_RDINDX.i(rdindx::GENERATION), sh.nctot, n);
   if (const Int nrow = UU_RDREA2.i(8), entries = UU_RDREA2.i(14); nrow > 0 && entries > 0) {
-    st.cvflag = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::CONV_FLAG), entries), st.cvfixed = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::CONV_FIXED), entries);
+    st.cvflag = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::CONV_FLAG), entries),
+    st.cvfixed = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::CONV_FIXED), entries);
     st.cvcoef = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::CONV_COEF), 4 * nrow);
   }
   if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {

@@ -210,8 +210,11 @@ void move_products(const FtroptColumn& c, const nq::Lists& L, const NqContext& c
     auto carry_i = [&](Int off) {
       if (Int* a = c.iw(off)) a[to - 1] = a[from - 1], a[from - 1] = 0;
     };
-    for (Int off : {KDXR_RDWRK2.i(rdwrk2::U), KDXR_RDWRK2.i(rdwrk2::W), KDXR_RDIBAS.i(7), KDXR_RDIBAS.i(8)}) carry_r(off);
-    for (Int off : {KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), KDXR_RDIBAS.i(5), KDXR_RDIBAS.i(6)}) carry_i(off);
+    for (Int off : {KDXR_RDWRK2.i(rdwrk2::U), KDXR_RDWRK2.i(rdwrk2::W), KDXR_RDIBAS.i(7), KDXR_RDIBAS.i(8)})
+      carry_r(off);
+    for (Int off :
+         {KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), KDXR_RDIBAS.i(5), KDXR_RDIBAS.i(6)})
+      carry_i(off);
     // Each liquid of a three-phase column is drawn on its own, with its own basis and value:
     // all of them go with the product, so that the trial draws what the column draws.
     if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {

@@ -159,10 +159,14 @@ std::vector<std::pair<int, Array>> profile_arrays(const Areas& a) {
 }
 
 std::vector<std::pair<int, Array>> side_arrays(const Areas& a) {
-  std::vector<std::pair<int, Array>> v = {
-      {kVDraw, a.w1(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG))}, {kLDraw, a.w1(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG))}, {kLProd, a.w2(KDXR_RDWRK2.i(rdwrk2::U))},
-      {kVProd, a.w2(KDXR_RDWRK2.i(rdwrk2::W))}, {kLBasis, a.w1(KDXR_RDIBAS.i(5))}, {kVBasis, a.w1(KDXR_RDIBAS.i(6))},
-      {kLVal, a.w2(KDXR_RDIBAS.i(7))},   {kVVal, a.w2(KDXR_RDIBAS.i(8))}};
+  std::vector<std::pair<int, Array>> v = {{kVDraw, a.w1(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG))},
+                                          {kLDraw, a.w1(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG))},
+                                          {kLProd, a.w2(KDXR_RDWRK2.i(rdwrk2::U))},
+                                          {kVProd, a.w2(KDXR_RDWRK2.i(rdwrk2::W))},
+                                          {kLBasis, a.w1(KDXR_RDIBAS.i(5))},
+                                          {kVBasis, a.w1(KDXR_RDIBAS.i(6))},
+                                          {kLVal, a.w2(KDXR_RDIBAS.i(7))},
+                                          {kVVal, a.w2(KDXR_RDIBAS.i(8))}};
   // A three-phase column draws each liquid on its own: left at their old stages, the draws of a
   // column with fewer stages would leave from stages it no longer has.
   if (three_phase()) {
@@ -457,7 +461,8 @@ void profiles(const Areas& a) {
 void liquid_splits(const Areas& a) {
   const Saved& k = kept();
   if (k.nd <= 0 || !KDXR_RDREA1.on(words::LNEW3P)) return;
-  Array mark = a.w1(KDXR_RDWORK.i(76)), split = a.w2(KDXR_WUDL03.i(wudl03::BETA1)), rest = a.w2(KDXR_RDWRK2.i(rdwrk2::BETA_REST));
+  Array mark = a.w1(KDXR_RDWORK.i(76)), split = a.w2(KDXR_WUDL03.i(wudl03::BETA1)),
+        rest = a.w2(KDXR_RDWRK2.i(rdwrk2::BETA_REST));
   if (mark) first_wins(1, k.neold, [&](Int s, Int m) { mark(m) = saved(kSplitMark, s); });
   if (split)
     first_wins(1, k.nold, [&](Int s, Int m) {
@@ -501,7 +506,8 @@ Int conversion_rows(const Areas& a, Int r) {
 void reactions(const Areas& a) {
   const Saved& k = kept();
   carry(reaction_arrays(a), k.nold);
-  Array flag = a.w1(KDXR_RDWRK2.i(rdwrk2::CONV_FLAG)), fixed = a.w2(KDXR_RDWRK2.i(rdwrk2::CONV_FIXED)), set = a.w1(KDXR_RDREAC.i(rdreac::STAGE_SET));
+  Array flag = a.w1(KDXR_RDWRK2.i(rdwrk2::CONV_FLAG)), fixed = a.w2(KDXR_RDWRK2.i(rdwrk2::CONV_FIXED)),
+        set = a.w1(KDXR_RDREAC.i(rdreac::STAGE_SET));
   if (!KDXR_RDREA1.on(words::LREACT) || !flag || !fixed || !set) return;
   const Int entries = static_cast<Int>(k.area.count(kConvFlag) ? k.area.at(kConvFlag).size() : 0);
   // Where each old stage's entries begin in the saved list.
@@ -560,8 +566,8 @@ void variable_counts(const Areas& a, Int nnew) {
   IVec types = nv > 0 ? a.intv.sub(a.intv(2207), nv) : IVec(none.data(), 0);
   IVec active = nv > 0 ? a.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(none.data(), 0);
   auto iarr = [&](Int off) { return off >= 1 ? IVec(reinterpret_cast<Int*>(a.wk1 + (off - 1)), n) : IVec(); };
-  ILVCNT(n, 0, iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG)), iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG)), iarr(KDXR_RDIBAS.i(5)), iarr(KDXR_RDIBAS.i(6)), nv,
-         types, active);
+  ILVCNT(n, 0, iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG)), iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG)), iarr(KDXR_RDIBAS.i(5)),
+         iarr(KDXR_RDIBAS.i(6)), nv, types, active);
 }
 
 }  // namespace

@@ -532,7 +532,8 @@ Reactions reaction_arrays(const Ctx& c) {
   r.section = ii(KDXR_RDREAC.i(rdreac::STAGE_SET));
   r.codes = ii(KDXR_RDREAC.i(rdreac::RX_TYPE)), r.nu = ri(KDXR_RDREAC.i(rdreac::STOICH)),
   r.vars = ri(KDXR_RDREAC.i(rdreac::EXTENTS));
-  r.link = ri(KDXR_RDREAC.i(rdreac::KEQ_COEF)), r.convkey = ii(KDXR_RDWRK2.i(rdwrk2::CONV_KEY)), r.convcoef = ri(KDXR_RDWRK2.i(rdwrk2::CONV_COEF));
+  r.link = ri(KDXR_RDREAC.i(rdreac::KEQ_COEF)), r.convkey = ii(KDXR_RDWRK2.i(rdwrk2::CONV_KEY)),
+  r.convcoef = ri(KDXR_RDWRK2.i(rdwrk2::CONV_COEF));
   r.keys = c.a.rxkeys;
   Int nl1 = 0, nl2 = 0;
   PPSTUB_CHMINF_NLNK(&nl1, &nl2);

@@ -318,7 +318,8 @@ void Service::final_print() {
   Int nctot = KDXR_RDNSLD.i(words::NCTOT);
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && list >= 1 && list != imiss_)
-    if (const Real* prod = work(KDXR_RDWRK2.i(rdwrk2::PRODUCTION))) DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
+    if (const Real* prod = work(KDXR_RDWRK2.i(rdwrk2::PRODUCTION)))
+      DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
 }
 
 // The results request: the engine's solution repaired and made the run's results.

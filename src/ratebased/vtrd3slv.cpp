@@ -779,7 +779,8 @@ void Solve::profiles(const std::string& heading, Int mode) {
   if (ns >= 1) {
     const Name8 name = name8("VTRD3SLV");
     const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
-    const Real* four[4] = {work(KDXR_RDWORK.i(2)), d_.q, work(KDXR_RDWRK2.i(rdwrk2::U)), work(KDXR_RDWRK2.i(rdwrk2::W))};
+    const Real* four[4] = {work(KDXR_RDWORK.i(2)), d_.q, work(KDXR_RDWRK2.i(rdwrk2::U)),
+                           work(KDXR_RDWRK2.i(rdwrk2::W))};
     const Int codes[4] = {9, 5, 6, 7};
     for (int k = 0; k < 4; ++k)
       if (four[k] != nullptr) DU_VPRINT(name.w, four[k], &ns, &codes[k]);
@@ -820,7 +821,8 @@ void Solve::final_profiles() {
   Int nctot = KDXR_RDNSLD.i(words::NCTOT), ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && list >= 1 && list != imiss_)
-    if (const Real* prod = work(KDXR_RDWRK2.i(rdwrk2::PRODUCTION))) DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
+    if (const Real* prod = work(KDXR_RDWRK2.i(rdwrk2::PRODUCTION)))
+      DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
 }
 
 // A system that could not be set up or evaluated: its profiles are the start's, handed on as

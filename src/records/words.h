@@ -301,13 +301,13 @@ namespace kdx::rdwrk2 {
 // Integer, per item: the equilibrium rows wanted, vapour with liquid 1 and with liquid 2, liquid
 // with liquid; and whether the efficiency applies (vapour enters under the efficiency option).
 constexpr int EQ1 = 1, EQ2 = 2, EQLL = 3, EFS = 4;
-constexpr int KLLOPT = 5;     // integer, per item: its liquid-liquid K expression (0 none, -2 the column's)
-constexpr int KLL_BASIS = 6;  // integer, per expression: its basis (0 mole, 1 mass, 2 standard volume)
-constexpr int KLLCOF = 7;     // real, 4 NC per expression: the liquid-liquid K coefficients
-constexpr int CONV_KEY = 8;   // integer, per conversion reaction: its key component (from the set's first)
-constexpr int CONV_COEF = 9;  // real, 4 per conversion reaction: its temperature coefficients
-constexpr int CONV_SET = 10;  // integer, per reaction set: the value of its first conversion reaction
-constexpr int HSOLID = 11;    // real, per stage: molar enthalpy of the solids
+constexpr int KLLOPT = 5;        // integer, per item: its liquid-liquid K expression (0 none, -2 the column's)
+constexpr int KLL_BASIS = 6;     // integer, per expression: its basis (0 mole, 1 mass, 2 standard volume)
+constexpr int KLLCOF = 7;        // real, 4 NC per expression: the liquid-liquid K coefficients
+constexpr int CONV_KEY = 8;      // integer, per conversion reaction: its key component (from the set's first)
+constexpr int CONV_COEF = 9;     // real, 4 per conversion reaction: its temperature coefficients
+constexpr int CONV_SET = 10;     // integer, per reaction set: the value of its first conversion reaction
+constexpr int HSOLID = 11;       // real, per stage: molar enthalpy of the solids
 constexpr int AS = 12, BS = 13;  // real, per stage: the solids' enthalpy intercept and slope
 constexpr int SOLID_FLOWS = 14;  // real, NSOLID per item: solid component flows
 constexpr int RX_SOLID = 15;     // integer, per reaction: the component a salt reaction forms (NC + its solid)
@@ -324,16 +324,16 @@ constexpr int WKBL = 26;  // real, NC per item: base-K weights of the liquid-liq
 // the group tables A, B and C (integer) and D (real).
 constexpr int ROW_GROUPS = 27, VAR_GROUPS = 28;
 constexpr int GROUP_A = 29, GROUP_B = 30, GROUP_C = 31, GROUP_D = 32;
-constexpr int VDRAW_FLAG = 35;  // integer, per stage: vapour side draw (its basis: 1 mole, 2 mass, 3 volume)
-constexpr int LDRAW_FLAG = 36;  // integer, per stage: liquid side draw, likewise
-constexpr int U = 37;           // real, per stage: liquid draw rates (U(1) the liquid distillate)
-constexpr int W = 38;           // real, per stage: vapour draw rates
-constexpr int COMP_ORDER = 39;  // integer, NC: component order vector
-constexpr int OUTER_FLAGS = 40; // integer, per outside-loop variable: flags of the outer update
-constexpr int SR_OUT = 41;      // real: an output of the SUM-RATES driver (missing on entry)
-constexpr int NTAIL = 42;       // integer, per item: its unknowns after the draw fractions (feed factors)
-constexpr int FEED_FACTOR = 43; // real, per feed: factors of the feed-flow manipulated variables
-constexpr int X_SAVED = 44;     // real, NVAR: the unknowns saved before the Newton loop
+constexpr int VDRAW_FLAG = 35;   // integer, per stage: vapour side draw (its basis: 1 mole, 2 mass, 3 volume)
+constexpr int LDRAW_FLAG = 36;   // integer, per stage: liquid side draw, likewise
+constexpr int U = 37;            // real, per stage: liquid draw rates (U(1) the liquid distillate)
+constexpr int W = 38;            // real, per stage: vapour draw rates
+constexpr int COMP_ORDER = 39;   // integer, NC: component order vector
+constexpr int OUTER_FLAGS = 40;  // integer, per outside-loop variable: flags of the outer update
+constexpr int SR_OUT = 41;       // real: an output of the SUM-RATES driver (missing on entry)
+constexpr int NTAIL = 42;        // integer, per item: its unknowns after the draw fractions (feed factors)
+constexpr int FEED_FACTOR = 43;  // real, per feed: factors of the feed-flow manipulated variables
+constexpr int X_SAVED = 44;      // real, NVAR: the unknowns saved before the Newton loop
 // Real, per stage: fraction and feed basis of a liquid and of a vapour fraction-of-feed product.
 constexpr int LFRAC = 49, LFRAC_BASIS = 50, VFRAC = 51, VFRAC_BASIS = 52;
 constexpr int TRX = 53;        // real, per reaction: reference temperature of a rate-controlled reaction

@@ -819,8 +819,8 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   std::vector<Int> noint(1, 0);
   IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
   IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
-  ILVCNT(n, 0, c.iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), n), c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), n), c.iarr(KDXR_RDIBAS.i(5), n),
-         c.iarr(KDXR_RDIBAS.i(6), n), nv, types, active);
+  ILVCNT(n, 0, c.iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), n), c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), n),
+         c.iarr(KDXR_RDIBAS.i(5), n), c.iarr(KDXR_RDIBAS.i(6), n), nv, types, active);
   RVec q = s.section(12, n), t = s.section(8, n);
   if (!UU_STEXTR.on(stextr::EO)) {
     if (KDXR_KDXRC4.r(kdxrc4::Q1) < miss) q(1) = KDXR_KDXRC4.r(kdxrc4::Q1);

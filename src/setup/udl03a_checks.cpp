@@ -131,7 +131,8 @@ bool end_flows(const Column& c) {
   const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), ld = KDXR_RDNSLD.i(words::NGROUPD), ncc = c.ncc;
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), ncc);
   RVec l = c.realv.sub(KDXR_RDINDX.i(rdindx::L), n), v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n);
-  RVec u = c.rarr(KDXR_RDWRK2.i(rdwrk2::U), n), w = c.rarr(KDXR_RDWRK2.i(rdwrk2::W), n), f = c.rarr(KDXR_RDWORK.i(1), n);
+  RVec u = c.rarr(KDXR_RDWRK2.i(rdwrk2::U), n), w = c.rarr(KDXR_RDWRK2.i(rdwrk2::W), n),
+       f = c.rarr(KDXR_RDWORK.i(1), n);
   IVec nofeed = c.iarr(KDXR_RDWORK.i(6), n);
   // The solids total of stage j, and the solid-component flows of stage j's feed.
   auto solids = [&](Int j) { return ns > 0 ? c.realv(KDXR_RDINDX.i(42) + j * ld - 1) : 0.0; };

@@ -392,8 +392,10 @@ RatioBasis ratio_basis(const Column& c, const Lists& ls) {
   }
   KDXR_RDR3X6.i(12) = std::count(r.feeds.begin(), r.feeds.end(), true);
   KDXR_RDR3X6.i(13) = static_cast<Int>(r.comps.size());
-  if (KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS) >= 1 && KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS) >= 1 && KDXR_RDR3X6.i(12) > 0 && KDXR_RDR3X6.i(13) > 0) {
-    IVec lf = c.iarr(KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS), KDXR_RDR3X6.i(12)), lc = c.iarr(KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS), KDXR_RDR3X6.i(13));
+  if (KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS) >= 1 && KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS) >= 1 && KDXR_RDR3X6.i(12) > 0 &&
+      KDXR_RDR3X6.i(13) > 0) {
+    IVec lf = c.iarr(KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS), KDXR_RDR3X6.i(12)),
+         lc = c.iarr(KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS), KDXR_RDR3X6.i(13));
     Int a = 0;
     for (Int k = 1; k <= c.nfeed; ++k)
       if (r.feeds[static_cast<size_t>(k - 1)]) lf(++a) = k;

@@ -121,9 +121,14 @@ struct DrawArrays {
 
 DrawArrays draw_arrays(const Column& c) {
   const Int nn = nodes(c);
-  return {c.rarr(KDXR_RDWRK2.i(rdwrk2::U), nn), c.rarr(KDXR_RDWRK2.i(rdwrk2::W), nn), c.iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), nn),
-          c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), nn), c.iarr(KDXR_RDIBAS.i(5), nn),  c.iarr(KDXR_RDIBAS.i(6), nn),
-          c.rarr(KDXR_RDIBAS.i(7), nn),  c.rarr(KDXR_RDIBAS.i(8), nn)};
+  return {c.rarr(KDXR_RDWRK2.i(rdwrk2::U), nn),
+          c.rarr(KDXR_RDWRK2.i(rdwrk2::W), nn),
+          c.iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), nn),
+          c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), nn),
+          c.iarr(KDXR_RDIBAS.i(5), nn),
+          c.iarr(KDXR_RDIBAS.i(6), nn),
+          c.rarr(KDXR_RDIBAS.i(7), nn),
+          c.rarr(KDXR_RDIBAS.i(8), nn)};
 }
 
 // Step 1: a restarted Newton or rate-based column keeps its previous end flows.

@@ -898,13 +898,13 @@ void manvar_setup(const Udl03dArgs& a) {
   const Int zero = 0, npv = 0;
   Word init{}, refresh{};
   set_flag(init, true);
-  MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(rdwrk2::U)), rw(rw2.i(rdwrk2::W)), r.l, r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q,
-         rw(KDXR_WUDL03.i(wudl03::S3)), rw(rw1.i(86)), r.t, rw(rw1.i(91)), &r.order(1), &r.split(1), rw(rw1.i(73)),
-         a.varyvalue, r.type, a.location, r.hpos, init, refresh, iw(f15.i(1)), iw(f15.i(2)), rw(f15.i(3)),
-         &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
-         reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, &r.ubas(1), &r.wbas(1), &r.pv(1),
-         &r.pv(1), npv, zero, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1), rw(KDXR_WUDL03.i(35)), r.x, r.y,
-         &r.qloss(1), r.uratio, r.wratio, r.phas, &r.feedg(1), r.active);
+  MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(rdwrk2::U)), rw(rw2.i(rdwrk2::W)), r.l, r.v, rw(rw1.i(1)),
+         rw(rw1.i(2)), r.q, rw(KDXR_WUDL03.i(wudl03::S3)), rw(rw1.i(86)), r.t, rw(rw1.i(91)), &r.order(1), &r.split(1),
+         rw(rw1.i(73)), a.varyvalue, r.type, a.location, r.hpos, init, refresh, iw(f15.i(1)), iw(f15.i(2)),
+         rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
+         reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, &r.ubas(1), &r.wbas(1), &r.pv(1), &r.pv(1),
+         npv, zero, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1), rw(KDXR_WUDL03.i(35)), r.x, r.y, &r.qloss(1),
+         r.uratio, r.wratio, r.phas, &r.feedg(1), r.active);
 }
 
 // The three-phase path's manipulated variables read from the column (fetch mode). The lists of a
@@ -1036,7 +1036,8 @@ void draw_ratios_from_draws(const Udl03dArgs& a, const VaryArrays& r) {
     if (r.type[k - 1] != 63 || r.active[k - 1] != 1) continue;
     const Int j = a.location[k - 1], phase = r.phas[k - 1];
     const bool vapour = phase == 1 || phase == 5;
-    const Int flow_at = rw2.i(vapour ? rdwrk2::W : rdwrk2::U), basis_at = rw2.i(vapour ? rdwrk2::VFRAC_BASIS : rdwrk2::LFRAC_BASIS);
+    const Int flow_at = rw2.i(vapour ? rdwrk2::W : rdwrk2::U),
+              basis_at = rw2.i(vapour ? rdwrk2::VFRAC_BASIS : rdwrk2::LFRAC_BASIS);
     if (j < 1 || j > n || flow_at < 1 || basis_at < 1) continue;
     const Real basis = VaryArrays::rw(a, basis_at)[j - 1];
     if (basis > DMS_RGLOB.r(dmsw::FLOOR)) (vapour ? r.wratio : r.uratio)[j - 1] = VaryArrays::rw(a, flow_at)[j - 1] / basis;
@@ -1093,14 +1094,13 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
   const Int zero = 0, npv = 0;
   // The second liquid's table of a three-phase column; a two-phase column has the one.
   Real* eff2 = a.efficiency && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && rw1.i(54) >= 1 ? rw(rw1.i(54)) : a.efficiency;
-  CSPVAL(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(rdwrk2::U)), rw(rw2.i(rdwrk2::W)), r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q, r.t,
-         rw(rw1.i(91)), rw(rw1.i(73)), a.varyvalue, r.type, a.location, r.hpos, iw(f15.i(1)), iw(f15.i(2)),
-         rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
+  CSPVAL(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(rdwrk2::U)), rw(rw2.i(rdwrk2::W)), r.v, rw(rw1.i(1)),
+         rw(rw1.i(2)), r.q, r.t, rw(rw1.i(91)), rw(rw1.i(73)), a.varyvalue, r.type, a.location, r.hpos, iw(f15.i(1)),
+         iw(f15.i(2)), rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
          reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, a.first, a.last, a.effcomps, a.efficiency,
-         eff2, dec.p1, zero, dec.r1, dec.p2, zero, dec.r2, dec.w1, dec.w2, &r.pv(1), &r.pv(1), npv, zero,
-         &r.pv(1), &r.pv(1), &r.pv(1), utltab, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1),
-         rw(KDXR_WUDL03.i(35)), dec.map, zero, zero, zero, zero, nc, &r.qloss(1), r.uratio, r.wratio,
-         &r.feedg(1), r.active);
+         eff2, dec.p1, zero, dec.r1, dec.p2, zero, dec.r2, dec.w1, dec.w2, &r.pv(1), &r.pv(1), npv, zero, &r.pv(1),
+         &r.pv(1), &r.pv(1), utltab, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1), rw(KDXR_WUDL03.i(35)), dec.map,
+         zero, zero, zero, zero, nc, &r.qloss(1), r.uratio, r.wratio, &r.feedg(1), r.active);
   if (mode == 2)
     for (Int k = 1; k <= a.nvary; ++k)
       if ((r.type[k - 1] == 18 || r.type[k - 1] == 19) && r.active[k - 1] == 1) dec.give(r.type[k - 1], a.location[k - 1]);

@@ -81,7 +81,8 @@ Real fraction_of_feeds(const Column& c, Int k, Int j, bool vapour) {
       }
     }
     F += B;
-    RVec frac = rarr(c, KDXR_RDWRK2.i(vapour ? rdwrk2::VFRAC : rdwrk2::LFRAC), c.nstg), basis = rarr(c, KDXR_RDWRK2.i(vapour ? rdwrk2::VFRAC_BASIS : rdwrk2::LFRAC_BASIS), c.nstg);
+    RVec frac = rarr(c, KDXR_RDWRK2.i(vapour ? rdwrk2::VFRAC : rdwrk2::LFRAC), c.nstg),
+         basis = rarr(c, KDXR_RDWRK2.i(vapour ? rdwrk2::VFRAC_BASIS : rdwrk2::LFRAC_BASIS), c.nstg);
     if (frac.size() > 0) frac(j) = phi;
     if (basis.size() > 0) basis(j) = F;
     F *= phi;

@@ -46,7 +46,8 @@ void varyts_setup(const Udl03dArgs& a) {
       ix.i(rdindx::PROPREC) >= 1 && ix.i(rdindx::PROPREC) <= a.intv.size() ? &a.intv(ix.i(rdindx::PROPREC)) : nullptr;
   bool ok = a.area1 && a.area2 && type && hpos && phas && active && a.varyvalue && lo && up && a.location && l &&
             v && q && t && p && x && y && opt;
-  for (Int off : {rw2.i(rdwrk2::U), rw2.i(rdwrk2::W), rw2.i(rdwrk2::LFRAC), rw2.i(rdwrk2::LFRAC_BASIS), rw2.i(rdwrk2::VFRAC), rw2.i(rdwrk2::VFRAC_BASIS), rw1.i(4), rw1.i(73)})
+  for (Int off : {rw2.i(rdwrk2::U), rw2.i(rdwrk2::W), rw2.i(rdwrk2::LFRAC), rw2.i(rdwrk2::LFRAC_BASIS),
+                  rw2.i(rdwrk2::VFRAC), rw2.i(rdwrk2::VFRAC_BASIS), rw1.i(4), rw1.i(73)})
     ok = ok && off >= 1;
   if (!ok) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THIS COLUMN");
@@ -66,11 +67,12 @@ void varyts_setup(const Udl03dArgs& a) {
   if (KDXR_RDIBAS.i(8) >= 1) wbas = rvec(a.area2 + KDXR_RDIBAS.i(8) - 1, n);
   const Int mode = 1, zero = 0, npv = 0;
   Int blkctl[30] = {};
-  VARYTS(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(rdwrk2::U)), rw(rw2.i(rdwrk2::W)), l, v, nullptr, nullptr, q, x, y, nullptr,
-         rw(rw1.i(73)), a.varyvalue, type, a.location, hpos, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-         nullptr, nullptr, nullptr, nullptr, rw(rw1.i(4)), &ubas(1), &wbas(1), opt, &a.realv(1), nullptr, t, p,
+  VARYTS(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(rdwrk2::U)), rw(rw2.i(rdwrk2::W)), l, v, nullptr, nullptr, q, x,
+         y, nullptr, rw(rw1.i(73)), a.varyvalue, type, a.location, hpos, nullptr, nullptr, nullptr, nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr, nullptr, rw(rw1.i(4)), &ubas(1), &wbas(1), opt, &a.realv(1), nullptr, t, p,
          &xreb(1), &yreb(1), blkctl, nullptr, &pv(1), &pv(1), npv, zero, &prev(1), up, lo, &qloss(1),
-         rw(rw2.i(rdwrk2::LFRAC)), rw(rw2.i(rdwrk2::LFRAC_BASIS)), rw(rw2.i(rdwrk2::VFRAC)), rw(rw2.i(rdwrk2::VFRAC_BASIS)), phas, active);
+         rw(rw2.i(rdwrk2::LFRAC)), rw(rw2.i(rdwrk2::LFRAC_BASIS)), rw(rw2.i(rdwrk2::VFRAC)),
+         rw(rw2.i(rdwrk2::VFRAC_BASIS)), phas, active);
 }
 
 }  // namespace kdx

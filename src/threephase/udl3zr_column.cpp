@@ -886,7 +886,8 @@ class ColumnCalls : public Calls {
     FoldRows f;
     f.nstg = TPSR_RD3X1.i(rd3x1::NSTG), f.nsd = TPSR_RD3X1.i(rd3x1::NSTGD), f.nit = TPSR_RD3X1.i(rd3x1::NENTRY);
     f.npa = TPSR_RDR3X1.i(rdr3x1::NPA), f.nc = TPSR_RD3X1.i(rd3x1::NC), f.width = KDXR_RDNSLD.i(words::NCTOT);
-    if (KDXR_RDINDX.i(rdindx::GENERATION) < 1 || KDXR_RDWRK2.i(rdwrk2::PRODUCTION) < 1 || f.nit < 1 || f.width < 1) return;
+    if (KDXR_RDINDX.i(rdindx::GENERATION) < 1 || KDXR_RDWRK2.i(rdwrk2::PRODUCTION) < 1 || f.nit < 1 || f.width < 1)
+      return;
     f.from = RMat(realv_ + KDXR_RDINDX.i(rdindx::GENERATION) - 1, f.width, f.nit);
     f.to = rwm(KDXR_RDWRK2.i(rdwrk2::PRODUCTION), f.width, f.nit);
     f.nodec = iw(KDXR_WUDL03.i(1), f.nstg), f.padraw = in(35, f.npa);

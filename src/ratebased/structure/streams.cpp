@@ -82,13 +82,21 @@ Real* stream_address(const Layout& lay, const Areas& a, const Item& it) {
       // Fraction form: flow, temperature, pressure, enthalpy, molar volume, fractions; flow form:
       // component flows (made of the composition and flow), flow, enthalpy, pressure.
       if (fa)
-        return b == 1 ? work(a, 4, k) : b == 2 ? work2(rdwrk2::FEED_T, k) : b == 3 ? work(a, 89, k) : b == 4 ? work(a, 88, k)
-               : b == 5 ? work2(rdwrk2::FEED_VOL, k) : work(a, 5, (k - 1) * nct + b - 5);
+        return b == 1   ? work(a, 4, k)
+               : b == 2 ? work2(rdwrk2::FEED_T, k)
+               : b == 3 ? work(a, 89, k)
+               : b == 4 ? work(a, 88, k)
+               : b == 5 ? work2(rdwrk2::FEED_VOL, k)
+                        : work(a, 5, (k - 1) * nct + b - 5);
       return b == nct + 1 ? work(a, 4, k) : b == nct + 2 ? work(a, 88, k) : b == nct + 3 ? work(a, 89, k) : nullptr;
     case K::STROUT:
       if (fa)
-        return b == 1 ? work(a, 78, k) : b == 2 ? work2(rdwrk2::PROD_T, k) : b == 3 ? work(a, 82, k) : b == 4 ? work(a, 81, k)
-               : b == 5 ? work2(rdwrk2::PROD_VOL, k) : work(a, 100, (k - 1) * nct + b - 5);
+        return b == 1   ? work(a, 78, k)
+               : b == 2 ? work2(rdwrk2::PROD_T, k)
+               : b == 3 ? work(a, 82, k)
+               : b == 4 ? work(a, 81, k)
+               : b == 5 ? work2(rdwrk2::PROD_VOL, k)
+                        : work(a, 100, (k - 1) * nct + b - 5);
       return b <= nct       ? work(a, 77, (k - 1) * nct + b)
              : b == nct + 1 ? work(a, 78, k)
              : b == nct + 2 ? work(a, 81, k)

@@ -98,7 +98,8 @@ struct Dispatched : ::testing::Test {
     KDXR_RDINDX.i(85) = putv(std::vector<Real>(c.dstype.size(), DMS_RGLOB.r(dmsw::RMISS)));
     KDXR_RDWORK.i(93) = puti(c.hqin), KDXR_RDWORK.i(94) = puti(c.hqout), KDXR_RDWORK.i(95) = puti(c.hbal);
     KDXR_RDINDX.i(rdindx::COMPS) = putn(c.complist), KDXR_RDREAC.i(rdreac::COMP_PHASE) = puti(c.code);
-    KDXR_RDWRK2.i(rdwrk2::HY_KIND) = puti(c.hycode), KDXR_RDTPSR.i(72) = puti(c.hycount), KDXR_RDWRK2.i(rdwrk2::HY_VFLAG) = puti(c.hyflag);
+    KDXR_RDWRK2.i(rdwrk2::HY_KIND) = puti(c.hycode), KDXR_RDTPSR.i(72) = puti(c.hycount),
+    KDXR_RDWRK2.i(rdwrk2::HY_VFLAG) = puti(c.hyflag);
     KDXR_RDINDX.i(101) = putv(c.hyreal);
     KDXR_RDREAC.i(rdreac::IPOSTG) = puti(std::vector<Int>(s + 1, 0));
     // Column state: a five-stage column whose fractions sum to one.

@@ -62,15 +62,15 @@ class NewtonDriverColumn {
     Int* i20 = &iv[static_cast<size_t>(KDXR_RDINDX.i(rdindx::PROPREC) - 1)];
     Int* idx = &iv[static_cast<size_t>(KDXR_RDINDX.i(rdindx::COMPS) - 1)];
     UDL03K(nstg, ncc, nmati, c4, nvary, nspec, nullptr, blockid_, i20, sec(12), wr(KDXR_RDWRK2.i(rdwrk2::W)),
-           wr(KDXR_RDWRK2.i(rdwrk2::U)), wi(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG)), wi(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG)), sec(9), sec(8), sec(91), sec(10),
-           sec(11), nullptr, wi(KDXR_RDWORK.i(6)), wr(KDXR_RDWORK.i(1)), wr(KDXR_RDWORK.i(2)), wr(KDXR_RDWORK.i(86)),
-           wr(KDXR_WUDL03.i(wudl03::PV)), wr(KDXR_WUDL03.i(wudl03::S3)), wr(KDXR_RDWORK.i(7)), idx,
-           wr(KDXR_RDWORK.i(91)), wr(KDXR_RDWORK.i(22)), nullptr, sec(13), sec(16), nullptr, wr(KDXR_RDWORK.i(4)),
-           wr(KDXR_RDWORK.i(5)), wr(KDXR_RDWORK.i(3)), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           wr(KDXR_RDWRK2.i(rdwrk2::U)), wi(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG)), wi(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG)),
+           sec(9), sec(8), sec(91), sec(10), sec(11), nullptr, wi(KDXR_RDWORK.i(6)), wr(KDXR_RDWORK.i(1)),
+           wr(KDXR_RDWORK.i(2)), wr(KDXR_RDWORK.i(86)), wr(KDXR_WUDL03.i(wudl03::PV)), wr(KDXR_WUDL03.i(wudl03::S3)),
+           wr(KDXR_RDWORK.i(7)), idx, wr(KDXR_RDWORK.i(91)), wr(KDXR_RDWORK.i(22)), nullptr, sec(13), sec(16), nullptr,
+           wr(KDXR_RDWORK.i(4)), wr(KDXR_RDWORK.i(5)), wr(KDXR_RDWORK.i(3)), nullptr, nullptr, nullptr, nullptr,
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv,
-           iv.data(), lrealv, rv.data(), nullptr, nullptr, ip, rp);
+           nullptr, nullptr, nullptr, nullptr, nullptr, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, lintv, iv.data(), lrealv, rv.data(), nullptr, nullptr, ip, rp);
     return UU_KDXRC1.i(uurc1::STATUS);
   }
 
@@ -246,7 +246,8 @@ class NewtonDriverColumn {
     KDXR_RDWORK.i(101) = putr(1, s.feed);
     KDXR_RDIBAS.i(5) = puti(n), KDXR_RDIBAS.i(6) = puti(n), KDXR_RDIBAS.i(7) = putr(n), KDXR_RDIBAS.i(8) = putr(n);
     // The run driver's side-draw and feed-stage lists.
-    KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG) = puti(n), KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG) = puti(n), KDXR_RDWRK2.i(rdwrk2::U) = putr(n);
+    KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG) = puti(n), KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG) = puti(n),
+    KDXR_RDWRK2.i(rdwrk2::U) = putr(n);
     KDXR_RDWRK2.i(rdwrk2::W) = putr(n), KDXR_RDWRK2.i(rdwrk2::SOLID_FLOWS) = putr(1);
   }
 

@@ -181,7 +181,8 @@ struct Udl3zrColumn : ::testing::Test {
             KLL.push_back(k.x2[m][c] / k.x1[m][c]);
     rarr(KDXR_RDWORK(18), K1), rarr(KDXR_RDWORK(19), K2), rarr(KDXR_RDWORK(20), KLL);
     rarr(KDXR_RDWORK(53), std::vector<Real>(kZcN * kZcC, 1.0)), rarr(KDXR_RDWORK(54), std::vector<Real>(kZcN * kZcC, 1.0));
-    iarr(KDXR_RDWRK2(rdwrk2::EQ1), on), iarr(KDXR_RDWRK2(rdwrk2::EQ2), off), iarr(KDXR_RDWRK2(rdwrk2::EQLL), on), iarr(KDXR_RDWRK2(rdwrk2::EFS), off);
+    iarr(KDXR_RDWRK2(rdwrk2::EQ1), on), iarr(KDXR_RDWRK2(rdwrk2::EQ2), off), iarr(KDXR_RDWRK2(rdwrk2::EQLL), on),
+        iarr(KDXR_RDWRK2(rdwrk2::EFS), off);
     rarr(KDXR_RDREAC(rdreac::COMP_IN), cfeed);
     iarr(KDXR_RDREAC(rdreac::COMP_PHASE), {0, 0});
   }
@@ -249,7 +250,8 @@ TEST_F(Udl3zrColumn, TheComponentBalanceStartGivesTheKnownCompositionsBack) {
 
 // The profile trace writes the column's own profiles: its stages' flows and the liquid shares.
 TEST_F(Udl3zrColumn, TheProfileTraceShowsTheColumnsProfiles) {
-  rarr(KDXR_RDWRK2(rdwrk2::U), std::vector<Real>(kZcN, 0.0)), rarr(KDXR_RDWRK2(rdwrk2::W), std::vector<Real>(kZcN, 0.0));
+  rarr(KDXR_RDWRK2(rdwrk2::U), std::vector<Real>(kZcN, 0.0)),
+      rarr(KDXR_RDWRK2(rdwrk2::W), std::vector<Real>(kZcN, 0.0));
   ZMTH_KDXRC3.i(15) = 6;
   calls->profiles(true);
   std::string h;
