@@ -150,7 +150,7 @@ constexpr int KL_PRE = 8;   // liquid mass-transfer pre-factor: k = pre x D^exp
 constexpr int KL_EXP = 9;   // and the exponent of the liquid diffusivity
 constexpr int KV_PRE = 10;  // vapour mass-transfer pre-factor
 constexpr int KV_EXP = 11;  // and the exponent of the vapour diffusivity
-constexpr int HL_PRE = 12;  // liquid heat-transfer pre-factor: h a = pre x CAP_L^e1 x BASE_L^e2 x HT_FACTOR
+constexpr int HL_PRE = 12;  // liquid heat-transfer pre-factor: h a = pre x CAP_L^e1 x BASE_L^e2 x AREA_FACTOR
 constexpr int HL_EXP1 = 13, HL_EXP2 = 14;  // its two exponents
 constexpr int HV_PRE = 15;                 // vapour heat-transfer pre-factor, formed alike on the vapour bases
 constexpr int HV_EXP1 = 16, HV_EXP2 = 17;  // its two exponents
@@ -206,7 +206,13 @@ constexpr int RXN_L = 68;                        // stage x comp: liquid compone
 constexpr int RXN_V = 69;                        // stage x comp: vapour component production by reaction
 constexpr int VOL_L = 70;                        // liquid molar volume
 constexpr int VOL_V = 71;                        // vapour molar volume
-constexpr int HT_FACTOR = 77;                    // the common factor of both heat-transfer products
+// Integer work offsets of the block index: per position, the first unknown (0-based) of its
+// reaction extents, of its interface, of its film, after its film groups, and its temperature.
+constexpr int POS_RXN = 72, POS_INTF = 73, POS_FILM = 74, POS_TAIL = 75, POS_TEMP = 76;
+// The stage's section factors, kept for the report: the interfacial-area factor (the common
+// factor of both heat-transfer products), the liquid and vapour hold-up factors, the
+// heat-transfer factor.
+constexpr int AREA_FACTOR = 77, HOLDL_FACTOR = 78, HOLDV_FACTOR = 79, HEAT_FACTOR = 85;
 constexpr int KVL = 80;                          // stage x comp: K-values at the interface
 constexpr int STATE = 82;                        // INTV position of the 18-word state section kept between runs
 constexpr int SOLVER_SAVE = 83;                  // position of the three saved solver words

@@ -224,7 +224,7 @@ Int Residuals::film_row_room(const FilmCall& a) const {
 // (the report's and the end-of-run audit's), from the film's extents in X.
 void Residuals::film_generation(const FilmCall& a, bool liquid) {
   if (jac_ || VT_VTIDX1.i(vtidx1::RXN_L) < 1 || VT_VTIDX1.i(vtidx1::RXN_V) < 1 || !a.x) return;
-  const int w = liquid ? 68 : 69;
+  const int w = liquid ? vtidx1::RXN_L : vtidx1::RXN_V;
   const Int regions = a.ifilm >= 3 ? std::max<Int>(a.nrgn, 1) : 1;
   Int k = a.kpext;
   for (Int p = 1; p <= regions; ++p) {

@@ -487,8 +487,9 @@ void Residuals::film(bool liquid) {
 void Residuals::keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const auto laid = [&](int w) { return dms::position_given(VT_VTIDX1.i(w), imiss); };
-  if (laid(liquid ? 86 : 87)) A.s(liquid ? vtidx1::CAP_L : vtidx1::CAP_V, j) = akavg;
-  if (laid(liquid ? 88 : 89)) A.s(liquid ? vtidx1::BASE_L : vtidx1::BASE_V, j) = adavg;
+  const int cap = liquid ? vtidx1::CAP_L : vtidx1::CAP_V, base = liquid ? vtidx1::BASE_L : vtidx1::BASE_V;
+  if (laid(cap)) A.s(cap, j) = akavg;
+  if (laid(base)) A.s(base, j) = adavg;
 }
 
 // The weight of the position's own outlet state in its averaged state.
@@ -525,7 +526,10 @@ void Residuals::position(Int j) {
   rb_ = s.f4;
   sl_ = VTCSLK(s.sec1, s.sec2, j);
   if (!bit(VT_VTMODE.i(vtmode::PERTURB)))
-    for (auto [w, v] : {std::pair{77, sl_.areaf}, {85, sl_.htfac}, {78, sl_.lhldf}, {79, sl_.vhldf}})
+    for (auto [w, v] : {std::pair{vtidx1::AREA_FACTOR, sl_.areaf},
+                        {vtidx1::HEAT_FACTOR, sl_.htfac},
+                        {vtidx1::HOLDL_FACTOR, sl_.lhldf},
+                        {vtidx1::HOLDV_FACTOR, sl_.vhldf}})
       if (VT_VTIDX1.i(w) >= 1) A.s(w, j) = v;
   state(j);
   feeds_and_inflows(j);
