@@ -96,7 +96,7 @@ InsideOutHead inside_out_head(Run& r) {
           args::W2(r, KDXR_RDWORK, 5),
           args::W2(r, KDXR_RDWORK, 3),
           args::R(r, rdindx::GENERATION),
-          args::W2(r, KDXR_RDREAC, 29),
+          args::W2(r, KDXR_RDREAC, rdreac::EXTENTS),
           args::I(r, rdindx::VARY_TYPE),
           args::R(r, rdindx::VARY_UPPER),
           args::R(r, rdindx::VARY_LOWER),
@@ -255,14 +255,15 @@ void call_rd3snp(Run& r, Int prepare, Int reset, Int snapshot) {
          args::R(r, 2), args::I(r, 55), args::I(r, 5), args::W1(r, KDXR_RDWORK, 66), args::W1(r, KDXR_RDWORK, 68),
          args::W1(r, KDXR_RDWORK, 69), args::W1(r, KDXR_RDWORK, 70), args::I(r, 19), args::I(r, 29),
          args::W1(r, KDXR_RDWORK, 61), args::I(r, 30), args::I(r, 31), args::W1(r, KDXR_RDWORK, 62), args::I(r, 48),
-         args::I(r, 56), args::I(r, 57), args::I(r, 49), args::I(r, 50), args::W1(r, KDXR_RDREAC, 32), args::I(r, 52),
-         args::I(r, 53), args::I(r, 86), args::I(r, 54), args::I(r, 59), args::I(r, 60), args::I(r, 87), args::I(r, 61),
-         args::W1(r, KDXR_RDREAC, 31), args::I(r, 51), args::I(r, 58), args::W1(r, KDXR_WUDL03, 1),
-         args::W1(r, KDXR_RDWORK, 21), args::W2(r, KDXR_WUDL03, 75), args::I(r, rdindx::COMPS),
-         args::W1(r, KDXR_WUDL03, 63), args::I(r, 88), args::I(r, 89), args::I(r, 35), args::I(r, 47), args::I(r, 90),
-         args::W2(r, KDXR_RDWORK, 75), args::W1(r, KDXR_RDWORK, 79), args::W1(r, KDXR_RDWORK, 80),
-         args::W1(r, UU_KDXRC1, 9), nullptr, nullptr, nullptr, nullptr, nullptr, KDXR_RDREA8.i(rdrea8::FEED_VARY), KDXR_RDREA8.i(rdrea8::EFF_VARY),
-         KDXR_RDREA8.i(rdrea8::SIMULT), prepare, reset, snapshot, args::I(r, 108), args::I(r, 109));
+         args::I(r, 56), args::I(r, 57), args::I(r, 49), args::I(r, 50), args::W1(r, KDXR_RDREAC, rdreac::FF_CODES),
+         args::I(r, 52), args::I(r, 53), args::I(r, 86), args::I(r, 54), args::I(r, 59), args::I(r, 60), args::I(r, 87),
+         args::I(r, 61), args::W1(r, KDXR_RDREAC, rdreac::FF_COUNTS), args::I(r, 51), args::I(r, 58),
+         args::W1(r, KDXR_WUDL03, 1), args::W1(r, KDXR_RDWORK, 21), args::W2(r, KDXR_WUDL03, 75),
+         args::I(r, rdindx::COMPS), args::W1(r, KDXR_WUDL03, 63), args::I(r, 88), args::I(r, 89), args::I(r, 35),
+         args::I(r, 47), args::I(r, 90), args::W2(r, KDXR_RDWORK, 75), args::W1(r, KDXR_RDWORK, 79),
+         args::W1(r, KDXR_RDWORK, 80), args::W1(r, UU_KDXRC1, 9), nullptr, nullptr, nullptr, nullptr, nullptr,
+         KDXR_RDREA8.i(rdrea8::FEED_VARY), KDXR_RDREA8.i(rdrea8::EFF_VARY), KDXR_RDREA8.i(rdrea8::SIMULT), prepare,
+         reset, snapshot, args::I(r, 108), args::I(r, 109));
 }
 
 void call_nqcurv(Run& r) {

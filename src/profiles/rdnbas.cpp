@@ -401,7 +401,7 @@ RdnbasArgs eo_bases_args(Int nstg, Int* intv, Real* realv, Int* iwork, Real* rwo
   a.bk1[0] = sec(52), a.bk1[1] = sec(53), a.bk1[2] = sec(86), a.bk1[3] = sec(54);
   a.bk1pairs = reinterpret_cast<Word*>(iw(KDXR_RDWORK, 90));
   a.effvary1 = sec(51);
-  a.feedvary = iw(KDXR_RDREAC, 31), a.feedstate = iw(KDXR_RDREAC, 32);
+  a.feedvary = iw(KDXR_RDREAC, rdreac::FF_COUNTS), a.feedstate = iw(KDXR_RDREAC, rdreac::FF_CODES);
   a.nspec = KDXR_KDXC32.i(kdxc32::NSPEC), a.spectype = sec(1), a.owneq = sec(55);
   a.nvary = KDXR_KDXC32.i(kdxc32::NVARY), a.varyloc = iw(KDXR_RDWORK, 61), a.varytype = sec(29);
   a.fvst = iw(UU_KDXC15, 2), a.fvf = rw(UU_KDXC15, 3), a.flog = iw(KDXR_RDWORK, 87);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # An input or record word that has a name is read by its name: a use of INTV by the number of a
 # named word (intv(64), intv[64 - 1], a list accessor's l.rl(661, i)), or of a named record's word
-# by its number (KDXR_RDREA6.i(3), KDXR_RDREA8.on(2), KDXR_RDREA8(3)), fails here, with the name
-# to use.
+# by its number (KDXR_RDREA6.i(3), KDXR_RDREA8.on(2), KDXR_RDREA8(3), or handed to a helper with
+# the record, iw(KDXR_RDREAC, 31)), fails here, with the name to use.
 set -euo pipefail
 top=$1
 names=$(sed -n 's/^ *constexpr int \([A-Z0-9_]*\) *= *\([0-9][0-9]*\);.*/\2 \1/p' "$top/core/intv_words.h")
@@ -63,5 +63,13 @@ while read -r rec ns header; do
             { w = $0; sub("^.*" rec "[^(]*[(] *", "", w); sub(/[^0-9].*$/, "", w);
               if (w in name) print $0 "  -> " ns "::" name[w] }' || true)
   if [ -n "$found" ]; then echo "$rec words read by number where they have a name:"; echo "$found"; status=1; fi
+  # The record handed with a word to a helper that reads it (args::W2(r, KDXR_RDWRK2, 38),
+  # iw(KDXR_RDREAC, 31, n)): the word follows the record.
+  found=$(grep -rnoE "\b$rec *, *[0-9]+ *[,)]" "$top/src" --include='*.cpp' --include='*.h' |
+          awk -v names="$words" -v ns="$ns" -v rec="$rec" '
+            BEGIN { n = split(names, a, "\n"); for (i = 1; i <= n; i++) { split(a[i], p, " "); name[p[1]] = p[2] } }
+            { w = $0; sub("^.*" rec " *, *", "", w); sub(/[^0-9].*$/, "", w);
+              if (w in name) print $0 "  -> " ns "::" name[w] }' || true)
+  if [ -n "$found" ]; then echo "$rec words handed to a helper by number where they have a name:"; echo "$found"; status=1; fi
 done <<< "$records"
 exit $status
