@@ -57,19 +57,13 @@ while read -r rec ns header; do
              m = substr(line, RSTART, RLENGTH); line = substr(line, RSTART + RLENGTH)
              split(m, p, / *= */); print p[2] " " p[1] } }' "$top/$header")
   [ -n "$words" ] || { echo "no names of $rec found in $header (namespace kdx::$ns)"; status=1; continue; }
-  found=$(grep -rnoE "\\b$rec *(\\. *[a-z_]+)? *\\( *[0-9]+ *[,)]" "$top/src" --include='*.cpp' --include='*.h' |
+  # Read by number (KDXR_RDREA6.i(3), KDXR_RDREA8(3)), or handed with the record to a helper that
+  # reads it (args::W2(r, KDXR_RDWRK2, 38), iw(KDXR_RDREAC, 31, n)).
+  found=$(grep -rnoE "\\b$rec *(\\. *[a-z_]+)? *[(,] *[0-9]+ *[,)]" "$top/src" --include='*.cpp' --include='*.h' |
           awk -v names="$words" -v ns="$ns" -v rec="$rec" '
             BEGIN { n = split(names, a, "\n"); for (i = 1; i <= n; i++) { split(a[i], p, " "); name[p[1]] = p[2] } }
-            { w = $0; sub("^.*" rec "[^(]*[(] *", "", w); sub(/[^0-9].*$/, "", w);
+            { w = $0; sub("^.*" rec "[^(,]*[(,] *", "", w); sub(/[^0-9].*$/, "", w);
               if (w in name) print $0 "  -> " ns "::" name[w] }' || true)
   if [ -n "$found" ]; then echo "$rec words read by number where they have a name:"; echo "$found"; status=1; fi
-  # The record handed with a word to a helper that reads it (args::W2(r, KDXR_RDWRK2, 38),
-  # iw(KDXR_RDREAC, 31, n)): the word follows the record.
-  found=$(grep -rnoE "\b$rec *, *[0-9]+ *[,)]" "$top/src" --include='*.cpp' --include='*.h' |
-          awk -v names="$words" -v ns="$ns" -v rec="$rec" '
-            BEGIN { n = split(names, a, "\n"); for (i = 1; i <= n; i++) { split(a[i], p, " "); name[p[1]] = p[2] } }
-            { w = $0; sub("^.*" rec " *, *", "", w); sub(/[^0-9].*$/, "", w);
-              if (w in name) print $0 "  -> " ns "::" name[w] }' || true)
-  if [ -n "$found" ]; then echo "$rec words handed to a helper by number where they have a name:"; echo "$found"; status=1; fi
 done <<< "$records"
 exit $status
