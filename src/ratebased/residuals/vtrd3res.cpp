@@ -487,9 +487,8 @@ void Residuals::film(bool liquid) {
 void Residuals::keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const auto laid = [&](int w) { return dms::position_given(VT_VTIDX1.i(w), imiss); };
-  const int cap = liquid ? vtidx1::CAP_L : vtidx1::CAP_V, base = liquid ? vtidx1::BASE_L : vtidx1::BASE_V;
-  if (laid(cap)) A.s(cap, j) = akavg;
-  if (laid(base)) A.s(base, j) = adavg;
+  if (laid(liquid ? vtidx1::CAP_L : vtidx1::CAP_V)) A.s(liquid ? vtidx1::CAP_L : vtidx1::CAP_V, j) = akavg;
+  if (laid(liquid ? vtidx1::BASE_L : vtidx1::BASE_V)) A.s(liquid ? vtidx1::BASE_L : vtidx1::BASE_V, j) = adavg;
 }
 
 // The weight of the position's own outlet state in its averaged state.
