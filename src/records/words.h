@@ -310,9 +310,10 @@ constexpr int EQ1 = 1, EQ2 = 2, EQLL = 3, EFS = 4;
 constexpr int KLLOPT = 5;        // integer, per item: its liquid-liquid K expression (0 none, -2 the column's)
 constexpr int KLL_BASIS = 6;     // integer, per expression: its basis (0 mole, 1 mass, 2 standard volume)
 constexpr int KLLCOF = 7;        // real, 4 NC per expression: the liquid-liquid K coefficients
-constexpr int CONV_KEY = 8;      // integer, per conversion reaction: its key component (from the set's first)
-constexpr int CONV_COEF = 9;     // real, 4 per conversion reaction: its temperature coefficients
-constexpr int CONV_SET = 10;     // integer, per reaction set: the value of its first conversion reaction
+// The conversion reactions (class 7 of the reaction sets): per reaction its key component (integer:
+// its column position, NC + 1 off the list) and four real coefficients (missing, 0, 0, 0 for none);
+// per set an integer, the value of its first one, else the set's default.
+constexpr int CONV_KEY = 8, CONV_COEF = 9, CONV_SET = 10;
 constexpr int HSOLID = 11;       // real, per stage: molar enthalpy of the solids
 constexpr int AS = 12, BS = 13;  // real, per stage: the solids' enthalpy intercept and slope
 constexpr int SOLID_FLOWS = 14;  // real, NSOLID per item: solid component flows
