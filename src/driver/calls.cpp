@@ -37,7 +37,7 @@ struct InsideOutHead {
   Real *stage_feed, *feed_enthalpy, *liquid_draw_ratio, *vapour_draw_ratio, *stripping, *reference_temperature;
   Int* comps;
   Real *component_feed, *departure_weights;
-  Int* rdwrk2_39;  // the array at KDXR_RDWRK2 word 39, passed on
+  Int* rdwrk2_39;  // the component order vector (rdwrk2::COMP_ORDER), passed on
   Real *x, *y;
   Real *feed_totals, *feed_compositions, *feed_matrix;  // by feed
   Real *generation, *reaction_vars;  // by reaction
@@ -54,7 +54,7 @@ struct InsideOutHead {
   Int& nqin;
   Real* heat_duties;  // of the heat inlets
   Int* vary_stream;
-  Int* rdwrk2_40;  // the array at KDXR_RDWRK2 word 40, passed on
+  Int* rdwrk2_40;  // flags of the outside-loop variables (rdwrk2::OUTER_FLAGS), passed on
   Real *efficiency, *spec_calc, *missing_out;
   Int* spec_phase2;
   Real *reboiler_x, *reboiler_y;
@@ -71,10 +71,10 @@ InsideOutHead inside_out_head(Run& r) {
           r.call.blockid,
           args::I(r, rdindx::PROPREC),
           args::R(r, rdindx::Q),
-          args::W2(r, KDXR_RDWRK2, 38),
-          args::W2(r, KDXR_RDWRK2, 37),
-          args::W1(r, KDXR_RDWRK2, 35),
-          args::W1(r, KDXR_RDWRK2, 36),
+          args::W2(r, KDXR_RDWRK2, rdwrk2::W),
+          args::W2(r, KDXR_RDWRK2, rdwrk2::U),
+          args::W1(r, KDXR_RDWRK2, rdwrk2::VDRAW_FLAG),
+          args::W1(r, KDXR_RDWRK2, rdwrk2::LDRAW_FLAG),
           args::R(r, rdindx::P),
           args::R(r, rdindx::T),
           args::R(r, rdindx::L),
@@ -89,14 +89,14 @@ InsideOutHead inside_out_head(Run& r) {
           args::I(r, rdindx::COMPS),
           args::W2(r, KDXR_RDWORK, rdwork::FCOMP),
           args::W2(r, KDXR_RDWORK, rdwork::WDEP),
-          args::W1(r, KDXR_RDWRK2, 39),
+          args::W1(r, KDXR_RDWRK2, rdwrk2::COMP_ORDER),
           args::R(r, rdindx::X),
           args::R(r, rdindx::Y),
           args::W2(r, KDXR_RDWORK, rdwork::FEEDF),
           args::W2(r, KDXR_RDWORK, rdwork::ZFEED),
           args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP),
           args::R(r, rdindx::GENERATION),
-          args::W2(r, KDXR_RDREAC, 29),
+          args::W2(r, KDXR_RDREAC, rdreac::EXTENTS),
           args::I(r, rdindx::VARY_TYPE),
           args::R(r, rdindx::VARY_UPPER),
           args::R(r, rdindx::VARY_LOWER),
@@ -119,10 +119,10 @@ InsideOutHead inside_out_head(Run& r) {
           *r.call.nqin,
           args::W2(r, KDXR_RDWORK, rdwork::QIN),
           args::I(r, rdindx::VARY_STREAM),
-          args::W1(r, KDXR_RDWRK2, 40),
+          args::W1(r, KDXR_RDWRK2, rdwrk2::OUTER_FLAGS),
           args::W2(r, KDXR_RDWORK, rdwork::EFF),
           args::R(r, rdindx::SPEC_CALC),
-          args::W2(r, KDXR_RDWRK2, 41),
+          args::W2(r, KDXR_RDWRK2, rdwrk2::SR_OUT),
           args::I(r, rdindx::SPEC_PHASE2),
           args::rv(r, UU_KDXC17.i(kdxc17::XPOS)),
           args::rv(r, UU_KDXC17.i(kdxc17::YPOS))};
@@ -149,19 +149,21 @@ void call_udl03(Run& r) {
                             args::I(r, rdindx::UTIL_COMP), args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN),
                             args::I(r, rdindx::UTIL_PHASE), args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA),
                             *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl,
-                            r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 49), args::W2(r, KDXR_RDWRK2, 51),
-                            args::I(r, rdindx::VARY_STAGE1));
+                            r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC),
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::VFRAC), args::I(r, rdindx::VARY_STAGE1));
 }
 
 void call_udl03q(Run& r) {
   call_with_inside_out_head(r, UDL03Q, r.realv.data(), *r.call.lrealv, r.blkctl.data(), r.call.arg2, r.call.inlets,
-                            *r.call.nin, KDXR_RDREA6.i(rdrea6::NQ_PASS), args::R(r, rdindx::XA), args::I(r, rdindx::UTIL_COMP),
-                            args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN), args::I(r, rdindx::UTIL_PHASE),
-                            args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA), *r.call.lintv, r.intv.data(),
-                            r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 85), args::W2(r, KDXR_RDWRK2, 86),
-                            args::W2(r, KDXR_RDWRK2, 87), args::W2(r, KDXR_RDWRK2, 88), args::W2(r, KDXR_RDWRK2, 89),
-                            args::W2(r, KDXR_RDWRK2, 90), args::W2(r, KDXR_RDWRK2, 49), args::W2(r, KDXR_RDWRK2, 50),
-                            args::W2(r, KDXR_RDWRK2, 51), args::W2(r, KDXR_RDWRK2, 52),
+                            *r.call.nin, KDXR_RDREA6.i(rdrea6::NQ_PASS), args::R(r, rdindx::XA),
+                            args::I(r, rdindx::UTIL_COMP), args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN),
+                            args::I(r, rdindx::UTIL_PHASE), args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA),
+                            *r.call.lintv, r.intv.data(), r.call.wkarea1, r.call.wkarea2,
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::NS_LOWER), args::W2(r, KDXR_RDWRK2, rdwrk2::NS_UPPER),
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK1), args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK2),
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK3), args::W2(r, KDXR_RDWRK2, rdwrk2::NS_WORK4),
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC), args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC_BASIS),
+                            args::W2(r, KDXR_RDWRK2, rdwrk2::VFRAC), args::W2(r, KDXR_RDWRK2, rdwrk2::VFRAC_BASIS),
                             args::I(r, rdindx::VARY_STAGE1));
 }
 
@@ -193,15 +195,16 @@ void call_udl03n(Run& r) { call_newton(r, UDL03N); }
 void call_udl03z(Run& r) {
   UDL03Z(r.nmati, KDXR_KDXC32.i(kdxc32::NVARY), KDXR_KDXC32.i(kdxc32::NSPEC), TPSR_RD3X1.data(), args::R(r, rdindx::T),
          args::R(r, rdindx::P), args::R(r, rdindx::Y), args::R(r, rdindx::X1), args::R(r, rdindx::X2),
-         args::R(r, rdindx::X), args::R(r, rdindx::L), args::R(r, rdindx::V), args::W1(r, KDXR_RDWRK2, 36),
-         args::W1(r, KDXR_RDWRK2, 35), args::W1(r, KDXR_WUDL03, 1), args::W1(r, KDXR_RDWORK, rdwork::NOFEED),
-         args::R(r, rdindx::Q), args::W2(r, KDXR_RDWRK2, 37), args::W2(r, KDXR_RDWRK2, 38),
+         args::R(r, rdindx::X), args::R(r, rdindx::L), args::R(r, rdindx::V),
+         args::W1(r, KDXR_RDWRK2, rdwrk2::LDRAW_FLAG), args::W1(r, KDXR_RDWRK2, rdwrk2::VDRAW_FLAG),
+         args::W1(r, KDXR_WUDL03, 1), args::W1(r, KDXR_RDWORK, rdwork::NOFEED), args::R(r, rdindx::Q),
+         args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_RDWRK2, rdwrk2::W),
          args::W2(r, KDXR_RDWORK, rdwork::HFEED), args::W2(r, KDXR_RDWORK, rdwork::TREF), args::I(r, rdindx::COMPS),
          args::I(r, rdindx::PROPREC), args::W1(r, KDXR_RDWORK, rdwork::LLTEST), args::W2(r, UU_KDXRC1, 8),
          args::W1(r, UU_KDXRC1, 9), args::W1(r, KDXR_WUDL03, 71), args::W1(r, KDXR_WUDL03, 73),
          args::W1(r, KDXR_WUDL03, 76), args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP),
          args::W2(r, KDXR_RDWORK, rdwork::FTOT), args::W2(r, KDXR_WUDL03, 66), args::W2(r, KDXR_WUDL03, 67),
-         args::W2(r, KDXR_WUDL03, 64), args::W2(r, KDXR_WUDL03, 65), args::W1(r, KDXR_RDWRK2, 40),
+         args::W2(r, KDXR_WUDL03, 64), args::W2(r, KDXR_WUDL03, 65), args::W1(r, KDXR_RDWRK2, rdwrk2::OUTER_FLAGS),
          args::W2(r, KDXR_RDWORK, rdwork::FEEDF), args::W2(r, KDXR_RDWORK, rdwork::ZFEED), args::I(r, 29),
          args::R(r, 63), args::R(r, 62), args::W2(r, KDXR_RDWORK, rdwork::VARY_MAXSTEP),
          args::W1(r, KDXR_RDWORK, rdwork::VARY_LOC), args::R(r, 64), args::I(r, 1), args::R(r, 2), args::R(r, 3),
@@ -212,7 +215,7 @@ void call_udl03z(Run& r) {
          args::W2(r, KDXR_RDWORK, rdwork::QIN), args::I(r, 32), args::R(r, 33), args::I(r, 19), args::R(r, 34),
          *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl,
          args::R(r, rdindx::L1), args::R(r, rdindx::L2), r.call.wkarea1, r.call.wkarea2, r.call.blockid, r.call.arg4,
-         args::W2(r, KDXR_RDWRK2, 49), args::W2(r, KDXR_RDWRK2, 51), args::I(r, 30));
+         args::W2(r, KDXR_RDWRK2, rdwrk2::LFRAC), args::W2(r, KDXR_RDWRK2, rdwrk2::VFRAC), args::I(r, 30));
 }
 
 namespace {
@@ -224,18 +227,19 @@ void call_udl3z_pass(Run& r, Routine routine) {
           args::R(r, rdindx::P), args::R(r, rdindx::V), args::R(r, rdindx::L1), args::R(r, rdindx::L2),
           args::R(r, rdindx::L), args::R(r, 42), args::R(r, rdindx::Y), args::R(r, rdindx::X1), args::R(r, rdindx::X2),
           args::R(r, rdindx::X), args::R(r, 43), args::W2(r, KDXR_WUDL03, 16), args::W2(r, KDXR_WUDL03, 57),
-          args::W2(r, KDXR_WUDL03, 58), args::W2(r, KDXR_WUDL03, 15), args::W2(r, KDXR_RDWRK2, 14),
+          args::W2(r, KDXR_WUDL03, 58), args::W2(r, KDXR_WUDL03, 15), args::W2(r, KDXR_RDWRK2, rdwrk2::SOLID_FLOWS),
           args::R(r, rdindx::Q), args::W2(r, KDXR_RDWORK, rdwork::HFEED), args::W1(r, KDXR_RDWORK, rdwork::NOFEED),
           args::W1(r, KDXR_WUDL03, 1), args::W2(r, KDXR_RDWORK, rdwork::TREF), args::I(r, rdindx::COMPS),
           args::I(r, rdindx::PROPREC), args::W1(r, KDXR_RDWORK, rdwork::LLTEST), args::W1(r, KDXR_WUDL03, 71),
           args::I(r, 79), args::I(r, 80), args::I(r, 81), args::I(r, 82), args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP),
           args::W2(r, KDXR_RDWORK, rdwork::FTOT), args::W2(r, KDXR_RDWORK, rdwork::FCOMP), nullptr, nullptr,
-          args::W2(r, KDXR_RDWRK2, 38), args::W2(r, KDXR_WUDL03, 66), args::W2(r, KDXR_WUDL03, 67),
-          args::W2(r, KDXR_RDWRK2, 37), args::W1(r, KDXR_RDWRK2, 40), args::W2(r, KDXR_RDWORK, rdwork::FEEDF),
-          args::W2(r, KDXR_RDWORK, rdwork::ZFEED), args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27),
-          args::W2(r, KDXR_RDWRK2, 70), args::R(r, rdindx::XA), args::W1(r, KDXR_RDWRK2, 1),
-          args::W1(r, KDXR_RDWRK2, 2), args::W1(r, KDXR_RDWRK2, 3), *r.call.lintv, r.intv.data(), *r.call.lrealv,
-          r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
+          args::W2(r, KDXR_RDWRK2, rdwrk2::W), args::W2(r, KDXR_WUDL03, 66), args::W2(r, KDXR_WUDL03, 67),
+          args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W1(r, KDXR_RDWRK2, rdwrk2::OUTER_FLAGS),
+          args::W2(r, KDXR_RDWORK, rdwork::FEEDF), args::W2(r, KDXR_RDWORK, rdwork::ZFEED), args::R(r, 63),
+          args::R(r, 62), args::R(r, 64), args::R(r, 27), args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION),
+          args::R(r, rdindx::XA), args::W1(r, KDXR_RDWRK2, rdwrk2::EQ1), args::W1(r, KDXR_RDWRK2, rdwrk2::EQ2),
+          args::W1(r, KDXR_RDWRK2, rdwrk2::EQLL), *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(),
+          r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
 }
 
 }  // namespace
@@ -258,15 +262,15 @@ void call_rd3snp(Run& r, Int prepare, Int reset, Int snapshot) {
          args::W1(r, KDXR_RDWORK, rdwork::DSBREF), args::W1(r, KDXR_RDWORK, rdwork::DSPROP), args::I(r, 19),
          args::I(r, 29), args::W1(r, KDXR_RDWORK, rdwork::VARY_LOC), args::I(r, 30), args::I(r, 31),
          args::W1(r, KDXR_RDWORK, rdwork::VARY_COMPS), args::I(r, 48), args::I(r, 56), args::I(r, 57), args::I(r, 49),
-         args::I(r, 50), args::W1(r, KDXR_RDREAC, 32), args::I(r, 52), args::I(r, 53), args::I(r, 86), args::I(r, 54),
-         args::I(r, 59), args::I(r, 60), args::I(r, 87), args::I(r, 61), args::W1(r, KDXR_RDREAC, 31), args::I(r, 51),
-         args::I(r, 58), args::W1(r, KDXR_WUDL03, 1), args::W1(r, KDXR_RDWORK, rdwork::DECANTER),
-         args::W2(r, KDXR_WUDL03, 75), args::I(r, rdindx::COMPS), args::W1(r, KDXR_WUDL03, 63), args::I(r, 88),
-         args::I(r, 89), args::I(r, 35), args::I(r, 47), args::I(r, 90), args::W2(r, KDXR_RDWORK, rdwork::PA_VALUES),
-         args::W1(r, KDXR_RDWORK, rdwork::PROD_STAGE), args::W1(r, KDXR_RDWORK, rdwork::PROD_KIND),
-         args::W1(r, UU_KDXRC1, 9), nullptr, nullptr, nullptr, nullptr, nullptr, KDXR_RDREA8.i(rdrea8::FEED_VARY),
-         KDXR_RDREA8.i(rdrea8::EFF_VARY), KDXR_RDREA8.i(rdrea8::SIMULT), prepare, reset, snapshot, args::I(r, 108),
-         args::I(r, 109));
+         args::I(r, 50), args::W1(r, KDXR_RDREAC, rdreac::FF_CODES), args::I(r, 52), args::I(r, 53), args::I(r, 86),
+         args::I(r, 54), args::I(r, 59), args::I(r, 60), args::I(r, 87), args::I(r, 61),
+         args::W1(r, KDXR_RDREAC, rdreac::FF_COUNTS), args::I(r, 51), args::I(r, 58), args::W1(r, KDXR_WUDL03, 1),
+         args::W1(r, KDXR_RDWORK, rdwork::DECANTER), args::W2(r, KDXR_WUDL03, 75), args::I(r, rdindx::COMPS),
+         args::W1(r, KDXR_WUDL03, 63), args::I(r, 88), args::I(r, 89), args::I(r, 35), args::I(r, 47), args::I(r, 90),
+         args::W2(r, KDXR_RDWORK, rdwork::PA_VALUES), args::W1(r, KDXR_RDWORK, rdwork::PROD_STAGE),
+         args::W1(r, KDXR_RDWORK, rdwork::PROD_KIND), args::W1(r, UU_KDXRC1, 9), nullptr, nullptr, nullptr, nullptr,
+         nullptr, KDXR_RDREA8.i(rdrea8::FEED_VARY), KDXR_RDREA8.i(rdrea8::EFF_VARY), KDXR_RDREA8.i(rdrea8::SIMULT),
+         prepare, reset, snapshot, args::I(r, 108), args::I(r, 109));
 }
 
 void call_nqcurv(Run& r) {
@@ -319,11 +323,12 @@ void call_vtdriv(Run& r) {
          args::W1(r, KDXR_WUDL03, 1), args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC),
          args::iv(r, VT_VTIDX1.i(vtidx1::LIQ_ON)), args::iv(r, VT_VTIDX1.i(vtidx1::VAP_ON)),
          args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP), args::W2(r, KDXR_RDWORK, rdwork::FTOT),
-         args::W2(r, KDXR_RDWORK, rdwork::FCOMP), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, 38),
-         args::W2(r, KDXR_RDWRK2, 37), args::W2(r, KDXR_RDWORK, rdwork::FEEDF), args::W2(r, KDXR_RDWORK, rdwork::ZFEED),
-         args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27), args::W2(r, KDXR_RDWRK2, 70),
-         args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2,
-         r.call.blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
+         args::W2(r, KDXR_RDWORK, rdwork::FCOMP), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W),
+         args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_RDWORK, rdwork::FEEDF),
+         args::W2(r, KDXR_RDWORK, rdwork::ZFEED), args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27),
+         args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION), args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(),
+         *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4,
+         r.call.blockid);
 }
 
 void call_vtfinl(Run& r) {
@@ -336,11 +341,11 @@ void call_vtfinl(Run& r) {
          args::W1(r, KDXR_WUDL03, 1), args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC),
          args::iv(r, VT_VTIDX1.i(vtidx1::LIQ_ON)), args::iv(r, VT_VTIDX1.i(vtidx1::VAP_ON)),
          args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP), args::W2(r, KDXR_RDWORK, rdwork::FTOT),
-         args::W2(r, KDXR_RDWORK, rdwork::FCOMP), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, 38),
-         args::W2(r, KDXR_RDWRK2, 37), args::W2(r, KDXR_RDWORK, rdwork::FEEDF), args::W2(r, KDXR_RDWORK, rdwork::ZFEED),
-         args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27), args::W2(r, KDXR_RDWRK2, 70),
-         args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, &k0,
-         r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
+         args::W2(r, KDXR_RDWORK, rdwork::FCOMP), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W),
+         args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_RDWORK, rdwork::FEEDF),
+         args::W2(r, KDXR_RDWORK, rdwork::ZFEED), args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27),
+         args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION), args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(),
+         *r.call.lrealv, r.realv.data(), r.call.arg2, &k0, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
 }
 
 void call_udl03b(Run& r, Int outlet_offset) {
@@ -348,9 +353,9 @@ void call_udl03b(Run& r, Int outlet_offset) {
   UDL03B(r.call.blkctl, r.call.arg2, *r.call.lrealv, r.realv.data(), *r.call.lintv, r.intv.data(), outlet_table,
          *r.call.nout, *r.call.nqout, args::R(r, rdindx::T), args::R(r, rdindx::TV), args::R(r, rdindx::P),
          args::I(r, rdindx::COMPS), args::R(r, rdindx::X), args::R(r, rdindx::X1), args::R(r, rdindx::X2),
-         args::R(r, rdindx::Y), args::R(r, 43), args::W2(r, KDXR_RDWRK2, 37), args::W2(r, KDXR_WUDL03, 66),
-         args::W2(r, KDXR_WUDL03, 67), args::W2(r, KDXR_RDWRK2, 38), TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.data(),
-         r.call.propopt, args::I(r, rdindx::PROPREC), args::R(r, rdindx::L), args::R(r, rdindx::L1),
+         args::R(r, rdindx::Y), args::R(r, 43), args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_WUDL03, 66),
+         args::W2(r, KDXR_WUDL03, 67), args::W2(r, KDXR_RDWRK2, rdwrk2::W), TPSR_RD3X1.i(rd3x1::NSTG),
+         TPSR_RD3X1.data(), r.call.propopt, args::I(r, rdindx::PROPREC), args::R(r, rdindx::L), args::R(r, rdindx::L1),
          args::R(r, rdindx::L2), args::R(r, rdindx::V), args::R(r, 42), args::W2(r, KDXR_WUDL03, 61),
          args::W2(r, KDXR_WUDL03, 64), args::W2(r, KDXR_WUDL03, 65), args::W2(r, KDXR_WUDL03, 62),
          args::W2(r, KDXR_RDWORK, rdwork::HFEED), *r.call.nin, *r.call.nqin, args::W2(r, KDXR_RDWORK, rdwork::QIN),
@@ -360,17 +365,17 @@ void call_udl03b(Run& r, Int outlet_offset) {
          args::R(r, rdindx::XA), args::I(r, 44), args::I(r, 45), args::plex_at(KDXR_RDINDX.i(46)), r.call.wkarea1,
          r.call.wkarea2, r.call.wkarea3, r.call.wkarea4, r.call.sizreq, r.call.arg20, KDXR_KDXC32.i(4),
          args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP), args::W1(r, KDXR_RDWORK, rdwork::NOFEED),
-         args::W2(r, KDXR_RDWRK2, 43), DMS_NCOMP.data(), args::rlist(r, 1477), args::rlist(r, 1480),
+         args::W2(r, KDXR_RDWRK2, rdwrk2::FEED_FACTOR), DMS_NCOMP.data(), args::rlist(r, 1477), args::rlist(r, 1480),
          args::W1(r, UU_KDXRC1, 9));
 }
 
 void call_udl03w(Run& r, Int outlet_offset) {
   Int* outlet_table = args::W1at(r, outlet_offset);
   UDL03W(r.call.blkctl, r.call.arg2, *r.call.lrealv, r.realv.data(), *r.call.lintv, r.intv.data(), outlet_table,
-         *r.call.nout, *r.call.nqout, args::W1(r, KDXR_RDWORK, rdwork::LLTEST), args::W2(r, KDXR_RDWRK2, 37),
+         *r.call.nout, *r.call.nqout, args::W1(r, KDXR_RDWORK, rdwork::LLTEST), args::W2(r, KDXR_RDWRK2, rdwrk2::U),
          args::W2(r, KDXR_WUDL03, 66), args::W2(r, KDXR_WUDL03, 67), args::R(r, rdindx::T), args::R(r, rdindx::TV),
          args::R(r, rdindx::P), args::I(r, rdindx::COMPS), args::R(r, rdindx::X), args::R(r, rdindx::X1),
-         args::R(r, rdindx::X2), args::R(r, rdindx::Y), args::R(r, 43), args::W2(r, KDXR_RDWRK2, 38),
+         args::R(r, rdindx::X2), args::R(r, rdindx::Y), args::R(r, 43), args::W2(r, KDXR_RDWRK2, rdwrk2::W),
          TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.call.propopt, args::I(r, rdindx::PROPREC),
          r.call.blockid, args::R(r, rdindx::L), args::R(r, rdindx::L1), args::R(r, rdindx::L2), args::R(r, rdindx::V),
          args::R(r, 42), args::W2(r, KDXR_WUDL03, 64), args::W2(r, KDXR_WUDL03, 65), args::W2(r, KDXR_WUDL03, 61),
@@ -381,8 +386,9 @@ void call_udl03w(Run& r, Int outlet_offset) {
          args::W1(r, KDXR_WUDL03, 71), args::W1(r, KDXR_RDWORK, rdwork::VARY_LOC), args::I(r, 44), args::I(r, 45),
          args::plex_at(KDXR_RDINDX.i(46)), args::I(r, 84), args::I(r, 83), args::W1(r, KDXR_WUDL03, 63), r.call.wkarea1,
          r.call.wkarea2, r.call.wkarea3, r.call.wkarea4, KDXR_KDXC32.i(4), args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP),
-         args::W1(r, KDXR_RDWORK, rdwork::NOFEED), args::W2(r, KDXR_RDWRK2, 43), DMS_NCOMP.data(), args::rlist(r, 1477),
-         args::rlist(r, 1478), args::rlist(r, 1479), args::rlist(r, 1480), args::W1(r, UU_KDXRC1, 9));
+         args::W1(r, KDXR_RDWORK, rdwork::NOFEED), args::W2(r, KDXR_RDWRK2, rdwrk2::FEED_FACTOR), DMS_NCOMP.data(),
+         args::rlist(r, 1477), args::rlist(r, 1478), args::rlist(r, 1479), args::rlist(r, 1480),
+         args::W1(r, UU_KDXRC1, 9));
 }
 
 void call_hierwr(Run& r) {

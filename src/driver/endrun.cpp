@@ -218,7 +218,7 @@ void profile_store(Run& r) {
       // keeps the one its solve left.
       if (KDXR_RDREA1.on(words::LREACT) && n6 > r.intv(intv::NSTG) && !(on(UU_STEXTR.i(stextr::EO)) && !on(UU_STEXTR.i(10))) &&
           DMS_GLOBAL.i(dmsw::RUN_MODE) != 0) {
-        const Real* src = reinterpret_cast<const Real*>(r.call.wkarea2 + (KDXR_RDWRK2.i(70) - 1));
+        const Real* src = reinterpret_cast<const Real*>(r.call.wkarea2 + (KDXR_RDWRK2.i(rdwrk2::PRODUCTION) - 1));
         for (Int k = 0; k < n6 * nctot; ++k) r.realv(pos27 + k) = src[k];
       }
       MAPRVC(n6, nctot, ncomp, list, iwork, &r.realv(pos27), 1);

@@ -33,7 +33,7 @@ void reshape(Run& r) {
   TPSR_RD3X1.i(rd3x1::NENTRY) = u + TPSR_RD3X1.i(rd3x1::NSTGD);
   const Int n6new = TPSR_RD3X1.i(rd3x1::NENTRY);
   for (Int j = 1; j <= u - npa; ++j) {
-    rwork(r, KDXR_RDWRK2.i(54))[KDXR_RDR3X6.i(5) + TPSR_RD3X1.i(rd3x1::NDEC) + npa + j - 1] = 0.0;
+    rwork(r, KDXR_RDWRK2.i(rdwrk2::PSEC_DROP))[KDXR_RDR3X6.i(5) + TPSR_RD3X1.i(rd3x1::NDEC) + npa + j - 1] = 0.0;
     Int s = r.intv(KDXR_RDINDX.i(35) + npa + j - 1);
     r.realv(KDXR_RDINDX.i(rdindx::P) + TPSR_RD3X1.i(rd3x1::NSTGD) + npa + j - 1) =
         r.realv(KDXR_RDINDX.i(rdindx::P) + s - 1);
@@ -41,7 +41,7 @@ void reshape(Run& r) {
   for (Int k = r.n6 + 1; k <= n6new; ++k) {
     rwork(r, KDXR_RDWORK.i(rdwork::FTOT))[k - 1] = 0.0;
     rwork(r, KDXR_RDWORK.i(rdwork::HFEED))[k - 1] = 0.0;
-    rwork(r, KDXR_RDWRK2.i(16))[k - 1] = 0.0;
+    rwork(r, KDXR_RDWRK2.i(rdwrk2::FEED_H2))[k - 1] = 0.0;
     iwork(r, KDXR_RDCOOL.i(1))[k - 1] = 0;
     Real* row = rwork(r, KDXR_RDWORK.i(rdwork::EFF)) + (k - 1) * ncol;
     for (Int c = 0; c < ncol; ++c) row[c] = 1.0;
@@ -50,7 +50,7 @@ void reshape(Run& r) {
   if (dms::given(KDXR_RDRBAS.r(12))) KDXR_RDIBAS.i(10) = 2;
   Int* stages = iwork(r, KDXR_WUDL03.i(63));
   for (Int k = 1; k <= nstg; ++k) stages[k - 1] = k;
-  Int* flags = iwork(r, KDXR_RDWRK2.i(5));
+  Int* flags = iwork(r, KDXR_RDWRK2.i(rdwrk2::KLLOPT));
   for (Int k = 1; k <= n6new; ++k) flags[k - 1] = 0;
   // The equilibrium algorithm used the no-decanter flags' area for its own work; without
   // decanters every stage's liquid stays on the column, as the set-up first said.

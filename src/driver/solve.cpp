@@ -123,8 +123,8 @@ void three_phase_dump(Run& r) {
   }
   auto work = [&](Int off) { return reinterpret_cast<Real*>(r.call.wkarea2 + (off - 1)); };
   Int c6 = 6, c7 = 7, c53 = 53, c54 = 54;
-  DU_VPRINT(name.w, work(KDXR_RDWRK2.i(37)), &nstg, &c6);
-  DU_VPRINT(name.w, work(KDXR_RDWRK2.i(38)), &nstg, &c7);
+  DU_VPRINT(name.w, work(KDXR_RDWRK2.i(rdwrk2::U)), &nstg, &c6);
+  DU_VPRINT(name.w, work(KDXR_RDWRK2.i(rdwrk2::W)), &nstg, &c7);
   DU_VPRINT(name.w, work(KDXR_WUDL03.i(66)), &nstg, &c53);
   DU_VPRINT(name.w, work(KDXR_WUDL03.i(67)), &nstg, &c54);
   Int nc = TPSR_RD3X1.i(rd3x1::NC);

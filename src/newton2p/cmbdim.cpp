@@ -114,9 +114,9 @@ void CMBDIM(Int& nvar, Int& neqn, Int& nnz, Real* stoich, Int* rxcnt, Int* rxfir
   ls.complist = cmb::view(complist, sh.nc), ls.compcode = cmb::view(compcode, std::max(sh.nc, sh.nctot));
   ls.hycode = cmb::view(hycode, ns), ls.hycount = cmb::view(hycount, ns), ls.hyflag = cmb::view(hyflag, ns);
   ls.hyreal = cmb::view(hyreal, ns);
-  ls.pend = cmb::work_list(KDXR_RDWRK2.i(55), sh.nsec);
+  ls.pend = cmb::work_list(KDXR_RDWRK2.i(rdwrk2::PSEC_END), sh.nsec);
   // The ratio-to-feed rows' feeds: a varied one among them adds its factor to their entries.
-  ls.rfeeds = cmb::work_list(KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
+  ls.rfeeds = cmb::work_list(KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS), KDXR_RDR3X6.i(12));
   ls.intv = intv, ls.realv = realv;
   const cmb::Layout lay(sh, ls);
 

@@ -491,7 +491,8 @@ Int stage_reactions(const Cmblr1Call& c, Int nc, Int ns, cmb::Reactions& r) {
       nreac = std::max(nreac, r.firsts(7 * (k - 1) + 1) + n - 1), nstat += n;
     }
   if (nreac > 0) {
-    r.type = view(c.rxtype, nreac), r.status = view(c.rxstat, nstat), r.solid = ilist(KDXR_RDWRK2.i(15), nreac);
+    r.type = view(c.rxtype, nreac), r.status = view(c.rxstat, nstat),
+    r.solid = ilist(KDXR_RDWRK2.i(rdwrk2::RX_SOLID), nreac);
     if (c.stoich) r.stoich = RMat(c.stoich, nc, nreac);
     r.forced = (c.intv != nullptr && dms::given(c.intv[937])) ? c.intv[937] : 0;
   }

@@ -181,7 +181,7 @@ void repair_feeds(Real* rwork) {
       ZMTH_NORM1(&n, z);
     }
     if (!bit(UU_KDXC12(uufw::FWON)) || !z1) continue;
-    Real* wf = at(KDXR_RDWRK2.i(62), k);
+    Real* wf = at(KDXR_RDWRK2.i(rdwrk2::FEED_WATER), k);
     if (!wf) continue;
     *wf = std::max(*wf, 0.0);
     const Int iw = UU_KDXC13.i(uufw::WATER);
@@ -267,8 +267,8 @@ void draw_units(const cmb::Results& b, Real* rwork) {
       if (flag(j) < 0 && dms::below_marker(rwork[pn + j - 2], missing) && rwork[pd + j - 2] != 0.0)
         rwork[pn + j - 2] = val(j) / rwork[pd + j - 2];
   };
-  scale(b.lsd, b.lsdval, 49, 50, ns - 1);
-  scale(b.vsd, b.vsdval, 51, 52, ns);
+  scale(b.lsd, b.lsdval, rdwrk2::LFRAC, rdwrk2::LFRAC_BASIS, ns - 1);
+  scale(b.vsd, b.vsdval, rdwrk2::VFRAC, rdwrk2::VFRAC_BASIS, ns);
 }
 
 // 9.8: beside held water the column is left as the closed columns leave it: the stage's liquid

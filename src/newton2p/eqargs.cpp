@@ -80,21 +80,22 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   const Int ns = sh.nstg, nf = sh.nfeed, nd = sh.ndspec;
   ListArgs a;
   auto iw = [&](const auto& rec, int w, Int n) { return at(iwork, rec.i(w), n).data(); };
-  a.rxset = iw(KDXR_RDREAC, 12, ns);
+  a.rxset = iw(KDXR_RDREAC, rdreac::STAGE_SET, ns);
   Int nrec = 0;
   for (Int j = 0; a.rxset && j < ns; ++j) nrec = std::max(nrec, a.rxset[j]);
-  a.rxcnt = iw(KDXR_RDREAC, 10, 7 * nrec), a.rxfirst = iw(KDXR_RDREAC, 11, 7 * nrec);
-  a.compcode = iw(KDXR_RDREAC, 30, sh.nctot), a.complist = in_list(intv, 7, sh.nc).data();
+  a.rxcnt = iw(KDXR_RDREAC, rdreac::SET_COUNTS, 7 * nrec), a.rxfirst = iw(KDXR_RDREAC, rdreac::SET_FIRST, 7 * nrec);
+  a.compcode = iw(KDXR_RDREAC, rdreac::COMP_PHASE, sh.nctot), a.complist = in_list(intv, 7, sh.nc).data();
   a.duty = in_list(intv, 48, ns).data(), a.lsd = in_list(intv, 49, ns).data(), a.vsd = in_list(intv, 50, ns).data();
-  a.hbal = iw(KDXR_RDWORK, rdwork::HEAT_BAL, ns), a.ffcount = iw(KDXR_RDREAC, 31, ns),
-  a.ffcode = iw(KDXR_RDREAC, 32, nf);
+  a.hbal = iw(KDXR_RDWORK, rdwork::HEAT_BAL, ns), a.ffcount = iw(KDXR_RDREAC, rdreac::FF_COUNTS, ns),
+  a.ffcode = iw(KDXR_RDREAC, rdreac::FF_CODES, nf);
   a.fs1 = iw(UU_KDXC15, 1, nf), a.fs2 = iw(UU_KDXC15, 2, nf), a.fflash = iw(KDXR_RDWORK, rdwork::LFDSPL, nf);
   const RVec fshort = rin(realv, 110, nf);
   a.fshort = fshort.size() ? reinterpret_cast<Word*>(fshort.data()) : nullptr;
   a.effcount = in_list(intv, 51, ns).data(), a.effflag = in_list(intv, 52, sh.ncomp * ns).data();
   a.dstype = in_list(intv, 1, nd).data(), a.dsvar = in_list(intv, 55, nd).data(),
   a.dsact = in_list(intv, 109, nd).data();
-  a.hycode = iw(KDXR_RDWRK2, 80, ns), a.hycount = iw(KDXR_RDTPSR, 72, ns), a.hyflag = iw(KDXR_RDWRK2, 79, ns);
+  a.hycode = iw(KDXR_RDWRK2, rdwrk2::HY_KIND, ns), a.hycount = iw(KDXR_RDTPSR, 72, ns),
+  a.hyflag = iw(KDXR_RDWRK2, rdwrk2::HY_VFLAG, ns);
   const RVec hyreal = rin(realv, 101, ns);
   a.hyreal = hyreal.size() ? hyreal.data() : nullptr;
   Lists ls = unknown_lists(sh, a, intv, realv);
@@ -103,8 +104,9 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   if (nrec > 0) {
     Real* rwork = DMS_WORK.i(dmsw::RAREA) >= 1 ? &DMS_PLEX[DMS_WORK.i(dmsw::RAREA) - 1].r : nullptr;
     auto ip = [&](const auto& rec, int w) { return at(iwork, rec.i(w), 1).data(); };
-    ls.size_reactions(ns, sh.nc, a.rxcnt, a.rxfirst, ip(KDXR_RDREAC, 9), ip(KDXR_RDREAC, 14),
-                      at(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1).data(), ip(KDXR_RDWRK2, 15), ip(KDXR_RDWRK2, 8));
+    ls.size_reactions(ns, sh.nc, a.rxcnt, a.rxfirst, ip(KDXR_RDREAC, rdreac::IPTR), ip(KDXR_RDREAC, rdreac::RX_TYPE),
+                      at(rwork, KDXR_RDREAC.i(rdreac::STOICH), 1).data(), ip(KDXR_RDWRK2, rdwrk2::RX_SOLID),
+                      ip(KDXR_RDWRK2, rdwrk2::CONV_KEY));
   }
   ls.excl = at(iwork, KDXR_RDWORK.i(rdwork::NOFEED), ns);
   ls.effn = in_list(intv, 86, sh.ncomp * ns);
@@ -121,8 +123,8 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   ls.prodtype = at(iwork, KDXR_RDWORK.i(rdwork::PROD_KIND), sh.nprod);
   ls.hqin = at(iwork, KDXR_RDWORK.i(rdwork::QIN_STAGE), sh.nqin),
   ls.hqout = at(iwork, KDXR_RDWORK.i(rdwork::QOUT_STAGE), sh.nqout);
-  ls.rfeeds = at(iwork, KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
-  ls.rcomps = at(iwork, KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
+  ls.rfeeds = at(iwork, KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS), KDXR_RDR3X6.i(12));
+  ls.rcomps = at(iwork, KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS), KDXR_RDR3X6.i(13));
   // The solids follow the column components on the component list.
   if (const IVec all = in_list(intv, 7, sh.nctot); sh.nsolid > 0 && all.size() >= sh.nc + sh.nsolid)
     ls.solids = all.sub(sh.nc + 1, sh.nsolid);
@@ -148,7 +150,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.lrate = rw(KDXR_RDIBAS, 7, ns), st.vrate = rw(KDXR_RDIBAS, 8, ns);
   st.lbasis = at(iwork, KDXR_RDIBAS.i(5), ns), st.vbasis = at(iwork, KDXR_RDIBAS.i(6), ns);
   st.code = at(iwork, KDXR_RDREAC.i(rdreac::COMP_PHASE), nc);
-  if (sh.nsolid > 0) st.s = mat(rw(KDXR_RDWRK2, 14, sh.nsolid * ns), sh.nsolid, ns);
+  if (sh.nsolid > 0) st.s = mat(rw(KDXR_RDWRK2, rdwrk2::SOLID_FLOWS, sh.nsolid * ns), sh.nsolid, ns);
   // The stage's solids total is the last entry of its row of the solids profile.
   solids.assign(static_cast<size_t>(std::max<Int>(ns, 1)), 0.0);
   const Int w = KDXR_RDNSLD.i(words::NGROUPD);
@@ -158,17 +160,18 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.X = x ? RVec(x, KDXR_RDEXT1.i(3)) : RVec();
   // The equilibrium reactions' data: link table, exponents, form codes and ln K.
   if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
-    st.rxlink = rw(KDXR_RDREAC, 26, ppstub::kLinks * nrow), st.rxexp = rw(KDXR_RDREAC, 27, 2 * nc * nrow);
-    st.rxlnk = rw(KDXR_RDREAC, 28, ninst), st.rxform = at(iwork, KDXR_RDWORK.i(rdwork::RX_STATUS), ninst);
+    st.rxlink = rw(KDXR_RDREAC, rdreac::KEQ_COEF, ppstub::kLinks * nrow),
+    st.rxexp = rw(KDXR_RDREAC, rdreac::POWER_EXP, 2 * nc * nrow);
+    st.rxlnk = rw(KDXR_RDREAC, rdreac::CHEM_EQ, ninst), st.rxform = at(iwork, KDXR_RDWORK.i(rdwork::RX_STATUS), ninst);
   }
   // The stages' activity and fugacity coefficients, for reactions whose concentrations read them.
   if (UU_RDREA2.i(8) > 0) {
     st.gam = mat(rw(KDXR_RDSLV2, 2, nc * ns), nc, ns), st.phiL = mat(rw(KDXR_RDSLV2, 1, nc * ns), nc, ns);
-    st.phiV = mat(rw(KDXR_RDREAC, 4, nc * ns), nc, ns);
+    st.phiV = mat(rw(KDXR_RDREAC, rdreac::PHV, nc * ns), nc, ns);
   }
   // The stage volumes of the reaction rows and the local model's vapour volume line.
-  st.Vm = rw(KDXR_RDSLV2, 12, ns), st.Vl = rw(KDXR_RDREAC, 7, ns);
-  st.vav = rw(KDXR_RDREAC, 5, ns), st.vbv = rw(KDXR_RDREAC, 6, ns);
+  st.Vm = rw(KDXR_RDSLV2, 12, ns), st.Vl = rw(KDXR_RDREAC, rdreac::LIQ_VOL, ns);
+  st.vav = rw(KDXR_RDREAC, rdreac::AVV, ns), st.vbv = rw(KDXR_RDREAC, rdreac::BVV, ns);
   st.F = rw(KDXR_RDWORK, rdwork::FEEDF, sh.nfeed), st.phi = rw(KDXR_RDSLV2, 23, sh.nfeed);
   st.z = mat(rw(KDXR_RDWORK, rdwork::ZFEED, nctot * sh.nfeed), nctot, sh.nfeed);
   st.FB = rw(KDXR_RDWORK, rdwork::FEED_FB, sh.nfeed);
@@ -195,8 +198,8 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   }
   // Conversion reactions: rows of the column's reaction sets, entries of the stages.
   if (const Int rows = UU_RDREA2.i(8), entries = UU_RDREA2.i(14); rows > 0 && entries > 0) {
-    st.cvflag = at(iwork, KDXR_RDWRK2.i(17), entries);
-    st.cvfixed = rw(KDXR_RDWRK2, 18, entries), st.cvcoef = rw(KDXR_RDWRK2, 9, 4 * rows);
+    st.cvflag = at(iwork, KDXR_RDWRK2.i(rdwrk2::CONV_FLAG), entries);
+    st.cvfixed = rw(KDXR_RDWRK2, rdwrk2::CONV_FIXED, entries), st.cvcoef = rw(KDXR_RDWRK2, rdwrk2::CONV_COEF, 4 * rows);
     st.cvext = rw(KDXR_RDSLV2, 31, entries), st.cvconv = rw(KDXR_RDSLV2, 32, entries);
   }
   // What the conversion and equilibrium reactions produce on each stage, for the results.
@@ -205,12 +208,13 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   if (sh.nsolid > 0 && UU_RDREA2.i(16) > 0) st.Gs = mat(rw(KDXR_RDSLV2, 35, sh.nsolid * ns), sh.nsolid, ns);
   // Kinetic reactions: rows of rate data, hold-ups of the stages.
   if (const Int rows = UU_RDREA2.i(8), entries = UU_RDREA2.i(13); rows > 0 && entries > 0) {
-    st.kk0 = rw(KDXR_RDREAC, 16, rows), st.ktn = rw(KDXR_RDREAC, 17, rows), st.kea = rw(KDXR_RDREAC, 18, rows);
-    st.kexp = rw(KDXR_RDREAC, 19, nc * rows), st.kt0 = rw(KDXR_RDWRK2, 53, rows);
-    st.khkv = at(iwork, KDXR_RDREAC.i(rdreac::HBASV), ns), st.khv = rw(KDXR_RDREAC, 21, ns),
-    st.ktv = rw(KDXR_RDREAC, 22, ns);
-    st.khkl = at(iwork, KDXR_RDREAC.i(rdreac::HBASL), ns), st.khl = rw(KDXR_RDREAC, 24, ns),
-    st.ktl = rw(KDXR_RDREAC, 25, ns);
+    st.kk0 = rw(KDXR_RDREAC, rdreac::RATE_K0, rows), st.ktn = rw(KDXR_RDREAC, rdreac::RATE_NEXP, rows),
+    st.kea = rw(KDXR_RDREAC, rdreac::RATE_EACT, rows);
+    st.kexp = rw(KDXR_RDREAC, rdreac::RATE_EXP, nc * rows), st.kt0 = rw(KDXR_RDWRK2, rdwrk2::TRX, rows);
+    st.khkv = at(iwork, KDXR_RDREAC.i(rdreac::HBASV), ns), st.khv = rw(KDXR_RDREAC, rdreac::HUPV, ns),
+    st.ktv = rw(KDXR_RDREAC, rdreac::TAUV, ns);
+    st.khkl = at(iwork, KDXR_RDREAC.i(rdreac::HBASL), ns), st.khl = rw(KDXR_RDREAC, rdreac::HUPL, ns),
+    st.ktl = rw(KDXR_RDREAC, rdreac::TAUL, ns);
     st.krate = rw(KDXR_RDSLV2, 18, entries);
     st.G2 = mat(rw(KDXR_RDSLV2, 17, nc * ns), nc, ns);
   }

@@ -80,7 +80,7 @@ HydArrays hydraulic_arrays(Int nstg, Int nc, RVec realv) {
   const Int ns = nstg;
   h.tvin = real_at(realv, KDXR_RDTPSR.i(1), ns), h.pvin = real_at(realv, KDXR_RDTPSR.i(2), ns);
   h.vin = real_at(realv, KDXR_RDTPSR.i(3), ns);
-  if (Real* p = rwork(KDXR_RDWRK2.i(71))) h.hin = RVec(p, ns);
+  if (Real* p = rwork(KDXR_RDWRK2.i(rdwrk2::HVT))) h.hin = RVec(p, ns);
   if (Real* p = rwork(KDXR_RDTPSR.i(4))) h.yin = RMat(p, nc, ns);
   if (Real* p = rwork(KDXR_RDTPSR.i(69))) h.fin = RMat(p, nc, ns);
   bool ok = h.tvin.size() && h.pvin.size() && h.vin.size() && h.hin.size() && h.yin.rows() && h.fin.rows();

@@ -262,7 +262,7 @@ class Rows : public Sink {
 
   // The pressure segment whose drop stage j's drop is.
   Int hyd_segment(Int j) const {
-    const IVec seg = work_list(KDXR_RDWRK2.i(78), sh_.nstg);
+    const IVec seg = work_list(KDXR_RDWRK2.i(rdwrk2::PDROP_SEC), sh_.nstg);
     return seg.size() >= j ? seg(j) : 0;
   }
 

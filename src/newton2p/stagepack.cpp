@@ -288,7 +288,7 @@ Lists unknown_lists(const Shape& sh, const ListArgs& a, IVec intv, RVec realv) {
   ls.dstype = view(a.dstype, nd), ls.dsvar = view(a.dsvar, nd), ls.dsact = view(a.dsact, nd);
   ls.hycode = view(a.hycode, ns), ls.hycount = view(a.hycount, ns), ls.hyflag = view(a.hyflag, ns);
   ls.hyreal = view(a.hyreal, ns);
-  ls.pend = a.pend ? view(a.pend, sh.nsec) : work_list(KDXR_RDWRK2.i(55), sh.nsec);
+  ls.pend = a.pend ? view(a.pend, sh.nsec) : work_list(KDXR_RDWRK2.i(rdwrk2::PSEC_END), sh.nsec);
   ls.intv = intv, ls.realv = realv;
   return ls;
 }

@@ -392,23 +392,23 @@ StreamState stream_state(const Shape& sh, IVec intv) {
   auto rw = [&](const auto& rec, int w, Int n) { return at(rwork, rec.i(w), n); };
   auto iw = [&](const auto& rec, int w, Int n) { return at(iwork, rec.i(w), n); };
   ss.F = rw(KDXR_RDWORK, rdwork::FEEDF, nf), ss.z = mat(rw(KDXR_RDWORK, rdwork::ZFEED, nct * nf), nct, nf);
-  ss.Tf = rw(KDXR_RDWRK2, 63, nf), ss.Pf = rw(KDXR_RDWORK, rdwork::FEED_P, nf),
+  ss.Tf = rw(KDXR_RDWRK2, rdwrk2::FEED_T, nf), ss.Pf = rw(KDXR_RDWORK, rdwork::FEED_P, nf),
   ss.hf = rw(KDXR_RDWORK, rdwork::FEED_H, nf);
-  ss.Vf = rw(KDXR_RDWRK2, 64, nf), ss.FB = rw(KDXR_RDWORK, rdwork::FEED_FB, nf);
+  ss.Vf = rw(KDXR_RDWRK2, rdwrk2::FEED_VOL, nf), ss.FB = rw(KDXR_RDWORK, rdwork::FEED_FB, nf);
   ss.qin = rw(KDXR_RDWORK, rdwork::QIN, sh.nqin), ss.qinst = iw(KDXR_RDWORK, rdwork::QIN_STAGE, sh.nqin);
   ss.qout = rw(KDXR_RDWORK, rdwork::QOUT, sh.nqout), ss.qoutst = iw(KDXR_RDWORK, rdwork::QOUT_STAGE, sh.nqout);
   ss.hbal = iw(KDXR_RDWORK, rdwork::HEAT_BAL, ns);
   ss.ptype = iw(KDXR_RDWORK, rdwork::PROD_KIND, np), ss.pstage = iw(KDXR_RDWORK, rdwork::PROD_STAGE, np);
   ss.pF = rw(KDXR_RDWORK, rdwork::PROD_FLOW, np), ss.ph = rw(KDXR_RDWORK, rdwork::PROD_H, np),
   ss.pP = rw(KDXR_RDWORK, rdwork::PROD_P, np);
-  ss.pT = rw(KDXR_RDWRK2, 65, np), ss.pV = rw(KDXR_RDWRK2, 66, np);
+  ss.pT = rw(KDXR_RDWRK2, rdwrk2::PROD_T, np), ss.pV = rw(KDXR_RDWRK2, rdwrk2::PROD_VOL, np);
   ss.pc = mat(rw(KDXR_RDWORK, rdwork::PROD_COMP, nct * np), nct, np);
   ss.vf = rw(UU_KDXC15, 3, nf), ss.hl = rw(UU_KDXC15, 5, nf), ss.hv = rw(UU_KDXC15, 6, nf);
   ss.xf = mat(rw(UU_KDXC15, 7, nct * nf), nct, nf), ss.yf = mat(rw(UU_KDXC15, 8, nct * nf), nct, nf);
   ss.sl = iw(UU_KDXC15, 1, nf), ss.sv = iw(UU_KDXC15, 2, nf), ss.fflash = iw(KDXR_RDWORK, rdwork::LFDSPL, nf);
-  ss.tfl = rw(KDXR_RDWRK2, 60, nf), ss.pfl = rw(KDXR_RDWRK2, 61, nf);
-  ss.sx = rw(KDXR_RDWRK2, 58, nf), ss.sy = rw(KDXR_RDWRK2, 59, nf);
-  ss.wf = rw(KDXR_RDWRK2, 62, nf);
+  ss.tfl = rw(KDXR_RDWRK2, rdwrk2::FEED_TFLASH, nf), ss.pfl = rw(KDXR_RDWRK2, rdwrk2::FEED_PFLASH, nf);
+  ss.sx = rw(KDXR_RDWRK2, rdwrk2::FEED_SUMX, nf), ss.sy = rw(KDXR_RDWRK2, rdwrk2::FEED_SUMY, nf);
+  ss.wf = rw(KDXR_RDWRK2, rdwrk2::FEED_WATER, nf);
   ss.ftot = rw(KDXR_RDWORK, rdwork::FTOT, ns), ss.hfeed = rw(KDXR_RDWORK, rdwork::HFEED, ns),
   ss.noslot = iw(KDXR_RDWORK, rdwork::NOFEED, ns);
   const Int rows = KDXR_KDXC32.i(4);

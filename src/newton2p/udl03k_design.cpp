@@ -61,7 +61,7 @@ struct SpecSolids {
 static SpecSolids spec_solids(const Driver& d) {
   SpecSolids o;
   const Int ns = KDXR_RDNSLD.i(words::NSOLID), nsub1 = KDXR_RDNSLD.i(words::NGROUPD), n = d.n;
-  const Int at = KDXR_RDWRK2.i(14), pos = KDXR_RDINDX.i(42);
+  const Int at = KDXR_RDWRK2.i(rdwrk2::SOLID_FLOWS), pos = KDXR_RDINDX.i(42);
   if (ns <= 0 || nsub1 < 1 || at < 1 || pos < 1 || pos + nsub1 * n - 1 > d.lrealv) return o;
   o.nsolid = ns, o.nsub1 = nsub1, o.sflow = d.rwork + (at - 1), o.ssflow = d.realv + (pos - 1);
   o.drwfac.assign(size_t(n), 1.0);

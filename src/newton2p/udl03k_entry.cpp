@@ -125,21 +125,21 @@ Real chemistry_scale(const Driver& d) {
   const Int ninst = UU_RDREA2.i(17), nrow = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(rd3x1::NC);
   auto iw = [&](const auto& rec, int w) -> Int* { return rec.i(w) >= 1 ? d.iwork + (rec.i(w) - 1) : nullptr; };
   auto rw = [&](const auto& rec, int w) -> Real* { return rec.i(w) >= 1 ? d.rwork + (rec.i(w) - 1) : nullptr; };
-  Int* counts = iw(KDXR_RDREAC, 10);
-  Int* starts = iw(KDXR_RDREAC, 11);
-  Int* set = iw(KDXR_RDREAC, 12);
-  Int* codes = iw(KDXR_RDREAC, 14);
-  Real* nu = rw(KDXR_RDREAC, 15);
-  Real* lnk = rw(KDXR_RDREAC, 28);
+  Int* counts = iw(KDXR_RDREAC, rdreac::SET_COUNTS);
+  Int* starts = iw(KDXR_RDREAC, rdreac::SET_FIRST);
+  Int* set = iw(KDXR_RDREAC, rdreac::STAGE_SET);
+  Int* codes = iw(KDXR_RDREAC, rdreac::RX_TYPE);
+  Real* nu = rw(KDXR_RDREAC, rdreac::STOICH);
+  Real* lnk = rw(KDXR_RDREAC, rdreac::CHEM_EQ);
   Real* temps = KDXR_RDINDX.i(rdindx::T) >= 1 ? d.realv + (KDXR_RDINDX.i(rdindx::T) - 1) : nullptr;
   Int* comps = KDXR_RDINDX.i(rdindx::COMPS) >= 1 ? d.intv + (KDXR_RDINDX.i(rdindx::COMPS) - 1) : nullptr;
   if (ninst <= 0 || nrow <= 0 || !counts || !starts || !set || !codes || !nu || !lnk || !temps || !comps) return scale;
   std::vector<Real> work(size_t(4 * nc + 8), 0.0);
   std::vector<Int> iwk(size_t(4 * nc + 8), 0);
   const Int zero = 0;
-  RDCHMK(d.n, nc, nullptr, nullptr, nrow, zero, counts, starts, set, codes, iw(KDXR_RDWRK2, 15), zero, lnk,
-         rw(KDXR_RDREAC, 26), nu, nullptr, temps, nullptr, comps, work.data(), iwk.data(), UU_KDXRC1.i(uurc1::LEVEL),
-         nullptr);
+  RDCHMK(d.n, nc, nullptr, nullptr, nrow, zero, counts, starts, set, codes, iw(KDXR_RDWRK2, rdwrk2::RX_SOLID), zero,
+         lnk, rw(KDXR_RDREAC, rdreac::KEQ_COEF), nu, nullptr, temps, nullptr, comps, work.data(), iwk.data(),
+         UU_KDXRC1.i(uurc1::LEVEL), nullptr);
   for (Int k = 0; k < ninst; ++k) scale = std::max(scale, std::fabs(lnk[k]));
   return scale;
 }

@@ -652,14 +652,15 @@ Pha pha_args(Int* intv, Real* realv) {
   a.b1 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA1), ni), a.b2 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA2), ni);
   a.e1 = at_matrix(rw, KDXR_RDWORK.i(rdwork::E1), nc, ni), a.e2 = at_matrix(rw, KDXR_RDWORK.i(rdwork::E2), nc, ni);
   a.l2stg = at_list(iw, KDXR_RDWORK.i(rdwork::LLTEST), ni), a.l2comp = at_list(iw, KDXR_WUDL03.i(71), nc);
-  a.kllcof = at_list(rw, KDXR_RDWRK2.i(7), 4 * nc * std::max<Int>(nsets, 1));
+  a.kllcof = at_list(rw, KDXR_RDWRK2.i(rdwrk2::KLLCOF), 4 * nc * std::max<Int>(nsets, 1));
   a.kllint = at_list(intv, KDXR_KDXKLL.i(4), 1), a.kllreal = at_list(realv, KDXR_KDXKLL.i(5), 1);
-  a.kllset = at_list(iw, KDXR_RDWRK2.i(5), ni), a.kllsetint = at_list(iw, KDXR_RDWRK2.i(6), std::max<Int>(nsets, 1));
+  a.kllset = at_list(iw, KDXR_RDWRK2.i(rdwrk2::KLLOPT), ni),
+  a.kllsetint = at_list(iw, KDXR_RDWRK2.i(rdwrk2::KLL_BASIS), std::max<Int>(nsets, 1));
   a.pl1 = at_list(intv, ix(79), ni), a.pl2 = at_list(intv, ix(80), ni), a.pv = at_list(intv, ix(81), ni);
   a.ps = at_list(intv, ix(82), ni), a.ps2 = at_list(intv, ix(83), ni);
   a.keep1 = at_list(intv, ix(88), ni), a.keep2 = at_list(intv, ix(89), ni);
-  a.sw1 = at_list(iw, KDXR_RDWRK2.i(1), ni), a.sw2 = at_list(iw, KDXR_RDWRK2.i(2), ni);
-  a.swl = at_list(iw, KDXR_RDWRK2.i(3), ni);
+  a.sw1 = at_list(iw, KDXR_RDWRK2.i(rdwrk2::EQ1), ni), a.sw2 = at_list(iw, KDXR_RDWRK2.i(rdwrk2::EQ2), ni);
+  a.swl = at_list(iw, KDXR_RDWRK2.i(rdwrk2::EQLL), ni);
   a.nofeed = at_list(iw, KDXR_RDWORK.i(rdwork::NOFEED), ni), a.nodec = at_list(iw, KDXR_WUDL03.i(1), ns);
   a.pasrc = at_list(intv, ix(35), npa), a.padraw = at_list(intv, ix(47), npa), a.panph = at_list(intv, ix(37), npa);
   a.paint = at_list(intv, ix(90), npa * TPSR_RDR3X1.i(rdr3x1::PAWORDS));

@@ -83,8 +83,9 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   const auto rv = [&](int w, Int n) { return at(b.realv, KDXR_RDINDX.i(w), n); };
   Lists ls;
   ls.l1 = in(79, ni), ls.l2 = in(80, ni), ls.v = in(81, ni), ls.s = in(82, ni), ls.sl1 = in(83, ni), ls.sd = in(84, ni);
-  ls.eq1 = iw(KDXR_RDWRK2(1), ni), ls.eq2 = iw(KDXR_RDWRK2(2), ni), ls.eqll = iw(KDXR_RDWRK2(3), ni);
-  ls.efs = iw(KDXR_RDWRK2(4), ni);
+  ls.eq1 = iw(KDXR_RDWRK2(rdwrk2::EQ1), ni), ls.eq2 = iw(KDXR_RDWRK2(rdwrk2::EQ2), ni),
+  ls.eqll = iw(KDXR_RDWRK2(rdwrk2::EQLL), ni);
+  ls.efs = iw(KDXR_RDWRK2(rdwrk2::EFS), ni);
   ls.dc = in(48, ni), ls.c1 = in(56, ni), ls.c2 = in(57, ni), ls.ct = in(49, ni), ls.cv = in(50, ni);
   ls.nef1 = in(51, ni), ls.nef2 = in(58, ni), ls.nff = iw(KDXR_RDREAC(rdreac::FF_COUNTS), ni);
   // Reaction sets belong to the stages and decanters: the chemistry's instances (forms, ln K) are
@@ -121,8 +122,8 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
                     ls.rxb(o + 7) + ls.rxa(o + 7) - 1});
     npart = std::max(npart, ls.rxb(o + 7) + ls.rxa(o + 7) - 1);
   }
-  ls.rxtype = iw(KDXR_RDREAC(rdreac::RX_TYPE), nrx), ls.rxsolid = iw(KDXR_RDWRK2(15), nrx);
-  ls.stoich = rw(KDXR_RDREAC(rdreac::STOICH), sh.nc * nrx), ls.rxpart = iw(KDXR_RDWRK2(8), npart);
+  ls.rxtype = iw(KDXR_RDREAC(rdreac::RX_TYPE), nrx), ls.rxsolid = iw(KDXR_RDWRK2(rdwrk2::RX_SOLID), nrx);
+  ls.stoich = rw(KDXR_RDREAC(rdreac::STOICH), sh.nc * nrx), ls.rxpart = iw(KDXR_RDWRK2(rdwrk2::CONV_KEY), npart);
   // Inlets.
   ls.dest1 = iw(UU_KDXC15(1), sh.nin), ls.dest2 = iw(UU_KDXC15(2), sh.nin), ls.inval = rw(UU_KDXC15(3), sh.nin);
   ls.fl = iw(KDXR_RDWORK(rdwork::LFDSPL), sh.nin), ls.ffac = iw(KDXR_RDREAC(rdreac::FF_CODES), sh.nin);
@@ -157,11 +158,13 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   for (Int k = 1; k <= ls.mvidx.size(); ++k) nmap = std::max(nmap, ls.mvidx(k));
   ls.stagemap = iw(KDXR_WUDL03(63), nmap);
   ls.hqin = iw(KDXR_RDWORK(rdwork::QIN_STAGE), sh.nqin), ls.hqout = iw(KDXR_RDWORK(rdwork::QOUT_STAGE), sh.nqout);
-  ls.pend = iw(KDXR_RDWRK2(55), sh.nsec);
-  ls.rfeeds = iw(KDXR_RDWRK2(73), sh.r3x6[12]), ls.rcomps = iw(KDXR_RDWRK2(74), sh.r3x6[13]);
-  ls.hykind = iw(KDXR_RDWRK2(80), ns), ls.hyvflag = iw(KDXR_RDWRK2(79), ns), ls.hypanel = iw(KDXR_RDTPSR(72), ns);
+  ls.pend = iw(KDXR_RDWRK2(rdwrk2::PSEC_END), sh.nsec);
+  ls.rfeeds = iw(KDXR_RDWRK2(rdwrk2::RATIO_FEEDS), sh.r3x6[12]),
+  ls.rcomps = iw(KDXR_RDWRK2(rdwrk2::RATIO_COMPS), sh.r3x6[13]);
+  ls.hykind = iw(KDXR_RDWRK2(rdwrk2::HY_KIND), ns), ls.hyvflag = iw(KDXR_RDWRK2(rdwrk2::HY_VFLAG), ns),
+  ls.hypanel = iw(KDXR_RDTPSR(72), ns);
   ls.hyreal = rv(101, ns);
-  ls.hyseg = iw(KDXR_RDWRK2(78), ns), ls.hysec = iw(KDXR_RDTPSR(73), ns);
+  ls.hyseg = iw(KDXR_RDWRK2(rdwrk2::PDROP_SEC), ns), ls.hysec = iw(KDXR_RDTPSR(73), ns);
   ls.intv = b.intv ? IVec(b.intv, kOpen) : IVec();
   ls.realv = b.realv ? RVec(b.realv, kOpen) : RVec();
   outlet_index(sh, b, ls);
@@ -194,8 +197,8 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
   switch (code) {
     case 0:
       *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(rdreac::IPOSTG), sh.nitem + 1),
-                            wi(KDXR_RDWRK2(42), sh.nitem), wi(KDXR_RDWORK(rdwork::PA_POS), sh.npa),
-                            wi(KDXR_RDWRK2(77), sh.ndec));
+                            wi(KDXR_RDWRK2(rdwrk2::NTAIL), sh.nitem), wi(KDXR_RDWORK(rdwork::PA_POS), sh.npa),
+                            wi(KDXR_RDWRK2(rdwrk2::DEC_FIRST), sh.ndec));
       break;
     case 1: rd3::RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
     case 2: {
@@ -222,9 +225,12 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
     }
     case 7: rd3::RD3ORD(lay, iv(order, *neqn)); break;
     case 10: {
-      const IVec a = wi(KDXR_RDWRK2(29), 4), b = wi(KDXR_RDWRK2(30), 10), c = wi(KDXR_RDWRK2(31), 13);
-      const RVec d = KDXR_RDWRK2.i(32) >= 1 ? RVec(rwork + (KDXR_RDWRK2.i(32) - 1), 13) : RVec();
-      rd3::RD3SCL(lay, wi(KDXR_RDWRK2(27), *neqn), wi(KDXR_RDWRK2(28), *nvar), a, b, c, d);
+      const IVec a = wi(KDXR_RDWRK2(rdwrk2::GROUP_A), 4), b = wi(KDXR_RDWRK2(rdwrk2::GROUP_B), 10),
+                 c = wi(KDXR_RDWRK2(rdwrk2::GROUP_C), 13);
+      const RVec d =
+          KDXR_RDWRK2.i(rdwrk2::GROUP_D) >= 1 ? RVec(rwork + (KDXR_RDWRK2.i(rdwrk2::GROUP_D) - 1), 13) : RVec();
+      rd3::RD3SCL(lay, wi(KDXR_RDWRK2(rdwrk2::ROW_GROUPS), *neqn), wi(KDXR_RDWRK2(rdwrk2::VAR_GROUPS), *nvar), a, b, c,
+                  d);
       break;
     }
     case 8: rd3::RD3WRT(rd3::wrt_args(intv, realv, *it0, *it, *err)); break;

@@ -72,7 +72,7 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   a.compin = at_matrix(rw, KDXR_RDREAC.i(rdreac::COMP_IN), a.nctot, ni);
   a.coltot = at_list(rw, KDXR_RDWORK.i(rdwork::FCOMP), a.nctot);
   a.u1 = at_list(rw, KDXR_WUDL03.i(66), ni), a.u2 = at_list(rw, KDXR_WUDL03.i(67), ni);
-  a.u = at_list(rw, KDXR_RDWRK2.i(37), ni), a.w = at_list(rw, KDXR_RDWRK2.i(38), ni);
+  a.u = at_list(rw, KDXR_RDWRK2.i(rdwrk2::U), ni), a.w = at_list(rw, KDXR_RDWRK2.i(rdwrk2::W), ni);
   const auto draws = [&](int wp, int wd, int wf, IVec& p, IVec& d, RVec& f) {
     p = at_list(iw, KDXR_RDWORK.i(wp), ni + 1);
     const Int n = p.size() ? p(ni + 1) - 1 : 0;
@@ -88,7 +88,7 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   a.samt = at_list(realv, ix(42), (a.np + 1) * ni);
   a.l1 = at_matrix(rw, KDXR_WUDL03.i(57), nc, ni), a.l2 = at_matrix(rw, KDXR_WUDL03.i(58), nc, ni);
   a.lt = at_matrix(rw, KDXR_WUDL03.i(wudl03::LC), nc, ni), a.v = at_matrix(rw, KDXR_WUDL03.i(wudl03::VC), nc, ni);
-  a.sflow = at_matrix(rw, KDXR_RDWRK2.i(14), a.ns, ni);
+  a.sflow = at_matrix(rw, KDXR_RDWRK2.i(rdwrk2::SOLID_FLOWS), a.ns, ni);
   a.x1 = at_matrix(realv, ix(rdindx::X1), nc, ni), a.x2 = at_matrix(realv, ix(rdindx::X2), nc, ni);
   a.x = at_matrix(realv, ix(rdindx::X), nc, ni), a.y = at_matrix(realv, ix(rdindx::Y), nc, ni);
   a.scomp = at_matrix(realv, ix(43), a.ns, ni);
@@ -98,8 +98,8 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   a.b1 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA1), ni), a.b2 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA2), ni);
   a.pl1 = at_list(intv, ix(79), ni), a.pl2 = at_list(intv, ix(80), ni), a.pv = at_list(intv, ix(81), ni);
   a.ps = at_list(intv, ix(82), ni);
-  a.sw1 = at_list(iw, KDXR_RDWRK2.i(1), ni), a.sw2 = at_list(iw, KDXR_RDWRK2.i(2), ni);
-  a.swl = at_list(iw, KDXR_RDWRK2.i(3), ni), a.efs = at_list(iw, KDXR_RDWRK2.i(4), ni);
+  a.sw1 = at_list(iw, KDXR_RDWRK2.i(rdwrk2::EQ1), ni), a.sw2 = at_list(iw, KDXR_RDWRK2.i(rdwrk2::EQ2), ni);
+  a.swl = at_list(iw, KDXR_RDWRK2.i(rdwrk2::EQLL), ni), a.efs = at_list(iw, KDXR_RDWRK2.i(rdwrk2::EFS), ni);
   a.scount = at_list(intv, ix(44), a.np);
   a.T = at_list(realv, ix(rdindx::T), ni), a.P = at_list(realv, ix(rdindx::P), ni);
   a.idx = at_list(intv, ix(rdindx::COMPS), std::max(nc, a.nctot));
@@ -208,7 +208,7 @@ namespace {
 // Step 4: phase-pair switches and entering-vapour flags of every item.
 void phase_pairs(const SlnArrays& a) {
   Int* iw = iwork();
-  const IVec kll = at_list(iw, KDXR_RDWRK2.i(5), a.ni);
+  const IVec kll = at_list(iw, KDXR_RDWRK2.i(rdwrk2::KLLOPT), a.ni);
   const IVec stages2 = at_list(iw, UU_KDXC15.i(2), a.nf);
   const IVec start = at_list(iw, KDXR_RDWORK.i(rdwork::INV_START), a.ni + 1);
   const IVec src = at_list(iw, KDXR_RDWORK.i(rdwork::INV_FROM), start.size() ? start(a.ni + 1) - 1 : 0);
@@ -371,7 +371,7 @@ void Repair::feeds() {
   Real* rw = rwork();
   const RVec vf = at_list(rw, UU_KDXC15.i(3), a.nf);
   const RMat xf = at_matrix(rw, UU_KDXC15.i(7), a.nctot, a.nf), yf = at_matrix(rw, UU_KDXC15.i(8), a.nctot, a.nf);
-  const RVec wf = at_list(rw, KDXR_RDWRK2.i(62), a.nf);
+  const RVec wf = at_list(rw, KDXR_RDWRK2.i(rdwrk2::FEED_WATER), a.nf);
   const bool fw = UU_KDXC12.on(uufw::FWON);
   const Int kw = UU_KDXC13.i(uufw::WATER), n = a.nc;
   for (Int j = 1; j <= vf.size() && j <= xf.cols() && j <= yf.cols(); ++j) {

@@ -687,8 +687,8 @@ Var var_args(Int* intv, Real* realv) {
   a.alfa1 = m(KDXR_WUDL03(wudl03::ALPHA1)), a.alfa2 = m(KDXR_WUDL03(wudl03::ALPHA2)),
   a.alfal = m(KDXR_RDWORK(rdwork::ALPHAL));
   a.akb1 = v(KDXR_WUDL03(wudl03::A)), a.bkb1 = v(KDXR_WUDL03(wudl03::B)), a.skb1 = v(KDXR_WUDL03(wudl03::KB));
-  a.akb2 = v(KDXR_RDWRK2(21)), a.bkb2 = v(KDXR_RDWRK2(22)), a.skb2 = v(KDXR_RDWRK2(20));
-  a.akbl = v(KDXR_RDWRK2(24)), a.bkbl = v(KDXR_RDWRK2(25)), a.skbl = v(KDXR_RDWRK2(23));
+  a.akb2 = v(KDXR_RDWRK2(rdwrk2::AKB2)), a.bkb2 = v(KDXR_RDWRK2(rdwrk2::BKB2)), a.skb2 = v(KDXR_RDWRK2(rdwrk2::SKB2));
+  a.akbl = v(KDXR_RDWRK2(rdwrk2::AKB3)), a.bkbl = v(KDXR_RDWRK2(rdwrk2::BKB3)), a.skbl = v(KDXR_RDWRK2(rdwrk2::SKB3));
   a.kvl1 = m(KDXR_RDWORK(rdwork::K1)), a.kvl2 = m(KDXR_RDWORK(rdwork::K2)), a.kll = m(KDXR_RDWORK(rdwork::KLL));
   a.h1a = v(KDXR_WUDL03(wudl03::CL1)), a.h1b = v(KDXR_WUDL03(wudl03::DL1)), a.h1 = v(KDXR_RDWORK(rdwork::HL1));
   a.h2a = v(KDXR_WUDL03(wudl03::CL2)), a.h2b = v(KDXR_WUDL03(wudl03::DL2)), a.h2 = v(KDXR_RDWORK(rdwork::HL2));
@@ -714,7 +714,7 @@ Var var_args(Int* intv, Real* realv) {
     a.uopt = KDXR_RDCOOL.i(2) >= 1 ? IVec(iw + KDXR_RDCOOL.i(2) - 1, 6 * nu) : IVec();
     a.uflow = rwk(3), a.uhin = rwk(4);
   }
-  a.wkb1 = m(KDXR_RDWORK(rdwork::WKB1)), a.wkb2 = m(KDXR_RDWORK(rdwork::WKB2)), a.wkbl = m(KDXR_RDWRK2(26));
+  a.wkb1 = m(KDXR_RDWORK(rdwork::WKB1)), a.wkb2 = m(KDXR_RDWORK(rdwork::WKB2)), a.wkbl = m(KDXR_RDWRK2(rdwrk2::WKBL));
   if (UU_KDXEFF.on(4) && nstg > 0) {
     // The vapour-temperature models are laid out over the stages alone.
     const auto vs = [&](Word& w) { return w.i >= 1 ? RVec(rw + w.i - 1, nstg) : RVec(); };

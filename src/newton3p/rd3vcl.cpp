@@ -375,7 +375,7 @@ void KindPass::hydraulics() {
   const auto P2 = [&](Int i) { return grp(15) + i - 1; };
   const IVec& code = ls_.hykind;
   Int* iwork = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
-  const Int w78 = KDXR_RDWRK2.i(78);
+  const Int w78 = KDXR_RDWRK2.i(rdwrk2::PDROP_SEC);
   for (Int j = 1; j <= sh_.nstg; ++j) {
     const Int m = w78 >= 1 ? iwork[w78 - 1 + j - 1] : 0;
     if (lay_.code(code, j) > 1 && m > 0) put(P2(m), b);

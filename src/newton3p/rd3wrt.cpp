@@ -131,7 +131,7 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
   d.nsolid = KDXR_RDNSLD.i(words::NSOLID), d.ngroup = KDXR_RDNSLD.i(words::NGROUPD);
   d.nctot = KDXR_RDNSLD.i(words::NCTOT), d.r17 = UU_RDREA2.i(17);
   d.u1 = at_list(rw, KDXR_WUDL03.i(66), n), d.u2 = at_list(rw, KDXR_WUDL03.i(67), n);
-  d.u = at_list(rw, KDXR_RDWRK2.i(37), n), d.w = at_list(rw, KDXR_RDWRK2.i(38), n);
+  d.u = at_list(rw, KDXR_RDWRK2.i(rdwrk2::U), n), d.w = at_list(rw, KDXR_RDWRK2.i(rdwrk2::W), n);
   d.hfeed = at_list(rw, KDXR_RDWORK.i(rdwork::HFEED), n), d.q = at_list(realv, KDXR_RDINDX.i(rdindx::Q), n);
   d.net = at_list(rw, KDXR_RDREAC.i(rdreac::TOTAL_IN), n);
   d.fi = at_matrix(rw, KDXR_RDWORK.i(rdwork::FEED_COMP), d.nctot, KDXR_KDXC32.i(4));
@@ -140,7 +140,7 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
   if (d.nsolid >= 1) {
     d.samt = at_list(realv, KDXR_RDINDX.i(42), d.ngroup * a.nstg);
     d.sfrac = at_matrix(realv, KDXR_RDINDX.i(43), d.nsolid, a.nstg);
-    d.sflow = at_matrix(rw, KDXR_RDWRK2.i(14), d.nsolid, a.nstg);
+    d.sflow = at_matrix(rw, KDXR_RDWRK2.i(rdwrk2::SOLID_FLOWS), d.nsolid, a.nstg);
   }
   d.kvl1 = at_matrix(rw, KDXR_RDWORK.i(rdwork::K1), nc, n), d.kvl2 = at_matrix(rw, KDXR_RDWORK.i(rdwork::K2), nc, n);
   d.kll = at_matrix(rw, KDXR_RDWORK.i(rdwork::KLL), nc, n);
@@ -217,7 +217,8 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
   if (!newton) {
     vprint(at_list(rw, KDXR_WUDL03.i(8), a.n), a.n, three ? 96 : 19);
     if (three)
-      vprint(at_list(rw, KDXR_RDWRK2.i(20), a.n), a.n, 99), vprint(at_list(rw, KDXR_RDWRK2.i(23), a.n), a.n, 102);
+      vprint(at_list(rw, KDXR_RDWRK2.i(rdwrk2::SKB2), a.n), a.n, 99),
+          vprint(at_list(rw, KDXR_RDWRK2.i(rdwrk2::SKB3), a.n), a.n, 102);
     if (eff) vprint(at_list(rw, KDXR_WUDL03.i(93), a.nstg), a.nstg, 108);
   }
   mprint("KVL1", d.kvl1, a.idx);

@@ -75,15 +75,17 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.gld2 = rm(KDXR_RDWORK.i(rdwork::EGAM2));
   th.akb1 = rv(KDXR_WUDL03.i(wudl03::A)), th.bkb1 = rv(KDXR_WUDL03.i(wudl03::B)),
   th.skb1 = rv(KDXR_WUDL03.i(wudl03::KB));
-  th.akb2 = rv(KDXR_RDWRK2.i(21)), th.bkb2 = rv(KDXR_RDWRK2.i(22)), th.skb2 = rv(KDXR_RDWRK2.i(20));
-  th.akb3 = rv(KDXR_RDWRK2.i(24)), th.bkb3 = rv(KDXR_RDWRK2.i(25)), th.skb3 = rv(KDXR_RDWRK2.i(23));
+  th.akb2 = rv(KDXR_RDWRK2.i(rdwrk2::AKB2)), th.bkb2 = rv(KDXR_RDWRK2.i(rdwrk2::BKB2)),
+  th.skb2 = rv(KDXR_RDWRK2.i(rdwrk2::SKB2));
+  th.akb3 = rv(KDXR_RDWRK2.i(rdwrk2::AKB3)), th.bkb3 = rv(KDXR_RDWRK2.i(rdwrk2::BKB3)),
+  th.skb3 = rv(KDXR_RDWRK2.i(rdwrk2::SKB3));
   th.alfav = rm(KDXR_WUDL03.i(90));
   th.akbv = rv(KDXR_WUDL03.i(91)), th.bkbv = rv(KDXR_WUDL03.i(92)), th.skbv = rv(KDXR_WUDL03.i(93));
-  th.kllopt = iv_at(iw, KDXR_RDWRK2.i(5), n);
+  th.kllopt = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::KLLOPT), n);
   Int nexpr = std::max<Int>(KDXR_KDXKLL.i(1), 0);
   for (Int j = 1; j <= th.kllopt.size(); ++j) nexpr = std::max(nexpr, th.kllopt(j));
-  th.kllbasis = iv_at(iw, KDXR_RDWRK2.i(6), nexpr);
-  th.kllcof = rv_at(rw, KDXR_RDWRK2.i(7), 4 * nc * nexpr);
+  th.kllbasis = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::KLL_BASIS), nexpr);
+  th.kllcof = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::KLLCOF), 4 * nc * nexpr);
   th.kind = iv_at(iw, KDXR_RDREAC.i(rdreac::KIND), nc);
   th.al1 = rv(KDXR_WUDL03.i(wudl03::CL1)), th.bl1 = rv(KDXR_WUDL03.i(wudl03::DL1)),
   th.al2 = rv(KDXR_WUDL03.i(wudl03::CL2));
@@ -101,17 +103,17 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
 void locate_streams(const Shape& sh, Int* intv, Real* realv, Int* iw, Real* rw, Streams& s) {
   const Int nf = sh.nin, np = sh.nout, n = sh.nitem;
   s.fh = rv_at(rw, KDXR_RDWORK.i(rdwork::FEED_H), nf), s.fp = rv_at(rw, KDXR_RDWORK.i(rdwork::FEED_P), nf);
-  s.ft = rv_at(rw, KDXR_RDWRK2.i(63), nf), s.fv = rv_at(rw, KDXR_RDWRK2.i(64), nf);
+  s.ft = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::FEED_T), nf), s.fv = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::FEED_VOL), nf);
   s.qin = rv_at(rw, KDXR_RDWORK.i(rdwork::QIN), sh.nqin), s.qout = rv_at(rw, KDXR_RDWORK.i(rdwork::QOUT), sh.nqout);
   s.pc = rm_at(rw, KDXR_RDWORK.i(rdwork::PROD_COMP), sh.nctot, np);
   s.pf = rv_at(rw, KDXR_RDWORK.i(rdwork::PROD_FLOW), np), s.ph = rv_at(rw, KDXR_RDWORK.i(rdwork::PROD_H), np);
-  s.pp = rv_at(rw, KDXR_RDWORK.i(rdwork::PROD_P), np), s.pt = rv_at(rw, KDXR_RDWRK2.i(65), np);
-  s.pv = rv_at(rw, KDXR_RDWRK2.i(66), np);
+  s.pp = rv_at(rw, KDXR_RDWORK.i(rdwork::PROD_P), np), s.pt = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::PROD_T), np);
+  s.pv = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::PROD_VOL), np);
   s.phi1 = rv_at(rw, KDXR_RDSOLV.i(100), np), s.phi2 = rv_at(rw, KDXR_RDSOLV.i(101), np);
   s.phiv = rv_at(rw, KDXR_RDSOLV.i(102), np), s.phis = rv_at(rw, KDXR_RDSOLV.i(103), np);
-  s.pspec = rv_at(rw, KDXR_RDWRK2.i(57), sh.nsec + 1);
-  s.pdrop = rv_at(rw, KDXR_RDWRK2.i(54), sh.nsec + n - sh.nstg);
-  s.fdrop = rv_at(rw, KDXR_RDWRK2.i(56), nf);
+  s.pspec = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::PSEC_P), sh.nsec + 1);
+  s.pdrop = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::PSEC_DROP), sh.nsec + n - sh.nstg);
+  s.fdrop = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::FEED_DROP), nf);
   s.itemcode = iv_at(iw, KDXR_WUDL03.i(63), n);
   s.papres = rv_at(realv, KDXR_RDINDX.i(68), n - sh.nsd);
   s.pastage = iv_at(intv, KDXR_RDINDX.i(35), n - sh.nsd);
@@ -120,8 +122,8 @@ void locate_streams(const Shape& sh, Int* intv, Real* realv, Int* iw, Real* rw, 
   s.s45 = iv_at(intv, KDXR_RDINDX.i(45), std::max<Int>(sh.nsolid, 1));
   s.sid = iv_at(iw, KDXR_RDWORK.i(rdwork::INLET_IDS), 2 * nf);
   s.work105 = rv_at(rw, KDXR_RDSOLV.i(105), 2 * sh.nctot);
-  s.fvf = rv_at(rw, KDXR_RDWRK2.i(60), nf);
-  s.fwf = rv_at(rw, KDXR_RDWRK2.i(62), nf);
+  s.fvf = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::FEED_TFLASH), nf);
+  s.fwf = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::FEED_WATER), nf);
 }
 
 }  // namespace
@@ -140,12 +142,13 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.x1 = rxm(rdindx::X1), st.x2 = rxm(rdindx::X2), st.y = rxm(rdindx::Y), st.xt = rxm(rdindx::X);
   st.l1 = rm_at(rw, KDXR_WUDL03.i(57), nc, n), st.l2 = rm_at(rw, KDXR_WUDL03.i(58), nc, n);
   st.v = rm_at(rw, KDXR_WUDL03.i(wudl03::VC), nc, n), st.lt = rm_at(rw, KDXR_WUDL03.i(wudl03::LC), nc, n);
-  st.s = rm_at(rw, KDXR_RDWRK2.i(14), sh.nsolid, n);
+  st.s = rm_at(rw, KDXR_RDWRK2.i(rdwrk2::SOLID_FLOWS), sh.nsolid, n);
   st.sh1 = rv_at(rw, KDXR_WUDL03.i(wudl03::BETA1), n), st.sh2 = rv_at(rw, KDXR_WUDL03.i(wudl03::BETA2), n);
   st.t1 = rv_at(rw, KDXR_RDSOLV.i(60), n), st.t2 = rv_at(rw, KDXR_RDSOLV.i(61), n);
   st.tl = rv_at(rw, KDXR_RDSOLV.i(62), n), st.tv = rv_at(rw, KDXR_RDSOLV.i(63), n);
-  st.van1 = iv_at(iw, KDXR_RDWRK2.i(67), n), st.van2 = iv_at(iw, KDXR_RDWRK2.i(68), n);
-  st.vanv = iv_at(iw, KDXR_RDWRK2.i(69), n);
+  st.van1 = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::VANISHED_L1), n),
+  st.van2 = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::VANISHED_L2), n);
+  st.vanv = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::VANISHED_V), n);
   if (realv && KDXR_RDINDX.i(42) >= 1) st.sprof = realv + (KDXR_RDINDX.i(42) - 1);
   if (realv && KDXR_RDINDX.i(43) >= 1) st.sfrac = realv + (KDXR_RDINDX.i(43) - 1);
   if (intv && KDXR_RDINDX.i(44) >= 1) st.scount = intv + (KDXR_RDINDX.i(44) - 1);
@@ -163,14 +166,15 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.rk = rv_at(rw, KDXR_RDREAC.i(rdreac::RATE_K0), nrx), st.rn = rv_at(rw, KDXR_RDREAC.i(rdreac::RATE_NEXP), nrx);
   st.re = rv_at(rw, KDXR_RDREAC.i(rdreac::RATE_EACT), nrx),
   st.rexp = rv_at(rw, KDXR_RDREAC.i(rdreac::RATE_EXP), nc * nrx);
-  st.trx = rv_at(rw, KDXR_RDWRK2.i(53), nrx);
+  st.trx = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::TRX), nrx);
   st.hupv = rv_at(rw, KDXR_RDREAC.i(rdreac::HUPV), n), st.tauv = rv_at(rw, KDXR_RDREAC.i(rdreac::TAUV), n);
   st.hupl = rv_at(rw, KDXR_RDREAC.i(rdreac::HUPL), n), st.taul = rv_at(rw, KDXR_RDREAC.i(rdreac::TAUL), n);
   st.rxptr = iv_at(iw, KDXR_RDREAC.i(rdreac::IPTR), nsets);
   if (nsets > 0) st.gen = rm_at(realv, KDXR_RDINDX.i(rdindx::GENERATION), sh.nctot, n);
   if (const Int nrow = UU_RDREA2.i(8), entries = UU_RDREA2.i(14); nrow > 0 && entries > 0) {
-    st.cvflag = iv_at(iw, KDXR_RDWRK2.i(17), entries), st.cvfixed = rv_at(rw, KDXR_RDWRK2.i(18), entries);
-    st.cvcoef = rv_at(rw, KDXR_RDWRK2.i(9), 4 * nrow);
+    st.cvflag = iv_at(iw, KDXR_RDWRK2.i(rdwrk2::CONV_FLAG), entries),
+    st.cvfixed = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::CONV_FIXED), entries);
+    st.cvcoef = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::CONV_COEF), 4 * nrow);
   }
   if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
     st.rxlink = rv_at(rw, KDXR_RDREAC.i(rdreac::KEQ_COEF), ppstub::kLinks * nrow),
@@ -188,7 +192,7 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.sd1 = rv_at(rw, KDXR_RDWORK.i(rdwork::SD1_FLOW), n), st.sd2 = rv_at(rw, KDXR_RDWORK.i(rdwork::SD2_FLOW), n);
   st.sdl = rv_at(rw, KDXR_RDIBAS.i(7), n), st.sdv = rv_at(rw, KDXR_RDIBAS.i(8), n);
   st.u1 = rv_at(rw, KDXR_WUDL03.i(66), n), st.u2 = rv_at(rw, KDXR_WUDL03.i(67), n);
-  st.u = rv_at(rw, KDXR_RDWRK2.i(37), n), st.w = rv_at(rw, KDXR_RDWRK2.i(38), n);
+  st.u = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::U), n), st.w = rv_at(rw, KDXR_RDWRK2.i(rdwrk2::W), n);
   st.n1 = rv_at(rw, KDXR_WUDL03.i(64), n), st.n2 = rv_at(rw, KDXR_WUDL03.i(65), n);
   st.nl = rv_at(rw, KDXR_WUDL03.i(wudl03::LP), n), st.nv = rv_at(rw, KDXR_WUDL03.i(wudl03::VP), n);
   st.carrier = iv_at(iw, KDXR_WUDL03.i(63), sh.nstg);

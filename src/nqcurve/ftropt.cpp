@@ -128,8 +128,8 @@ void place_feeds(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx
   const NqBlock& b = c.b;
   Int* fs = c.iw(UU_KDXC15.i(1));
   Int* fv = c.iw(UU_KDXC15.i(2));
-  const Int* base = c.iw(KDXR_RDWRK2.i(94));
-  const Int* basev = c.iw(KDXR_RDWRK2.i(95));
+  const Int* base = c.iw(KDXR_RDWRK2.i(rdwrk2::BASE_FEED));
+  const Int* basev = c.iw(KDXR_RDWRK2.i(rdwrk2::BASE_VFEED));
   if (fs == nullptr || fv == nullptr || base == nullptr || basev == nullptr) return;
   const Int f = ctx.feed, nn = b.intv(intv::NSTG), bb = base[f - 1];
   t = c.limit(s.fs0 + s.k);
@@ -162,7 +162,7 @@ void distribute_feeds(const FtroptColumn& c, bool totals) {
   const Real* hv = c.rw(UU_KDXC15.i(6));
   Real* ft = c.rw(KDXR_RDWORK.i(rdwork::FTOT));
   Real* ht = c.rw(KDXR_RDWORK.i(rdwork::HFEED));
-  Real* ht2 = c.rw(KDXR_RDWRK2.i(16));
+  Real* ht2 = c.rw(KDXR_RDWRK2.i(rdwrk2::FEED_H2));
   if (!flags || !fs || !fv || !flow || !vf) return;
   for (Int j = 1; j <= m; ++j) flags[j - 1] = -1;
   for (Int f = 1; f <= nf; ++f) {
@@ -194,7 +194,7 @@ void move_products(const FtroptColumn& c, const nq::Lists& L, const NqContext& c
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS), nn = b.intv(intv::NSTG);
   IMat opt = L.options(9, b.nprod);
   Int* now = c.iw(KDXR_RDWORK.i(rdwork::PROD_STAGE));
-  const Int* base = c.iw(KDXR_RDWRK2.i(94));
+  const Int* base = c.iw(KDXR_RDWRK2.i(rdwrk2::BASE_FEED));
   if (opt.rows() == 0 || now == nullptr || base == nullptr) return;
   const Int bb = base[ctx.feed - 1];
   for (Int j = 1; j <= b.nprod; ++j) {
@@ -210,8 +210,11 @@ void move_products(const FtroptColumn& c, const nq::Lists& L, const NqContext& c
     auto carry_i = [&](Int off) {
       if (Int* a = c.iw(off)) a[to - 1] = a[from - 1], a[from - 1] = 0;
     };
-    for (Int off : {KDXR_RDWRK2.i(37), KDXR_RDWRK2.i(38), KDXR_RDIBAS.i(7), KDXR_RDIBAS.i(8)}) carry_r(off);
-    for (Int off : {KDXR_RDWRK2.i(35), KDXR_RDWRK2.i(36), KDXR_RDIBAS.i(5), KDXR_RDIBAS.i(6)}) carry_i(off);
+    for (Int off : {KDXR_RDWRK2.i(rdwrk2::U), KDXR_RDWRK2.i(rdwrk2::W), KDXR_RDIBAS.i(7), KDXR_RDIBAS.i(8)})
+      carry_r(off);
+    for (Int off :
+         {KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), KDXR_RDIBAS.i(5), KDXR_RDIBAS.i(6)})
+      carry_i(off);
     // Each liquid of a three-phase column is drawn on its own, with its own basis and value:
     // all of them go with the product, so that the trial draws what the column draws.
     if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
@@ -229,8 +232,8 @@ void move_decanters(const FtroptColumn& c, const nq::Lists& L, const NqContext& 
   const Int nd = TPSR_RD3X1.i(rd3x1::NDEC), nn = c.b.intv(intv::NSTG);
   if (!PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || nd <= 0) return;
   IMat opt = L.options(48, nd), d51 = L.items(51, nd);
-  const Int* base = c.iw(KDXR_RDWRK2.i(138));
-  const Int* fbase = c.iw(KDXR_RDWRK2.i(94));
+  const Int* base = c.iw(KDXR_RDWRK2.i(rdwrk2::BASE_DEC));
+  const Int* fbase = c.iw(KDXR_RDWRK2.i(rdwrk2::BASE_FEED));
   Int* flag = c.iw(KDXR_WUDL03.i(1));
   Int* code = c.iw(KDXR_WUDL03.i(63));
   const Int at = c.b.intv(intv::DEC_STAGES);
@@ -260,9 +263,9 @@ void move_pumparounds(const FtroptColumn& c, const nq::Lists& L, const NqContext
   IMat d49 = L.items(49, npa), d50 = L.items(50, npa);
   Int* draw = c.iv(35);
   Int* ret = c.iv(36);
-  const Int* bd = c.iw(KDXR_RDWRK2.i(136));
-  const Int* br = c.iw(KDXR_RDWRK2.i(137));
-  const Int* base = c.iw(KDXR_RDWRK2.i(94));
+  const Int* bd = c.iw(KDXR_RDWRK2.i(rdwrk2::BASE_PA_DRAW));
+  const Int* br = c.iw(KDXR_RDWRK2.i(rdwrk2::BASE_PA_RETURN));
+  const Int* base = c.iw(KDXR_RDWRK2.i(rdwrk2::BASE_FEED));
   if (opt.rows() == 0 || !draw || !ret || !bd || !br || !base) return;
   const Int bb = base[ctx.feed - 1];
   for (Int j = 1; j <= npa; ++j) {
@@ -301,7 +304,7 @@ void range(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Sear
   const Int nd = TPSR_RD3X1.i(rd3x1::NDEC);
   if (!PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || nd <= 0) return;
   IMat dopt = L.options(48, nd);
-  const Int* dbase = c.iw(KDXR_RDWRK2.i(138));
+  const Int* dbase = c.iw(KDXR_RDWRK2.i(rdwrk2::BASE_DEC));
   for (Int j = 1; j <= nd && dbase && dopt.rows() > 0; ++j)
     if (dopt(ctx.curve, j) != 5) bound(dbase[j - 1]);
 }
@@ -331,7 +334,7 @@ Values evaluate(const FtroptColumn& c, bool volumes) {
   auto vl = [&](const Real* z) { return PPUTL_AVEVL(&nc, ids, z); };
   // A stage's composition starts at its own block of NC values.
   auto at = [&](const Real* z, Int s) { return z + (s - 1) * nc; };
-  const Real* w37 = c.rw(KDXR_RDWRK2.i(37));
+  const Real* w37 = c.rw(KDXR_RDWRK2.i(rdwrk2::U));
   const Real* w61 = c.rw(KDXR_WUDL03.i(wudl03::LP));
   const Real* w64 = c.rw(KDXR_WUDL03.i(64));
   const Real* w65 = c.rw(KDXR_WUDL03.i(65));
@@ -395,8 +398,8 @@ Real overall_imbalance(const FtroptColumn& c) {
   const Real* x = c.rv(rdindx::X);
   const Real* y = c.rv(rdindx::Y);
   const Real* vap = c.rv(rdindx::V);
-  const Real* w37 = c.rw(KDXR_RDWRK2.i(37));
-  const Real* w38 = c.rw(KDXR_RDWRK2.i(38));
+  const Real* w37 = c.rw(KDXR_RDWRK2.i(rdwrk2::U));
+  const Real* w38 = c.rw(KDXR_RDWRK2.i(rdwrk2::W));
   if (!flow || !z || !x || !y || !vap || !w37 || !w38) return 0.0;
   Real total = 0.0, worst = 0.0;
   for (Int f = 0; f < nf; ++f) total += flow[f];

@@ -160,10 +160,14 @@ std::vector<std::pair<int, Array>> profile_arrays(const Areas& a) {
 }
 
 std::vector<std::pair<int, Array>> side_arrays(const Areas& a) {
-  std::vector<std::pair<int, Array>> v = {
-      {kVDraw, a.w1(KDXR_RDWRK2.i(35))}, {kLDraw, a.w1(KDXR_RDWRK2.i(36))}, {kLProd, a.w2(KDXR_RDWRK2.i(37))},
-      {kVProd, a.w2(KDXR_RDWRK2.i(38))}, {kLBasis, a.w1(KDXR_RDIBAS.i(5))}, {kVBasis, a.w1(KDXR_RDIBAS.i(6))},
-      {kLVal, a.w2(KDXR_RDIBAS.i(7))},   {kVVal, a.w2(KDXR_RDIBAS.i(8))}};
+  std::vector<std::pair<int, Array>> v = {{kVDraw, a.w1(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG))},
+                                          {kLDraw, a.w1(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG))},
+                                          {kLProd, a.w2(KDXR_RDWRK2.i(rdwrk2::U))},
+                                          {kVProd, a.w2(KDXR_RDWRK2.i(rdwrk2::W))},
+                                          {kLBasis, a.w1(KDXR_RDIBAS.i(5))},
+                                          {kVBasis, a.w1(KDXR_RDIBAS.i(6))},
+                                          {kLVal, a.w2(KDXR_RDIBAS.i(7))},
+                                          {kVVal, a.w2(KDXR_RDIBAS.i(8))}};
   // A three-phase column draws each liquid on its own: left at their old stages, the draws of a
   // column with fewer stages would leave from stages it no longer has.
   if (three_phase()) {
@@ -240,7 +244,7 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   KDXR_KDXSAV(17) = UU_KDXC10(uufw::QSUB);
   // Step 3: the feed stages, also where the feed-stage search reads its base stages.
   Array f1 = a.w1(UU_KDXC15.i(1)), f2 = a.w1(UU_KDXC15.i(2));
-  Array b1 = a.w1(KDXR_RDWRK2.i(94)), b2 = a.w1(KDXR_RDWRK2.i(95));
+  Array b1 = a.w1(KDXR_RDWRK2.i(rdwrk2::BASE_FEED)), b2 = a.w1(KDXR_RDWRK2.i(rdwrk2::BASE_VFEED));
   k.feed1.assign(size_t(nfeed), 0);
   k.feed2.assign(size_t(nfeed), 0);
   for (Int f = 1; f <= nfeed; ++f) {
@@ -251,7 +255,7 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   }
   save(kFeedFlow, a.w2(KDXR_RDWORK.i(rdwork::FTOT)), k.neold);
   save(kFeedH, a.w2(KDXR_RDWORK.i(rdwork::HFEED)), k.neold);
-  save(kFeedH2, a.w2(KDXR_RDWRK2.i(16)), k.neold);
+  save(kFeedH2, a.w2(KDXR_RDWRK2.i(rdwrk2::FEED_H2)), k.neold);
   for (auto& [key, arr] : side_arrays(a)) save(key, arr, k.neold);
   for (auto& [key, arr] : profile_arrays(a)) save(key, arr, k.neold);
   if (eff_any()) save(kEff, a.w2(KDXR_RDWORK.i(rdwork::EFF), ncol()), k.neold);
@@ -265,18 +269,18 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   // Reactions happen on stages only: the set-up sizes these arrays by the stage count.
   for (auto& [key, arr] : reaction_arrays(a)) save(key, arr, k.nold);
   if (KDXR_RDREA1.on(words::LREACT)) {
-    save(kConvFlag, a.w1(KDXR_RDWRK2.i(17)), UU_RDREA2.i(14));
-    save(kConvFixed, a.w2(KDXR_RDWRK2.i(18)), UU_RDREA2.i(14));
+    save(kConvFlag, a.w1(KDXR_RDWRK2.i(rdwrk2::CONV_FLAG)), UU_RDREA2.i(14));
+    save(kConvFixed, a.w2(KDXR_RDWRK2.i(rdwrk2::CONV_FIXED)), UU_RDREA2.i(14));
   }
   // The pumparound draw and return stages, also where the feed-stage search reads them.
   save(kPaDraw, a.iv(KDXR_RDINDX.i(35)), k.nx);
   save(kPaReturn, a.iv(KDXR_RDINDX.i(36)), k.nx);
-  Array pd = a.w1(KDXR_RDWRK2.i(136)), pr = a.w1(KDXR_RDWRK2.i(137));
+  Array pd = a.w1(KDXR_RDWRK2.i(rdwrk2::BASE_PA_DRAW)), pr = a.w1(KDXR_RDWRK2.i(rdwrk2::BASE_PA_RETURN));
   for (Int j = 1; j <= k.nx; ++j) {
     if (pd) pd(j) = saved(kPaDraw, j);
     if (pr) pr(j) = saved(kPaReturn, j);
   }
-  Array dec = a.iv(a.intv(intv::DEC_STAGES)), bd = a.w1(KDXR_RDWRK2.i(138));
+  Array dec = a.iv(a.intv(intv::DEC_STAGES)), bd = a.w1(KDXR_RDWRK2.i(rdwrk2::BASE_DEC));
   if (three_phase() && dec && bd)
     for (Int j = 1; j <= k.nd; ++j) bd(j) = dec(j);
   // The specification lists: stages and values of the first, stage words of the second.
@@ -289,7 +293,7 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   save(kSpec2A, a.w1(KDXR_RDWORK.i(rdwork::DSPROD)), n2 * (2 * cols + 1));
   save(kSpec2B, a.w1(KDXR_RDWORK.i(rdwork::DSBREF)), n2 * (3 * cols + 1));
   // Step 4: the live stage table from its master copy.
-  Array master = a.iv(KDXR_RDINDX.i(rdindx::PROPREC)), live = a.w1(KDXR_RDWRK2.i(132));
+  Array master = a.iv(KDXR_RDINDX.i(rdindx::PROPREC)), live = a.w1(KDXR_RDWRK2.i(rdwrk2::PROPREC_LIVE));
   if (master && live)
     for (Int w = 1; w <= 12 * LLEX_RDNBOP.i(1); ++w) live(w) = master(w);
 }
@@ -370,7 +374,8 @@ void feed_totals(const Areas& a, Int nnew) {
   const Saved& k = kept();
   const Int nenew = TPSR_RD3X1.i(rd3x1::NENTRY);
   Array flags = a.w1(KDXR_RDWORK.i(rdwork::NOFEED));
-  Array arr[3] = {a.w2(KDXR_RDWORK.i(rdwork::FTOT)), a.w2(KDXR_RDWORK.i(rdwork::HFEED)), a.w2(KDXR_RDWRK2.i(16))};
+  Array arr[3] = {a.w2(KDXR_RDWORK.i(rdwork::FTOT)), a.w2(KDXR_RDWORK.i(rdwork::HFEED)),
+                  a.w2(KDXR_RDWRK2.i(rdwrk2::FEED_H2))};
   const int keys[3] = {kFeedFlow, kFeedH, kFeedH2};
   for (Int j = 1; j <= nenew; ++j) {
     if (flags && !on(flags(j))) continue;
@@ -425,7 +430,7 @@ void side_products(const Areas& a, const Curve& c, Int nnew, Int nprod, Int move
 // Step 7: the live stage table from the master's two halves.
 void stage_table(const Areas& a) {
   const Saved& k = kept();
-  Array master = a.iv(KDXR_RDINDX.i(rdindx::PROPREC), 6), live = a.w1(KDXR_RDWRK2.i(132), 6);
+  Array master = a.iv(KDXR_RDINDX.i(rdindx::PROPREC), 6), live = a.w1(KDXR_RDWRK2.i(rdwrk2::PROPREC_LIVE), 6);
   if (!master || !live) return;
   const Int S = k.neold;
   Int at = 0;
@@ -459,7 +464,7 @@ void liquid_splits(const Areas& a) {
   const Saved& k = kept();
   if (k.nd <= 0 || !KDXR_RDREA1.on(words::LNEW3P)) return;
   Array mark = a.w1(KDXR_RDWORK.i(rdwork::LLTEST)), split = a.w2(KDXR_WUDL03.i(wudl03::BETA1)),
-        rest = a.w2(KDXR_RDWRK2.i(140));
+        rest = a.w2(KDXR_RDWRK2.i(rdwrk2::BETA_REST));
   if (mark) first_wins(1, k.neold, [&](Int s, Int m) { mark(m) = saved(kSplitMark, s); });
   if (split)
     first_wins(1, k.nold, [&](Int s, Int m) {
@@ -472,7 +477,7 @@ void liquid_splits(const Areas& a) {
 void decanters(const Areas& a, const Curve& c, Int nnew, Int move) {
   const Saved& k = kept();
   if (!three_phase()) return;
-  Array flag = a.w1(KDXR_WUDL03.i(1)), code = a.w1(KDXR_WUDL03.i(63)), base = a.w1(KDXR_RDWRK2.i(138));
+  Array flag = a.w1(KDXR_WUDL03.i(1)), code = a.w1(KDXR_WUDL03.i(63)), base = a.w1(KDXR_RDWRK2.i(rdwrk2::BASE_DEC));
   Array dec = a.iv(a.intv(intv::DEC_STAGES));
   const Int nenew = TPSR_RD3X1.i(rd3x1::NENTRY);
   for (Int i = 1; i <= nenew; ++i) {
@@ -503,7 +508,8 @@ Int conversion_rows(const Areas& a, Int r) {
 void reactions(const Areas& a) {
   const Saved& k = kept();
   carry(reaction_arrays(a), k.nold);
-  Array flag = a.w1(KDXR_RDWRK2.i(17)), fixed = a.w2(KDXR_RDWRK2.i(18)), set = a.w1(KDXR_RDREAC.i(rdreac::STAGE_SET));
+  Array flag = a.w1(KDXR_RDWRK2.i(rdwrk2::CONV_FLAG)), fixed = a.w2(KDXR_RDWRK2.i(rdwrk2::CONV_FIXED)),
+        set = a.w1(KDXR_RDREAC.i(rdreac::STAGE_SET));
   if (!KDXR_RDREA1.on(words::LREACT) || !flag || !fixed || !set) return;
   const Int entries = static_cast<Int>(k.area.count(kConvFlag) ? k.area.at(kConvFlag).size() : 0);
   // Where each old stage's entries begin in the saved list.
@@ -562,8 +568,8 @@ void variable_counts(const Areas& a, Int nnew) {
   IVec types = nv > 0 ? a.intv.sub(a.intv(2207), nv) : IVec(none.data(), 0);
   IVec active = nv > 0 ? a.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(none.data(), 0);
   auto iarr = [&](Int off) { return off >= 1 ? IVec(reinterpret_cast<Int*>(a.wk1 + (off - 1)), n) : IVec(); };
-  ILVCNT(n, 0, iarr(KDXR_RDWRK2.i(36)), iarr(KDXR_RDWRK2.i(35)), iarr(KDXR_RDIBAS.i(5)), iarr(KDXR_RDIBAS.i(6)), nv,
-         types, active);
+  ILVCNT(n, 0, iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG)), iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG)), iarr(KDXR_RDIBAS.i(5)),
+         iarr(KDXR_RDIBAS.i(6)), nv, types, active);
 }
 
 }  // namespace

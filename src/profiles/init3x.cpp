@@ -533,7 +533,8 @@ Reactions reaction_arrays(const Ctx& c) {
   r.section = ii(KDXR_RDREAC.i(rdreac::STAGE_SET));
   r.codes = ii(KDXR_RDREAC.i(rdreac::RX_TYPE)), r.nu = ri(KDXR_RDREAC.i(rdreac::STOICH)),
   r.vars = ri(KDXR_RDREAC.i(rdreac::EXTENTS));
-  r.link = ri(KDXR_RDREAC.i(rdreac::KEQ_COEF)), r.convkey = ii(KDXR_RDWRK2.i(8)), r.convcoef = ri(KDXR_RDWRK2.i(9));
+  r.link = ri(KDXR_RDREAC.i(rdreac::KEQ_COEF)), r.convkey = ii(KDXR_RDWRK2.i(rdwrk2::CONV_KEY)),
+  r.convcoef = ri(KDXR_RDWRK2.i(rdwrk2::CONV_COEF));
   r.keys = c.a.rxkeys;
   Int nl1 = 0, nl2 = 0;
   PPSTUB_CHMINF_NLNK(&nl1, &nl2);
@@ -564,7 +565,7 @@ bool has_equilibrium() {
 // where the ions' coefficients are positive; the solid's place on the column list is at
 // KDXR_RDWRK2 word 15 (NC + k).
 void crystals_of_section(Ctx& c, const Reactions& rx, Int s) {
-  const Int nsolid = std::max<Int>(c.a.nctot - c.nc, 0), at = KDXR_RDWRK2.i(15);
+  const Int nsolid = std::max<Int>(c.a.nctot - c.nc, 0), at = KDXR_RDWRK2.i(rdwrk2::RX_SOLID);
   c.dsolid.resize(size_t(nsolid), 0.0);
   if (nsolid < 1 || at < 1 || c.extents.empty()) return;
   const Int* solid = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1)) + at - 1;

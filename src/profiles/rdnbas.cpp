@@ -401,11 +401,11 @@ RdnbasArgs eo_bases_args(Int nstg, Int* intv, Real* realv, Int* iwork, Real* rwo
   a.bk1[0] = sec(52), a.bk1[1] = sec(53), a.bk1[2] = sec(86), a.bk1[3] = sec(54);
   a.bk1pairs = reinterpret_cast<Word*>(iw(KDXR_RDWORK, rdwork::EFF12_IDS));
   a.effvary1 = sec(51);
-  a.feedvary = iw(KDXR_RDREAC, 31), a.feedstate = iw(KDXR_RDREAC, 32);
+  a.feedvary = iw(KDXR_RDREAC, rdreac::FF_COUNTS), a.feedstate = iw(KDXR_RDREAC, rdreac::FF_CODES);
   a.nspec = KDXR_KDXC32.i(kdxc32::NSPEC), a.spectype = sec(1), a.owneq = sec(55);
   a.nvary = KDXR_KDXC32.i(kdxc32::NVARY), a.varyloc = iw(KDXR_RDWORK, rdwork::VARY_LOC), a.varytype = sec(29);
   a.fvst = iw(UU_KDXC15, 2), a.fvf = rw(UU_KDXC15, 3), a.flog = iw(KDXR_RDWORK, rdwork::LFDSPL);
-  a.codes = iw(KDXR_RDWRK2, 80), a.vflags = iw(KDXR_RDWRK2, 79);
+  a.codes = iw(KDXR_RDWRK2, rdwrk2::HY_KIND), a.vflags = iw(KDXR_RDWRK2, rdwrk2::HY_VFLAG);
   a.l1[0] = tsec(64), a.l1[1] = tsec(62), a.l1[2] = tsec(63), a.l1[3] = tsec(65);
   a.l1value = KDXR_RDTPSR.i(74) >= 1 ? realv + (KDXR_RDTPSR.i(74) - 1) : nullptr;
   a.l2[0] = tsec(68), a.l2[1] = tsec(66), a.l2[2] = tsec(67);

@@ -37,22 +37,22 @@ void rxinit_arrays(RxinitArgs& a, Word* area1, Word* area2) {
     Int off;
   };
   const Place places[] = {
-      {8, area1, KDXR_RDREAC.i(rdreac::KIND)},         {9, area1, KDXR_RDREAC.i(rdreac::IPTR)},
-      {10, area1, KDXR_RDREAC.i(rdreac::SET_COUNTS)},  {11, area1, KDXR_RDREAC.i(rdreac::SET_FIRST)},
-      {12, area1, KDXR_RDREAC.i(rdreac::STAGE_SET)},   {13, area1, KDXR_RDREAC.i(rdreac::RX_TYPE)},
-      {14, area1, KDXR_RDWRK2.i(15)},                  {15, area2, KDXR_RDREAC.i(rdreac::RX_PARAM)},
-      {16, area2, KDXR_RDREAC.i(rdreac::KEQ_COEF)},    {17, area2, KDXR_RDREAC.i(rdreac::STOICH)},
-      {18, area2, KDXR_RDREAC.i(rdreac::RATE_K0)},     {19, area2, KDXR_RDREAC.i(rdreac::RATE_NEXP)},
-      {20, area2, KDXR_RDREAC.i(rdreac::RATE_EACT)},   {21, area2, KDXR_RDREAC.i(rdreac::RATE_EXP)},
-      {22, area1, KDXR_RDWRK2.i(10)},                  {23, area1, KDXR_RDWRK2.i(8)},
-      {24, area2, KDXR_RDWRK2.i(9)},                   {25, area1, KDXR_RDREAC.i(rdreac::HBASV)},
-      {26, area2, KDXR_RDREAC.i(rdreac::HUPV)},        {27, area2, KDXR_RDREAC.i(rdreac::TAUV)},
-      {28, area1, KDXR_RDREAC.i(rdreac::HBASL)},       {29, area2, KDXR_RDREAC.i(rdreac::HUPL)},
-      {30, area2, KDXR_RDREAC.i(rdreac::TAUL)},        {31, area1, KDXR_RDREAC.i(rdreac::COMP_PHASE)},
-      {33, area1, KDXR_RDWORK.i(rdwork::LLTEST)},      {34, area1, KDXR_RDWORK.i(rdwork::RX_STATUS)},
-      {35, area1, KDXR_RDWRK2.i(17)},                  {36, area2, KDXR_RDWRK2.i(18)},
-      {37, area1, KDXR_RDWRK2.i(19)},                  {41, area2, KDXR_RDWRK2.i(53)},
-      {42, area1, UU_KDXRC1.i(uurc1::ISCRATCH)},       {44, area1, KDXR_RDREAC.i(rdreac::SET_CANDIDATES)},
+      {8, area1, KDXR_RDREAC.i(rdreac::KIND)},        {9, area1, KDXR_RDREAC.i(rdreac::IPTR)},
+      {10, area1, KDXR_RDREAC.i(rdreac::SET_COUNTS)}, {11, area1, KDXR_RDREAC.i(rdreac::SET_FIRST)},
+      {12, area1, KDXR_RDREAC.i(rdreac::STAGE_SET)},  {13, area1, KDXR_RDREAC.i(rdreac::RX_TYPE)},
+      {14, area1, KDXR_RDWRK2.i(rdwrk2::RX_SOLID)},   {15, area2, KDXR_RDREAC.i(rdreac::RX_PARAM)},
+      {16, area2, KDXR_RDREAC.i(rdreac::KEQ_COEF)},   {17, area2, KDXR_RDREAC.i(rdreac::STOICH)},
+      {18, area2, KDXR_RDREAC.i(rdreac::RATE_K0)},    {19, area2, KDXR_RDREAC.i(rdreac::RATE_NEXP)},
+      {20, area2, KDXR_RDREAC.i(rdreac::RATE_EACT)},  {21, area2, KDXR_RDREAC.i(rdreac::RATE_EXP)},
+      {22, area1, KDXR_RDWRK2.i(rdwrk2::CONV_SET)},   {23, area1, KDXR_RDWRK2.i(rdwrk2::CONV_KEY)},
+      {24, area2, KDXR_RDWRK2.i(rdwrk2::CONV_COEF)},  {25, area1, KDXR_RDREAC.i(rdreac::HBASV)},
+      {26, area2, KDXR_RDREAC.i(rdreac::HUPV)},       {27, area2, KDXR_RDREAC.i(rdreac::TAUV)},
+      {28, area1, KDXR_RDREAC.i(rdreac::HBASL)},      {29, area2, KDXR_RDREAC.i(rdreac::HUPL)},
+      {30, area2, KDXR_RDREAC.i(rdreac::TAUL)},       {31, area1, KDXR_RDREAC.i(rdreac::COMP_PHASE)},
+      {33, area1, KDXR_RDWORK.i(rdwork::LLTEST)},     {34, area1, KDXR_RDWORK.i(rdwork::RX_STATUS)},
+      {35, area1, KDXR_RDWRK2.i(rdwrk2::CONV_FLAG)},  {36, area2, KDXR_RDWRK2.i(rdwrk2::CONV_FIXED)},
+      {37, area1, KDXR_RDWRK2.i(rdwrk2::RX_ID)},      {41, area2, KDXR_RDWRK2.i(rdwrk2::TRX)},
+      {42, area1, UU_KDXRC1.i(uurc1::ISCRATCH)},      {44, area1, KDXR_RDREAC.i(rdreac::SET_CANDIDATES)},
       {45, area1, KDXR_RDREAC.i(rdreac::CAND_POS)}};
   for (const Place& p : places)
     argument(a, p.arg) = p.area != nullptr && dms::position_given(p.off, miss) ? p.area + (p.off - 1) : nullptr;

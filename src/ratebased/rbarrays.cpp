@@ -59,7 +59,7 @@ bool Arrays::rate_based(Int j) const {
   return at >= 1 && at + j - 1 <= lintv && j >= 1 && j <= nstg && intv[at + j - 2] != 0;
 }
 Int Arrays::film_code(bool liquid, Int j) const {
-  const Int at = VT_VTIDX1.i(liquid ? 42 : 43);
+  const Int at = VT_VTIDX1.i(liquid ? vtidx1::LFILM_MODEL : vtidx1::VFILM_MODEL);
   return at >= 1 && j >= 1 && at + j - 1 <= lintv ? intv[at + j - 2] : 0;
 }
 Real Arrays::bulk_rate(bool liquid, Int i, Int j) const {
@@ -74,11 +74,13 @@ Heat heat(const Arrays& a, Int j) {
     const RVec v = a.stage(w);
     return v.size() >= j ? v(j) : a.rmiss;
   };
-  const Real f = s(77), area = s(4);
-  const Real pl = s(12) * std::pow(s(86), s(13)) * std::pow(s(88), s(14));
-  const Real pv = s(15) * std::pow(s(87), s(16)) * std::pow(s(89), s(17));
-  h.cond_l = pl * f * (s(3) - s(1));
-  h.cond_v = pv * f * (s(2) - s(3));
+  const Real f = s(vtidx1::AREA_FACTOR), area = s(vtidx1::AREA);
+  const Real pl = s(vtidx1::HL_PRE) * std::pow(s(vtidx1::CAP_L), s(vtidx1::HL_EXP1)) *
+                  std::pow(s(vtidx1::BASE_L), s(vtidx1::HL_EXP2));
+  const Real pv = s(vtidx1::HV_PRE) * std::pow(s(vtidx1::CAP_V), s(vtidx1::HV_EXP1)) *
+                  std::pow(s(vtidx1::BASE_V), s(vtidx1::HV_EXP2));
+  h.cond_l = pl * f * (s(vtidx1::TI) - s(vtidx1::TL));
+  h.cond_v = pv * f * (s(vtidx1::TV) - s(vtidx1::TI));
   const bool area_ok = area > 0.0 && input::given(area);
   h.h_l = area_ok ? pl / area * f : a.rmiss;
   h.h_v = area_ok ? pv / area * f : a.rmiss;

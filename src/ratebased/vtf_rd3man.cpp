@@ -348,7 +348,7 @@ void VTF_RD3MAN(VtDriverArgs& d) {
   const Int nf = TPSR_RDR3X1.i(rdr3x1::NFEED), nctot = KDXR_RDNSLD.i(words::NCTOT), nrec = TPSR_RDR3X1.i(rdr3x1::NPA);
   ManArrays a;
   a.comps = at.in(ix(rdindx::COMPS), nc);
-  a.ld = at.rwk(KDXR_RDWRK2.i(37), np), a.vd = at.rwk(KDXR_RDWRK2.i(38), np);
+  a.ld = at.rwk(KDXR_RDWRK2.i(rdwrk2::U), np), a.vd = at.rwk(KDXR_RDWRK2.i(rdwrk2::W), np);
   a.l = VtArrays::view(d.lflow, np), a.v = VtArrays::view(d.vflow, np);
   a.q = VtArrays::view(d.q, np);
   a.dutyflag = at.in(ix(48), np);
@@ -360,8 +360,8 @@ void VTF_RD3MAN(VtDriverArgs& d) {
   a.feedz = at.rmat(at.rwk(wk(rdwork::ZFEED), nctot * nf), nctot);
   a.efeed = at.rwk(wk(rdwork::HFEED), np);
   a.hfl = at.rwk(UU_KDXC15.i(5), nf), a.hfv = at.rwk(UU_KDXC15.i(6), nf);
-  a.ratio_feeds = at.iwk(KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
-  a.ratio_comps = at.iwk(KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
+  a.ratio_feeds = at.iwk(KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS), KDXR_RDR3X6.i(12));
+  a.ratio_comps = at.iwk(KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS), KDXR_RDR3X6.i(13));
   a.lptr = at.iwk(wk(rdwork::OUT1_START), np + 1), a.vptr = at.iwk(wk(rdwork::OUTV_START), np + 1);
   const Int nld = routed_count(a.lptr), nvd = routed_count(a.vptr);
   a.ldest = at.iwk(wk(rdwork::OUT1_TO), nld), a.lfrac = at.rwk(wk(rdwork::OUT1_FRAC), nld);

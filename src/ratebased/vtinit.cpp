@@ -151,7 +151,7 @@ CsinSizes step9_sections(Column& c) {
   a.lfc = lst(vtidx1::LFILM_MODEL), a.vfc = lst(vtidx1::VFILM_MODEL), a.lpts = lst(vtidx1::LFILM_POINTS),
   a.vpts = lst(vtidx1::VFILM_POINTS);
   a.intv = c.intv, a.realv = c.realv;
-  a.htype = c.iw(KDXR_RDWRK2.i(80), c.m);
+  a.htype = c.iw(KDXR_RDWRK2.i(rdwrk2::HY_KIND), c.m);
   const Int nsec = std::max<Int>(1, c.intv(525) + c.intv(659));
   a.scratch = c.iw(UU_KDXRC1.i(uurc1::ISCRATCH), std::max<Int>(nsec, 1));
   a.skip = c.iw(KDXR_RDWORK.i(rdwork::NOFEED), c.m);
@@ -272,7 +272,7 @@ bool step11_fresh(Column& c, const VtDriverArgs& a) {
   const RVec le = c.eq(rdindx::L, c.m), ve = c.eq(rdindx::V, c.m);
   for (Int i = 1; i <= c.m; ++i) c.L(i) = le(i), c.V(i) = ve(i);
   if (KDXR_RDREA1.on(words::LNEW3P)) return repair_records(c), true;
-  const RVec dl = c.rw(KDXR_RDWRK2.i(37), c.m), dv = c.rw(KDXR_RDWRK2.i(38), c.m);
+  const RVec dl = c.rw(KDXR_RDWRK2.i(rdwrk2::U), c.m), dv = c.rw(KDXR_RDWRK2.i(rdwrk2::W), c.m);
   Int last = c.m;
   if (cond_record()) {
     // The condenser record holds the reflux drum: stage 1's liquid with its distillate.
@@ -305,7 +305,7 @@ bool step11_fresh(Column& c, const VtDriverArgs& a) {
 // Step 11, stored profiles after the three-phase Newton path: the reflux and boil-up the
 // specifications fix, the liquid draw of the bottom stage as it was saved.
 void step11_stored_3p(Column& c) {
-  const RVec dl = c.rw(KDXR_RDWRK2.i(37), c.m), dv = c.rw(KDXR_RDWRK2.i(38), c.m);
+  const RVec dl = c.rw(KDXR_RDWRK2.i(rdwrk2::U), c.m), dv = c.rw(KDXR_RDWRK2.i(rdwrk2::W), c.m);
   if (!dl.size()) return;
   const Real r = KDXR_KDXRC4.r(kdxrc4::L1), s = KDXR_KDXRC4.r(kdxrc4::VN);
   const Real d1 = dl(1);
@@ -359,7 +359,7 @@ void step12_feed_enthalpies(const Column& c) {
 // Step 13b: the liquid and vapour draw flows of position i from the saved and equilibrium draws
 // (false: the position keeps its split fractions).
 bool step13b_draws(const Column& c, Int i, bool stored, Real& dlv, Real& dvv) {
-  const RVec dl = c.rw(KDXR_RDWRK2.i(37), c.m), dv = c.rw(KDXR_RDWRK2.i(38), c.m);
+  const RVec dl = c.rw(KDXR_RDWRK2.i(rdwrk2::U), c.m), dv = c.rw(KDXR_RDWRK2.i(rdwrk2::W), c.m);
   const RVec sl = c.rlist(1466, c.m), sv = c.rlist(1467, c.m);
   const bool same = c.m == c.intv(346) && c.n == c.intv(345);
   const bool x = KDXR_KDXRC8.on(kdxrc8::NEWCOL);

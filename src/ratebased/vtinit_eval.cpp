@@ -340,7 +340,7 @@ void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r,
 void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) {
   const IVec hyd = c.iw(VT_VTIDX1.i(vtidx1::HYD_SECTION), c.m), rb = c.iw(VT_VTIDX1.i(vtidx1::RB_SECTION), c.m);
   const SectionLook s = VTCSLK(hyd(i), rb(i), i);
-  const IVec htype = c.iw(KDXR_RDWRK2.i(80), c.m);
+  const IVec htype = c.iw(KDXR_RDWRK2.i(rdwrk2::HY_KIND), c.m);
   if (htype.size()) htype(i) = s.htype;
   bool m1 = false, m2 = false, m3 = false, st1 = false, st2 = false;
   vt::VTFLMD(c.on(37, i) ? s.flow : 1, m1, m2, m3);

@@ -27,8 +27,10 @@ constexpr int kIdx1Intv[90] = {
     1915, 1916, 1917, 1918, 1919, 1920, 1921, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     1889, 1890, 1922, 1923, 0,    0,    0,    0,    0,    1663, 1667, 1668, 1880, 822,  433,  435,  437,
     1924, 2081, 2082, 2083, 2084};
-// VT_VTIDX1 words loaded from WKOFFV: 49, 50 and 72-76.
-constexpr int kIdx1Wk[][2] = {{49, 424}, {50, 425}, {72, 426}, {73, 427}, {74, 428}, {75, 429}, {76, 430}};
+// VT_VTIDX1 words loaded from WKOFFV.
+constexpr int kIdx1Wk[][2] = {{vtidx1::HYD_SECTION, 424}, {vtidx1::RB_SECTION, 425}, {vtidx1::POS_RXN, 426},
+                              {vtidx1::POS_INTF, 427},    {vtidx1::POS_FILM, 428},   {vtidx1::POS_TAIL, 429},
+                              {vtidx1::POS_TEMP, 430}};
 // VT_VTIDXR words 1-35 and 44-61 from WKOFFV (0: not loaded by this routine).
 constexpr int kIdxrWk[62] = {0,   431, 432, 433, 434, 435, 436, 437, 438, 441, 442, 445, 446, 447, 448, 449,
                              450, 451, 452, 453, 454, 455, 456, 457, 458, 459, 460, 461, 462, 463, 464, 465,

@@ -310,7 +310,8 @@ void Service::final_print() {
   Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   const Name8 name = name8("RD3SLN");
   const auto work = [&](Int off) { return rwork_ && dms::position_given(off, imiss_) ? rwork_ + off - 1 : nullptr; };
-  const Real* four[4] = {work(KDXR_RDWORK.i(rdwork::HFEED)), d_.q, work(KDXR_RDWRK2.i(37)), work(KDXR_RDWRK2.i(38))};
+  const Real* four[4] = {work(KDXR_RDWORK.i(rdwork::HFEED)), d_.q, work(KDXR_RDWRK2.i(rdwrk2::U)),
+                         work(KDXR_RDWRK2.i(rdwrk2::W))};
   const Int codes[4] = {9, 5, 6, 7};
   for (int k = 0; k < 4; ++k)
     if (four[k] != nullptr && ns >= 1) DU_VPRINT(name.w, four[k], &ns, &codes[k]);
@@ -321,7 +322,8 @@ void Service::final_print() {
   Int nctot = KDXR_RDNSLD.i(words::NCTOT);
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && dms::position_given(list, imiss_))
-    if (const Real* prod = work(KDXR_RDWRK2.i(70))) DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
+    if (const Real* prod = work(KDXR_RDWRK2.i(rdwrk2::PRODUCTION)))
+      DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
 }
 
 // The results request: the engine's solution repaired and made the run's results.

@@ -687,7 +687,7 @@ void Solve::profile_checks() {
   const auto work = [&](Int off) { return rwork_ && dms::position_given(off, imiss_) ? rwork_ + off - 1 : nullptr; };
   composition("LIQUID MOLEFRAC", d_.x, 1, nc);
   composition("INTERFACE LIQUID MOLEFRAC", profile(18), 1, nc);
-  composition("COMPONENT PRODUCTION", work(KDXR_RDWRK2.i(70)), 0, KDXR_RDNSLD.i(words::NCTOT));
+  composition("COMPONENT PRODUCTION", work(KDXR_RDWRK2.i(rdwrk2::PRODUCTION)), 0, KDXR_RDNSLD.i(words::NCTOT));
   composition("INTERFACE MASS TRANSFER", profile(26), 1, nc);
   if (const Real* q = profile(7)) {
     Real big = 1000;
@@ -756,7 +756,7 @@ void Solve::acid_gas_dump() {
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), lv = block_level();
   const IVec comps = a.in(KDXR_RDINDX.i(rdindx::COMPS), nc), opt = a.in(KDXR_RDINDX.i(rdindx::PROPREC), 6 * nstg);
   const RVec p = a.rv(KDXR_RDINDX.i(rdindx::P), nstg), k = a.rv(VT_VTIDX1.i(vtidx1::KVL), nc * ns);
-  const RVec wl = a.rwk(KDXR_RDWRK2.i(37), nstg), wv = a.rwk(KDXR_RDWRK2.i(38), nstg);
+  const RVec wl = a.rwk(KDXR_RDWRK2.i(rdwrk2::U), nstg), wv = a.rwk(KDXR_RDWRK2.i(rdwrk2::W), nstg);
   const IVec fv = a.iwk(UU_KDXC15.i(2), nf);
   const RVec ff = a.rwk(KDXR_RDWORK.i(rdwork::FEEDF), nf), fvf = a.rwk(UU_KDXC15.i(3), nf),
              fy = a.rwk(UU_KDXC15.i(8), nf * nc);
@@ -782,7 +782,8 @@ void Solve::profiles(const std::string& heading, Int mode) {
   if (ns >= 1) {
     const Name8 name = name8("VTRD3SLV");
     const auto work = [&](Int off) { return rwork_ && dms::position_given(off, imiss_) ? rwork_ + off - 1 : nullptr; };
-    const Real* four[4] = {work(KDXR_RDWORK.i(rdwork::HFEED)), d_.q, work(KDXR_RDWRK2.i(37)), work(KDXR_RDWRK2.i(38))};
+    const Real* four[4] = {work(KDXR_RDWORK.i(rdwork::HFEED)), d_.q, work(KDXR_RDWRK2.i(rdwrk2::U)),
+                           work(KDXR_RDWRK2.i(rdwrk2::W))};
     const Int codes[4] = {9, 5, 6, 7};
     for (int k = 0; k < 4; ++k)
       if (four[k] != nullptr) DU_VPRINT(name.w, four[k], &ns, &codes[k]);
@@ -823,7 +824,8 @@ void Solve::final_profiles() {
   Int nctot = KDXR_RDNSLD.i(words::NCTOT), ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   const Int list = KDXR_RDINDX.i(rdindx::COMPS);
   if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && dms::position_given(list, imiss_))
-    if (const Real* prod = work(KDXR_RDWRK2.i(70))) DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
+    if (const Real* prod = work(KDXR_RDWRK2.i(rdwrk2::PRODUCTION)))
+      DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
 }
 
 // A system that could not be set up or evaluated: its profiles are the start's, handed on as

@@ -215,7 +215,7 @@ void reactions(const Rept& r) {
   }
   if (r.on(25)) {
     const auto pts = [&](bool liquid, Int s) {
-      const Int at44 = VT_VTIDX1.i(liquid ? 44 : 45);
+      const Int at44 = VT_VTIDX1.i(liquid ? vtidx1::LFILM_POINTS : vtidx1::VFILM_POINTS);
       return at44 >= 1 && at44 + s - 1 <= a.lintv ? a.intv[at44 + s - 2] : 0;
     };
     bool lf = false, vf = false;
@@ -233,7 +233,7 @@ void reactions(const Rept& r) {
     return conv(code, v, &label);
   };
   for (int pair = 0; pair < 2; ++pair) {
-    const int wl = pair == 0 ? 31 : 33, wv = pair == 0 ? 32 : 34;
+    const int wl = pair == 0 ? vtidx1::HOLD_L : vtidx1::HOLD_LF, wv = pair == 0 ? vtidx1::HOLD_V : vtidx1::HOLD_VF;
     bool any = false;
     for (Int s : r.rep)
       for (int w : {wl, wv}) {
@@ -247,7 +247,7 @@ void reactions(const Rept& r) {
     own_table(head, static_cast<Int>(r.rep.size()), [&](Int k) {
       const Int s = r.label(r.rep[size_t(k - 1)]);
       std::string ul, uv;
-      const Real hl = holdup(wl, 35, s, ul), hv = holdup(wv, 36, s, uv);
+      const Real hl = holdup(wl, vtidx1::HOLD_L_BASIS, s, ul), hv = holdup(wv, vtidx1::HOLD_V_BASIS, s, uv);
       const std::string lab = fmt::X(4) + fmt::I(s, 3) + fmt::X(5);
       if (hl == 0.0 && hv == 0.0) return lab + "0.000" + fmt::X(26) + "0.000";
       if (hl == 0.0) return lab + "0.000" + fmt::X(25) + fmt::G(hv, 10, 4) + fmt::X(8) + fmt::A(uv, 8);

@@ -91,8 +91,8 @@ void draws_and_component_flows(const Counts& n, const VtArrays& at, RVec l, RVec
     const Int s = n.nstgd + i;
     pa((i - 1) * nreal + 2) = l(s) + v(s) > 0.0 ? v(s) / (l(s) + v(s)) : 0.5;
   }
-  const RVec ld = at.rwk(KDXR_RDWRK2.i(37), n.ns), ld1 = at.rwk(KDXR_WUDL03.i(66), n.ns);
-  const RVec vd = at.rwk(KDXR_RDWRK2.i(38), n.ns);
+  const RVec ld = at.rwk(KDXR_RDWRK2.i(rdwrk2::U), n.ns), ld1 = at.rwk(KDXR_WUDL03.i(66), n.ns);
+  const RVec vd = at.rwk(KDXR_RDWRK2.i(rdwrk2::W), n.ns);
   const RVec lsave = at.rv(at.d.intv[1466 - 1], n.ns), vsave = at.rv(at.d.intv[1467 - 1], n.ns);
   const RVec xl = at.rwk(KDXR_WUDL03.i(57), n.nc * n.ns), yv = at.rwk(KDXR_WUDL03.i(wudl03::VC), n.nc * n.ns);
   for (Int s = 1; s <= n.ns; ++s) {
@@ -144,7 +144,7 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
   }
   if (!unsolvable) {
     const Int nr = UU_RDREA2.i(8);
-    const RVec prod = at.rwk(KDXR_RDWRK2.i(70), n.nctot * n.ns);
+    const RVec prod = at.rwk(KDXR_RDWRK2.i(rdwrk2::PRODUCTION), n.nctot * n.ns);
     const RVec r1 = at.rv(VT_VTIDX1.i(vtidx1::RXN_L), n.nc * n.ns), r2 = at.rv(VT_VTIDX1.i(vtidx1::RXN_V), n.nc * n.ns);
     for (Int k = 1; k <= prod.size(); ++k) prod(k) = 0.0;
     if (nr > 0 && prod.size() && r1.size() && r2.size())

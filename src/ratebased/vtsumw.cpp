@@ -210,7 +210,8 @@ void steps8_10(Writer& w) {
     pair_record(w, "D_LCOEF", 307, 4, [&](bool, Int, const std::vector<Real>& d, std::vector<Real>& out) { out = d; });
   if (w.on(22))
     pair_record(w, "M_LCOEF", 305, 11, [&](bool liquid, Int j, const std::vector<Real>& d, std::vector<Real>& out) {
-      const Real c = sv(liquid ? 8 : 10, j), e = sv(liquid ? 9 : 11, j);
+      const Real c = sv(liquid ? vtidx1::KL_PRE : vtidx1::KV_PRE, j),
+                 e = sv(liquid ? vtidx1::KL_EXP : vtidx1::KV_EXP, j);
       for (Int i = 0; i < nc; ++i)
         for (Int k = 0; k < nc; ++k) out[size_t(i * nc + k)] = i == k ? 0.0 : c * std::pow(d[size_t(i * nc + k)], e);
     });
@@ -375,10 +376,12 @@ void steps15_19(Writer& w) {
     pair_record(w, "VNTL_DM2", 41022, 0, [&](bool liquid, Int j, const std::vector<Real>& d, std::vector<Real>& out) {
       for (Int i = 0; i < nc; ++i)
         for (Int k = 0; k < nc; ++k)
-          out[size_t(i * nc + k)] = i == k ? 0.0 : rv(liquid ? 58 : 59, j) / d[size_t(i * nc + k)];
+          out[size_t(i * nc + k)] = i == k ? 0.0 : rv(liquid ? vtidxr::NU_L : vtidxr::NU_V, j) / d[size_t(i * nc + k)];
     });
     pair_record(w, "VNTL_DM2", 41023, 0, [&](bool liquid, Int j, const std::vector<Real>& d, std::vector<Real>& out) {
-      const Real c = sv(liquid ? 8 : 10, j), e = sv(liquid ? 9 : 11, j), base = rv(liquid ? 60 : 61, j);
+      const Real c = sv(liquid ? vtidx1::KL_PRE : vtidx1::KV_PRE, j),
+                 e = sv(liquid ? vtidx1::KL_EXP : vtidx1::KV_EXP, j),
+                 base = rv(liquid ? vtidxr::SH_BASE_L : vtidxr::SH_BASE_V, j);
       for (Int i = 0; i < nc; ++i)
         for (Int k = 0; k < nc; ++k)
           out[size_t(i * nc + k)] = i == k ? 0.0 : base * c * std::pow(d[size_t(i * nc + k)], e - 1.0);

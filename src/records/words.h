@@ -225,7 +225,7 @@ constexpr int KL_PRE = 8;   // liquid mass-transfer pre-factor: k = pre x D^exp
 constexpr int KL_EXP = 9;   // and the exponent of the liquid diffusivity
 constexpr int KV_PRE = 10;  // vapour mass-transfer pre-factor
 constexpr int KV_EXP = 11;  // and the exponent of the vapour diffusivity
-constexpr int HL_PRE = 12;  // liquid heat-transfer pre-factor: h a = pre x CAP_L^e1 x BASE_L^e2 x HT_FACTOR
+constexpr int HL_PRE = 12;  // liquid heat-transfer pre-factor: h a = pre x CAP_L^e1 x BASE_L^e2 x AREA_FACTOR
 constexpr int HL_EXP1 = 13, HL_EXP2 = 14;  // its two exponents
 constexpr int HV_PRE = 15;                 // vapour heat-transfer pre-factor, formed alike on the vapour bases
 constexpr int HV_EXP1 = 16, HV_EXP2 = 17;  // its two exponents
@@ -281,7 +281,13 @@ constexpr int RXN_L = 68;                        // stage x comp: liquid compone
 constexpr int RXN_V = 69;                        // stage x comp: vapour component production by reaction
 constexpr int VOL_L = 70;                        // liquid molar volume
 constexpr int VOL_V = 71;                        // vapour molar volume
-constexpr int HT_FACTOR = 77;                    // the common factor of both heat-transfer products
+// Integer work offsets of the block index: per position, the first unknown (0-based) of its
+// reaction extents, of its interface, of its film, after its film groups, and its temperature.
+constexpr int POS_RXN = 72, POS_INTF = 73, POS_FILM = 74, POS_TAIL = 75, POS_TEMP = 76;
+// The stage's section factors, kept for the report: the interfacial-area factor (the common
+// factor of both heat-transfer products), the liquid and vapour hold-up factors, the
+// heat-transfer factor.
+constexpr int AREA_FACTOR = 77, HOLDL_FACTOR = 78, HOLDV_FACTOR = 79, HEAT_FACTOR = 85;
 constexpr int KVL = 80;                          // stage x comp: K-values at the interface
 constexpr int STATE = 82;                        // INTV position of the 18-word state section kept between runs
 constexpr int SOLVER_SAVE = 83;                  // position of the three saved solver words
@@ -369,6 +375,81 @@ constexpr int HEAT_FLUX = 34;    // the films carry a heat flux of their own
 constexpr int AMOUNTS = 35;      // composition derivatives with respect to amounts, not fractions
 constexpr int END_ZONE = 36;     // the end-zone rule of the film averages
 }  // namespace kdx::vtgpar
+
+// KDXR_RDWRK2: data-store offsets of the column's further work arrays (items are the stages, then
+// the decanters; sections are the pressure sections of the stage network).
+namespace kdx::rdwrk2 {
+// Integer, per item: the equilibrium rows wanted, vapour with liquid 1 and with liquid 2, liquid
+// with liquid; and whether the efficiency applies (vapour enters under the efficiency option).
+constexpr int EQ1 = 1, EQ2 = 2, EQLL = 3, EFS = 4;
+constexpr int KLLOPT = 5;     // integer, per item: its liquid-liquid K expression (0 none, -2 the column's)
+constexpr int KLL_BASIS = 6;  // integer, per expression: its basis (0 mole, 1 mass, 2 standard volume)
+constexpr int KLLCOF = 7;     // real, 4 NC per expression: the liquid-liquid K coefficients
+// The conversion reactions (class 7 of the reaction sets): per reaction its key component (integer:
+// its column position, NC + 1 off the list) and four real coefficients (missing, 0, 0, 0 for none);
+// per set an integer, the value of its first one, else the set's default.
+constexpr int CONV_KEY = 8, CONV_COEF = 9, CONV_SET = 10;
+constexpr int HSOLID = 11;       // real, per stage: molar enthalpy of the solids
+constexpr int AS = 12, BS = 13;  // real, per stage: the solids' enthalpy intercept and slope
+constexpr int SOLID_FLOWS = 14;  // real, NSOLID per item: solid component flows
+constexpr int RX_SOLID = 15;     // integer, per reaction: the component a salt reaction forms (NC + its solid)
+constexpr int FEED_H2 = 16;      // real, per stage: the second feed-enthalpy total
+// Per item and conversion reaction of its set: -1 when the constant follows from the temperature
+// coefficients, 0 for a fixed constant; and that fixed constant.
+constexpr int CONV_FLAG = 17, CONV_FIXED = 18;
+constexpr int RX_ID = 19;  // real, per reaction: its identifier within its set
+// Real, per item: base-K lines (K, A, B) of the second vapour-liquid pair and of the liquid-liquid pair.
+constexpr int SKB2 = 20, AKB2 = 21, BKB2 = 22;
+constexpr int SKB3 = 23, AKB3 = 24, BKB3 = 25;
+constexpr int WKBL = 26;  // real, NC per item: base-K weights of the liquid-liquid pair
+// The Newton solver's variable groups: integer group code per equation row and per unknown, and
+// the group tables A, B and C (integer) and D (real).
+constexpr int ROW_GROUPS = 27, VAR_GROUPS = 28;
+constexpr int GROUP_A = 29, GROUP_B = 30, GROUP_C = 31, GROUP_D = 32;
+constexpr int VDRAW_FLAG = 35;   // integer, per stage: vapour side draw (its basis: 1 mole, 2 mass, 3 volume)
+constexpr int LDRAW_FLAG = 36;   // integer, per stage: liquid side draw, likewise
+constexpr int U = 37;            // real, per stage: liquid draw rates (U(1) the liquid distillate)
+constexpr int W = 38;            // real, per stage: vapour draw rates
+constexpr int COMP_ORDER = 39;   // integer, NC: component order vector
+constexpr int OUTER_FLAGS = 40;  // integer, per outside-loop variable: flags of the outer update
+constexpr int SR_OUT = 41;       // real: an output of the SUM-RATES driver (missing on entry)
+constexpr int NTAIL = 42;        // integer, per item: its unknowns after the draw fractions (feed factors)
+constexpr int FEED_FACTOR = 43;  // real, per feed: factors of the feed-flow manipulated variables
+constexpr int X_SAVED = 44;      // real, NVAR: the unknowns saved before the Newton loop
+// Real, per stage: fraction and feed basis of a liquid and of a vapour fraction-of-feed product.
+constexpr int LFRAC = 49, LFRAC_BASIS = 50, VFRAC = 51, VFRAC_BASIS = 52;
+constexpr int TRX = 53;        // real, per reaction: reference temperature of a rate-controlled reaction
+constexpr int PSEC_DROP = 54;  // real, per section, then per item past the stages: pressure drops
+constexpr int PSEC_END = 55;   // integer, per section: its end stage
+constexpr int FEED_DROP = 56;  // real, per feed: pressure drops
+constexpr int PSEC_P = 57;     // real, sections + 1: the specified pressures (the first the top's)
+// Real, per feed: the split's sums of the liquid and vapour fractions, its flash temperature and
+// pressure, the free-water fraction; the feed's temperature and molar volume.
+constexpr int FEED_SUMX = 58, FEED_SUMY = 59, FEED_TFLASH = 60, FEED_PFLASH = 61, FEED_WATER = 62;
+constexpr int FEED_T = 63, FEED_VOL = 64;
+constexpr int PROD_T = 65, PROD_VOL = 66;  // real, per product: temperature and molar volume
+// Integer, per item: the first liquid, the second liquid and the vapour vanished (-1 or 0).
+constexpr int VANISHED_L1 = 67, VANISHED_L2 = 68, VANISHED_V = 69;
+constexpr int PRODUCTION = 70;  // real, NCTOT per item: component production by reaction
+// Real, per stage: molar enthalpy and second property of the vapour and of the liquid to the stage.
+constexpr int HVT = 71, HLT = 72, SVT = 75, SLT = 76;
+// Integer: the feed and the component lists of the feed-ratio specifications.
+constexpr int RATIO_FEEDS = 73, RATIO_COMPS = 74;
+constexpr int DEC_FIRST = 77;  // integer, per decanter: first position of its return unknowns
+constexpr int PDROP_SEC = 78;  // integer, per stage: its pressure-drop section
+constexpr int HY_VFLAG = 79;   // integer, per stage: vapour enters (hydraulic vapour-composition unknowns)
+// Integer, per stage: hydraulic kind: 0 none, 1 entering vapour only (an efficiency stage), 2 packing
+// rating, 3 and 4 tray rating, 5 packing sizing, 6 tray sizing.
+constexpr int HY_KIND = 80;
+// Real: lower and upper bounds of the SUM-RATES unknowns, and the nonlinear solver's work arrays.
+constexpr int NS_LOWER = 85, NS_UPPER = 86, NS_WORK1 = 87, NS_WORK2 = 88, NS_WORK3 = 89, NS_WORK4 = 90;
+// Integer, per feed (first work area): base feed and vapour-feed stages of the NQ curves.
+constexpr int BASE_FEED = 94, BASE_VFEED = 95;
+constexpr int PROPREC_LIVE = 132;  // integer, six per entry: the live stage table (master at rdindx::PROPREC)
+// Integer: base pumparound draw and return stages, and base decanter stages, of the NQ curves.
+constexpr int BASE_PA_DRAW = 136, BASE_PA_RETURN = 137, BASE_DEC = 138;
+constexpr int BETA_REST = 140;  // real, per stage: 1 - the first liquid's share (carried NQ stages)
+}  // namespace kdx::rdwrk2
 
 // KDXR_RDREAC: data-store offsets of the reaction arrays (and the stage and feed lists the
 // equation-oriented systems share with them).

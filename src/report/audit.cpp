@@ -485,7 +485,8 @@ bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
         nrx = std::max(nrx, t.starts[size_t(7 * (s - 1) + k)] + t.counts[size_t(7 * (s - 1) + k)] - 1);
   }
   if (!any || nrx < 1 || !ints(rdreac::RX_TYPE, nrx, t.code) || !ints(rdreac::COMP_PHASE, nc, t.phase)) return false;
-  if (const Int at = KDXR_RDWRK2.i(15); at >= 1) t.solid.assign(iw + at - 1, iw + at - 1 + nrx);
+  if (const Int at = KDXR_RDWRK2.i(rdwrk2::RX_SOLID); at >= 1)
+    t.solid.assign(iw + at - 1, iw + at - 1 + nrx);
   else t.solid.assign(size_t(nrx), 0);
   t.nc = nc;
   t.nrow = std::max<Int>(UU_RDREA2.i(8), nrx);
@@ -1008,7 +1009,8 @@ void design_specs_hold(const Words& w, AuditResult& a) {
 // The liquid-liquid K-value sets and stage codes the three-phase set-up left in the work area: the
 // stage properties then give each such stage's second liquid the ratio it was solved with.
 void kll_sets_of_the_run(Pass& p) {
-  const Int at_code = KDXR_RDWRK2.i(5), at_basis = KDXR_RDWRK2.i(6), at_coef = KDXR_RDWRK2.i(7);
+  const Int at_code = KDXR_RDWRK2.i(rdwrk2::KLLOPT), at_basis = KDXR_RDWRK2.i(rdwrk2::KLL_BASIS),
+            at_coef = KDXR_RDWRK2.i(rdwrk2::KLLCOF);
   const Int sets = KDXR_KDXKLL.i(1), items = TPSR_RD3X1.i(rd3x1::NENTRY), nc = p.ncl;
   // Stages of the user routine (code -2) need the codes even without a set.
   if (!p.three_phase || at_code < 1 || items < 1 || nc < 1) return;

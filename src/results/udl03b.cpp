@@ -357,7 +357,8 @@ bool volume_basis_known(const Ctx& c, bool need_given) {
 
 void ratio_feed_totals(const Ctx& c) {
   const Int nf = KDXR_RDR3X6.i(12), nct = KDXR_RDNSLD.i(words::NCTOT);
-  const Int at_list = KDXR_RDWRK2.i(73), at_flow = KDXR_RDWORK.i(rdwork::FEEDF), at_z = KDXR_RDWORK.i(rdwork::ZFEED);
+  const Int at_list = KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS), at_flow = KDXR_RDWORK.i(rdwork::FEEDF),
+            at_z = KDXR_RDWORK.i(rdwork::ZFEED);
   if (nf < 1 || nct < 1 || !c.rarea || !c.iarea || !c.idx || at_list < 1 || at_flow < 1 || at_z < 1) return;
   const Int* list = reinterpret_cast<const Int*>(c.iarea + (at_list - 1));
   const Real* flow = reinterpret_cast<const Real*>(c.rarea + (at_flow - 1));

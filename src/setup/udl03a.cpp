@@ -636,10 +636,10 @@ bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& product
   Int* idx = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nctot).data();
   Int* lcode = c.iarr(KDXR_RDIBAS.i(5), n).data();
   Int* vcode = c.iarr(KDXR_RDIBAS.i(6), n).data();
-  Int* ldraw = c.iarr(KDXR_RDWRK2.i(36), n).data();
-  Int* vdraw = c.iarr(KDXR_RDWRK2.i(35), n).data();
-  Real* lrate = c.rarr(KDXR_RDWRK2.i(37), n).data();
-  Real* vrate = c.rarr(KDXR_RDWRK2.i(38), n).data();
+  Int* ldraw = c.iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), n).data();
+  Int* vdraw = c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), n).data();
+  Real* lrate = c.rarr(KDXR_RDWRK2.i(rdwrk2::U), n).data();
+  Real* vrate = c.rarr(KDXR_RDWRK2.i(rdwrk2::W), n).data();
   Real* lval = c.rarr(KDXR_RDIBAS.i(7), n).data();
   Real* vval = c.rarr(KDXR_RDIBAS.i(8), n).data();
   if (KDXR_KDXRC8.on(kdxrc8::NEWCOL)) {
@@ -717,10 +717,10 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.z = z.data();
   a.l = s.section(10, n).data();
   a.v = s.section(11, n).data();
-  a.ldraw = c.iarr(KDXR_RDWRK2.i(36), n).data();
-  a.vdraw = c.iarr(KDXR_RDWRK2.i(35), n).data();
-  a.lrate = c.rarr(KDXR_RDWRK2.i(37), n).data();
-  a.vrate = c.rarr(KDXR_RDWRK2.i(38), n).data();
+  a.ldraw = c.iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), n).data();
+  a.vdraw = c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), n).data();
+  a.lrate = c.rarr(KDXR_RDWRK2.i(rdwrk2::U), n).data();
+  a.vrate = c.rarr(KDXR_RDWRK2.i(rdwrk2::W), n).data();
   if (KDXR_RDINDX.i(rdindx::XA) >= 1) a.top = &s.realv(KDXR_RDINDX.i(rdindx::XA));
   a.tfeed1 = fs.tfeed1;
   a.tfeedn = fs.tfeedn;
@@ -739,7 +739,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   if (ns > 0) {
     a.solids = rsection(42, KDXR_RDNSLD.i(words::NGROUPD) * n);
     a.sfeed = rsection(43, nctot * n);
-    a.srun = rwork(KDXR_RDWRK2.i(14), n);
+    a.srun = rwork(KDXR_RDWRK2.i(rdwrk2::SOLID_FLOWS), n);
     if (KDXR_RDINDX.i(44) >= 1) a.sgroups = &s.intv(KDXR_RDINDX.i(44));
   }
   a.prod = rsection(27, nctot * nodes);
@@ -782,8 +782,8 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
                                                                     : static_cast<void*>(rwork(off, nodes)));
     }
     a.rxlink = rwork(KDXR_RDREAC.i(rdreac::KEQ_COEF), std::max(nl1, nl2) * nrow);
-    a.convkey = iwork(KDXR_RDWRK2.i(8), nrow);
-    a.convcoef = rwork(KDXR_RDWRK2.i(9), 4 * nrow);
+    a.convkey = iwork(KDXR_RDWRK2.i(rdwrk2::CONV_KEY), nrow);
+    a.convcoef = rwork(KDXR_RDWRK2.i(rdwrk2::CONV_COEF), 4 * nrow);
   }
   INITRF(a);
   const Int st = s.status();
@@ -821,8 +821,8 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   std::vector<Int> noint(1, 0);
   IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
   IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
-  ILVCNT(n, 0, c.iarr(KDXR_RDWRK2.i(36), n), c.iarr(KDXR_RDWRK2.i(35), n), c.iarr(KDXR_RDIBAS.i(5), n),
-         c.iarr(KDXR_RDIBAS.i(6), n), nv, types, active);
+  ILVCNT(n, 0, c.iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), n), c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), n),
+         c.iarr(KDXR_RDIBAS.i(5), n), c.iarr(KDXR_RDIBAS.i(6), n), nv, types, active);
   RVec q = s.section(12, n), t = s.section(8, n);
   if (!UU_STEXTR.on(stextr::EO)) {
     if (dms::below_marker(KDXR_KDXRC4.r(kdxrc4::Q1), miss)) q(1) = KDXR_KDXRC4.r(kdxrc4::Q1);

@@ -110,7 +110,7 @@ void draw_flags(const Column& c) {
     if (t == 10) vary[1] = true;
     if (t == 11) vary[2] = true;
   }
-  IVec lflag = c.iarr(KDXR_RDWRK2.i(36), n), vflag = c.iarr(KDXR_RDWRK2.i(35), n);
+  IVec lflag = c.iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), n), vflag = c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), n);
   const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV), d = KDXR_KDXRC4.r(kdxrc4::D), b = KDXR_KDXRC4.r(kdxrc4::B);
   set_flag(lflag(n), b != 0.0 || vary[2]);
   if (d == 0.0 && !vary[1]) {
@@ -132,7 +132,8 @@ bool end_flows(const Column& c) {
   const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), ld = KDXR_RDNSLD.i(words::NGROUPD), ncc = c.ncc;
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), ncc);
   RVec l = c.realv.sub(KDXR_RDINDX.i(rdindx::L), n), v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n);
-  RVec u = c.rarr(KDXR_RDWRK2.i(37), n), w = c.rarr(KDXR_RDWRK2.i(38), n), f = c.rarr(KDXR_RDWORK.i(rdwork::FTOT), n);
+  RVec u = c.rarr(KDXR_RDWRK2.i(rdwrk2::U), n), w = c.rarr(KDXR_RDWRK2.i(rdwrk2::W), n),
+       f = c.rarr(KDXR_RDWORK.i(rdwork::FTOT), n);
   IVec nofeed = c.iarr(KDXR_RDWORK.i(rdwork::NOFEED), n);
   // The solids total of stage j, and the solid-component flows of stage j's feed.
   auto solids = [&](Int j) { return ns > 0 ? c.realv(KDXR_RDINDX.i(42) + j * ld - 1) : 0.0; };
@@ -185,7 +186,7 @@ bool end_flows(const Column& c) {
 void withdrawal_factors(const Column& c) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), eps = DMS_RGLOB.r(dmsw::FLOOR);
   const Int n = c.nstg;
-  IVec vflag = c.iarr(KDXR_RDWRK2.i(35), n);
+  IVec vflag = c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), n);
   const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
   RVec lfac = c.rarr(KDXR_RDWORK.i(rdwork::RL), n), vfac = c.rarr(KDXR_WUDL03.i(wudl03::PV), n);
   lfac(n) = 2.0;
@@ -194,7 +195,7 @@ void withdrawal_factors(const Column& c) {
   vfac(1) = on(vflag(1)) ? 2.0 : 1.0;
   if (rdv == 0.0 && KDXR_RDWORK.i(rdwork::LFDSPL) >= 1) c.rarr(KDXR_RDWORK.i(rdwork::LFDSPL), 1)(1) = 0.0;
   const Real vn = KDXR_KDXRC4.r(kdxrc4::VN);
-  RVec v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n), w = c.rarr(KDXR_RDWRK2.i(38), n);
+  RVec v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n), w = c.rarr(KDXR_RDWRK2.i(rdwrk2::W), n);
   if (dms::below_marker(vn, miss) && on(vflag(n)) && std::abs(v(n)) > eps) vfac(n) = 1.0 + w(n) / v(n);
 }
 
@@ -225,7 +226,7 @@ void zero_bottoms(const Column& c, const SpecState& spec) {
     if (basis == 2) KDXR_RDRBAS.r(4) = b;
   }
   c.realv.sub(KDXR_RDINDX.i(rdindx::L), c.nstg)(c.nstg) = b;
-  c.rarr(KDXR_RDWRK2.i(37), c.nstg)(c.nstg) = b;
+  c.rarr(KDXR_RDWRK2.i(rdwrk2::U), c.nstg)(c.nstg) = b;
 }
 
 // The K-value word (INTV 11) when the input leaves it open: 1 for electrolytes or a

@@ -259,13 +259,14 @@ void eo_feed_state(const Column& c, const Lists& ls, Int k, const Real* sv, bool
   auto put = [&](Int pos, Real v) {
     if (pos >= 1) c.rarr(pos, k)(k) = v;
   };
-  put(KDXR_RDWRK2.i(63), f.t);
+  put(KDXR_RDWRK2.i(rdwrk2::FEED_T), f.t);
   put(KDXR_RDWORK.i(rdwork::FEED_P), f.p);
   put(KDXR_RDWORK.i(rdwork::FEED_H), dms::below_marker(hm, miss) && dms::below_marker(mw, miss) ? hm * mw : 0.0);
-  put(KDXR_RDWRK2.i(64), dms::below_marker(mw, miss) && dms::positive_below_marker(rho, miss) ? mw / rho : 0.0);
+  put(KDXR_RDWRK2.i(rdwrk2::FEED_VOL),
+      dms::below_marker(mw, miss) && dms::positive_below_marker(rho, miss) ? mw / rho : 0.0);
   // A feed whose split is part of the system starts its flash at its own temperature and pressure.
-  put(KDXR_RDWRK2.i(60), f.t);
-  put(KDXR_RDWRK2.i(61), f.p);
+  put(KDXR_RDWRK2.i(rdwrk2::FEED_TFLASH), f.t);
+  put(KDXR_RDWRK2.i(rdwrk2::FEED_PFLASH), f.p);
   if (KDXR_RDWORK.i(rdwork::LFDSPL) >= 1) c.iarr(KDXR_RDWORK.i(rdwork::LFDSPL), k)(k) = split ? -1 : 0;
 }
 
@@ -392,8 +393,10 @@ RatioBasis ratio_basis(const Column& c, const Lists& ls) {
   }
   KDXR_RDR3X6.i(12) = std::count(r.feeds.begin(), r.feeds.end(), true);
   KDXR_RDR3X6.i(13) = static_cast<Int>(r.comps.size());
-  if (KDXR_RDWRK2.i(73) >= 1 && KDXR_RDWRK2.i(74) >= 1 && KDXR_RDR3X6.i(12) > 0 && KDXR_RDR3X6.i(13) > 0) {
-    IVec lf = c.iarr(KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12)), lc = c.iarr(KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
+  if (KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS) >= 1 && KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS) >= 1 && KDXR_RDR3X6.i(12) > 0 &&
+      KDXR_RDR3X6.i(13) > 0) {
+    IVec lf = c.iarr(KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS), KDXR_RDR3X6.i(12)),
+         lc = c.iarr(KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS), KDXR_RDR3X6.i(13));
     Int a = 0;
     for (Int k = 1; k <= c.nfeed; ++k)
       if (r.feeds[static_cast<size_t>(k - 1)]) lf(++a) = k;

@@ -105,10 +105,10 @@ void section_update_flags(const Setup& s) {
 }
 
 void pressure_segments(const Setup& s, Int nx, const Int* xoff) {
-  Int* bnd = iarea(s, KDXR_RDWRK2.i(55));
-  Real* dpseg = rarea(s, KDXR_RDWRK2.i(54));
-  Real* pbnd = rarea(s, KDXR_RDWRK2.i(57));
-  Int* segof = iarea(s, KDXR_RDWRK2.i(78));
+  Int* bnd = iarea(s, KDXR_RDWRK2.i(rdwrk2::PSEC_END));
+  Real* dpseg = rarea(s, KDXR_RDWRK2.i(rdwrk2::PSEC_DROP));
+  Real* pbnd = rarea(s, KDXR_RDWRK2.i(rdwrk2::PSEC_P));
+  Int* segof = iarea(s, KDXR_RDWRK2.i(rdwrk2::PDROP_SEC));
   const Real* p = rsec(s, 9);
   if (bnd == nullptr || dpseg == nullptr || pbnd == nullptr || segof == nullptr || p == nullptr) return;
   auto count = [&](Int w) {
@@ -149,7 +149,7 @@ void network_set_up(const Setup& s, const Column& c, bool identity_map) {
   const Int nodes = TPSR_RD3X1.i(rd3x1::NENTRY);
   if (identity_map) {
     Int* map = iarea(s, KDXR_WUDL03.i(63));
-    Int* flags = iarea(s, KDXR_RDWRK2.i(5));
+    Int* flags = iarea(s, KDXR_RDWRK2.i(rdwrk2::KLLOPT));
     for (Int k = 1; map != nullptr && k <= nodes; ++k) map[k - 1] = k;
     for (Int k = 1; flags != nullptr && k <= nodes; ++k) flags[k - 1] = 0;
     // A two-phase column has no decanters: every stage's liquid stays on the column.

@@ -106,8 +106,8 @@ Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
       }
     }
     f += basis;
-    c.rarr(KDXR_RDWRK2.i(vapour ? 51 : 49), nodes(c))(j) = phi;
-    c.rarr(KDXR_RDWRK2.i(vapour ? 52 : 50), nodes(c))(j) = f;
+    c.rarr(KDXR_RDWRK2.i(vapour ? rdwrk2::VFRAC : rdwrk2::LFRAC), nodes(c))(j) = phi;
+    c.rarr(KDXR_RDWRK2.i(vapour ? rdwrk2::VFRAC_BASIS : rdwrk2::LFRAC_BASIS), nodes(c))(j) = f;
     f = phi * f;
   }
   return f;
@@ -122,9 +122,14 @@ struct DrawArrays {
 
 DrawArrays draw_arrays(const Column& c) {
   const Int nn = nodes(c);
-  return {c.rarr(KDXR_RDWRK2.i(37), nn), c.rarr(KDXR_RDWRK2.i(38), nn), c.iarr(KDXR_RDWRK2.i(36), nn),
-          c.iarr(KDXR_RDWRK2.i(35), nn), c.iarr(KDXR_RDIBAS.i(5), nn),  c.iarr(KDXR_RDIBAS.i(6), nn),
-          c.rarr(KDXR_RDIBAS.i(7), nn),  c.rarr(KDXR_RDIBAS.i(8), nn)};
+  return {c.rarr(KDXR_RDWRK2.i(rdwrk2::U), nn),
+          c.rarr(KDXR_RDWRK2.i(rdwrk2::W), nn),
+          c.iarr(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), nn),
+          c.iarr(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), nn),
+          c.iarr(KDXR_RDIBAS.i(5), nn),
+          c.iarr(KDXR_RDIBAS.i(6), nn),
+          c.rarr(KDXR_RDIBAS.i(7), nn),
+          c.rarr(KDXR_RDIBAS.i(8), nn)};
 }
 
 // Step 1: a restarted Newton or rate-based column keeps its previous end flows.
@@ -277,7 +282,7 @@ void overhead_checks(const Column& c, const Products& p) {
       fail(-3, 7790, {"RDV IS GREATER THAN 0, BUT NO VAPOR OVERHEAD STREAM SUPPLIED."});
   }
   const Int nn = nodes(c), n = c.nstg;
-  RVec u = c.rarr(KDXR_RDWRK2.i(37), nn), w = c.rarr(KDXR_RDWRK2.i(38), nn);
+  RVec u = c.rarr(KDXR_RDWRK2.i(rdwrk2::U), nn), w = c.rarr(KDXR_RDWRK2.i(rdwrk2::W), nn);
   Real sum = 0.0;
   auto take = [&](Real& f) {
     if (f < eps) f = 0.0;

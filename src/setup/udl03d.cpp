@@ -876,8 +876,8 @@ struct VaryArrays {
       weight(k) = given ? given[k - 1] : 1.0;
       feedg(k) = feedf[k - 1];
     }
-    uratio = rw2.i(49) >= 1 ? rw(a, rw2.i(49)) : &ratios(1);
-    wratio = rw2.i(51) >= 1 ? rw(a, rw2.i(51)) : &ratios(1);
+    uratio = rw2.i(rdwrk2::LFRAC) >= 1 ? rw(a, rw2.i(rdwrk2::LFRAC)) : &ratios(1);
+    wratio = rw2.i(rdwrk2::VFRAC) >= 1 ? rw(a, rw2.i(rdwrk2::VFRAC)) : &ratios(1);
     if (KDXR_RDIBAS.i(7) >= 1) ubas = rvec(a.area2 + KDXR_RDIBAS.i(7) - 1, n);
     if (KDXR_RDIBAS.i(8) >= 1) wbas = rvec(a.area2 + KDXR_RDIBAS.i(8) - 1, n);
   }
@@ -929,8 +929,8 @@ void csp3x_setup(const Udl03dArgs& a) {
         w2(f15.i(6)), w2(f15.i(7)), w2(f15.i(8)), w2(rw1.i(rdwork::FEEDF)), w2(KDXR_WUDL03.i(wudl03::PL1)),
         w2(KDXR_WUDL03.i(wudl03::PL2)), TPSR_RD3X1.i(16), w2(KDXR_WUDL03.i(34)), w2(KDXR_WUDL03.i(35)), nullptr,
         nullptr, nullptr, input::raddr(a.intv, a.realv, 2209), input::raddr(a.intv, a.realv, 2208), nullptr, nullptr,
-        w2(KDXR_RDHTLS.i(1)), w2(KDXR_RDWRK2.i(49)), w2(KDXR_RDWRK2.i(51)), isec(30), w2(rw1.i(rdwork::FEED_FB)),
-        isec(108));
+        w2(KDXR_RDHTLS.i(1)), w2(KDXR_RDWRK2.i(rdwrk2::LFRAC)), w2(KDXR_RDWRK2.i(rdwrk2::VFRAC)), isec(30),
+        w2(rw1.i(rdwork::FEED_FB)), isec(108));
 }
 
 // Manipulated-variable types the simultaneous path can move. A pumparound's duty is the duty of
@@ -966,7 +966,7 @@ Real* utility_table(const Udl03dArgs& a, Int& nrec) {
 // column found: the stream carries the whole of the column's feed. Left unset (zero), a feed-flow
 // variable would empty its stream.
 static void feed_flow_factors(const Udl03dArgs& a) {
-  const Int off = KDXR_RDWRK2.i(43);
+  const Int off = KDXR_RDWRK2.i(rdwrk2::FEED_FACTOR);
   if (off < 1 || !a.area2) return;
   Real* factor = reinterpret_cast<Real*>(a.area2 + off - 1);
   for (Int k = 0; k < a.nfeed; ++k) factor[k] = 1.0;
@@ -1042,7 +1042,8 @@ void draw_ratios_from_draws(const Udl03dArgs& a, const VaryArrays& r) {
     if (r.type[k - 1] != 63 || r.active[k - 1] != 1) continue;
     const Int j = a.location[k - 1], phase = r.phas[k - 1];
     const bool vapour = phase == 1 || phase == 5;
-    const Int flow_at = rw2.i(vapour ? 38 : 37), basis_at = rw2.i(vapour ? 52 : 50);
+    const Int flow_at = rw2.i(vapour ? rdwrk2::W : rdwrk2::U),
+              basis_at = rw2.i(vapour ? rdwrk2::VFRAC_BASIS : rdwrk2::LFRAC_BASIS);
     if (j < 1 || j > n || flow_at < 1 || basis_at < 1) continue;
     const Real basis = VaryArrays::rw(a, basis_at)[j - 1];
     if (basis > DMS_RGLOB.r(dmsw::FLOOR)) (vapour ? r.wratio : r.uratio)[j - 1] = VaryArrays::rw(a, flow_at)[j - 1] / basis;

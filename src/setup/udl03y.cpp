@@ -316,9 +316,9 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
     a.erows = TPSR_RD3X1.i(rd3x1::NENTRY);
     if (at42 >= 1) a.e = &s.realv(at42);
     if (at43 >= 1) a.c = &s.realv(at43);
-    RVec w = rwork(s, KDXR_RDWRK2.i(14), a.nsolid * n);
+    RVec w = rwork(s, KDXR_RDWRK2.i(rdwrk2::SOLID_FLOWS), a.nsolid * n);
     a.wrow = w.size() > 0 ? w.data() : nullptr;
-    RVec k = rwork(s, KDXR_RDWRK2.i(15), UU_RDREA2.i(8));
+    RVec k = rwork(s, KDXR_RDWRK2.i(rdwrk2::RX_SOLID), UU_RDREA2.i(8));
     a.rxkeys = k.size() > 0 ? reinterpret_cast<const Int*>(k.data()) : nullptr;
   } else if (KDXR_RDINDX.i(42) >= 1) {
     a.erows = std::min<Int>(TPSR_RD3X1.i(rd3x1::NENTRY),
@@ -487,8 +487,8 @@ bool decanters(Setup& s, Int& c1) {
 void stage_types(Setup& s, Int c1) {
   const Int n = s.nstg, nc = s.ncc;
   const Real e = s.eps, rdv = KDXR_RD3X2.r(1);
-  IVec type = iwork(s, KDXR_WUDL03.i(wudl03::KIND), n), ldraw = iwork(s, KDXR_RDWRK2.i(36), n),
-       vdraw = iwork(s, KDXR_RDWRK2.i(35), n), nodec = iwork(s, KDXR_WUDL03.i(1), n);
+  IVec type = iwork(s, KDXR_WUDL03.i(wudl03::KIND), n), ldraw = iwork(s, KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), n),
+       vdraw = iwork(s, KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), n), nodec = iwork(s, KDXR_WUDL03.i(1), n);
   auto has_decanter = [&](Int j) { return nodec.size() > 0 && !on(nodec(j)); };
   if (type.size() > 0) type(1) = c1;
   Int count = c1 >= 1 ? 1 : 0;
@@ -554,7 +554,7 @@ bool closing(Setup& s, const setup::Column& c, const State& st) {
       if (TPSR_RD3X1.i(16) == 1) KDXR_RD3X2.r(21) = beta;
     }
     s.section(10, s.nstg)(s.nstg) = beta;
-    RVec lrate = rwork(s, KDXR_RDWRK2.i(37), s.nstg);
+    RVec lrate = rwork(s, KDXR_RDWRK2.i(rdwrk2::U), s.nstg);
     if (lrate.size() > 0) lrate(s.nstg) = beta;
   }
   return true;
@@ -563,8 +563,8 @@ bool closing(Setup& s, const setup::Column& c, const State& st) {
 // Step 24 (end): the liquid-liquid K-value expressions and the design specifications.
 void design_specs(Setup& s, const setup::Column& c) {
   if (KDXR_RDINDX.i(rdindx::PROPREC) >= 1) {
-    IVec i5 = iwork(s, KDXR_RDWRK2.i(5), 1), i6 = iwork(s, KDXR_RDWRK2.i(6), 1);
-    RVec r7 = rwork(s, KDXR_RDWRK2.i(7), 1);
+    IVec i5 = iwork(s, KDXR_RDWRK2.i(rdwrk2::KLLOPT), 1), i6 = iwork(s, KDXR_RDWRK2.i(rdwrk2::KLL_BASIS), 1);
+    RVec r7 = rwork(s, KDXR_RDWRK2.i(rdwrk2::KLLCOF), 1);
     KLLRF(s.intv.data(), s.realv.data(), &s.intv(KDXR_RDINDX.i(rdindx::PROPREC)), &s.intv(KDXR_RDINDX.i(rdindx::COMPS)), i5.data(),
           i6.data(), r7.data(), nullptr, nullptr);
   }

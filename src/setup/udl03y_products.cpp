@@ -83,7 +83,8 @@ Real fraction_of_feeds(const Column& c, Int k, Int j, bool vapour) {
       }
     }
     F += B;
-    RVec frac = rarr(c, KDXR_RDWRK2.i(vapour ? 51 : 49), c.nstg), basis = rarr(c, KDXR_RDWRK2.i(vapour ? 52 : 50), c.nstg);
+    RVec frac = rarr(c, KDXR_RDWRK2.i(vapour ? rdwrk2::VFRAC : rdwrk2::LFRAC), c.nstg),
+         basis = rarr(c, KDXR_RDWRK2.i(vapour ? rdwrk2::VFRAC_BASIS : rdwrk2::LFRAC_BASIS), c.nstg);
     if (frac.size() > 0) frac(j) = phi;
     if (basis.size() > 0) basis(j) = F;
     F *= phi;
@@ -150,7 +151,7 @@ void on_stage(const Column& c, Int k, Int j, Sums& sums) {
         if (ph == 5) flag(j) += 10;
       }
     } else {
-      IVec flag = iarr(c, KDXR_RDWRK2.i(35), n);
+      IVec flag = iarr(c, KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG), n);
       if (flag.size() > 0) flag(j) = gw ? 2 : gv ? 3 : 1;
     }
   } else {
@@ -182,7 +183,7 @@ void on_stage(const Column& c, Int k, Int j, Sums& sums) {
       }
     } else {
       RVec val = rarr(c, KDXR_RDIBAS.i(7), n);
-      IVec flag = iarr(c, KDXR_RDWRK2.i(36), n);
+      IVec flag = iarr(c, KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), n);
       if (val.size() > 0) val(j) = gw ? w : gv ? v : derived ? F : m;
       if (flag.size() > 0) flag(j) = gw ? 2 : gv ? 3 : 1;
     }
@@ -197,7 +198,7 @@ void on_stage(const Column& c, Int k, Int j, Sums& sums) {
 
 void three_phase_products(const Column& c, ThreeProducts& p) {
   const Int n = c.nstg, im = DMS_GLOBAL.i(dmsw::IMISS);
-  IVec lflag = iarr(c, KDXR_RDWRK2.i(36), n);
+  IVec lflag = iarr(c, KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), n);
   if (lflag.size() > 0) lflag(n) = 1;
   Sums sums;
   IVec node = iarr(c, KDXR_RDWORK.i(rdwork::PROD_STAGE), c.nprod),

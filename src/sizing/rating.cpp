@@ -66,11 +66,11 @@ void hydpar(const Arrays& a, Int level) {
          UU_KDXC16.r(kdxc16::TOUT), UU_KDXC16.r(kdxc16::VF), UU_KDXC16.r(kdxc16::FLOW), a.rlist(394), fwater,
          UU_KDXC13.i(uufw::WATERID), fwp, fwr, maxit, UU_KDXRC7.r(15), a.R(rdindx::XA), &unused1,
          KDXR_RDREA1.i(words::LREACT), c.intv.data(), c.realv.data(), a.W2(KDXR_WUDL03, 50), w(22), w(40), w(24), w(25),
-         w(26), wi(27), wi(28), ws(29), ws(30), a.R(rdindx::TLT), w(32), w(33), w(34), &unused2, a.W2(KDXR_RDWRK2, 71),
-         a.W2(KDXR_RDWRK2, 72), a.W2(f15, 9), a.W2(f15, 10), a.W2(KDXR_RDWRK2, 75), a.W2(KDXR_RDWRK2, 76), w(37), w(35),
-         w(38), w(36), w(41), w(42), w(43), w(44), w(45), w(39), w(23), w(46), w(47), w(48), w(49), w(50), w(51), w(53),
-         w(52), w(55), w(54), w(57), w(56), w(58), w(59), w(60), a.W2(f15, 11), a.W2(f15, 12),
-         KDXR_RDNSLD.i(words::NCTOT));
+         w(26), wi(27), wi(28), ws(29), ws(30), a.R(rdindx::TLT), w(32), w(33), w(34), &unused2,
+         a.W2(KDXR_RDWRK2, rdwrk2::HVT), a.W2(KDXR_RDWRK2, rdwrk2::HLT), a.W2(f15, 9), a.W2(f15, 10),
+         a.W2(KDXR_RDWRK2, rdwrk2::SVT), a.W2(KDXR_RDWRK2, rdwrk2::SLT), w(37), w(35), w(38), w(36), w(41), w(42),
+         w(43), w(44), w(45), w(39), w(23), w(46), w(47), w(48), w(49), w(50), w(51), w(53), w(52), w(55), w(54), w(57),
+         w(56), w(58), w(59), w(60), a.W2(f15, 11), a.W2(f15, 12), KDXR_RDNSLD.i(words::NCTOT));
 }
 
 }  // namespace

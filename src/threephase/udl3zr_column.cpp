@@ -450,7 +450,7 @@ class ColumnCalls : public Calls {
     const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nsol = KDXR_RDNSLD.i(words::NSOLID);
     const Int nrx = UU_RDREA2.i(8);
     const RVec k1 = rw(KDXR_RDWORK.i(rdwork::K1), nc * ns), k2 = rw(KDXR_RDWORK.i(rdwork::K2), nc * ns);
-    const IVec pl1 = in(79, ns), pl2 = in(80, ns), pv = in(81, ns), eq2 = iw(KDXR_RDWRK2.i(2), ns);
+    const IVec pl1 = in(79, ns), pl2 = in(80, ns), pv = in(81, ns), eq2 = iw(KDXR_RDWRK2.i(rdwrk2::EQ2), ns);
     const IVec cls = iw(KDXR_RDREAC.i(rdreac::COMP_PHASE), nc + nsol), liq = iw(KDXR_RDWORK.i(rdwork::LIQ_NUM), nc),
                vap = iw(KDXR_RDWORK.i(rdwork::VAP_NUM), nc);
     if (k1.size() == 0 || pl1.size() == 0 || cls.size() == 0 || liq.size() == 0 || vap.size() == 0) {
@@ -718,7 +718,7 @@ class ColumnCalls : public Calls {
     Column c(intv_, realv_);
     const Int n = c.sh.nitem;
     const RVec f = rw(KDXR_RDWORK.i(rdwork::FTOT), n), uf = rw(KDXR_RDWORK.i(rdwork::HFEED), n);
-    const RVec wl = rw(KDXR_RDWRK2.i(37), n), wv = rw(KDXR_RDWRK2.i(38), n);
+    const RVec wl = rw(KDXR_RDWRK2.i(rdwrk2::U), n), wv = rw(KDXR_RDWRK2.i(rdwrk2::W), n);
     const rd3::State& st = c.st;
     if (!c.laid() || f.size() == 0 || uf.size() == 0 || wl.size() == 0 || wv.size() == 0 || st.TV.size() < n ||
         st.P.size() < n || st.th.idx.size() < c.sh.nc)
@@ -890,9 +890,10 @@ class ColumnCalls : public Calls {
     FoldRows f;
     f.nstg = TPSR_RD3X1.i(rd3x1::NSTG), f.nsd = TPSR_RD3X1.i(rd3x1::NSTGD), f.nit = TPSR_RD3X1.i(rd3x1::NENTRY);
     f.npa = TPSR_RDR3X1.i(rdr3x1::NPA), f.nc = TPSR_RD3X1.i(rd3x1::NC), f.width = KDXR_RDNSLD.i(words::NCTOT);
-    if (KDXR_RDINDX.i(rdindx::GENERATION) < 1 || KDXR_RDWRK2.i(70) < 1 || f.nit < 1 || f.width < 1) return;
+    if (KDXR_RDINDX.i(rdindx::GENERATION) < 1 || KDXR_RDWRK2.i(rdwrk2::PRODUCTION) < 1 || f.nit < 1 || f.width < 1)
+      return;
     f.from = RMat(realv_ + KDXR_RDINDX.i(rdindx::GENERATION) - 1, f.width, f.nit);
-    f.to = rwm(KDXR_RDWRK2.i(70), f.width, f.nit);
+    f.to = rwm(KDXR_RDWRK2.i(rdwrk2::PRODUCTION), f.width, f.nit);
     f.nodec = iw(KDXR_WUDL03.i(1), f.nstg), f.padraw = in(35, f.npa);
     f.reactions = UU_RDREA2.i(8) > 0;
     fold_rows(f);
@@ -1111,7 +1112,7 @@ class ColumnCalls : public Calls {
   // The last stage carries an efficiency strictly between 0 and 1 and no efficiency flag of its own.
   bool last_partial(Int ns) const {
     const Int nc = TPSR_RD3X1.i(rd3x1::NC);
-    const IVec flag = iw(KDXR_RDWRK2.i(4), ns);
+    const IVec flag = iw(KDXR_RDWRK2.i(rdwrk2::EFS), ns);
     if (ns < 1 || nc < 1 || (flag.size() >= ns && flag(ns) != 0)) return false;
     std::vector<RMat> eff{rwm(KDXR_RDWORK.i(rdwork::E1), nc, ns)};
     if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) eff.push_back(rwm(KDXR_RDWORK.i(rdwork::E2), nc, ns));

@@ -75,8 +75,8 @@ std::string eo_pass_command(const std::vector<std::string>& args, int& rc) {
   return out;
 }
 
-// The per-stage integer array the open pass writes at KDXR_RDWRK2 word `word` (stage codes 80,
-// vapour-inflow flags 79), or null when none is placed.
+// The per-stage integer array the open pass writes at KDXR_RDWRK2 word `word` (the stage codes,
+// rdwrk2::HY_KIND, or the vapour-inflow flags, rdwrk2::HY_VFLAG), or null when none is placed.
 Int* eo_pass_stage_words(int word) {
   const Int at = KDXR_RDWRK2.i(word);
   return at >= 1 ? &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + at - 1).i : nullptr;
@@ -829,8 +829,8 @@ TEST(EoPass, EfficiencyStagesAndTheFeedVapourStageAreMarked) {
   eo_pass_converged("examples/benzene-toluene-efficiency.toml", r);
   const Int n = r.nstg();
   ASSERT_EQ(n, 15);
-  Int* code = eo_pass_stage_words(80);
-  Int* flag = eo_pass_stage_words(79);
+  Int* code = eo_pass_stage_words(kdx::rdwrk2::HY_KIND);
+  Int* flag = eo_pass_stage_words(kdx::rdwrk2::HY_VFLAG);
   ASSERT_NE(code, nullptr);
   ASSERT_NE(flag, nullptr);
   for (Int j = 0; j < n; ++j) code[j] = 9, flag[j] = 9;  // stale words the pass must rewrite
@@ -851,8 +851,8 @@ TEST(EoPass, ThreePhaseOpenPassMarksItsStages) {
   kdx::test::HostRun r;
   eo_pass_converged("examples/water-butanol.toml", r);
   const Int n = r.nstg();
-  Int* code = eo_pass_stage_words(80);
-  Int* flag = eo_pass_stage_words(79);
+  Int* code = eo_pass_stage_words(kdx::rdwrk2::HY_KIND);
+  Int* flag = eo_pass_stage_words(kdx::rdwrk2::HY_VFLAG);
   ASSERT_NE(code, nullptr);
   ASSERT_NE(flag, nullptr);
   for (Int j = 0; j < n; ++j) code[j] = 9, flag[j] = 9;

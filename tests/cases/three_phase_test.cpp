@@ -16,6 +16,7 @@
 #include "engine/host/input.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/messages.h"
 #include "src/shared/block_status.h"
 
@@ -98,13 +99,13 @@ TEST_F(WaterButanol, OnePressureSegmentSpansTheColumn) {
   auto rarea = [](Int w, Int k) { return dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + w + k - 2).r; };
   const Real* P = section(108);
   ASSERT_EQ(KDXR_RDR3X6.i(5), 1);
-  EXPECT_EQ(iarea(KDXR_RDWRK2.i(55), 1), nstg);
-  EXPECT_NEAR(rarea(KDXR_RDWRK2.i(54), 1), 9 * 0.1 * 6894.757293168, 1e-6);
-  EXPECT_NEAR(rarea(KDXR_RDWRK2.i(54), 1), P[nstg - 1] - P[0], 1e-9);
-  EXPECT_EQ(rarea(KDXR_RDWRK2.i(57), 1), P[0]);
-  EXPECT_EQ(rarea(KDXR_RDWRK2.i(57), 2), P[nstg - 1]);
+  EXPECT_EQ(iarea(KDXR_RDWRK2.i(rdwrk2::PSEC_END), 1), nstg);
+  EXPECT_NEAR(rarea(KDXR_RDWRK2.i(rdwrk2::PSEC_DROP), 1), 9 * 0.1 * 6894.757293168, 1e-6);
+  EXPECT_NEAR(rarea(KDXR_RDWRK2.i(rdwrk2::PSEC_DROP), 1), P[nstg - 1] - P[0], 1e-9);
+  EXPECT_EQ(rarea(KDXR_RDWRK2.i(rdwrk2::PSEC_P), 1), P[0]);
+  EXPECT_EQ(rarea(KDXR_RDWRK2.i(rdwrk2::PSEC_P), 2), P[nstg - 1]);
   EXPECT_EQ(KDXR_RDR3X6.i(15), 0);
-  for (Int j = 1; j <= nstg; ++j) EXPECT_EQ(iarea(KDXR_RDWRK2.i(78), j), 0) << "stage " << j;
+  for (Int j = 1; j <= nstg; ++j) EXPECT_EQ(iarea(KDXR_RDWRK2.i(rdwrk2::PDROP_SEC), j), 0) << "stage " << j;
 }
 
 // Stages held at a temperature and a vapour-to-liquid ratio (T-VL-HOLD), beside temperature

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # An input or record word that has a name is read by its name: a use of INTV by the number of a
 # named word (intv(64), intv[64 - 1], a list accessor's l.rl(661, i)), or of a named record's word
-# by its number (KDXR_RDREA6.i(3), KDXR_RDREA8.on(2), KDXR_RDREA8(3)), fails here, with the name
-# to use.
+# by its number (KDXR_RDREA6.i(3), KDXR_RDREA8.on(2), KDXR_RDREA8(3), or handed to a helper with
+# the record, iw(KDXR_RDREAC, 31)), fails here, with the name to use.
 set -euo pipefail
 top=$1
 names=$(sed -n 's/^ *constexpr int \([A-Z0-9_]*\) *= *\([0-9][0-9]*\);.*/\2 \1/p' "$top/core/intv_words.h")
@@ -45,7 +45,8 @@ VT_VTMODE vtmode src/records/records.h
 VTF_VTPRNT vtprnt src/records/words.h
 VT_VTIDX1 vtidx1 src/records/words.h
 VT_VTIDXR vtidxr src/records/words.h
-KDXR_RDREAC rdreac src/records/words.h"
+KDXR_RDREAC rdreac src/records/words.h
+KDXR_RDWRK2 rdwrk2 src/records/words.h"
 status=0
 while read -r rec ns header; do
   # The constants of one namespace block: NAME = N, one or several to a line.
@@ -57,10 +58,12 @@ while read -r rec ns header; do
              m = substr(line, RSTART, RLENGTH); line = substr(line, RSTART + RLENGTH)
              split(m, p, / *= */); print p[2] " " p[1] } }' "$top/$header")
   [ -n "$words" ] || { echo "no names of $rec found in $header (namespace kdx::$ns)"; status=1; continue; }
-  found=$(grep -rnoE "\\b$rec *(\\. *[a-z_]+)? *\\( *[0-9]+ *[,)]" "$top/src" --include='*.cpp' --include='*.h' |
+  # Read by number (KDXR_RDREA6.i(3), KDXR_RDREA8(3)), or handed with the record to a helper that
+  # reads it (args::W2(r, KDXR_RDWRK2, 38), iw(KDXR_RDREAC, 31, n)).
+  found=$(grep -rnoE "\\b$rec *(\\. *[a-z_]+)? *[(,] *[0-9]+ *[,)]" "$top/src" --include='*.cpp' --include='*.h' |
           awk -v names="$words" -v ns="$ns" -v rec="$rec" '
             BEGIN { n = split(names, a, "\n"); for (i = 1; i <= n; i++) { split(a[i], p, " "); name[p[1]] = p[2] } }
-            { w = $0; sub("^.*" rec "[^(]*[(] *", "", w); sub(/[^0-9].*$/, "", w);
+            { w = $0; sub("^.*" rec "[^(,]*[(,] *", "", w); sub(/[^0-9].*$/, "", w);
               if (w in name) print $0 "  -> " ns "::" name[w] }' || true)
   if [ -n "$found" ]; then echo "$rec words read by number where they have a name:"; echo "$found"; status=1; fi
 done <<< "$records"

@@ -49,7 +49,7 @@ KineticRates position_kinetics(const Int* iwork, Real* rwork, const Int* comps, 
   Int rxptr = set >= 1 && KDXR_RDREAC.i(rdreac::IPTR) >= 1 ? *iat(iwork, KDXR_RDREAC.i(rdreac::IPTR), set) : 0;
   std::vector<Int> basis(types, types + nr);
   std::vector<Real> t0(size_t(nr), miss);
-  if (const Real* p = rat(rwork, KDXR_RDWRK2.i(53), kn0)) t0.assign(p, p + nr);
+  if (const Real* p = rat(rwork, KDXR_RDWRK2.i(rdwrk2::TRX), kn0)) t0.assign(p, p + nr);
   Real* nu = rat(rwork, KDXR_RDREAC.i(rdreac::STOICH), (kn0 - 1) * nc + 1);
   Real* k0 = rat(rwork, KDXR_RDREAC.i(rdreac::RATE_K0), kn0);
   Real* nexp = rat(rwork, KDXR_RDREAC.i(rdreac::RATE_NEXP), kn0);

@@ -109,7 +109,7 @@ void Residuals::film_reactions(FilmCall& a, bool liquid, FilmChemistry& q) {
     a.kin.k0 = rp(KDXR_RDREAC.i(rdreac::RATE_K0), kn0), a.kin.nexp = rp(KDXR_RDREAC.i(rdreac::RATE_NEXP), kn0);
     a.kin.eact = rp(KDXR_RDREAC.i(rdreac::RATE_EACT), kn0),
     a.kin.aexp = rp(KDXR_RDREAC.i(rdreac::RATE_EXP), (kn0 - 1) * nc + 1);
-    a.kin.t0 = rp(KDXR_RDWRK2.i(53), kn0);
+    a.kin.t0 = rp(KDXR_RDWRK2.i(rdwrk2::TRX), kn0);
     // The stage's reaction set, whose record names the user kinetics routine when there is one.
     const Int* set = ip(KDXR_RDREAC.i(rdreac::STAGE_SET), j);
     const Int* ptr = set && *set >= 1 ? ip(KDXR_RDREAC.i(rdreac::IPTR), *set) : nullptr;
@@ -225,7 +225,7 @@ Int Residuals::film_row_room(const FilmCall& a) const {
 // (the report's and the end-of-run audit's), from the film's extents in X.
 void Residuals::film_generation(const FilmCall& a, bool liquid) {
   if (jac_ || VT_VTIDX1.i(vtidx1::RXN_L) < 1 || VT_VTIDX1.i(vtidx1::RXN_V) < 1 || !a.x) return;
-  const int w = liquid ? 68 : 69;
+  const int w = liquid ? vtidx1::RXN_L : vtidx1::RXN_V;
   const Int regions = a.ifilm >= 3 ? std::max<Int>(a.nrgn, 1) : 1;
   Int k = a.kpext;
   for (Int p = 1; p <= regions; ++p) {

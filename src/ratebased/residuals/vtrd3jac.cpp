@@ -730,8 +730,8 @@ void Residuals::jac_column(const Item& it) {
   const auto T = [&](Int j) -> Real& { return A.s(vtidx1::TL, j); };
   const auto P = [&](Int j) -> Real& { return A.in(rdindx::P, j); };
   const auto pend = [&](Int k) { return ls.pend.at(size_t(k - 1)); };
-  const auto ps = [&](Int k) -> Real& { return A.rw(KDXR_RDWRK2.i(57), k); };
-  const auto dq = [&](Int k) -> Real& { return A.rw(KDXR_RDWRK2.i(54), k); };
+  const auto ps = [&](Int k) -> Real& { return A.rw(KDXR_RDWRK2.i(rdwrk2::PSEC_P), k); };
+  const auto dq = [&](Int k) -> Real& { return A.rw(KDXR_RDWRK2.i(rdwrk2::PSEC_DROP), k); };
   switch (it.kind) {
     case K::DECAN_TEMP: {
       const Int dn = it.a;

@@ -487,8 +487,8 @@ void Residuals::film(bool liquid) {
 void Residuals::keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const auto laid = [&](int w) { return dms::position_given(VT_VTIDX1.i(w), imiss); };
-  if (laid(liquid ? 86 : 87)) A.s(liquid ? vtidx1::CAP_L : vtidx1::CAP_V, j) = akavg;
-  if (laid(liquid ? 88 : 89)) A.s(liquid ? vtidx1::BASE_L : vtidx1::BASE_V, j) = adavg;
+  if (laid(liquid ? vtidx1::CAP_L : vtidx1::CAP_V)) A.s(liquid ? vtidx1::CAP_L : vtidx1::CAP_V, j) = akavg;
+  if (laid(liquid ? vtidx1::BASE_L : vtidx1::BASE_V)) A.s(liquid ? vtidx1::BASE_L : vtidx1::BASE_V, j) = adavg;
 }
 
 // The weight of the position's own outlet state in its averaged state.
@@ -525,7 +525,10 @@ void Residuals::position(Int j) {
   rb_ = s.f4;
   sl_ = VTCSLK(s.sec1, s.sec2, j);
   if (!bit(VT_VTMODE.i(vtmode::PERTURB)))
-    for (auto [w, v] : {std::pair{77, sl_.areaf}, {85, sl_.htfac}, {78, sl_.lhldf}, {79, sl_.vhldf}})
+    for (auto [w, v] : {std::pair{vtidx1::AREA_FACTOR, sl_.areaf},
+                        {vtidx1::HEAT_FACTOR, sl_.htfac},
+                        {vtidx1::HOLDL_FACTOR, sl_.lhldf},
+                        {vtidx1::HOLDV_FACTOR, sl_.vhldf}})
       if (VT_VTIDX1.i(w) >= 1) A.s(w, j) = v;
   state(j);
   feeds_and_inflows(j);
@@ -1107,8 +1110,8 @@ void Residuals::utility_row(const Item& it) {
 
 // The pressure profile and the links of the stage pressure drops to it.
 void Residuals::pressure_rows(const Item& it) {
-  const auto ps = [&](Int k) { return A.rw(KDXR_RDWRK2.i(57), k); };
-  const auto dq = [&](Int k) { return A.rw(KDXR_RDWRK2.i(54), k); };
+  const auto ps = [&](Int k) { return A.rw(KDXR_RDWRK2.i(rdwrk2::PSEC_P), k); };
+  const auto dq = [&](Int k) { return A.rw(KDXR_RDWRK2.i(rdwrk2::PSEC_DROP), k); };
   const auto pend = [&](Int k) { return ls.pend.at(size_t(k - 1)); };
   switch (it.kind) {
     case K::PPOINTEQ: return put((P(it.a == 1 ? 1 : pend(it.a - 1)) - ps(it.a)) / sc_.P);
@@ -1256,13 +1259,14 @@ void Residuals::outlet_block() {
          ip(IW, KDXR_RDWORK.i(rdwork::HEAT_BAL), m), ip(IW, KDXR_RDWORK.i(rdwork::LFDSPL), nin), single.data(),
          ip(IW, UU_KDXC15.i(1), nin), ip(IW, UU_KDXC15.i(2), nin), rp(RW, UU_KDXC15.i(3), nin),
          rp(RW, KDXR_RDWORK.i(rdwork::FEEDF), nin), rp(RW, KDXR_RDWORK.i(rdwork::ZFEED), nt * nin),
-         rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin), rp(RW, KDXR_RDWRK2.i(60), nin),
-         rp(RW, KDXR_RDWRK2.i(61), nin), rp(RW, KDXR_RDWORK.i(rdwork::FEED_H), nin), rp(RW, UU_KDXC15.i(5), nin),
-         rp(RW, UU_KDXC15.i(6), nin), rp(RW, KDXR_RDWORK.i(rdwork::FEED_P), nin), rp(RW, KDXR_RDWRK2.i(56), nin),
-         phil.data(), phiv.data(), nullptr, nullptr, nullptr, nullptr, rp(RW, KDXR_RDWORK.i(rdwork::PROD_Z), nt * nout),
+         rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin),
+         rp(RW, KDXR_RDWRK2.i(rdwrk2::FEED_TFLASH), nin), rp(RW, KDXR_RDWRK2.i(rdwrk2::FEED_PFLASH), nin),
+         rp(RW, KDXR_RDWORK.i(rdwork::FEED_H), nin), rp(RW, UU_KDXC15.i(5), nin), rp(RW, UU_KDXC15.i(6), nin),
+         rp(RW, KDXR_RDWORK.i(rdwork::FEED_P), nin), rp(RW, KDXR_RDWRK2.i(rdwrk2::FEED_DROP), nin), phil.data(),
+         phiv.data(), nullptr, nullptr, nullptr, nullptr, rp(RW, KDXR_RDWORK.i(rdwork::PROD_Z), nt * nout),
          rp(RW, KDXR_RDWORK.i(rdwork::PROD_COMP), nt * nout), rp(RW, KDXR_RDWORK.i(rdwork::PROD_FLOW), nout), &idum,
          &idum, rp(RW, KDXR_RDWORK.i(rdwork::PROD_H), nout), rp(RW, KDXR_RDWORK.i(rdwork::PROD_P), nout),
-         rp(RW, KDXR_RDWRK2.i(65), nout), rp(RW, KDXR_RDWRK2.i(66), nout),
+         rp(RW, KDXR_RDWRK2.i(rdwrk2::PROD_T), nout), rp(RW, KDXR_RDWRK2.i(rdwrk2::PROD_VOL), nout),
          ip(IW, KDXR_RDWORK.i(rdwork::OUT1_START), m + 1), ip(IW, KDXR_RDWORK.i(rdwork::OUT1_TO), nl),
          rp(RW, KDXR_RDWORK.i(rdwork::OUT1_FRAC), nl), ip(IW, KDXR_RDWORK.i(rdwork::OUTV_START), m + 1),
          ip(IW, KDXR_RDWORK.i(rdwork::OUTV_TO), nv), rp(RW, KDXR_RDWORK.i(rdwork::OUTV_FRAC), nv), A.cp(vtidx1::X, 1),

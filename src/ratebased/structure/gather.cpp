@@ -312,7 +312,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   for (Int k : mvout) ls.mvstage.push_back(Reader::of<Int>(stagemap, k, 0));
   design_tables(r, sh, ls, stagemap);
   ls.basl = r.iw(KDXR_RDIBAS.i(5), sh.nstg), ls.basv = r.iw(KDXR_RDIBAS.i(6), sh.nstg);
-  ls.pend = r.iw(KDXR_RDWRK2.i(55), sh.npsec), ls.psec = r.iw(KDXR_RDWRK2.i(78), sh.nstg);
+  ls.pend = r.iw(KDXR_RDWRK2.i(rdwrk2::PSEC_END), sh.npsec), ls.psec = r.iw(KDXR_RDWRK2.i(rdwrk2::PDROP_SEC), sh.nstg);
   // The residence times: the liquid's at word 25, the vapour's at word 22.
   ls.lholdval = r.rw(KDXR_RDREAC.i(rdreac::TAUL), nseg), ls.vholdval = r.rw(KDXR_RDREAC.i(rdreac::TAUV), nseg);
   if (ls.lholdval.empty()) ls.lholdval.assign(size_t(nseg), ls.rmiss);
@@ -585,8 +585,8 @@ Real* ColumnValues::at(const Item& it) const {
       return e == entry_.end() ? nullptr : store(vtidx1::FILM_POTENTIAL, e->second);
     }
     // Column-wide quantities.
-    case K::PSPEC: return work(KDXR_RDWRK2.i(57), it.a);
-    case K::PDROP_SEC: return work(KDXR_RDWRK2.i(54), it.a);
+    case K::PSPEC: return work(KDXR_RDWRK2.i(rdwrk2::PSEC_P), it.a);
+    case K::PDROP_SEC: return work(KDXR_RDWRK2.i(rdwrk2::PSEC_DROP), it.a);
     case K::PRES_BOT: return &VT_PSPIDX.r(pspidx::PBOT);
     case K::NET_LIQ_FLOW: return &KDXR_RVFLOW.r(rvflow::F);
     case K::PRESSURE_1: return &KDXR_KDXDP.r(1);
@@ -617,7 +617,7 @@ Real* ColumnValues::at(const Item& it) const {
       const Int p = KDXR_RDINDX.i(it.b == 1 ? 85 : 2);
       return p >= 1 && a_.realv && it.a >= 1 ? a_.realv + p - 1 + (it.a - 1) : nullptr;
     }
-    case K::PRDROP: return work(KDXR_RDWRK2.i(56), it.a);
+    case K::PRDROP: return work(KDXR_RDWRK2.i(rdwrk2::FEED_DROP), it.a);
     case K::DIAM_SEC: return section(colsec::GDIAM, it.a);
     case K::BFLOOD: return section(colsec::GBFLOOD, it.a);
     case K::AREAF_SEC: return section(colsec::AREAF, it.a);

@@ -134,8 +134,8 @@ Real* flash_address(const Layout& lay, const Areas& a, const Item& it) {
     case 1: return kc15(3, s);
     case 2: return kc15(5, s);
     case 3: return kc15(6, s);
-    case 4: return work2(60, s);
-    case 5: return work2(61, s);
+    case 4: return work2(rdwrk2::FEED_TFLASH, s);
+    case 5: return work2(rdwrk2::FEED_PFLASH, s);
     default: return nullptr;
   }
 }
@@ -314,8 +314,8 @@ Real outlet_states(const Layout& lay, const Areas& a) {
     if (c == -1 && flow != 0.0) *ho = (hl * fl * L + hv * fv * V) / flow;
     if (!sh.forma) continue;
     // The fraction form also carries the temperature, the molar volume and the fractions.
-    Real* to = KDXR_RDWRK2.i(65) >= 1 ? a.rwork + KDXR_RDWRK2.i(65) + k - 2 : nullptr;
-    Real* mo = KDXR_RDWRK2.i(66) >= 1 ? a.rwork + KDXR_RDWRK2.i(66) + k - 2 : nullptr;
+    Real* to = KDXR_RDWRK2.i(rdwrk2::PROD_T) >= 1 ? a.rwork + KDXR_RDWRK2.i(rdwrk2::PROD_T) + k - 2 : nullptr;
+    Real* mo = KDXR_RDWRK2.i(rdwrk2::PROD_VOL) >= 1 ? a.rwork + KDXR_RDWRK2.i(rdwrk2::PROD_VOL) + k - 2 : nullptr;
     Real* zo = work(a, rdwork::PROD_Z, (k - 1) * nct + 1);
     Real vl = 0.0, vv = 0.0;
     if ((c == -1 || c == 0) && g.f0 && x) {
@@ -384,7 +384,7 @@ void inlet_split(const Layout& lay, const Areas& a) {
   const auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
   Real eps = DU_RDREA4.r(14);
   Int mode = 0;
-  Real* tin = KDXR_RDWRK2.i(63) >= 1 ? a.rwork + KDXR_RDWRK2.i(63) - 1 : t.data();
+  Real* tin = KDXR_RDWRK2.i(rdwrk2::FEED_T) >= 1 ? a.rwork + KDXR_RDWRK2.i(rdwrk2::FEED_T) - 1 : t.data();
   // One feed at a time: a flashed feed is flashed at its own pressure, as the set-up split it,
   // which another feed on the same stage may not share; only its own parts are kept.
   for (Int k = 1; k <= nf; ++k) {

@@ -81,7 +81,7 @@ struct Dispatched : ::testing::Test {
     KDXR_RDREAC.i(rdreac::STAGE_SET) = puti(c.rxset);
     KDXR_RDREAC.i(rdreac::IPTR) = puti(c.rxhandle), KDXR_RDREAC.i(rdreac::RX_TYPE) = puti(c.rxtype),
     KDXR_RDREAC.i(rdreac::STOICH) = putr(c.stoich);
-    KDXR_RDWRK2.i(15) = puti(c.saltrx), KDXR_RDWRK2.i(8) = puti(c.saltcomp);
+    KDXR_RDWRK2.i(rdwrk2::RX_SOLID) = puti(c.saltrx), KDXR_RDWRK2.i(rdwrk2::CONV_KEY) = puti(c.saltcomp);
     UU_KDXC15.i(1) = puti(c.fs1), UU_KDXC15.i(2) = puti(c.fs2), UU_KDXC15.i(3) = putr(c.fvf);
     KDXR_RDWORK.i(rdwork::LFDSPL) = puti(c.fflash), KDXR_RDINDX.i(110) = putv_words(c.fshort);
     KDXR_RDWORK.i(rdwork::NOFEED) = puti(c.excl), KDXR_RDWORK.i(rdwork::PROD_STAGE) = puti(c.prodstage),
@@ -100,7 +100,8 @@ struct Dispatched : ::testing::Test {
     KDXR_RDWORK.i(rdwork::QIN_STAGE) = puti(c.hqin), KDXR_RDWORK.i(rdwork::QOUT_STAGE) = puti(c.hqout),
     KDXR_RDWORK.i(rdwork::HEAT_BAL) = puti(c.hbal);
     KDXR_RDINDX.i(rdindx::COMPS) = putn(c.complist), KDXR_RDREAC.i(rdreac::COMP_PHASE) = puti(c.code);
-    KDXR_RDWRK2.i(80) = puti(c.hycode), KDXR_RDTPSR.i(72) = puti(c.hycount), KDXR_RDWRK2.i(79) = puti(c.hyflag);
+    KDXR_RDWRK2.i(rdwrk2::HY_KIND) = puti(c.hycode), KDXR_RDTPSR.i(72) = puti(c.hycount),
+    KDXR_RDWRK2.i(rdwrk2::HY_VFLAG) = puti(c.hyflag);
     KDXR_RDINDX.i(101) = putv(c.hyreal);
     KDXR_RDREAC.i(rdreac::IPOSTG) = puti(std::vector<Int>(s + 1, 0));
     // Column state: a five-stage column whose fractions sum to one.
@@ -143,7 +144,7 @@ struct Dispatched : ::testing::Test {
         for (Int k = 0; k < c.nsolid; ++k) sf[j * c.nsolid + k] = 0.1 * (k + 1);
         prof[2 * j] = prof[2 * j + 1] = 0.1 * c.nsolid * (c.nsolid + 1) / 2;
       }
-      KDXR_RDWRK2.i(14) = putr(sf), KDXR_RDINDX.i(42) = putv(prof);
+      KDXR_RDWRK2.i(rdwrk2::SOLID_FLOWS) = putr(sf), KDXR_RDINDX.i(42) = putv(prof);
       std::vector<Real> xs(sf.size());
       for (size_t k = 0; k < xs.size(); ++k) xs[k] = sf[k] / prof[2 * (k / static_cast<size_t>(c.nsolid))];
       KDXR_RDINDX.i(43) = putv(xs);
@@ -434,7 +435,7 @@ TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDisp
   UU_RDREA2.i(1) = 0, UU_RDREA2.i(2) = 0;
   const Int nz = 4 * n * n + n;  // room for any pattern of this column
   for (int w : {1, 2, 3, 4, 6}) KDXR_RDWRKE.i(w) = putr(std::vector<Real>(static_cast<size_t>(n), 0.0));
-  KDXR_RDWRK2.i(44) = putr(std::vector<Real>(static_cast<size_t>(n), 0.0));
+  KDXR_RDWRK2.i(rdwrk2::X_SAVED) = putr(std::vector<Real>(static_cast<size_t>(n), 0.0));
   KDXR_RDWRKE.i(11) = putr(std::vector<Real>(static_cast<size_t>(nz), 0.0));
   KDXR_RDWRKE.i(9) = puti(std::vector<Int>(static_cast<size_t>(nz), 0));
   KDXR_RDWRKE.i(10) = puti(std::vector<Int>(static_cast<size_t>(nz), 0));
@@ -462,7 +463,7 @@ TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDisp
   EXPECT_EQ(KDXR_RDSLV2.i(19), KDXR_RDSLV2.i(90) + n);
   EXPECT_EQ(KDXR_RDSLV2.i(36), KDXR_RDSLV2.i(58) + 2 * n);
   // The starting point is the packed column, inside its bounds.
-  const Int x0 = KDXR_RDWRK2.i(44), lo = KDXR_RDWRKE.i(2), hi = KDXR_RDWRKE.i(3);
+  const Int x0 = KDXR_RDWRK2.i(rdwrk2::X_SAVED), lo = KDXR_RDWRKE.i(2), hi = KDXR_RDWRKE.i(3);
   for (Int k = 1; k <= n; ++k) {
     EXPECT_LE(rr(lo, k), rr(x0, k)) << k;
     EXPECT_LE(rr(x0, k), rr(hi, k)) << k;
@@ -805,7 +806,7 @@ TEST_F(EngineRequests, FeedFlashResultsAreClippedAndFreeWaterJoinsTheLiquid) {
   place();
   // The request set stops at the stream unknowns of the stream mode, but the final state of the
   // feeds is made physical all the same.
-  KDXR_RDWRK2.i(62) = putr({0.1});
+  KDXR_RDWRK2.i(rdwrk2::FEED_WATER) = putr({0.1});
   rr(UU_KDXC15.i(3), 1) = 0.3;
   vectors();
   serve({10});
@@ -816,10 +817,10 @@ TEST_F(EngineRequests, FeedFlashResultsAreClippedAndFreeWaterJoinsTheLiquid) {
   EXPECT_NEAR(rr(z, 1), o / tot, 1e-14);
   EXPECT_NEAR(rr(z, 3), w / tot, 1e-14);
   rr(UU_KDXC15.i(3), 1) = 1.2;
-  rr(KDXR_RDWRK2.i(62), 1) = -0.05;
+  rr(KDXR_RDWRK2.i(rdwrk2::FEED_WATER), 1) = -0.05;
   serve({10});
   EXPECT_EQ(rr(UU_KDXC15.i(3), 1), 1.0);
-  EXPECT_EQ(rr(KDXR_RDWRK2.i(62), 1), 0.0);
+  EXPECT_EQ(rr(KDXR_RDWRK2.i(rdwrk2::FEED_WATER), 1), 0.0);
 }
 
 TEST_F(EngineRequests, RateExponentsFollowTheStoichiometry) {

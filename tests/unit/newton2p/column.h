@@ -127,14 +127,14 @@ struct NewtonColumn {
     KDXR_RDREA8.set(rdrea8::SIMULT, dsin), KDXR_RDREA8.set(rdrea8::FEED_FLASH, flashes), KDXR_RDREA8.set(rdrea8::FRACTIONS, frac);
     UU_KDXC12.set(1, fw), UU_KDXEFF.set(4, tv);
     // The section ends and the ratio-to-feed rows' feeds live in the integer work area.
-    KDXR_RDWRK2.i(73) = 0;
+    KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS) = 0;
     if (!pend.empty() || !rfeeds.empty()) {
       const Int np = static_cast<Int>(pend.size());
       Int h = 0, off = 0, n = np + static_cast<Int>(rfeeds.size());
       DMS_ALLOCI(&n, &h, &off);
       DMS_WORK.i(dmsw::IAREA) = off;
-      if (np > 0) KDXR_RDWRK2.i(55) = 1;
-      if (!rfeeds.empty()) KDXR_RDWRK2.i(73) = np + 1;
+      if (np > 0) KDXR_RDWRK2.i(rdwrk2::PSEC_END) = 1;
+      if (!rfeeds.empty()) KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS) = np + 1;
       for (size_t k = 0; k < pend.size(); ++k) DMS_PLEX[off + static_cast<Int>(k) - 1].i = pend[k];
       for (size_t k = 0; k < rfeeds.size(); ++k) DMS_PLEX[off + np + static_cast<Int>(k) - 1].i = rfeeds[k];
     }

@@ -61,17 +61,18 @@ class NewtonDriverColumn {
     Word* rp = DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1);
     Int* i20 = &iv[static_cast<size_t>(KDXR_RDINDX.i(rdindx::PROPREC) - 1)];
     Int* idx = &iv[static_cast<size_t>(KDXR_RDINDX.i(rdindx::COMPS) - 1)];
-    UDL03K(nstg, ncc, nmati, c4, nvary, nspec, nullptr, blockid_, i20, sec(12), wr(KDXR_RDWRK2.i(38)),
-           wr(KDXR_RDWRK2.i(37)), wi(KDXR_RDWRK2.i(35)), wi(KDXR_RDWRK2.i(36)), sec(9), sec(8), sec(91), sec(10),
-           sec(11), nullptr, wi(KDXR_RDWORK.i(rdwork::NOFEED)), wr(KDXR_RDWORK.i(rdwork::FTOT)),
-           wr(KDXR_RDWORK.i(rdwork::HFEED)), wr(KDXR_RDWORK.i(rdwork::RL)), wr(KDXR_WUDL03.i(wudl03::PV)),
-           wr(KDXR_WUDL03.i(wudl03::S3)), wr(KDXR_RDWORK.i(rdwork::TREF)), idx, wr(KDXR_RDWORK.i(rdwork::FCOMP)),
-           wr(KDXR_RDWORK.i(rdwork::WDEP)), nullptr, sec(13), sec(16), nullptr, wr(KDXR_RDWORK.i(rdwork::FEEDF)),
-           wr(KDXR_RDWORK.i(rdwork::ZFEED)), wr(KDXR_RDWORK.i(rdwork::FEED_COMP)), nullptr, nullptr, nullptr, nullptr,
+    UDL03K(nstg, ncc, nmati, c4, nvary, nspec, nullptr, blockid_, i20, sec(12), wr(KDXR_RDWRK2.i(rdwrk2::W)),
+           wr(KDXR_RDWRK2.i(rdwrk2::U)), wi(KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG)), wi(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG)),
+           sec(9), sec(8), sec(91), sec(10), sec(11), nullptr, wi(KDXR_RDWORK.i(rdwork::NOFEED)),
+           wr(KDXR_RDWORK.i(rdwork::FTOT)), wr(KDXR_RDWORK.i(rdwork::HFEED)), wr(KDXR_RDWORK.i(rdwork::RL)),
+           wr(KDXR_WUDL03.i(wudl03::PV)), wr(KDXR_WUDL03.i(wudl03::S3)), wr(KDXR_RDWORK.i(rdwork::TREF)), idx,
+           wr(KDXR_RDWORK.i(rdwork::FCOMP)), wr(KDXR_RDWORK.i(rdwork::WDEP)), nullptr, sec(13), sec(16), nullptr,
+           wr(KDXR_RDWORK.i(rdwork::FEEDF)), wr(KDXR_RDWORK.i(rdwork::ZFEED)), wr(KDXR_RDWORK.i(rdwork::FEED_COMP)),
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nqin, nullptr, nullptr,
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, lintv, iv.data(), lrealv, rv.data(), nullptr, nullptr, ip, rp);
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv, iv.data(), lrealv, rv.data(), nullptr, nullptr,
+           ip, rp);
     return UU_KDXRC1.i(uurc1::STATUS);
   }
 
@@ -250,8 +251,9 @@ class NewtonDriverColumn {
     KDXR_RDWORK.i(rdwork::FEED_FB) = putr(1, s.feed);
     KDXR_RDIBAS.i(5) = puti(n), KDXR_RDIBAS.i(6) = puti(n), KDXR_RDIBAS.i(7) = putr(n), KDXR_RDIBAS.i(8) = putr(n);
     // The run driver's side-draw and feed-stage lists.
-    KDXR_RDWRK2.i(35) = puti(n), KDXR_RDWRK2.i(36) = puti(n), KDXR_RDWRK2.i(37) = putr(n);
-    KDXR_RDWRK2.i(38) = putr(n), KDXR_RDWRK2.i(14) = putr(1);
+    KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG) = puti(n), KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG) = puti(n),
+    KDXR_RDWRK2.i(rdwrk2::U) = putr(n);
+    KDXR_RDWRK2.i(rdwrk2::W) = putr(n), KDXR_RDWRK2.i(rdwrk2::SOLID_FLOWS) = putr(1);
   }
 
   void profiles() {
@@ -308,7 +310,7 @@ class NewtonDriverColumn {
     for (int w : {12, 13}) KDXR_RDWRKE.i(w) = puti(nv);
     KDXR_RDWRKE.i(11) = putr(nz);
     for (int w : {9, 10}) KDXR_RDWRKE.i(w) = puti(nz);
-    KDXR_RDWRK2.i(44) = putr(nv);
+    KDXR_RDWRK2.i(rdwrk2::X_SAVED) = putr(nv);
     const Int len = 4 * nz + 4 * nv + 1024;
     KDXR_RDREA3.i(3) = len;
     KDXR_RDWORK.i(rdwork::SOLVER_WORK) = putr(len);

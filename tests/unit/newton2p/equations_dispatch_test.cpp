@@ -53,7 +53,7 @@ struct Areas {
     // Feeds, the ratio-to-feed lists and the design specifications.
     KDXR_RDWORK.i(rdwork::FEEDF) = put(rw, e.F), KDXR_RDSLV2.i(23) = put(rw, e.phi),
     KDXR_RDWORK.i(rdwork::ZFEED) = put(rw, e.zf);
-    KDXR_RDWRK2.i(73) = put(iw, c.rfeeds), KDXR_RDWRK2.i(74) = put(iw, c.rcomps);
+    KDXR_RDWRK2.i(rdwrk2::RATIO_FEEDS) = put(iw, c.rfeeds), KDXR_RDWRK2.i(rdwrk2::RATIO_COMPS) = put(iw, c.rcomps);
     KDXR_RDINDX.i(1) = put(iv, c.dstype), KDXR_RDINDX.i(5) = put(iv, c.dsph), KDXR_RDINDX.i(6) = put(iv, c.dsbasis);
     KDXR_RDINDX.i(19) = put(iv, c.dsph2), KDXR_RDINDX.i(55) = put(iv, c.dsvar), KDXR_RDINDX.i(109) = put(iv, c.dsact);
     KDXR_RDINDX.i(2) = put(rv, e.dst);

@@ -87,14 +87,15 @@ struct NqRemap : ::testing::Test {
     auto place = [&](Int& word, Int n) { word = at, at += n; };
     place(UU_KDXC15.i(1), 2);
     place(UU_KDXC15.i(2), 2);
-    for (int w : {35, 36, 37, 38, 94, 95}) place(KDXR_RDWRK2.i(w), kN + 2);
+    for (int w : {rdwrk2::VDRAW_FLAG, rdwrk2::LDRAW_FLAG, rdwrk2::U, rdwrk2::W, rdwrk2::BASE_FEED, rdwrk2::BASE_VFEED})
+      place(KDXR_RDWRK2.i(w), kN + 2);
     for (int w : {5, 6, 7, 8}) place(KDXR_RDIBAS.i(w), kN + 2);
     place(KDXR_RDWORK.i(rdwork::NOFEED), kN + 2);
     place(KDXR_RDWORK.i(rdwork::PROD_STAGE), 3);
     iw(UU_KDXC15.i(1), 1) = 8, iw(UU_KDXC15.i(1), 2) = 12;
     // The side draw on stage 15 carries its flow and flag there.
-    iw(KDXR_RDWRK2.i(36), 15) = -1;
-    rw(KDXR_RDWRK2.i(37), 15) = 0.01;
+    iw(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), 15) = -1;
+    rw(KDXR_RDWRK2.i(rdwrk2::U), 15) = 0.01;
   }
   Int& iw(Int off, Int k) { return wk1[size_t(off + k - 2)].i; }
   Real& rw(Int off, Int k) { return wk2[size_t(off + k - 2)].r; }
@@ -113,17 +114,17 @@ struct NqRemap : ::testing::Test {
 TEST_F(NqRemap, ProductStagesStayOnTheColumn) {
   popt = {1, 2, 1};
   save();
-  iw(KDXR_RDWRK2.i(36), 15) = 7;
+  iw(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), 15) = 7;
   remap(12);
   EXPECT_EQ(TPSR_RD3X1.i(rd3x1::NSTG), 12);
   EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 1), 1);
   EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 2), 12);
   EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 3), 12);
-  EXPECT_EQ(iw(KDXR_RDWRK2.i(36), 15), 7);
+  EXPECT_EQ(iw(KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG), 15), 7);
   // Where the column still has the stage, the product keeps it.
   remap(16);
   EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 2), 15);
-  EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(37), 15), 0.01);
+  EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(rdwrk2::U), 15), 0.01);
 }
 
 // Proportional products follow the stage map; the feeds too, and their stages take feed.
@@ -132,7 +133,7 @@ TEST_F(NqRemap, ProportionalItemsFollowTheMap) {
   remap(11);
   // Twenty stages onto eleven: map(k) = trunc((k - 1) * 9 / 18 + 1.5).
   EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::PROD_STAGE), 2), 8);
-  EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(37), 8), 0.01);
+  EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(rdwrk2::U), 8), 0.01);
   EXPECT_EQ(iw(UU_KDXC15.i(1), 1), 5);
   EXPECT_EQ(iw(UU_KDXC15.i(1), 2), 7);
   for (Int j = 1; j <= 11; ++j) EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::NOFEED), j), j == 5 || j == 7 ? 0 : -1) << j;
@@ -150,7 +151,7 @@ TEST_F(NqRemap, LiquidSplitsFollowTheMap) {
   TPSR_RD3X1.i(rd3x1::NDEC) = 1;
   TPSR_RD3X1.i(rd3x1::NENTRY) = kN + 1;
   KDXR_RDREA1.i(words::LNEW3P) = -1;
-  KDXR_RDWORK.i(rdwork::LLTEST) = 400, KDXR_WUDL03.i(kdx::wudl03::BETA1) = 400, KDXR_RDWRK2.i(140) = 430;
+  KDXR_RDWORK.i(rdwork::LLTEST) = 400, KDXR_WUDL03.i(kdx::wudl03::BETA1) = 400, KDXR_RDWRK2.i(rdwrk2::BETA_REST) = 430;
   for (Int s = 1; s <= kN; ++s)
     iw(KDXR_RDWORK.i(rdwork::LLTEST), s) = s, rw(KDXR_WUDL03.i(kdx::wudl03::BETA1), s) = 0.01 * Real(s);
   iw(KDXR_RDWORK.i(rdwork::LLTEST), kN + 1) = 99;
@@ -161,7 +162,7 @@ TEST_F(NqRemap, LiquidSplitsFollowTheMap) {
     const Int s = m == 1 ? 1 : m == 11 ? kN : 2 * m - 2;
     EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::LLTEST), m), s) << m;
     EXPECT_DOUBLE_EQ(rw(KDXR_WUDL03.i(kdx::wudl03::BETA1), m), 0.01 * Real(s)) << m;
-    EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(140), m), 1.0 - 0.01 * Real(s)) << m;
+    EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(rdwrk2::BETA_REST), m), 1.0 - 0.01 * Real(s)) << m;
   }
   EXPECT_EQ(iw(KDXR_RDWORK.i(rdwork::LLTEST), 12), 99);
 }

@@ -550,7 +550,7 @@ class RateBasedJacobian : public RateBasedResiduals {
     KDXR_RDREAC.i(rdreac::RATE_NEXP) = 712, b.rwork[711] = 0.0;    // temperature exponent
     KDXR_RDREAC.i(rdreac::RATE_EACT) = 713, b.rwork[712] = 3.0e7;  // activation energy, J/kmol
     KDXR_RDREAC.i(rdreac::RATE_EXP) = 721, b.rwork[720] = 1.0;     // order in component 1
-    KDXR_RDWRK2.i(53) = 731, b.rwork[730] = rmiss;
+    KDXR_RDWRK2.i(rdwrk2::TRX) = 731, b.rwork[730] = rmiss;
     KDXR_RDREAC.i(rdreac::HBASV) = 311, KDXR_RDREAC.i(rdreac::HBASL) = 321;
     for (Int j = 1; j <= kRsN; ++j) b.iwork[size_t(310 + j - 1)] = b.iwork[size_t(320 + j - 1)] = 1;
     KDXR_RDREAC.i(rdreac::HUPV) = 741, KDXR_RDREAC.i(rdreac::TAUV) = 751, KDXR_RDREAC.i(rdreac::HUPL) = 761,

@@ -27,11 +27,11 @@ struct EndChecks : test::SetupBlock {
     KDXR_RDNSLD.clear();
     KDXR_KDXC32.clear();
     TPSR_RDR3X1.clear();
-    KDXR_RDWRK2.i(36) = 1;
-    KDXR_RDWRK2.i(35) = 11;
+    KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG) = 1;
+    KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG) = 11;
     KDXR_RDIBAS.i(5) = 21;
     KDXR_RDIBAS.i(6) = 31;
-    KDXR_RDWRK2.i(38) = 1;
+    KDXR_RDWRK2.i(rdwrk2::W) = 1;
     KDXR_RDWORK.i(rdwork::RL) = 11;
     KDXR_WUDL03.i(kdx::wudl03::PV) = 21;
     KDXR_RDINDX.i(kdx::rdindx::V) = 1000;
@@ -146,7 +146,7 @@ struct EndFlows : EndChecks {
   void SetUp() override {
     EndChecks::SetUp();
     KDXR_RDINDX.i(kdx::rdindx::L) = 1100;
-    KDXR_RDWRK2.i(37) = 41;
+    KDXR_RDWRK2.i(rdwrk2::U) = 41;
     KDXR_RDWORK.i(rdwork::FTOT) = 61;
     KDXR_RDWORK.i(rdwork::NOFEED) = 41;
     KDXR_KDXRC8.set(2, true);

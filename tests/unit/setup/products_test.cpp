@@ -32,10 +32,10 @@ struct ProductPass : test::SetupBlock {
     KDXR_RDQSTM.clear();
     KDXR_RDNSLD.clear();
     TPSR_RD3X1.clear();
-    KDXR_RDWRK2.i(37) = kU;
-    KDXR_RDWRK2.i(38) = kW;
-    KDXR_RDWRK2.i(36) = kLflag;
-    KDXR_RDWRK2.i(35) = kVflag;
+    KDXR_RDWRK2.i(rdwrk2::U) = kU;
+    KDXR_RDWRK2.i(rdwrk2::W) = kW;
+    KDXR_RDWRK2.i(rdwrk2::LDRAW_FLAG) = kLflag;
+    KDXR_RDWRK2.i(rdwrk2::VDRAW_FLAG) = kVflag;
     KDXR_RDIBAS.i(5) = kLbas;
     KDXR_RDIBAS.i(6) = kVbas;
     KDXR_RDIBAS.i(7) = kLval;

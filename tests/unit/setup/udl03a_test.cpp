@@ -68,7 +68,7 @@ struct Udl03a : test::SetupBlock {
     };
     place(KDXR_RDWORK, rdwork::FTOT, 101);
     place(KDXR_WUDL03, 1, 104);
-    place(KDXR_RDWRK2, 1, 140);
+    place(KDXR_RDWRK2, rdwrk2::EQ1, 140);
     place(UU_KDXC15, 1, 20);
     place(KDXR_RDIBAS, 5, 8);
   }

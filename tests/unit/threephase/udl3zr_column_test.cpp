@@ -252,7 +252,8 @@ TEST_F(Udl3zrColumn, TheComponentBalanceStartGivesTheKnownCompositionsBack) {
 
 // The profile trace writes the column's own profiles: its stages' flows and the liquid shares.
 TEST_F(Udl3zrColumn, TheProfileTraceShowsTheColumnsProfiles) {
-  rarr(KDXR_RDWRK2(37), std::vector<Real>(kZcN, 0.0)), rarr(KDXR_RDWRK2(38), std::vector<Real>(kZcN, 0.0));
+  rarr(KDXR_RDWRK2(rdwrk2::U), std::vector<Real>(kZcN, 0.0)),
+      rarr(KDXR_RDWRK2(rdwrk2::W), std::vector<Real>(kZcN, 0.0));
   ZMTH_KDXRC3.i(15) = 6;
   calls->profiles(true);
   std::string h;
