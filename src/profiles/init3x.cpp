@@ -69,6 +69,7 @@ struct Ctx {
   bool two_liquids = false;  // the composite flash found a binary's vapour beside two liquids
   std::vector<Real> xo1, xo2;  // and those liquids
   std::vector<Real> xdec;      // the composite liquid kept for the decanter stages (empty: none)
+  std::vector<Real> xcomp;     // the composite liquid of two liquids, before the first replaced it
   RVec t, tw, p, f, z, xo, yo;
   RMat x, x1, x2, y;
   std::vector<Real> stream;  // the composite stream when the block has no dummy stream
@@ -379,6 +380,8 @@ void two_liquid_start_step(Ctx& c) {
   Real key1 = 0.0, key2 = 0.0;
   for (Int i = 1; i <= c.nc; ++i)
     if (on(c.a.key[i - 1])) key1 += c.xo1[size_t(i - 1)], key2 += c.xo2[size_t(i - 1)];
+  c.xcomp.assign(size_t(c.nc), 0.0);
+  for (Int i = 1; i <= c.nc; ++i) c.xcomp[size_t(i - 1)] = c.xo(i);
   const bool first_is_1 = key1 <= key2;
   const std::vector<Real>& first = first_is_1 ? c.xo1 : c.xo2;
   const Real share1 = DMS_STWKWK.r(stwk::L1FRAC), first_share = first_is_1 ? share1 : 1.0 - share1;
@@ -795,13 +798,34 @@ void flow_step(Ctx& c) {
   }
 }
 
+// The start of a column whose ends come out the other way (a heteroazeotrope overhead) keeps the
+// composite flash's temperature on every stage, but not its first liquid alone: on the stages
+// that start without the second liquid the first solve's local models hold the water the vapour
+// brings up in that one liquid at its frozen volatility, and drive the upper stages some 30 K
+// below the heteroazeotrope (a benzene drier from 342 to 309 K) for the next solve to climb back.
+// The stages start from the composite liquid, which splits, and the bottom stage from the sharp
+// split's bottoms with the vapour of its bubble point, as the stages of the other columns do.
+void reversed_ends(Ctx& c, const std::vector<Real>& bott, const std::vector<Real>& yb) {
+  if (c.xyknown) return;
+  const auto given_split = [&](Int j) { return c.split_taken >= 1 && c.split_at[size_t(j)]; };
+  if (!c.xcomp.empty())
+    for (Int j = 1; j < c.n; ++j)
+      if (!given_split(j))
+        for (Int i = 1; i <= c.nc; ++i) c.x(i, j) = c.xcomp[size_t(i - 1)];
+  if (given_split(c.n)) return;
+  for (Int i = 1; i <= c.nc; ++i) {
+    c.x(i, c.n) = bott[size_t(i - 1)];
+    c.y(i, c.n) = yb[size_t(i - 1)];
+  }
+}
+
 // A fresh Newton start without temperature estimates has every stage at the composite flash's
 // temperature, which is neither end's: a condenser started there (a stabiliser's 54 K above its
 // LPG's bubble point) spreads the solve's first passes over its step limit. The ends start at the
 // bubble point of the distillate of a sharp split at the specified rate (its dew point with a
 // vapour distillate) and the bubble point of that split's bottoms, the stages between them in
 // proportion, and the end stages' liquids are those products. A column whose ends come out the
-// other way (a heteroazeotrope overhead) keeps the composite start.
+// other way (a heteroazeotrope overhead) keeps the composite temperatures (reversed_ends).
 void end_temperature_step(Ctx& c) {
   const Init3xArgs& a = c.a;
   if (!a.fresh || c.tknown || c.n < 3 || UU_RDREA2.i(8) != 0 || KDXR_RDELEC.on(1)) return;
@@ -840,13 +864,20 @@ void end_temperature_step(Ctx& c) {
                                vapour_top ? 1.0 : 0.0, top);
   const Int st2 = flash_stream(c, fill_stream(c, bott.data(), 1.0, 0.0, bott.data()), 3, c.phase, c.p(c.n), 0.0,
                                bottom);
+  // The bottoms' bubble-point vapour, before the composite stream is put back.
+  std::vector<Real> yb(size_t(c.nc), 0.0);
+  for (Int i = 1; i <= c.nc; ++i) {
+    const Int k = flash_position(c.a.complist[i - 1]);
+    if (k != 0) yb[size_t(i - 1)] = flash_list(flash::stwork::VAPOUR, k);
+  }
   std::copy(kept.begin(), kept.end(), s);
   const Int three = 3, zero = 0;
   const auto bad = [&](Int st) {
     const Int answer = FLSH_FLSTAT(&zero, &st);
     return FLSH_FLSTAT(&three, &st) == 1 || (answer != 0 && answer != 3);
   };
-  if (bad(st1) || bad(st2) || !(top >= kTLow && bottom <= kTHigh && top < bottom)) return;
+  if (bad(st1) || bad(st2) || !(top >= kTLow && bottom <= kTHigh)) return;
+  if (!(top < bottom)) return reversed_ends(c, bott, yb);
   for (Int j = 1; j <= c.n; ++j) {
     c.t(j) = top + (bottom - top) * Real(j - 1) / Real(c.n - 1);
     c.tw(j) = c.t(j);

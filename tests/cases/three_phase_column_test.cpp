@@ -984,12 +984,63 @@ INSTANTIATE_TEST_SUITE_P(Bases, ThreePhaseVariedFeedRatio,
 // solubility, 1.79 g/l at 25 C), and every component fed leaves in the products.
 class BenzeneDrying : public ::testing::TestWithParam<const char*> {};
 
+// The stage rows of the first profile `code` of the history's first "  INITIAL PROFILES:" dump
+// (a row per item: the item, then each component's number and value).
+std::vector<std::vector<Real>> first_start_profile(const std::string& code, Int items) {
+  const auto& lines = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  size_t k = 0;
+  while (k < lines.size() && lines[k] != "  INITIAL PROFILES:") ++k;
+  const std::string head = " RD3SLV   PROFILE " + code;
+  while (k < lines.size() && lines[k] != head) ++k;
+  std::vector<std::vector<Real>> rows;
+  for (++k; k < lines.size() && Int(rows.size()) < items; ++k) {
+    std::istringstream in(lines[k]);
+    Int j = 0, c = 0;
+    Real v = 0.0;
+    if (!(in >> j) || j != Int(rows.size()) + 1) break;
+    std::vector<Real> row;
+    while (in >> c >> v) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The 3P-NEWTON start of this column (every stage at the heteroazeotrope), whose sharp split (the water overhead, boiling at 100 C,
+// above the benzene) comes out reversed: every stage above the bottom starts from the composite
+// liquid, two liquids that the engine's own split of it at the stage's temperature gives, and the
+// bottom from the dry benzene. From the first liquid alone the first solve's local models held
+// the water in one liquid and walked the upper stages 33 K below the heteroazeotrope.
+void benzene_drying_start(const kdx::test::HostRun& r) {
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  const auto x = first_start_profile("XI", n), x1 = first_start_profile("XI1", n), x2 = first_start_profile("XI2", n);
+  ASSERT_EQ(x.size(), size_t(n));
+  ASSERT_EQ(x1.size(), size_t(n));
+  ASSERT_EQ(x2.size(), size_t(n));
+  const kdx::flash::Thermo* thermo = kdx::flash::current_thermo();
+  ASSERT_NE(thermo, nullptr);
+  for (Int j = 1; j < n; ++j) {
+    ASSERT_EQ(x[size_t(j - 1)].size(), size_t(nc));
+    const kdx::flash::Result f =
+        kdx::flash::liquid_split(*thermo, x[size_t(j - 1)], 342.40, r.stage(kThreePhaseColumnP, j));
+    ASSERT_EQ(f.code, kdx::flash::OK) << "stage " << j;
+    EXPECT_GT(std::min(f.beta1, f.beta2), 1e-3) << "stage " << j;
+    const std::vector<Real>& w = f.x1[0] > f.x2[0] ? f.x1 : f.x2;  // the water liquid
+    const std::vector<Real>& b = f.x1[0] > f.x2[0] ? f.x2 : f.x1;
+    EXPECT_NEAR(x2[size_t(j - 1)][0], w[0], 1e-4) << "stage " << j;
+    EXPECT_NEAR(x1[size_t(j - 1)][0], b[0], 1e-4) << "stage " << j;
+  }
+  EXPECT_LT(x[size_t(n - 1)][0], 1e-9);
+}
+
 TEST_P(BenzeneDrying, TheTopIsTheHeteroazeotropeAndTheWaterIsDrawnOff) {
   auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "benzene-drying.toml").string());
+  const bool newton = std::string(GetParam()) == "3P-NEWTON";
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam());
+  if (newton) table["COLUMN"].as_table()->insert_or_assign("MSG-LEVEL", 5);
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-7);
   ASSERT_EQ(r.status, 0) << r.messages;
+  if (newton) benzene_drying_start(r);
   const Int water = 1, nc = r.b.ncomp, n = r.nstg();
   EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1) - 273.15, 69.25, 0.2);
   EXPECT_NEAR(r.comp(kY, water, 2), 0.296, 0.005);
