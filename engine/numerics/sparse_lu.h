@@ -86,6 +86,10 @@ class SparseLu {
   void equilibrate();
 };
 
+// The positions 0..nz-1 of a coordinate list (1-based indices within 1..n) in column-major
+// order, rows ascending within a column, equal entries in list order.
+std::vector<Int> column_major_order(Int n, Int nz, const Int* rows, const Int* cols);
+
 // Text of a status, for traces and test messages.
 const char* lu_status_text(LuStatus s);
 
