@@ -133,6 +133,11 @@ LuStatus SparseLu::scatter(Int nz, const Int* rows, const Int* cols, const Real*
     for (Int k = 0; k < nz; ++k) ax_[last_pos_[k]] += vals[k];
     return LuStatus::ok;
   }
+  // A list in another order than the analysed one: its entries found by position, the map laid
+  // out the first time it is needed (a Newton solve hands the same list every time).
+  if (where_.empty())
+    for (Int j = 0; j < n_; ++j)
+      for (Int p = ap_[j]; p < ap_[j + 1]; ++p) where_.emplace((ai_[p] + 1) * (n_ + 1) + j + 1, p);
   for (Int k = 0; k < nz; ++k) {
     if (rows[k] < 1 || rows[k] > n_ || cols[k] < 1 || cols[k] > n_) return LuStatus::bad_index;
     auto it = where_.find(rows[k] * (n_ + 1) + cols[k]);
@@ -176,7 +181,6 @@ LuStatus SparseLu::analyse_factor(Int n, Int nz, const Int* rows, const Int* col
     if (rows[k] != prev_r || cols[k] != prev_c) {
       ai_.push_back(rows[k] - 1);
       ap_[cols[k]] += 1;
-      where_.emplace(rows[k] * (n + 1) + cols[k], static_cast<Int>(ai_.size()) - 1);
       prev_r = rows[k];
       prev_c = cols[k];
     }

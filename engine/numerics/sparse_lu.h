@@ -68,7 +68,7 @@ class SparseLu {
   Int n_ = 0;
   std::vector<Int> ap_, ai_;
   std::vector<Real> ax_;
-  std::unordered_map<Int, Int> where_;  // row*(n+1)+col -> position in ai_/ax_
+  std::unordered_map<Int, Int> where_;  // row*(n+1)+col -> position in ai_/ax_, once a list in another order comes
   std::vector<Int> last_rows_, last_cols_, last_pos_;
   Real rcond_ = 0.0;
   Real threshold_ = 0.0;
