@@ -40,6 +40,24 @@ Real half_power(Real m) {
 }
 }  // namespace
 
+std::vector<Int> column_major_order(Int n, Int nz, const Int* rows, const Int* cols) {
+  // Two stable counting passes, by row and then by column: linear in the entries, where a
+  // comparison sort of a Newton Jacobian's list cost as much as its symbolic analysis.
+  std::vector<Int> count(static_cast<std::size_t>(n) + 2), by_row(static_cast<std::size_t>(nz)), order(by_row.size());
+  auto pass = [&](const Int* key, const Int* from, Int* to) {
+    std::fill(count.begin(), count.end(), 0);
+    for (Int k = 0; k < nz; ++k) ++count[std::size_t(key[from ? from[k] : k])];
+    for (Int v = 1; v <= n + 1; ++v) count[std::size_t(v)] += count[std::size_t(v - 1)];
+    for (Int k = nz - 1; k >= 0; --k) {
+      const Int e = from ? from[k] : k;
+      to[--count[std::size_t(key[e])]] = e;
+    }
+  };
+  pass(rows, nullptr, by_row.data());
+  pass(cols, by_row.data(), order.data());
+  return order;
+}
+
 SparseLu::SparseLu() : klu_(std::make_unique<Klu>()) { klu_l_defaults(&klu_->common); }
 SparseLu::~SparseLu() { clear(); }
 
@@ -115,6 +133,11 @@ LuStatus SparseLu::scatter(Int nz, const Int* rows, const Int* cols, const Real*
     for (Int k = 0; k < nz; ++k) ax_[last_pos_[k]] += vals[k];
     return LuStatus::ok;
   }
+  // A list in another order than the analysed one: its entries found by position, the map laid
+  // out the first time it is needed (a Newton solve hands the same list every time).
+  if (where_.empty())
+    for (Int j = 0; j < n_; ++j)
+      for (Int p = ap_[j]; p < ap_[j + 1]; ++p) where_.emplace((ai_[p] + 1) * (n_ + 1) + j + 1, p);
   for (Int k = 0; k < nz; ++k) {
     if (rows[k] < 1 || rows[k] > n_ || cols[k] < 1 || cols[k] > n_) return LuStatus::bad_index;
     auto it = where_.find(rows[k] * (n_ + 1) + cols[k]);
@@ -150,11 +173,7 @@ LuStatus SparseLu::analyse_factor(Int n, Int nz, const Int* rows, const Int* col
     if (rows[k] < 1 || rows[k] > n || cols[k] < 1 || cols[k] > n) return LuStatus::bad_index;
   n_ = n;
   // Compressed columns, rows sorted, duplicates merged into one structural entry.
-  std::vector<Int> order(nz);
-  for (Int k = 0; k < nz; ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](Int a, Int b) {
-    return cols[a] != cols[b] ? cols[a] < cols[b] : rows[a] < rows[b];
-  });
+  const std::vector<Int> order = column_major_order(n, nz, rows, cols);
   ap_.assign(n + 1, 0);
   last_pos_.assign(nz, 0);
   Int prev_r = -1, prev_c = -1;
@@ -162,7 +181,6 @@ LuStatus SparseLu::analyse_factor(Int n, Int nz, const Int* rows, const Int* col
     if (rows[k] != prev_r || cols[k] != prev_c) {
       ai_.push_back(rows[k] - 1);
       ap_[cols[k]] += 1;
-      where_.emplace(rows[k] * (n + 1) + cols[k], static_cast<Int>(ai_.size()) - 1);
       prev_r = rows[k];
       prev_c = cols[k];
     }

@@ -68,7 +68,7 @@ class SparseLu {
   Int n_ = 0;
   std::vector<Int> ap_, ai_;
   std::vector<Real> ax_;
-  std::unordered_map<Int, Int> where_;  // row*(n+1)+col -> position in ai_/ax_
+  std::unordered_map<Int, Int> where_;  // row*(n+1)+col -> position in ai_/ax_, once a list in another order comes
   std::vector<Int> last_rows_, last_cols_, last_pos_;
   Real rcond_ = 0.0;
   Real threshold_ = 0.0;
@@ -85,6 +85,10 @@ class SparseLu {
   bool stable_and_regular();  // the factors' growth is bounded and their condition estimate sound
   void equilibrate();
 };
+
+// The positions 0..nz-1 of a coordinate list (1-based indices within 1..n) in column-major
+// order, rows ascending within a column, equal entries in list order.
+std::vector<Int> column_major_order(Int n, Int nz, const Int* rows, const Int* cols);
 
 // Text of a status, for traces and test messages.
 const char* lu_status_text(LuStatus s);

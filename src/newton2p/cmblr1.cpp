@@ -10,6 +10,7 @@
 // factors of the end stages (between preparation and write-back of one call).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/format.h"
@@ -124,6 +125,10 @@ struct Column : cmb::SolveIo {
   void save_temperatures() override { tsave.assign(t.data(), t.data() + ns); }
   void restore_temperatures() override {
     if (static_cast<Int>(tsave.size()) == ns) std::copy(tsave.begin(), tsave.end(), t.data());
+  }
+  bool at_saved_temperatures() const override {
+    return static_cast<Int>(tsave.size()) == ns &&
+           (ns == 0 || std::memcmp(tsave.data(), t.data(), sizeof(Real) * static_cast<size_t>(ns)) == 0);
   }
   Int transform_class(bool recheck) override {
     Real xmin = 1.0e35, xmax = 0.1;

@@ -9,7 +9,9 @@
 // state and the last linear-solver status, for the process.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/format.h"
 #include "core/text.h"
@@ -264,6 +266,38 @@ struct NewtonStepStart {
   Real norm;
 };
 
+// The system's last evaluation within a step, when it started from the saved temperatures: its
+// point, residuals (before the norm limits them) and status. The system's state is that point's
+// until the next request, so a trial at the same point to the bit (the search's first trial is
+// the full step it follows) takes these instead of evaluating it again.
+struct LastTrial {
+  std::vector<Real> x, f;
+  Int status = 0;
+  bool valid = false;
+  void keep(const SolveArrays& a, Int s) {
+    x.assign(a.x, a.x + a.nvar);
+    f.assign(a.f, a.f + a.nvar);
+    status = s, valid = true;
+  }
+  bool at(const SolveArrays& a) const {
+    return valid && static_cast<Int>(x.size()) == a.nvar &&
+           std::memcmp(x.data(), a.x, sizeof(Real) * static_cast<size_t>(a.nvar)) == 0;
+  }
+};
+
+// A trial point's residuals: requests 4 and 5 from the saved temperatures, unless the system's
+// state is already this point's.
+Int trial_evaluate(SolveIo& io, const SolveArrays& a, LastTrial& last) {
+  if (last.at(a)) {
+    std::copy(last.f.begin(), last.f.end(), a.f);
+    return last.status;
+  }
+  io.restore_temperatures();
+  const Int s = io.evaluate(a.x);
+  last.keep(a, s);
+  return s;
+}
+
 void newton_save_start(const SolveArrays& a, const NewtonStepStart& s) {
   std::copy(a.x, a.x + a.nvar, s.x);
   std::copy(a.f, a.f + a.nvar, s.f);
@@ -277,10 +311,12 @@ void newton_back_to_start(const SolveArrays& a, const NewtonStepStart& s) {
 // the start's, at least 0.1); otherwise the point goes back to the start and the best point to
 // the one before this iteration.
 bool newton_full_step(SolveIo& io, const SolveArrays& a, const Controls& c, const Real* dx, const NewtonStepStart& from,
-                      Real rn, Real& best, Real bestold) {
+                      Real rn, Real& best, Real bestold, LastTrial& last) {
   newton_save_start(a, from);
   clip_step(a, from.x, dx, 1.0);
+  const bool from_saved = io.at_saved_temperatures();
   const Int s = io.evaluate(a.x);
+  if (from_saved) last.keep(a, s);
   const Real trial = norm_of(a, rn);
   if (s >= 0 && trial < std::max(0.1, std::min(c.divb, 10.0 * from.norm))) {
     KDXR_RDREA7.r(5) = trial;
@@ -298,7 +334,7 @@ bool newton_full_step(SolveIo& io, const SolveArrays& a, const Controls& c, cons
 // start's norm (or the tolerance) or where the search ends; a last trial below the start is kept
 // too. False leaves the start in place for the dogleg.
 bool newton_line_search(SolveIo& io, const SolveArrays& a, const Controls& c, const Real* dx,
-                        const NewtonStepStart& from, Real rn, Int xc, bool& damped) {
+                        const NewtonStepStart& from, Real rn, Int xc, bool& damped, LastTrial& last) {
   if (level() > 5) damped_step_lines("*** ONE-DIMENSIONAL SEARCH PERFORMED ***", a, xc);
   damped = true;
   newton_save_start(a, from);
@@ -318,8 +354,7 @@ bool newton_line_search(SolveIo& io, const SolveArrays& a, const Controls& c, co
     st.rho = std::max(st.rho, 1.0e-6);
     if (level() > 6) history("          SEARCH NO." + fmt::I(k, 5) + "   RHO VALUE =" + fmt::G(st.rho, 13, 5));
     clip_step(a, from.x, dx, st.rho);
-    io.restore_temperatures();
-    trial_failed = io.evaluate(a.x) < 0;
+    trial_failed = trial_evaluate(io, a, last) < 0;
     current = trial_failed ? failed_norm(norm) : norm_of(a, rn);
     KDXR_RDREA7.r(5) = current;
     if (!trial_failed && ((st.search == 1 && current <= acc) || st.search == 0)) return true;
@@ -328,7 +363,7 @@ bool newton_line_search(SolveIo& io, const SolveArrays& a, const Controls& c, co
   if (current < norm) return true;
   std::copy(from.x, from.x + a.nvar, a.x);
   // The system's state is the failed point's: evaluated again at the start.
-  if (trial_failed) io.restore_temperatures(), io.evaluate(a.x);
+  if (trial_failed) trial_evaluate(io, a, last);
   std::copy(from.f, from.f + a.nvar, a.f);
   KDXR_RDREA7.r(5) = norm;
   return false;
@@ -339,7 +374,7 @@ bool newton_line_search(SolveIo& io, const SolveArrays& a, const Controls& c, co
 // them the step fails with the evaluation's status (returned, negative). dx becomes the dogleg's
 // step.
 Int newton_dogleg(SolveIo& io, const SolveArrays& a, const Real*& dx, const NewtonStepStart& from, Real rn, Int xc,
-                  bool& damped) {
+                  bool& damped, LastTrial& last) {
   if (level() > 5) damped_step_lines("*** DOGLEG STRATEGY USED ***", a, xc);
   damped = true;
   for (Int i = 0; i < a.nvar; ++i) a.step[i] = std::fabs(dx[i]) > 1.0e15 ? std::copysign(1.0e15, dx[i]) : dx[i];
@@ -354,8 +389,7 @@ Int newton_dogleg(SolveIo& io, const SolveArrays& a, const Real*& dx, const Newt
     if (level() > 6)
       history("          STEP NUMBER =" + fmt::I(st.dogsteps, 5) + "   RADIUS =" + fmt::G(st.trustr, 13, 5));
     clip_step(a, from.x, s, 1.0);
-    io.restore_temperatures();
-    if (const Int es = io.evaluate(a.x); es < 0) {
+    if (const Int es = trial_evaluate(io, a, last); es < 0) {
       // Back to the start with a smaller region; the step is made again from its residuals.
       newton_back_to_start(a, from);
       if (++failed > kFailedTrials) {
@@ -401,6 +435,7 @@ struct NewtonLoop {
   Real prev = 0.0, best = 0.0, norm = 0.0, sm = 0.0;
   bool count_failure = false;
   Real rn = 1.0;  // 8. scale of the norms
+  LastTrial last;  // the step's last trial evaluation
 };
 
 NewtonLoop newton_loop_state(const Controls& c) {
@@ -540,13 +575,15 @@ bool newton_prepare_step(const SolveArrays& a, const Controls& c, const Real* dx
 Int newton_take_step(SolveIo& io, const SolveArrays& a, const Controls& c, const Real*& dx, NewtonLoop& l, Real bestold) {
   const Int strat = KDXR_RDREA6.i(rdrea6::TINY);
   const NewtonStepStart from{a.saved, a.saved + a.nvar, l.norm};
+  // The Jacobian's request came since the last step's trials.
+  l.last.valid = false;
   bool done = false;
   if (l.xc == 0 && iter() >= c.nofull) {
     l.damped = false;
-    done = newton_full_step(io, a, c, dx, from, l.rn, l.best, bestold);
+    done = newton_full_step(io, a, c, dx, from, l.rn, l.best, bestold, l.last);
   }
-  if (!done && strat != 0) done = newton_line_search(io, a, c, dx, from, l.rn, l.xc, l.damped);
-  if (!done) return newton_dogleg(io, a, dx, from, l.rn, l.xc, l.damped);
+  if (!done && strat != 0) done = newton_line_search(io, a, c, dx, from, l.rn, l.xc, l.damped, l.last);
+  if (!done) return newton_dogleg(io, a, dx, from, l.rn, l.xc, l.damped, l.last);
   return 0;
 }
 

@@ -19,6 +19,9 @@ struct SolveIo {
   virtual Int transform_class(bool recheck) = 0;
   virtual void save_temperatures() = 0;  // the stage temperatures the trials start from
   virtual void restore_temperatures() = 0;
+  // The stage temperatures are the saved ones, to the bit (a system that cannot tell answers
+  // false, and every trial is then evaluated).
+  virtual bool at_saved_temperatures() const { return false; }
 };
 
 // The solve's arrays: x, its bounds, the starting point, residuals (nvar each); the pattern and

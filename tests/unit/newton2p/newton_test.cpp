@@ -60,6 +60,7 @@ struct System : cmb::SolveIo {
   }
   Int evaluate(Real* at) override {
     ++evals;
+    points.emplace_back(at, at + n);
     if (fails && fails(at)) {
       std::fill(f.begin(), f.end(), 0.0);
       return -5;
@@ -77,6 +78,10 @@ struct System : cmb::SolveIo {
   Int transform_class(bool) override { return 0; }
   void save_temperatures() override {}
   void restore_temperatures() override {}
+  // Without temperatures the saved ones are always in place, when the system says it can tell.
+  bool at_saved_temperatures() const override { return tells_saved; }
+  bool tells_saved = false;
+  std::vector<std::vector<Real>> points;  // every evaluated point, in order
 
   cmb::SolveArrays arrays(Int len) {
     const size_t m = static_cast<size_t>(n), z = r.size();
@@ -212,6 +217,40 @@ TEST_F(Newton, StepsThatOvershootTheBoundsAreDampedBySearchOrDogleg) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.x[i], 0.5 * i, 1e-8) << strategy;
     for (int i = 0; i < 4; ++i) EXPECT_LE(s.x[i], 100.0);
   }
+}
+
+// From three below the roots the full step lands thirteen past them, inside the bounds: its norm
+// is far above ten times the start's, so it is rejected and the search's first trial asks for the
+// same point again. The system's state is already that point's, and the solve takes the
+// evaluation it has: one evaluation fewer a rejected full step, the same iterations and the same
+// answer to the bit, and never the same point twice in a row.
+TEST_F(Newton, SearchAfterARejectedFullStepDoesNotEvaluateThatPointAgain) {
+  struct Run {
+    std::vector<Real> x;
+    Int evals = 0, iterations = 0, conv = -1;
+    std::vector<std::vector<Real>> points;
+  };
+  auto run = [&](bool tells) {
+    SetUp();
+    KDXR_RDREA6.i(rdrea6::TINY) = 1;
+    System s = exp_roots(0.5, {-3.0, -2.5, -2.0, -1.5});
+    s.tells_saved = tells;
+    Run r;
+    r.conv = solve(s);
+    r.x = s.x, r.evals = s.evals, r.iterations = UU_KDXRC1.i(uurc1::INNER), r.points = s.points;
+    return r;
+  };
+  const Run every = run(false), kept = run(true);
+  EXPECT_EQ(every.conv, 0);
+  EXPECT_EQ(kept.conv, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(kept.x[size_t(i)], 0.5 * i, 1e-8);
+  EXPECT_EQ(kept.x, every.x);
+  EXPECT_EQ(kept.iterations, every.iterations);
+  Int repeats = 0;
+  for (size_t k = 1; k < every.points.size(); ++k) repeats += every.points[k] == every.points[k - 1] ? 1 : 0;
+  EXPECT_GE(repeats, 1);  // the case is the one it is meant to be
+  EXPECT_EQ(kept.evals, every.evals - repeats);
+  for (size_t k = 1; k < kept.points.size(); ++k) EXPECT_NE(kept.points[k], kept.points[k - 1]) << "evaluation " << k;
 }
 
 // exp(x_i - a_i) - 1 = 0 for 24 unknowns, the odd ones (1-based) five below their roots, the even

@@ -549,3 +549,40 @@ TEST(SparseLuSingularity, ConditionNotPivotGrowthJudgesTheMatrix) {
     for (Int j = 0; j < m.n; ++j) EXPECT_NEAR(x[j] / want[j], 1.0, k.accuracy) << "unknown " << j + 1;
   }
 }
+
+// The linear-time ordering of a coordinate list must be the one a stable comparison sort gives:
+// column-major, rows ascending, repeated entries in list order (their values are summed into one
+// structural entry, so a different tie order would still change nothing, but a wrong key order
+// would put a value in another entry).
+TEST(SparseLuOrdering, ColumnMajorOrderIsTheStableSortOfTheList) {
+  struct Case {
+    Int n;
+    std::vector<Int> rows, cols;
+  };
+  std::vector<Case> cases = {
+      {1, {1}, {1}},
+      {3, {3, 1, 2, 1, 3}, {1, 3, 2, 3, 1}},  // a repeated entry at (3,1) and at (1,3)
+      {4, {4, 3, 2, 1, 4, 3, 2, 1}, {1, 1, 1, 1, 4, 4, 4, 4}},
+  };
+  // A banded list of 60 unknowns in a scrambled order with every fifth entry repeated.
+  Case big{60, {}, {}};
+  for (Int j = 1; j <= 60; ++j)
+    for (Int i = std::max<Int>(1, j - 3); i <= std::min<Int>(60, j + 3); ++i) big.rows.push_back(i), big.cols.push_back(j);
+  for (std::size_t k = 0; k < big.rows.size(); k += 5) big.rows.push_back(big.rows[k]), big.cols.push_back(big.cols[k]);
+  for (std::size_t k = 0; k < big.rows.size(); ++k) {
+    const std::size_t m = (k * 37 + 11) % big.rows.size();
+    std::swap(big.rows[k], big.rows[m]);
+    std::swap(big.cols[k], big.cols[m]);
+  }
+  cases.push_back(big);
+  for (const Case& c : cases) {
+    const Int nz = Int(c.rows.size());
+    std::vector<Int> want(static_cast<std::size_t>(nz));
+    for (Int k = 0; k < nz; ++k) want[std::size_t(k)] = k;
+    std::stable_sort(want.begin(), want.end(), [&](Int a, Int b) {
+      return c.cols[std::size_t(a)] != c.cols[std::size_t(b)] ? c.cols[std::size_t(a)] < c.cols[std::size_t(b)]
+                                                              : c.rows[std::size_t(a)] < c.rows[std::size_t(b)];
+    });
+    EXPECT_EQ(kdx::numerics::column_major_order(c.n, nz, c.rows.data(), c.cols.data()), want) << "n = " << c.n;
+  }
+}
