@@ -873,22 +873,7 @@ void end_step(Ctx& c) {
 constexpr const char* kEntrainerFormulas[7] = {"C3H6O2-3", "C4H6O2-1", "C4H8O2-3", "C6H6",
                                                "C6H12-1",  "C6H12O2-1", "C6H14O-2"};
 
-// The first column component (its place on the list) that is an entrainer; 0 for none, or when
-// the engine publishes no formulas (DMS_IPOFF4 word 1 not set).
-Int entrainer(const Ctx& c) {
-  const Int base = DMS_IPOFF4.i(1);
-  if (base <= 0) return 0;
-  for (Int i = 1; i <= c.nc; ++i) {
-    const Int comp = c.a.complist[i - 1];
-    for (const char* f : kEntrainerFormulas) {
-      const std::string row = (std::string(f) + std::string(12, ' ')).substr(0, 12);
-      bool same = true;
-      for (Int w = 0; w < 3 && same; ++w) same = plex(base + 3 * (comp - 1) + 1 + w).i == pack4(row.substr(size_t(4 * w), 4)).i;
-      if (same) return i;
-    }
-  }
-  return 0;
-}
+Int entrainer(const Ctx& c) { return entrainer_component(c.nc, c.a.complist); }
 
 // Step 15, the lower section: the second liquid's key components (99 % shared among them, the
 // rest among the others) at their dew point on every stage below the cut.
@@ -1152,6 +1137,22 @@ void hetaz_start_step(Ctx& c) {
 }
 
 }  // namespace
+
+// DMS_IPOFF4 word 1 not set: no formulas.
+Int entrainer_component(Int nc, const Int* complist) {
+  const Int base = DMS_IPOFF4.i(1);
+  if (base <= 0 || complist == nullptr) return 0;
+  for (Int i = 1; i <= nc; ++i) {
+    const Int comp = complist[i - 1];
+    for (const char* f : kEntrainerFormulas) {
+      const std::string row = (std::string(f) + std::string(12, ' ')).substr(0, 12);
+      bool same = true;
+      for (Int w = 0; w < 3 && same; ++w) same = plex(base + 3 * (comp - 1) + 1 + w).i == pack4(row.substr(size_t(4 * w), 4)).i;
+      if (same) return i;
+    }
+  }
+  return 0;
+}
 
 void INIT3X(const Init3xArgs& a) {
   Ctx c(a);
