@@ -1054,10 +1054,17 @@ void hetaz_start_step(Ctx& c) {
   const Int saved = status();
   HetAzState top;
   std::vector<Real> even(size_t(c.nc), 1.0 / Real(c.nc));
-  // A start whose condensate already splits (the shortcut's on the Newton path) is kept.
-  std::vector<Real> x1(size_t(c.nc));
-  for (Int i = 1; i <= c.nc; ++i) x1[size_t(i - 1)] = c.x(i, 1);
-  if (hetaz_bubble(c, x1, c.p(1), top) && top.split) return void(status() = saved);
+  // A start whose condensate already splits (the shortcut's) is kept, but for 3P-NONIDEAL with a
+  // product rate given, where this start knows its distillate: the shortcut's split condensate sat
+  // at one temperature with the stages below it (the cyclohexane column at 6 and 8 kmol/hr of
+  // makeup: 344.0 K on stages 1-3, 341.9 K below, 4 kmol/hr of reflux), and the first solve on
+  // the local models fitted there drove the decanter to one liquid under both names (-15), where
+  // from this start it converges to 3P-NEWTON's column.
+  if (UU_KDXRC2.i(uurc2::IALG) == intv::THREE_P_NEWTON || (a.kind != 1 && a.kind != 2)) {
+    std::vector<Real> x1(size_t(c.nc));
+    for (Int i = 1; i <= c.nc; ++i) x1[size_t(i - 1)] = c.x(i, 1);
+    if (hetaz_bubble(c, x1, c.p(1), top) && top.split) return void(status() = saved);
+  }
   if (!hetaz_line_end(c, even, c.p(1), top) || !top.split) return void(status() = saved);
   // The decanter's draw: each layer's unreturned part.
   const Real r1 = hetaz_returned(c, intv::DEC_L1_SPEC, dec, 1.0), r2 = hetaz_returned(c, intv::DEC_L2_SPEC, dec, 0.0);
