@@ -1059,7 +1059,7 @@ void hetaz_start_step(Ctx& c) {
   // at one temperature with the stages below it (the cyclohexane column at 6 and 8 kmol/hr of
   // makeup: 344.0 K on stages 1-3, 341.9 K below, 4 kmol/hr of reflux), and the first solve on
   // the local models fitted there drove the decanter to one liquid under both names (-15), where
-  // from this start it converges to 3P-NEWTON's column.
+  // from this start it converges (to the steady state with the front run out of the bottom).
   if (UU_KDXRC2.i(uurc2::IALG) == intv::THREE_P_NEWTON || (a.kind != 1 && a.kind != 2)) {
     std::vector<Real> x1(size_t(c.nc));
     for (Int i = 1; i <= c.nc; ++i) x1[size_t(i - 1)] = c.x(i, 1);
@@ -1154,7 +1154,8 @@ Int entrainer_component(Int nc, const Int* complist) {
     for (const char* f : kEntrainerFormulas) {
       const std::string row = (std::string(f) + std::string(12, ' ')).substr(0, 12);
       bool same = true;
-      for (Int w = 0; w < 3 && same; ++w) same = plex(base + 3 * (comp - 1) + 1 + w).i == pack4(row.substr(size_t(4 * w), 4)).i;
+      for (Int w = 0; w < 3 && same; ++w)
+        same = plex(base + 3 * (comp - 1) + 1 + w).i == pack4(row.substr(size_t(4 * w), 4)).i;
       if (same) return i;
     }
   }

@@ -67,7 +67,7 @@ struct EndState {
   // A decanter on stage 1 and an entrainer among the components: 0 not so; 1 without manipulated
   // variables (the entrainer's makeup a feed of given rate); 2 with them.
   int entrainer_decanter = 0;
-  bool outside_loop = false;        // the algorithm refits local models (code below 6)
+  bool outside_loop = false;  // the algorithm refits local models (code below 6)
 };
 // The checks that end every call, in this order: end_checks the convergence failure, dried-up
 // stages, subcooled reflux, the liquid-liquid split, a decanter holding one liquid under both

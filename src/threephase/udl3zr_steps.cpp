@@ -339,9 +339,9 @@ void makeup_note(const EndState& s, Int status) {
   } else if (s.entrainer_decanter == 2 && s.outside_loop)
     message(name8("UDL3ZR"), 3, 18, block_level(),
             {"      THE LOCAL MODELS OF THIS ALGORITHM DO NOT HOLD THE ENTRAINER FRONT",
-             "      THAT THE MANIPULATED VARIABLES MOVE: SOLVE THE COLUMN WITH",
-             "      ALGORITHM = \"3P-NEWTON\"."});
+             "      THAT THE MANIPULATED VARIABLES MOVE: SOLVE THE COLUMN WITH", "      ALGORITHM = \"3P-NEWTON\"."});
 }
+
 void closing_notes(const EndState& s) { notes(s); }
 
 }  // namespace kdx::udl3zr

@@ -290,16 +290,18 @@ TEST_F(Udl3zrEnd, AFailedEntrainerColumnNamesWhatHoldsItsFront) {
   };
   const char* spec = "WITH THE MAKEUP VARIED (VARY TYPE = \"FEED-FLOW\"),";
   const char* models = "THE LOCAL MODELS OF THIS ALGORITHM DO NOT HOLD THE ENTRAINER FRONT";
-  for (const Case& c : {Case{1, true, kTopStageOneLiquid, spec, true}, Case{1, false, kNotConverged, spec, false},
-                        Case{1, true, kComponentBalanceFailed, spec, true}, Case{1, false, kColumnDriesUp, spec, false},
-                        Case{1, true, kLiquidSplitFailed, spec, true}, Case{2, true, kNotConverged, models, false},
-                        Case{2, false, kNotConverged, nullptr, false}, Case{0, true, kTopStageOneLiquid, nullptr, false},
-                        Case{1, true, 0, nullptr, false}, Case{1, true, kCondenserSubcooled, nullptr, false}}) {
+  for (const Case& c :
+       {Case{1, true, kTopStageOneLiquid, spec, true}, Case{1, false, kNotConverged, spec, false},
+        Case{1, true, kComponentBalanceFailed, spec, true}, Case{1, false, kColumnDriesUp, spec, false},
+        Case{1, true, kLiquidSplitFailed, spec, true}, Case{2, true, kNotConverged, models, false},
+        Case{2, false, kNotConverged, nullptr, false}, Case{0, true, kTopStageOneLiquid, nullptr, false},
+        Case{1, true, 0, nullptr, false}, Case{1, true, kCondenserSubcooled, nullptr, false}}) {
     dms::clear_messages();
     s.entrainer_decanter = c.column, s.outside_loop = c.outside;
     udl3zr::makeup_note(s, c.status);
     const dms::Message* m = find(18);
-    const std::string what = std::to_string(c.column) + " " + std::to_string(c.outside) + " " + std::to_string(c.status);
+    const std::string what =
+        std::to_string(c.column) + " " + std::to_string(c.outside) + " " + std::to_string(c.status);
     if (c.words == nullptr) {
       EXPECT_EQ(m, nullptr) << what << "\n" << message_text();
       continue;
@@ -309,7 +311,8 @@ TEST_F(Udl3zrEnd, AFailedEntrainerColumnNamesWhatHoldsItsFront) {
     const std::string text = message_text();
     EXPECT_NE(text.find(c.words), std::string::npos) << what << "\n" << text;
     EXPECT_NE(text.find("ALGORITHM = \"3P-NEWTON\""), std::string::npos) << what << "\n" << text;
-    EXPECT_EQ(text.find("3P-NEWTON ALSO HOLDS SUCH A COLUMN") != std::string::npos, c.newton_also) << what << "\n" << text;
+    EXPECT_EQ(text.find("3P-NEWTON ALSO HOLDS SUCH A COLUMN") != std::string::npos, c.newton_also) << what << "\n"
+                                                                                                   << text;
   }
 }
 
