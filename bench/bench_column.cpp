@@ -103,6 +103,21 @@ BENCHMARK_CAPTURE(held_front, cyclohexane_3p_newton, "tests/cases/columns/ethano
                   "CYCLOHEXANE", "CHX", 1e-4)
     ->Unit(benchmark::kMillisecond);
 
+// The cyclohexane column of the tests (tests/cases/columns/ethanol-cyclohexane-dehydration.toml)
+// at a makeup above the turn of its family (6 kmol/hr), from INIT-OPTION AZEOTROPIC: 3P-NONIDEAL
+// reaches the steady state with the front run out of the bottom (3 % cyclohexane, 4.1 % water in
+// the bottoms), 3P-NEWTON the one with the front inside the column (7.9 % water, no cyclohexane).
+void cyclohexane_makeup(benchmark::State& state, const char* algorithm) {
+  toml::table t = toml::parse_file((kSource / "tests/cases/columns/ethanol-cyclohexane-dehydration.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", algorithm);
+  col.insert_or_assign("INIT-OPTION", "AZEOTROPIC");
+  t["STREAMS"]["CHX"].as_table()->insert_or_assign("TOTAL-FLOW", "6 kmol/hr");
+  run(state, t);
+}
+BENCHMARK_CAPTURE(cyclohexane_makeup, makeup6_3p_nonideal, "3P-NONIDEAL")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cyclohexane_makeup, makeup6_3p_newton, "3P-NEWTON")->Unit(benchmark::kMillisecond);
+
 // The generated splitter (generated_column.h) by the inside-out method.
 toml::table generated(Int nstg, Int nc) { return kdx::bench::generated_column(nstg, nc, "STANDARD"); }
 

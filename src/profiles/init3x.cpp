@@ -905,22 +905,7 @@ void end_step(Ctx& c) {
 constexpr const char* kEntrainerFormulas[7] = {"C3H6O2-3", "C4H6O2-1", "C4H8O2-3", "C6H6",
                                                "C6H12-1",  "C6H12O2-1", "C6H14O-2"};
 
-// The first column component (its place on the list) that is an entrainer; 0 for none, or when
-// the engine publishes no formulas (DMS_IPOFF4 word 1 not set).
-Int entrainer(const Ctx& c) {
-  const Int base = DMS_IPOFF4.i(1);
-  if (base <= 0) return 0;
-  for (Int i = 1; i <= c.nc; ++i) {
-    const Int comp = c.a.complist[i - 1];
-    for (const char* f : kEntrainerFormulas) {
-      const std::string row = (std::string(f) + std::string(12, ' ')).substr(0, 12);
-      bool same = true;
-      for (Int w = 0; w < 3 && same; ++w) same = plex(base + 3 * (comp - 1) + 1 + w).i == pack4(row.substr(size_t(4 * w), 4)).i;
-      if (same) return i;
-    }
-  }
-  return 0;
-}
+Int entrainer(const Ctx& c) { return entrainer_component(c.nc, c.a.complist); }
 
 // Step 15, the lower section: the second liquid's key components (99 % shared among them, the
 // rest among the others) at their dew point on every stage below the cut.
@@ -1101,10 +1086,17 @@ void hetaz_start_step(Ctx& c) {
   const Int saved = status();
   HetAzState top;
   std::vector<Real> even(size_t(c.nc), 1.0 / Real(c.nc));
-  // A start whose condensate already splits (the shortcut's on the Newton path) is kept.
-  std::vector<Real> x1(size_t(c.nc));
-  for (Int i = 1; i <= c.nc; ++i) x1[size_t(i - 1)] = c.x(i, 1);
-  if (hetaz_bubble(c, x1, c.p(1), top) && top.split) return void(status() = saved);
+  // A start whose condensate already splits (the shortcut's) is kept, but for 3P-NONIDEAL with a
+  // product rate given, where this start knows its distillate: the shortcut's split condensate sat
+  // at one temperature with the stages below it (the cyclohexane column at 6 and 8 kmol/hr of
+  // makeup: 344.0 K on stages 1-3, 341.9 K below, 4 kmol/hr of reflux), and the first solve on
+  // the local models fitted there drove the decanter to one liquid under both names (-15), where
+  // from this start it converges (to the steady state with the front run out of the bottom).
+  if (UU_KDXRC2.i(uurc2::IALG) == intv::THREE_P_NEWTON || (a.kind != 1 && a.kind != 2)) {
+    std::vector<Real> x1(size_t(c.nc));
+    for (Int i = 1; i <= c.nc; ++i) x1[size_t(i - 1)] = c.x(i, 1);
+    if (hetaz_bubble(c, x1, c.p(1), top) && top.split) return void(status() = saved);
+  }
   if (!hetaz_line_end(c, even, c.p(1), top) || !top.split) return void(status() = saved);
   // The decanter's draw: each layer's unreturned part.
   const Real r1 = hetaz_returned(c, intv::DEC_L1_SPEC, dec, 1.0), r2 = hetaz_returned(c, intv::DEC_L2_SPEC, dec, 0.0);
@@ -1184,6 +1176,23 @@ void hetaz_start_step(Ctx& c) {
 }
 
 }  // namespace
+
+// DMS_IPOFF4 word 1 not set: no formulas.
+Int entrainer_component(Int nc, const Int* complist) {
+  const Int base = DMS_IPOFF4.i(1);
+  if (base <= 0 || complist == nullptr) return 0;
+  for (Int i = 1; i <= nc; ++i) {
+    const Int comp = complist[i - 1];
+    for (const char* f : kEntrainerFormulas) {
+      const std::string row = (std::string(f) + std::string(12, ' ')).substr(0, 12);
+      bool same = true;
+      for (Int w = 0; w < 3 && same; ++w)
+        same = plex(base + 3 * (comp - 1) + 1 + w).i == pack4(row.substr(size_t(4 * w), 4)).i;
+      if (same) return i;
+    }
+  }
+  return 0;
+}
 
 void INIT3X(const Init3xArgs& a) {
   Ctx c(a);

@@ -305,6 +305,10 @@ struct Init3xArgs {
   Int kind = 0, basis = 0;             // 108, 109
 };
 void INIT3X(const Init3xArgs& a);
+// The first of the nc components of complist (its place on the list) that the engine names as an
+// entrainer of heterogeneous azeotropic distillation; 0 for none, or when the engine publishes no
+// formulas.
+Int entrainer_component(Int nc, const Int* complist);
 
 // The pumparound entries of the two-liquid result vectors (total liquid, second-liquid fraction,
 // ratio, temperature, pressure and duty words, mass flow). Arguments 2 and 3 are not read;

@@ -820,6 +820,7 @@ void finish(Run& r) {
   if (st != 0 && r.outlet_held) outlet_temperature_note(st, condenses);
   if (st != 0 && !r.outlet_held && r.calls.rise_with_bottoms_at_outlet()) temperature_rise_note(st);
   if (ZMTH_KDXRC3.i(27) > 4) r.calls.estimates();
+  makeup_note(end, st);
   status() = st;
   UU_STEXTR.i(stextr::EO) = r.stextr2i;
   DMS_RGLOB.r(dmsw::TLOWER) = r.rglob14;

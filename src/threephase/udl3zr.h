@@ -64,6 +64,10 @@ struct EndState {
   // Decanters holding one liquid phase under both names (misnamed_lone_liquid): the decanter's
   // stage and the fraction of that liquid it returns.
   std::vector<std::pair<Int, Real>> lone_liquids;
+  // A decanter on stage 1 and an entrainer among the components: 0 not so; 1 without manipulated
+  // variables (the entrainer's makeup a feed of given rate); 2 with them.
+  int entrainer_decanter = 0;
+  bool outside_loop = false;  // the algorithm refits local models (code below 6)
 };
 // The checks that end every call, in this order: end_checks the convergence failure, dried-up
 // stages, subcooled reflux, the liquid-liquid split, a decanter holding one liquid under both
@@ -77,6 +81,12 @@ struct EndState {
 std::vector<Int> end_checks(const EndState& s, Int& status);
 void condenser_check(const EndState& s, Int& status);
 void closing_notes(const EndState& s);
+// On a failed run (status one of the convergence and phase failures) of a column that decants an
+// entrainer's condensate: with the makeup given, its rate sets where the entrainer front sits and
+// below a rate of its own such a column has no steady state, so the note names the input that
+// holds the front instead; with manipulated variables, under a local-model algorithm, the note
+// names 3P-NEWTON, which holds such fronts. No status of its own.
+void makeup_note(const EndState& s, Int status);
 
 // The manipulated variables at the end of a call with design specifications: a variable whose
 // two bounds are given and that does not lie strictly between them is at its bound

@@ -190,6 +190,18 @@ std::vector<std::pair<Int, Real>> lone_liquid_decanters(const Column& c, Int nst
   return out;
 }
 
+// A column that decants its condensate (a decanter on stage 1) and holds an entrainer: 1 when it
+// varies nothing (its entrainer makeup a feed of the rate given), 2 when it has manipulated
+// variables; 0 for any other column.
+int entrainer_decanter(const Column& c) {
+  const Int nd = c.intv[intv::DEC_COUNT - 1], at = c.intv[intv::DEC_STAGES - 1];
+  if (!dms::given_position(nd) || at < 1 || c.st.th.idx.size() < c.sh.nc) return 0;
+  bool top = false;
+  for (Int d = 1; d <= nd && !top; ++d) top = c.intv[at + d - 2] == 1;
+  if (!top || entrainer_component(c.sh.nc, c.st.th.idx.data()) == 0) return 0;
+  return KDXR_KDXC32.i(kdxc32::NVARY) > 0 ? 2 : 1;
+}
+
 // The decanters (items after the stages) whose two liquids hold ions, by their stages (the INTV
 // list at word 50).
 std::vector<Int> ionic_split_decanters(const Column& c, Int nstg) {
@@ -622,6 +634,8 @@ class ColumnCalls : public Calls {
     e.ionic_split = ionic_split_stages(column, e.nstg);
     e.ionic_decanters = ionic_split_decanters(column, e.nstg);
     e.lone_liquids = lone_liquid_decanters(column, e.nstg);
+    e.entrainer_decanter = entrainer_decanter(column);
+    e.outside_loop = UU_KDXRC2.i(uurc2::IALG) < intv::NEWTON;
     for (const rd3::LostLiquid& l : rd3::lost_trace_liquids())
       if (l.item <= e.nstg) e.unstable_liquids.emplace_back(l.item, l.distance);
     for (const Int j : rd3::whole_row_items())

@@ -319,6 +319,29 @@ std::vector<Int> end_checks(const EndState& s, Int& status) {
 }
 
 void condenser_check(const EndState& s, Int& status) { condenser(s, status); }
+
+void makeup_note(const EndState& s, Int status) {
+  const bool failed = status == kTopStageOneLiquid || status == kComponentBalanceFailed || status == kNotConverged ||
+                      status == kColumnDriesUp || status == kLiquidSplitFailed;
+  if (!failed) return;
+  if (s.entrainer_decanter == 1) {
+    std::vector<std::string> lines{"      THE ENTRAINER ENTERS IN A FEED OF GIVEN RATE (ITS MAKEUP): THAT",
+                                   "      RATE SETS WHERE THE ENTRAINER FRONT SITS, AND BELOW A RATE OF ITS",
+                                   "      OWN SUCH A COLUMN HAS NO STEADY STATE. HOLD THE FRONT WITH A DESIGN",
+                                   "      SPECIFICATION (THE BOTTOMS' ENTRAINER OR WATER FRACTION, OR A STAGE",
+                                   "      TEMPERATURE) WITH THE MAKEUP VARIED (VARY TYPE = \"FEED-FLOW\"),",
+                                   "      UNDER ALGORITHM = \"3P-NEWTON\"."};
+    if (s.outside_loop) {
+      lines.push_back("      AT A MAKEUP ABOVE THAT RATE 3P-NEWTON ALSO HOLDS SUCH A COLUMN WHERE");
+      lines.push_back("      THE LOCAL MODELS OF THIS ALGORITHM DO NOT.");
+    }
+    message(name8("UDL3ZR"), 3, 18, block_level(), lines);
+  } else if (s.entrainer_decanter == 2 && s.outside_loop)
+    message(name8("UDL3ZR"), 3, 18, block_level(),
+            {"      THE LOCAL MODELS OF THIS ALGORITHM DO NOT HOLD THE ENTRAINER FRONT",
+             "      THAT THE MANIPULATED VARIABLES MOVE: SOLVE THE COLUMN WITH", "      ALGORITHM = \"3P-NEWTON\"."});
+}
+
 void closing_notes(const EndState& s) { notes(s); }
 
 }  // namespace kdx::udl3zr

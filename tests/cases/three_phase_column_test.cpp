@@ -1096,13 +1096,21 @@ TEST(EthanolBenzeneDecanter, ATrivialSplitOfTheDecanterLiquidFailsTheFinalCheck)
 // It ends either on the not-converged status, the repeats of the diverged solve giving up at once
 // from the same point, or where its start's solves searched the steps in scaled rows, at a column
 // whose condensate is one liquid that the decanter returns whole (-15). Either way a failure whose
-// message tells the user what to change: the specifications (the decanter's) or the estimates.
+// message tells the user what to change: the specifications (the decanter's) or the estimates,
+// and, its benzene makeup being a feed of given rate, the design specification that holds the
+// benzene front by the makeup instead.
 TEST(EthanolBenzeneDecanter, TheStalledNewtonColumnAsksForSpecificationsOrEstimates) {
   auto table = toml::parse_file(
       (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
   ASSERT_TRUE(r.status == -100 || r.status == -15) << r.status << r.messages;
+  const auto note = r.messages.find("THE ENTRAINER ENTERS IN A FEED OF GIVEN RATE (ITS MAKEUP)");
+  ASSERT_NE(note, std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("WITH THE MAKEUP VARIED (VARY TYPE = \"FEED-FLOW\"),", note), std::string::npos)
+      << r.messages;
+  // 3P-NEWTON is this run's algorithm: the note does not send it to itself.
+  EXPECT_EQ(r.messages.find("3P-NEWTON ALSO HOLDS", note), std::string::npos) << r.messages;
   if (r.status == -100) {
     EXPECT_NE(r.messages.find("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS"), std::string::npos)
         << r.messages;

@@ -158,6 +158,7 @@ struct CyclohexaneDehydrationStart : WaterButanol {
   }
   toml::array keys() const override { return toml::array{"ETHANOL", "WATER", "CYCLOHEXANE"}; }
   void edit(toml::table& table) override { table["COLUMN"].as_table()->insert_or_assign("INIT-OPTION", "AZEOTROPIC"); }
+  virtual Real makeup() const { return 1.75; }  // kmol/hr of cyclohexane
   // The top at the heteroazeotrope, its two liquids, the decanter's draw and the bottoms.
   void expect_heteroazeotrope_top() {
     EXPECT_FALSE(said("INIT3X", 0));
@@ -170,7 +171,7 @@ struct CyclohexaneDehydrationStart : WaterButanol {
     EXPECT_GT(std::fabs(X1[2] - X2[2]), 0.3);  // cyclohexane
     const Real h = 3600.0;
     EXPECT_NEAR(V[0], 0.0, 1e-15);
-    EXPECT_NEAR((V[1] - L[0]) * h, 101.75 - 67.5, 1e-9);  // the condensate less the reflux
+    EXPECT_NEAR((V[1] - L[0]) * h, 100.0 + makeup() - 67.5, 1e-9);  // the condensate less the reflux
     EXPECT_NEAR(L[nstg - 1] * h, 67.5, 1e-9);
   }
 };
@@ -205,6 +206,34 @@ struct CyclohexaneDehydrationNewtonStart : CyclohexaneDehydrationStart {
 };
 
 TEST_F(CyclohexaneDehydrationNewtonStart, StartsAtTheHeteroazeotropeWhenTheMakeupIsVaried) { expect_heteroazeotrope_top(); }
+
+// With 6 kmol/hr of makeup the shortcut's start already splits the condensate, at one temperature
+// with the stages below it (344.0 K on stages 1-3, 341.9 K below). 3P-NEWTON keeps that start;
+// 3P-NONIDEAL, whose first solve on local models fitted there drove the decanter to one liquid
+// under both names (-15), starts at the heteroazeotrope (and converges, to the steady state with
+// the cyclohexane front run out of the bottom: bench/bench_column.cpp).
+struct CyclohexaneDehydrationRichMakeupStart : CyclohexaneDehydrationStart {
+  Real makeup() const override { return 6.0; }
+  virtual const char* algorithm() const { return "3P-NONIDEAL"; }
+  void edit(toml::table& table) override {
+    CyclohexaneDehydrationStart::edit(table);
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm());
+    table["STREAMS"]["CHX"].as_table()->insert_or_assign("TOTAL-FLOW", "6 kmol/hr");
+  }
+};
+struct CyclohexaneDehydrationRichMakeupNewtonStart : CyclohexaneDehydrationRichMakeupStart {
+  const char* algorithm() const override { return "3P-NEWTON"; }
+};
+
+TEST_F(CyclohexaneDehydrationRichMakeupStart, StartsAtTheHeteroazeotropeThoughTheShortcutsCondensateSplits) {
+  expect_heteroazeotrope_top();
+}
+
+TEST_F(CyclohexaneDehydrationRichMakeupNewtonStart, KeepsTheShortcutsSplitCondensate) {
+  const Real* T = section(107);
+  EXPECT_GT(T[0] - 273.15, 62.1 + 5.0);  // not the heteroazeotrope's 62.4 C
+  EXPECT_NEAR(T[0], T[1], 1e-6);         // the shortcut's top: one temperature over stages 1-3
+}
 
 // A decanter on the top stage without either return fraction leaves the top of the column
 // without a specification: the set-up stops with a status whatever the block's message level,

@@ -273,6 +273,49 @@ TEST_F(Udl3zrEnd, ADecanterHoldingOneLiquidUnderBothNamesFailsTheRun) {
   EXPECT_EQ(status, kComponentBalanceFailed);
 }
 
+// A column decanting an entrainer's condensate: its makeup's rate sets where the entrainer front
+// sits, and below a rate of its own (about 4 kmol/hr for the cyclohexane dehydration column of
+// tests/cases/columns) there is no steady state for any algorithm. A failed run with the makeup
+// given names the design specification that holds the front by the makeup, and under a
+// local-model algorithm also 3P-NEWTON; with the makeup varied a local-model run names 3P-NEWTON
+// (which converges both held dehydration columns where 3P-NONIDEAL ends -100). A converged run, a
+// warning status and any other column get no note.
+TEST_F(Udl3zrEnd, AFailedEntrainerColumnNamesWhatHoldsItsFront) {
+  struct Case {
+    int column;
+    bool outside;
+    Int status;
+    const char* words;  // nullptr: no note
+    bool newton_also;
+  };
+  const char* spec = "WITH THE MAKEUP VARIED (VARY TYPE = \"FEED-FLOW\"),";
+  const char* models = "THE LOCAL MODELS OF THIS ALGORITHM DO NOT HOLD THE ENTRAINER FRONT";
+  for (const Case& c :
+       {Case{1, true, kTopStageOneLiquid, spec, true}, Case{1, false, kNotConverged, spec, false},
+        Case{1, true, kComponentBalanceFailed, spec, true}, Case{1, false, kColumnDriesUp, spec, false},
+        Case{1, true, kLiquidSplitFailed, spec, true}, Case{2, true, kNotConverged, models, false},
+        Case{2, false, kNotConverged, nullptr, false}, Case{0, true, kTopStageOneLiquid, nullptr, false},
+        Case{1, true, 0, nullptr, false}, Case{1, true, kCondenserSubcooled, nullptr, false}}) {
+    dms::clear_messages();
+    s.entrainer_decanter = c.column, s.outside_loop = c.outside;
+    udl3zr::makeup_note(s, c.status);
+    const dms::Message* m = find(18);
+    const std::string what =
+        std::to_string(c.column) + " " + std::to_string(c.outside) + " " + std::to_string(c.status);
+    if (c.words == nullptr) {
+      EXPECT_EQ(m, nullptr) << what << "\n" << message_text();
+      continue;
+    }
+    ASSERT_NE(m, nullptr) << what;
+    EXPECT_EQ(m->level, 3) << what;
+    const std::string text = message_text();
+    EXPECT_NE(text.find(c.words), std::string::npos) << what << "\n" << text;
+    EXPECT_NE(text.find("ALGORITHM = \"3P-NEWTON\""), std::string::npos) << what << "\n" << text;
+    EXPECT_EQ(text.find("3P-NEWTON ALSO HOLDS SUCH A COLUMN") != std::string::npos, c.newton_also) << what << "\n"
+                                                                                                   << text;
+  }
+}
+
 // A stage liquid the Newton solve kept inside the two-liquid region: the run fails (-13) naming
 // the stage and the liquid's tangent-plane distance; an unconverged solve keeps its own -10.
 TEST_F(Udl3zrEnd, AStageLiquidLeftUnstableFailsTheRunNamingTheStage) {
