@@ -367,34 +367,14 @@ bool balanced_start(const Profiles& p, LocalK& m) {
   constexpr int kPasses = 100;
   constexpr Real kDamping = 0.3, kSettled = 1.0e-4;
   for (int pass = 0; pass < kPasses; ++pass) {
-    Real lo = -1.0, hi = 1.0, glo = 0.0, ghi = 0.0;
-    auto brackets = [&] {
-      glo = solve(std::exp(lo)) - d;
-      if (!(glo < 0.0)) return false;
-      ghi = solve(std::exp(hi)) - d;
-      return ghi > 0.0;
-    };
-    if (pass == 0 || !brackets()) {
+    Real lo = -1.0, hi = 1.0;
+    if (pass == 0 || !(solve(std::exp(lo)) < d) || !(solve(std::exp(hi)) > d)) {
       lo = -12.0, hi = 12.0;
-      if (!brackets()) return false;
+      if (!(solve(std::exp(lo)) < d) || !(solve(std::exp(hi)) > d)) return false;
     }
-    // The bracket closes by false position with the Illinois halving of the end that stays, in
-    // a handful of solves where halving it took some thirty; halving steps in where the
-    // interpolation leaves the bracket or a value is not a number.
-    int kept = 0;  // -1: lo moved last, 1: hi moved last
     while (hi - lo > 1.0e-9) {
-      Real mid = (std::isfinite(glo) && std::isfinite(ghi)) ? (lo * ghi - hi * glo) / (ghi - glo) : 0.5 * (lo + hi);
-      if (!(mid > lo && mid < hi)) mid = 0.5 * (lo + hi);
-      const Real g = solve(std::exp(mid)) - d;
-      if (g < 0.0) {
-        lo = mid, glo = g;
-        if (kept == -1) ghi *= 0.5;
-        kept = -1;
-      } else {
-        hi = mid, ghi = g;
-        if (kept == 1) glo *= 0.5;
-        kept = 1;
-      }
+      const Real mid = 0.5 * (lo + hi);
+      (solve(std::exp(mid)) < d ? lo : hi) = mid;
     }
     const Real scale = std::exp(0.5 * (lo + hi));
     if (!(solve(scale) > 0.0)) return false;
