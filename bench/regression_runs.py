@@ -14,7 +14,8 @@ Two sets of columns:
 For every run it prints the status and iterations of both builds; a column the base build
 converged that the new one does not is a regression, and so is a converged example whose
 results (stream flows, duties, stage temperatures and flows) moved by more than a hundred times
-its algorithm's outside-loop tolerance, relatively. Exit status 1 when there is a regression.
+its algorithm's outside-loop tolerance, relatively, or that takes more than three times as long
+(and a second more). Exit status 1 when there is a regression.
 This is a benchmark, not a test: the big columns take minutes.
 """
 import argparse
@@ -176,6 +177,11 @@ def main():
                     note = f"moved {d:.1e}"
             elif a["status"] != 0 and b["status"] == 0:
                 note = "now converges"
+            # A converged column that takes many times as long (the same iterations on a slower
+            # factorisation path, say) is a regression too; the margin keeps a loaded machine's
+            # noise out of it.
+            if a["status"] == 0 and b["status"] == 0 and b["time"] > 3 * a["time"] and b["time"] - a["time"] > 1.0:
+                note, regressions = f"REGRESSION: {b['time'] / max(a['time'], 1e-9):.1f} times as long", regressions + 1
             fa = f"{a['status']}/{a['iterations']} {a['time']:.1f}s"
             fb = f"{b['status']}/{b['iterations']} {b['time']:.1f}s"
             print(f"{label:58} {fa:>14} {fb:>14}  {note}", flush=True)
