@@ -7,24 +7,61 @@
 #include "src/newton2p/locate.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
 
-constexpr cmb::Arg kArgs[50] = {
-    {cmb::R, cmb::RDREAC, 15}, {cmb::R, cmb::RDREAC, 1},  {cmb::R, cmb::RDWORK, 3},  {cmb::R, cmb::RDREAC, 2},
-    {cmb::R, cmb::RDWORK, 91}, {cmb::I, cmb::RDWORK, 6},  {cmb::R, cmb::RDWORK, 2},  {cmb::V, cmb::RDINDX, 12},
-    {cmb::N, cmb::RDINDX, 7},  {cmb::V, cmb::RDINDX, 10}, {cmb::V, cmb::RDINDX, 11}, {cmb::V, cmb::RDINDX, 42},
-    {cmb::I, cmb::RDIBAS, 5},  {cmb::R, cmb::RDIBAS, 7},  {cmb::R, cmb::RDWORK, 86}, {cmb::I, cmb::RDIBAS, 6},
-    {cmb::R, cmb::RDIBAS, 8},  {cmb::R, cmb::WUDL03, 52}, {cmb::R, cmb::WUDL03, 15}, {cmb::R, cmb::WUDL03, 16},
-    {cmb::R, cmb::RDWRK2, 14}, {cmb::V, cmb::RDINDX, 13}, {cmb::V, cmb::RDINDX, 16}, {cmb::V, cmb::RDINDX, 43},
-    {cmb::V, cmb::RDINDX, 8},  {cmb::V, cmb::RDINDX, 91}, {cmb::V, cmb::RDINDX, 9},  {cmb::R, cmb::RDREAC, 29},
-    {cmb::V, cmb::RDINDX, 27}, {cmb::R, cmb::RDWORK, 53}, {cmb::R, cmb::RDREAC, 27}, {cmb::I, cmb::RDREAC, 30},
-    {cmb::N, cmb::RDINDX, 48}, {cmb::N, cmb::RDINDX, 49}, {cmb::N, cmb::RDINDX, 50}, {cmb::I, cmb::RDWORK, 57},
-    {cmb::N, cmb::RDINDX, 44}, {cmb::R, cmb::RDWRKE, 1},  {cmb::R, cmb::RDWRKE, 2},  {cmb::R, cmb::RDWRKE, 3},
-    {cmb::R, cmb::RDWRKE, 4},  {cmb::R, cmb::RDWRKE, 5},  {cmb::R, cmb::RDWRKE, 6},  {cmb::R, cmb::RDWRKE, 7},
-    {cmb::I, cmb::RDWRKE, 9},  {cmb::I, cmb::RDWRKE, 10}, {cmb::R, cmb::RDWRKE, 11}, {cmb::I, cmb::RDWRKE, 12},
-    {cmb::I, cmb::RDWRKE, 13}, {cmb::R, cmb::RDWRKE, 14}};
+constexpr cmb::Arg kArgs[50] = {{cmb::R, cmb::RDREAC, rdreac::STOICH},
+                                {cmb::R, cmb::RDREAC, rdreac::TOTAL_IN},
+                                {cmb::R, cmb::RDWORK, rdwork::FEED_COMP},
+                                {cmb::R, cmb::RDREAC, rdreac::COMP_IN},
+                                {cmb::R, cmb::RDWORK, rdwork::FCOMP},
+                                {cmb::I, cmb::RDWORK, rdwork::NOFEED},
+                                {cmb::R, cmb::RDWORK, rdwork::HFEED},
+                                {cmb::V, cmb::RDINDX, rdindx::Q},
+                                {cmb::N, cmb::RDINDX, rdindx::COMPS},
+                                {cmb::V, cmb::RDINDX, rdindx::L},
+                                {cmb::V, cmb::RDINDX, rdindx::V},
+                                {cmb::V, cmb::RDINDX, 42},
+                                {cmb::I, cmb::RDIBAS, 5},
+                                {cmb::R, cmb::RDIBAS, 7},
+                                {cmb::R, cmb::RDWORK, rdwork::RL},
+                                {cmb::I, cmb::RDIBAS, 6},
+                                {cmb::R, cmb::RDIBAS, 8},
+                                {cmb::R, cmb::WUDL03, wudl03::PV},
+                                {cmb::R, cmb::WUDL03, wudl03::LC},
+                                {cmb::R, cmb::WUDL03, wudl03::VC},
+                                {cmb::R, cmb::RDWRK2, rdwrk2::SOLID_FLOWS},
+                                {cmb::V, cmb::RDINDX, rdindx::X},
+                                {cmb::V, cmb::RDINDX, rdindx::Y},
+                                {cmb::V, cmb::RDINDX, 43},
+                                {cmb::V, cmb::RDINDX, rdindx::T},
+                                {cmb::V, cmb::RDINDX, rdindx::TV},
+                                {cmb::V, cmb::RDINDX, rdindx::P},
+                                {cmb::R, cmb::RDREAC, rdreac::EXTENTS},
+                                {cmb::V, cmb::RDINDX, rdindx::GENERATION},
+                                {cmb::R, cmb::RDWORK, rdwork::E1},
+                                {cmb::R, cmb::RDREAC, rdreac::POWER_EXP},
+                                {cmb::I, cmb::RDREAC, rdreac::COMP_PHASE},
+                                {cmb::N, cmb::RDINDX, 48},
+                                {cmb::N, cmb::RDINDX, 49},
+                                {cmb::N, cmb::RDINDX, 50},
+                                {cmb::I, cmb::RDWORK, rdwork::RX_STATUS},
+                                {cmb::N, cmb::RDINDX, 44},
+                                {cmb::R, cmb::RDWRKE, 1},
+                                {cmb::R, cmb::RDWRKE, 2},
+                                {cmb::R, cmb::RDWRKE, 3},
+                                {cmb::R, cmb::RDWRKE, 4},
+                                {cmb::R, cmb::RDWRKE, 5},
+                                {cmb::R, cmb::RDWRKE, 6},
+                                {cmb::R, cmb::RDWRKE, 7},
+                                {cmb::I, cmb::RDWRKE, 9},
+                                {cmb::I, cmb::RDWRKE, 10},
+                                {cmb::R, cmb::RDWRKE, 11},
+                                {cmb::I, cmb::RDWRKE, 12},
+                                {cmb::I, cmb::RDWRKE, 13},
+                                {cmb::R, cmb::RDWRKE, 14}};
 
 }  // namespace
 

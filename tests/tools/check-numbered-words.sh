@@ -66,5 +66,14 @@ while read -r rec ns header; do
             { w = $0; sub("^.*" rec "[^(,]*[(,] *", "", w); sub(/[^0-9].*$/, "", w);
               if (w in name) print $0 "  -> " ns "::" name[w] }' || true)
   if [ -n "$found" ]; then echo "$rec words read by number where they have a name:"; echo "$found"; status=1; fi
+  # A row of an argument table that mixes records, the record by its tag without the prefix:
+  # {I, RDWORK, 87}, {cmb::R, cmb::RDWRK2, 14}.
+  tag=${rec#*_}
+  found=$(grep -rnoE "[{] *([a-z_]+::)?[A-Z] *, *([a-z_]+::)?$tag *, *[0-9]+ *[}]" "$top/src" --include='*.cpp' --include='*.h' |
+          awk -v names="$words" -v ns="$ns" '
+            BEGIN { n = split(names, a, "\n"); for (i = 1; i <= n; i++) { split(a[i], p, " "); name[p[1]] = p[2] } }
+            { w = $0; sub(/[^0-9]*[}]$/, "", w); sub(/^.*[^0-9]/, "", w);
+              if (w in name) print $0 "  -> " ns "::" name[w] }' || true)
+  if [ -n "$found" ]; then echo "$rec words given by number in an argument table:"; echo "$found"; status=1; fi
 done <<< "$records"
 exit $status
