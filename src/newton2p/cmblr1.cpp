@@ -164,11 +164,12 @@ cmb::LocalK local_model(Int nc, Int ns, Real* alpha, Real* kval, Real* tv, Real*
   auto line = [&](const auto& rec, int w) { return rec.i(w) >= 1 ? RVec(rwork + (rec.i(w) - 1), ns) : RVec(); };
   auto area = [&](const auto& rec, int w) { return rec.i(w) >= 1 ? RMat(rwork + (rec.i(w) - 1), nc, ns) : RMat(); };
   if (!alpha || !kval || !tref || nc < 1 || ns < 1) return m;
-  m.a = line(KDXR_WUDL03, 6), m.b = line(KDXR_WUDL03, 7), m.kb = line(KDXR_WUDL03, 8);
+  m.a = line(KDXR_WUDL03, wudl03::A), m.b = line(KDXR_WUDL03, wudl03::B), m.kb = line(KDXR_WUDL03, wudl03::KB);
   m.tref = RVec(tref, ns);
   if (tv && UU_KDXEFF.on(4)) m.tv = RVec(tv, ns);
   m.alpha = RMat(alpha, nc, ns), m.k = RMat(kval, nc, ns), m.gam = area(KDXR_RDSLV2, 2);
-  m.ga = area(KDXR_WUDL03, 18), m.gc = area(KDXR_WUDL03, 19), m.gb = area(KDXR_WUDL03, 82);
+  m.ga = area(KDXR_WUDL03, wudl03::CGAM), m.gc = area(KDXR_WUDL03, wudl03::DGAM),
+  m.gb = area(KDXR_WUDL03, wudl03::XGAM);
   m.model = KDXR_RDREA5.i(1), m.form = KDXR_RDRFRM.i(rdrfrm::KFORM);
   return m;
 }

@@ -139,9 +139,10 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.Lt = rin(realv, 10, ns), st.Vt = rin(realv, 11, ns), st.Q = rin(realv, 12, ns);
   st.x = mat(rin(realv, 13, nc * ns), nc, ns), st.y = mat(rin(realv, 16, nc * ns), nc, ns);
   st.Ls = rw(KDXR_RDSLV2, 29, ns), st.Vs = rw(KDXR_RDSLV2, 30, ns);
-  st.fL = rw(KDXR_RDWORK, rdwork::RL, ns), st.fV = rw(KDXR_WUDL03, 52, ns), st.Hf = rw(KDXR_RDWORK, rdwork::HFEED, ns);
-  st.l = mat(rw(KDXR_WUDL03, 15, nc * ns), nc, ns), st.v = mat(rw(KDXR_WUDL03, 16, nc * ns), nc, ns);
-  st.K = mat(rw(KDXR_WUDL03, 20, nc * ns), nc, ns), st.KV = mat(rw(KDXR_WUDL03, 94, nc * ns), nc, ns);
+  st.fL = rw(KDXR_RDWORK, rdwork::RL, ns), st.fV = rw(KDXR_WUDL03, wudl03::PV, ns),
+  st.Hf = rw(KDXR_RDWORK, rdwork::HFEED, ns);
+  st.l = mat(rw(KDXR_WUDL03, wudl03::LC, nc * ns), nc, ns), st.v = mat(rw(KDXR_WUDL03, wudl03::VC, nc * ns), nc, ns);
+  st.K = mat(rw(KDXR_WUDL03, wudl03::ALPHAG, nc * ns), nc, ns), st.KV = mat(rw(KDXR_WUDL03, 94, nc * ns), nc, ns);
   st.hL = rw(KDXR_RDSLV2, 4, ns), st.hV = rw(KDXR_RDSLV2, 7, ns), st.hS = rw(KDXR_RDSLV2, 10, ns);
   Int feeds = 0;
   const IVec excl = at(iwork, KDXR_RDWORK.i(rdwork::NOFEED), ns);
@@ -228,13 +229,17 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
 bool local_model(const Shape& sh, Real* rwork, LocalModel& lm) {
   const Int ns = sh.nstg, nc = sh.nc;
   auto rw = [&](const auto& rec, int w, Int n) { return at(rwork, rec.i(w), n); };
-  lm.A = rw(KDXR_WUDL03, 6, ns), lm.B = rw(KDXR_WUDL03, 7, ns), lm.Kb = rw(KDXR_WUDL03, 8, ns);
+  lm.A = rw(KDXR_WUDL03, wudl03::A, ns), lm.B = rw(KDXR_WUDL03, wudl03::B, ns), lm.Kb = rw(KDXR_WUDL03, wudl03::KB, ns);
   lm.AV = rw(KDXR_WUDL03, 91, ns), lm.BV = rw(KDXR_WUDL03, 92, ns), lm.KbV = rw(KDXR_WUDL03, 93, ns);
-  lm.aL = rw(KDXR_WUDL03, 2, ns), lm.bL = rw(KDXR_WUDL03, 3, ns), lm.aV = rw(KDXR_WUDL03, 4, ns);
-  lm.bV = rw(KDXR_WUDL03, 5, ns), lm.Tref = rw(KDXR_RDWORK, rdwork::TREF, ns), lm.w = rw(KDXR_RDWORK, rdwork::WDEP, nc);
-  lm.alpha = mat(rw(KDXR_WUDL03, 17, nc * ns), nc, ns), lm.alphaV = mat(rw(KDXR_WUDL03, 90, nc * ns), nc, ns);
-  lm.ga = mat(rw(KDXR_WUDL03, 18, nc * ns), nc, ns), lm.gc = mat(rw(KDXR_WUDL03, 19, nc * ns), nc, ns);
-  lm.gb = mat(rw(KDXR_WUDL03, 82, nc * ns), nc, ns);
+  lm.aL = rw(KDXR_WUDL03, wudl03::HLA, ns), lm.bL = rw(KDXR_WUDL03, wudl03::HLB, ns),
+  lm.aV = rw(KDXR_WUDL03, wudl03::HVA, ns);
+  lm.bV = rw(KDXR_WUDL03, wudl03::HVB, ns), lm.Tref = rw(KDXR_RDWORK, rdwork::TREF, ns),
+  lm.w = rw(KDXR_RDWORK, rdwork::WDEP, nc);
+  lm.alpha = mat(rw(KDXR_WUDL03, wudl03::ALPHA, nc * ns), nc, ns),
+  lm.alphaV = mat(rw(KDXR_WUDL03, 90, nc * ns), nc, ns);
+  lm.ga = mat(rw(KDXR_WUDL03, wudl03::CGAM, nc * ns), nc, ns),
+  lm.gc = mat(rw(KDXR_WUDL03, wudl03::DGAM, nc * ns), nc, ns);
+  lm.gb = mat(rw(KDXR_WUDL03, wudl03::XGAM, nc * ns), nc, ns);
   lm.gamma = mat(rw(KDXR_RDSLV2, 2, nc * ns), nc, ns), lm.gammaV = mat(rw(KDXR_RDSLV2, 97, nc * ns), nc, ns);
   lm.code = KDXR_RDREA5.i(1);
   const bool ok = lm.A.size() && lm.B.size() && lm.Kb.size() && lm.aL.size() && lm.bL.size() && lm.aV.size() &&

@@ -136,7 +136,7 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
   d.net = at_list(rw, KDXR_RDREAC.i(rdreac::TOTAL_IN), n);
   d.fi = at_matrix(rw, KDXR_RDWORK.i(rdwork::FEED_COMP), d.nctot, KDXR_KDXC32.i(4));
   d.l1 = at_matrix(rw, KDXR_WUDL03.i(57), nc, n), d.l2 = at_matrix(rw, KDXR_WUDL03.i(58), nc, n);
-  d.lt = at_matrix(rw, KDXR_WUDL03.i(15), nc, n), d.v = at_matrix(rw, KDXR_WUDL03.i(16), nc, n);
+  d.lt = at_matrix(rw, KDXR_WUDL03.i(wudl03::LC), nc, n), d.v = at_matrix(rw, KDXR_WUDL03.i(wudl03::VC), nc, n);
   if (d.nsolid >= 1) {
     d.samt = at_list(realv, KDXR_RDINDX.i(42), d.ngroup * a.nstg);
     d.sfrac = at_matrix(realv, KDXR_RDINDX.i(43), d.nsolid, a.nstg);
@@ -215,7 +215,7 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
   if (UU_RDREA2.i(4) != 0) vprint(d.lnk, d.r17, 67);
   Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
   if (!newton) {
-    vprint(at_list(rw, KDXR_WUDL03.i(8), a.n), a.n, three ? 96 : 19);
+    vprint(at_list(rw, KDXR_WUDL03.i(wudl03::KB), a.n), a.n, three ? 96 : 19);
     if (three)
       vprint(at_list(rw, KDXR_RDWRK2.i(rdwrk2::SKB2), a.n), a.n, 99),
           vprint(at_list(rw, KDXR_RDWRK2.i(rdwrk2::SKB3), a.n), a.n, 102);

@@ -46,7 +46,8 @@ VTF_VTPRNT vtprnt src/records/words.h
 VT_VTIDX1 vtidx1 src/records/words.h
 VT_VTIDXR vtidxr src/records/words.h
 KDXR_RDREAC rdreac src/records/words.h
-KDXR_RDWRK2 rdwrk2 src/records/words.h"
+KDXR_RDWRK2 rdwrk2 src/records/words.h
+KDXR_WUDL03 wudl03 src/records/records.h"
 status=0
 while read -r rec ns header; do
   # The constants of one namespace block: NAME = N, one or several to a line.
