@@ -220,28 +220,74 @@ namespace kdx {
 // Status in word 7 of UU_KDXRC1. Every argument is passed by reference; arrays are the column's
 // lists and work arrays as the run driver locates them (null when absent).
 
-// Inside-out driver of STANDARD and NONIDEAL.
-void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
-           Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6,
-           Real* f, Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int* wrk239,
-           Real* x, Real* y, Real* work4, Real* work5, Real* work3, Real* r27, Real* reac29, Int* vrtype,
-           Real* vrupper, Real* vrlower, Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3,
-           Real* r4, Real* work72, Int* i6, Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70,
-           Real* work71, Int& nqin, Real* work73, Int* i32, Int* worklist, Real* eff, Real* r33, Real* missing_out,
-           Int* i19, Real* kdxc17_3, Real* kdxc17_4, Real* r65, Real* r34, Int* i21, Real* r22, Real* r23, Int* i24,
-           Real* r26, Real* r25, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
-           Word* iplex, Word* rplex, Real* wrk249, Real* wrk251, Int* i30);
-// SUM-RATES driver: the inside-out driver's first 65 arguments, then its own.
-void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
-            Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6,
-            Real* f, Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int* wrk239,
-            Real* x, Real* y, Real* work4, Real* work5, Real* work3, Real* r27, Real* reac29, Int* vrtype,
-            Real* vrupper, Real* vrlower, Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3,
-            Real* r4, Real* work72, Int* i6, Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70,
-            Real* work71, Int& nqin, Real* work73, Int* i32, Int* worklist, Real* eff, Real* r33, Real* missing_out,
-            Int* i19, Real* kdxc17_3, Real* kdxc17_4, Real* realv, Int& lrealv, Int* blkctl, Word* arg2, Int* inlets,
-            Int& nin, Int& nq_pass, Real* x1alt, Int* i21, Real* r22, Real* r23, Int* i24, Real* r26, Real* r25,
-            Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* wrk287, Real* wrk288,
-            Real* wrk289, Real* wrk290, Real* wrk249, Real* wrk250, Real* wrk251, Real* wrk252, Int* vrsub);
+// Inside-out driver of STANDARD and NONIDEAL. In (I), out (O), in and out (IO) or work (W); n is
+// NSTG, nc the column's components, by stage and component nc x n, component fastest.
+//   nstg, nc, nmati (feeds), nfcol (feed columns), nvary, nspec                           I
+//   arg4 (not read), blockid                                                              I
+//   proprec     the stages' property records, six words each, n + 1 entries              I
+//   q, wv, wl   stage duties, vapour and liquid side draws, n                             IO
+//   vdraw_flag, ldraw_flag  side-draw basis codes of the vapour and the liquid, n         I
+//   p, t, l, v  stage pressures, temperatures, liquid and vapour flows, n                 IO
+//   nofeed      set for a stage without a feed, n                                         I
+//   f, uf       stage feed totals and their enthalpy flows, n                             IO
+//   rl, rv, s   liquid and vapour withdrawal factors and stripping factors, n             IO
+//   tref        the simple models' reference temperatures, n                              IO
+//   idx, z, wdep  component ids, composite feed flows and enthalpy-departure weights, nc  I
+//   comp_order  the component order vector, nc (not read)
+//   x, y        liquid and vapour compositions, nc x n                                    IO
+//   feedf, zfeed, feed_comp  per feed: total flow, mole fractions (nc), and the fed
+//               stages' component flows (nc per feed column)                              IO
+//   generation, extents  generation by reaction and the reaction extents (not read)       I
+//   vrtype, vrupper, vrlower, vary_maxstep, vary_loc, vrvalue  per manipulated variable:
+//               type, bounds, largest step, stage or stream, value                        IO
+//   spec_type, spec_value, spec_scale, spec_weight, spec_change_scale, spec_basis,
+//   spec_phase, dsstag, dscomp, dsprod, dsbref, dsprop, dsfval  per design specification:
+//               type, target, scale, weight, change scale, basis, phase, stage,
+//               components, products, base, property and scaled error                    IO
+//   nqin, qin   heat inlets and their duties                                              I
+//   vary_stream, outer_flags  per manipulated variable: stream, outer-update flags (not read)
+//   eff         component efficiencies, nc x n                                            I
+//   spec_calc   the design specifications' calculated values                              O
+//   missing_out receives the missing-value marker                                         O
+//   spec_phase2 the design specifications' second phase entries                           I
+//   xreb, yreb  the reboiler's liquid and vapour compositions, nc                         O
+//   xa, vary_step  alternate top-stage liquid composition, manipulated-variable steps (not read)
+//   util_comp .. util_ua  per utility exchanger (not read: the exchangers come from intv and realv)
+//   lintv, intv, lrealv, realv  the block's input vectors                                 IO
+//   arg2, blkctl, iplex, rplex  block control and the work areas                          IO/W
+//   uratio, wratio  liquid and vapour fractions of fraction-of-feed products, n           IO
+//   vary_stage1 first stage of an efficiency variable                                     I
+void UDL03(Int& nstg, Int& nc, Int& nmati, Int& nfcol, Int& nvary, Int& nspec, Word* arg4, Word* blockid,
+           Int* proprec, Real* q, Real* wv, Real* wl, Int* vdraw_flag, Int* ldraw_flag, Real* p, Real* t, Real* l,
+           Real* v, Int* nofeed, Real* f, Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z,
+           Real* wdep, Int* comp_order, Real* x, Real* y, Real* feedf, Real* zfeed, Real* feed_comp, Real* generation,
+           Real* extents, Int* vrtype, Real* vrupper, Real* vrlower, Real* vary_maxstep, Int* vary_loc,
+           Real* vrvalue, Int* spec_type, Real* spec_value, Real* spec_scale, Real* spec_weight,
+           Real* spec_change_scale, Int* spec_basis, Int* spec_phase, Int* dsstag, Int* dscomp, Int* dsprod,
+           Int* dsbref, Int* dsprop, Real* dsfval, Int& nqin, Real* qin, Int* vary_stream, Int* outer_flags,
+           Real* eff, Real* spec_calc, Real* missing_out, Int* spec_phase2, Real* xreb, Real* yreb, Real* xa,
+           Real* vary_step, Int* util_comp, Real* util_pres, Real* util_tin, Int* util_phase, Real* util_cp,
+           Real* util_ua, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Word* iplex,
+           Word* rplex, Real* uratio, Real* wratio, Int* vary_stage1);
+// SUM-RATES driver: the inside-out driver's first 65 arguments, then its own: realv, lrealv,
+// blkctl, arg2 (IO); inlets (I), nin (not read); nq_pass (I: the NQ-curve pass runs it); x1alt, the alternate
+// top-stage liquid composition (I); the utility exchangers (not read); lintv, intv, iplex, rplex (IO/W);
+// xlower, xupper, the bounds of the inside-loop unknowns (W); ns_work1 .. ns_work4, the nonlinear
+// solver's work arrays (W); uratio, ufbase, wratio, wfbase, the liquid and vapour fractions of
+// fraction-of-feed products and their feed bases, n (IO); vary_stage1 (I). Of the first 65,
+// vary_maxstep and spec_change_scale are not read.
+void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& nfcol, Int& nvary, Int& nspec, Word* arg4, Word* blockid,
+            Int* proprec, Real* q, Real* wv, Real* wl, Int* vdraw_flag, Int* ldraw_flag, Real* p, Real* t, Real* l,
+            Real* v, Int* nofeed, Real* f, Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z,
+            Real* wdep, Int* comp_order, Real* x, Real* y, Real* feedf, Real* zfeed, Real* feed_comp,
+            Real* generation, Real* extents, Int* vrtype, Real* vrupper, Real* vrlower, Real* vary_maxstep,
+            Int* vary_loc, Real* vrvalue, Int* spec_type, Real* spec_value, Real* spec_scale, Real* spec_weight,
+            Real* spec_change_scale, Int* spec_basis, Int* spec_phase, Int* dsstag, Int* dscomp, Int* dsprod,
+            Int* dsbref, Int* dsprop, Real* dsfval, Int& nqin, Real* qin, Int* vary_stream, Int* outer_flags,
+            Real* eff, Real* spec_calc, Real* missing_out, Int* spec_phase2, Real* xreb, Real* yreb, Real* realv,
+            Int& lrealv, Int* blkctl, Word* arg2, Int* inlets, Int& nin, Int& nq_pass, Real* x1alt, Int* util_comp,
+            Real* util_pres, Real* util_tin, Int* util_phase, Real* util_cp, Real* util_ua, Int& lintv, Int* intv,
+            Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* ns_work1, Real* ns_work2, Real* ns_work3,
+            Real* ns_work4, Real* uratio, Real* ufbase, Real* wratio, Real* wfbase, Int* vary_stage1);
 
 }  // namespace kdx
