@@ -23,37 +23,35 @@ void lkfrew_keep(LkfrewKeep mode);
 // The stage the last call under Reuse resumed its eliminations at: 1 when it eliminated afresh,
 // NSTG + 1 when nothing had moved.
 Int lkfrew_resumed_at();
-void LKFREW(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, RMat feed, IVec nofeed,
-            RVec rl, RVec rv, RVec a9, RVec s, RMat alpha, RVec ftot, RMat l, RMat v, RVec wmul,
-            RVec wsol, RVec wsc, RVec a18, RVec cap, RVec t, RVec tstar);
+void LKFREW(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, RMat feed, IVec nofeed, RVec rl, RVec rv,
+            RVec wv, RVec s, RMat alpha, RVec ftot, RMat l, RMat v, RVec wmul, RVec wsol, RVec wsc, RVec lt, RVec cap,
+            RVec t, RVec tstar);
 
 // End-stage energy balances of a two-phase column by specification class. Returns 0, or -1
 // (with a message) when a closed form meets a zero divisor; the ends are then left as found.
-Int EMBALO(const Int& nstg, const Int& ncomp, const Int& nfcol, RVec f, RMat feed, IVec nofeed,
-            RVec ftot, RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RMat x, RMat y,
-            RVec l, RVec v, RVec a18, RVec a19, RMat h0, RMat dh0, RVec depl, RVec depv,
-            const Real& hfw1, const Real& hfwn, Int& bound);
+Int EMBALO(const Int& nstg, const Int& ncomp, const Int& nfcol, RVec f, RMat feed, IVec nofeed, RVec ftot, RVec hf,
+           RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RMat x, RMat y, RVec l, RVec v, RVec /*not read*/,
+           RVec /*not read*/, RMat h0, RMat dh0, RVec depl, RVec depv, const Real& hfw1, const Real& hfwn, Int& bound);
 
 // Standard inner-loop energy balance. The floor flag (argument 40) is 0 or 1 as the contract
 // says, and -1 when the energy balance could not be evaluated (a stage whose base K-value
 // model has no temperature slope, or no positive base K-value); a message names the stage.
-void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed,
-           RVec ftot, RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a,
-           RVec b, RVec kbv, RVec av, RVec bv, RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u,
-           RMat x, RMat y, RVec t, RVec tv, RVec a31, RVec l, RVec v, RVec rl, RVec rv, RVec s,
-           RVec lns, RVec srel, RVec lnsrel, Int& floorflag, Int& bound, RVec lref, RVec vref,
-           RVec llo, RVec vlo, RVec lup, IVec uidx, RVec tu, RVec cu, RVec ua, RVec wu,
-           const Int& stepb, Word* dstore);
+void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed, RVec ftot,
+           RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b, RVec kbv, RVec av,
+           RVec bv, RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec tv,
+           RVec stage_work, RVec l, RVec v, RVec rl, RVec rv, RVec s, RVec lns, RVec srel, RVec lnsrel, Int& floorflag,
+           Int& bound, RVec lref, RVec vref, RVec llo, RVec vlo, RVec lup, IVec uidx, RVec tu, RVec cu, RVec ua,
+           RVec wu, const Int& stepb, Word* dstore);
 
 // The energy balance of the Newton drivers: EMBAL on the stage arrays, with the simple-model and
 // bound arrays located through the driver work records in the data store (iwork, rwork: the data
 // store seen as integers and reals). A column with solids runs it on its fluid components: the
 // feed totals and the specifications D, B and L1 lose the solids for the call and get their values
 // back after it; sflow receives each solid component's flow on each stage.
-void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Real* q, Real* wl, Real* wv,
-            Int* ldraw, Int* vdraw, Real* tstar, Real* x, Real* y, Real* scomp, Real* t, Real* tv, Real* a18,
-            Real* l, Real* v, Real* ssflow, Real* sflow, Real* rl, Real* rv, Real* tu, Real* cu, Real* ua,
-            Int* ncsub, Word* a29, Int* iwork, Real* rwork, Int& floorflag, Int& bound, Int& stepb);
+void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Real* q, Real* wl, Real* wv, Int* ldraw,
+            Int* vdraw, Real* tstar, Real* x, Real* y, Real* scomp, Real* t, Real* tv, Real* stage_work, Real* l,
+            Real* v, Real* ssflow, Real* sflow, Real* rl, Real* rv, Real* tu, Real* cu, Real* ua, Int* ncsub,
+            Word* /*not read*/, Int* iwork, Real* rwork, Int& floorflag, Int& bound, Int& stepb);
 
 // Reduced energy balance run inside a component-balance pass: end stages and draw stages only,
 // then the end-stage closure. Returns 0, or -1 when a temperature could not be inverted.
@@ -64,50 +62,49 @@ Int EMBALC(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfcol, IV
            RVec vt, Word* dstore);
 
 // Standard inner-loop component balance (49 arguments) and its key-component split.
-void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids,
-           RMat feed, IVec nofeed, IVec order, IVec split, RMat alpha, IVec ldraw, IVec vdraw, RVec rl,
-           RVec rv, RVec srel, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RMat alpha0, RMat p1,
-           RVec f, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec hf, RVec q, RVec a, RVec b,
-           RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RVec t, RVec a42, const Int& strict,
-           Int& fail, RVec a45, const Int& mlcount, RMat p2, IMat ginv, Word* dstore);
+void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids, RMat feed,
+           IVec nofeed, IVec order, IVec split, RMat alpha, IVec ldraw, IVec vdraw, RVec rl, RVec rv, RVec srel, RVec s,
+           RVec kb, RMat l, RMat v, RMat x, RMat y, RMat alpha0, RMat p1, RVec f, RVec lt, RVec vt, RVec wl, RVec wv,
+           RVec ftot, RVec hf, RVec q, RVec a, RVec b, RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RVec t,
+           RVec stage_work, const Int& strict, Int& fail, RVec stage_work2, const Int& mlcount, RMat p2, IMat ginv,
+           Word* dstore);
 
 // Absorber form: one component balance with the stage stripping factors (CMBAL's first 46
 // arguments; S is argument 16), and the energy balance that moves the stage temperatures with
 // the flows fixed (42 arguments; S out as argument 33, LNS 34, the clamp flag 35, the inside
 // tolerance 37, the coolant tables 38-42).
-void CMBABS(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids,
-            RMat feed, IVec nofeed, IVec order, IVec split, RMat alpha, IVec ldraw, IVec vdraw, RVec rl,
-            RVec rv, RVec s, RVec a17, RVec kb, RMat l, RMat v, RMat x, RMat y, RMat alpha0, RMat p1, RVec f,
-            RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec hf, RVec q, RVec a, RVec b, RVec tstar,
-            RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RVec t, RVec a42, const Int& strict, Int& fail,
-            RVec a45, const Int& mlcount);
-void EMBABS(const Int& nstg, const Int& ncomp, const Int& a3, IVec ids, RVec a5, RMat a6, IVec nofeed, RVec a8,
-            RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b, RVec tstar,
-            RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec a29,
-            RVec a30, RVec s17, RVec a32, RVec s, RVec lns, Int& clamp, RVec work, const Real& tolil, IVec kc,
-            RVec tc, RVec cpc, RVec ua, RVec fc);
+void CMBABS(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids, RMat feed,
+            IVec nofeed, IVec order, IVec split, RMat alpha, IVec ldraw, IVec vdraw, RVec rl, RVec rv, RVec s,
+            RVec /*not read*/, RVec kb, RMat l, RMat v, RMat x, RMat y, RMat alpha0, RMat p1, RVec f, RVec lt, RVec vt,
+            RVec wl, RVec wv, RVec ftot, RVec hf, RVec q, RVec a, RVec b, RVec tstar, RVec cl, RVec dl, RVec cv,
+            RVec dv, RVec u, RVec t, RVec stage_work, const Int& strict, Int& fail, RVec stage_work2,
+            const Int& mlcount);
+void EMBABS(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed, RVec ftot,
+            RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b, RVec tstar, RVec cl,
+            RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec tv, RVec stage_work,
+            RVec s17, RVec lref, RVec s, RVec lns, Int& clamp, RVec work, const Real& tolil, IVec kc, RVec tc, RVec cpc,
+            RVec ua, RVec fc);
 // SUM-RATES inside loop: component balance (38 arguments; returns 0, or -1 when a total flow
 // fell below the floor and the profile was left unfinished), energy residuals (43), duties of
 // the stages whose balance is no equation (EMBALQ's first 32), and the quasi-Newton step (26).
-Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec ids, RMat feed, IVec nofeed,
+Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, IVec ids, RMat feed, IVec nofeed,
            RMat alpha, IVec fl, IVec fv, RVec rl, RVec rv, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y,
-           RVec a19, RVec a20, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec tstar, RVec a27, RVec t,
-           RVec xr, const Int& search, RVec a, RVec b, RVec s0, RVec a34, IVec lbasis, IVec vbasis, RVec lrate,
-           RVec vrate);
+           RVec /*not read*/, RVec /*not read*/, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec tstar,
+           RVec /*not read*/, RVec t, RVec xr, const Int& search, RVec a, RVec b, RVec s0, RVec /*not read*/,
+           IVec lbasis, IVec vbasis, RVec lrate, RVec vrate);
 // While on, EMBALQ takes the stages' component ideal-gas enthalpies of a perturbed point from the
 // last evaluation made while off, along its heat capacities: the driver's finite-difference
 // Jacobian. reset_embalq drops the kept base point (tests).
 void embalq_jacobian(bool on);
 void reset_embalq();
-void EMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, IVec ids, RVec f, RMat feed, IVec nofeed, RVec a8,
-            RVec hf, RVec q, RVec wl, RVec wv, IVec a13, IVec a14, RVec kb, RVec a, RVec b, RVec tstar, RVec cl,
+void EMBALQ(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed, RVec ftot,
+            RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b, RVec tstar, RVec cl,
             RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec work, RVec r, IVec eqn,
-            Int& count, const Int& a33, RVec xr, IVec kc, RVec tc, RVec fc1, RVec ua, RVec fc2, RMat h0, RMat dh0,
+            Int& count, const Int& flag, RVec xr, IVec kc, RVec tc, RVec fc1, RVec ua, RVec fc2, RMat h0, RMat dh0,
             RVec dhl, RVec dhv);
-void HBALQ(const Int& nstg, const Int& ncomp, const Int& a3, IVec ids, RVec a5, RMat a6, IVec nofeed, RVec a8,
-           RVec hf, RVec q, RVec wl, RVec wv, IVec fl, IVec fv, RVec a15, RVec a16, RVec a17, RVec tstar, RVec cl,
-           RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec work, RVec a30,
-           IVec eqn, RVec xr);
+void HBALQ(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed, RVec ftot,
+           RVec hf, RVec q, RVec wl, RVec wv, IVec fl, IVec fv, RVec kb, RVec a, RVec b, RVec tstar, RVec cl, RVec dl,
+           RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec work, RVec r, IVec eqn, RVec xr);
 void AQSTEP(const Int& first, const Int& update, const Int& bounded, const Int& n, RVec xv, RVec s, RVec r, RVec rp,
             RVec h, Real& rms, RVec work, const Int& given, Real& prev, Int& cutting, Int& cuts, const Int& iter,
             const Int& end_iter, const Int& nstg, RVec blo, RVec bhi, const Real& ftot, Int& status, const Real& rdv,
@@ -115,7 +112,8 @@ void AQSTEP(const Int& first, const Int& update, const Int& bounded, const Int& 
 // Ideal-gas enthalpy of two compositions at one temperature (16 arguments): mixture value and
 // slope of the first, sums over the second, component values and slopes in the work vectors.
 void IDLGH(const Real& t, RVec first, RVec second, const Int& ncomp, IVec ids, const Int& kw1, const Int& kw2,
-           const Int& mode, Real& h1, Real& h2, Real& dh1, Real& dh2, Word* a13, RVec hc, RVec dhc, Int& status);
+           const Int& mode, Real& h1, Real& h2, Real& dh1, Real& dh2, Word* /*not read*/, RVec hc, RVec dhc,
+           Int& status);
 
 // Three-phase component balance (59 arguments): the stage and decanter component flows and the
 // liquid-liquid splits BETA by Newton's method on the splits (with the stripping-factor scale when
