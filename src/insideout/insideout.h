@@ -119,31 +119,36 @@ void IDLGH(const Real& t, RVec first, RVec second, const Int& ncomp, IVec ids, c
 // liquid-liquid splits BETA by Newton's method on the splits (with the stripping-factor scale when
 // word 4 of KDXR_RD3X4 is set); slot vectors hold the stages, then one entry per decanter. CMBDX3
 // adds component i's share of the derivatives dl (with respect to the split of slot cs, or ln SB
-// for cs = 0) to column col + 1 of the Newton matrix, col being incremented.
-void CMB3X(const Int& ld, RVec s, RVec kb, Real* a4, Real& v1, RVec pv, RVec pl1, RVec pl2, RVec beta, RVec beta2,
-           IVec nofeed, IVec a12, IVec nodec, IVec keyl2, RMat feed, RMat li, RMat alpha1, RMat alpha2, RMat alpha,
-           RMat gi, RMat ci, RMat gip, RMat cip, const Int& a24, RVec rvl, RVec srel, RMat x, RMat x1, RMat x2, RVec a,
-           RVec b, RVec t, RMat ye, RVec tstar, IVec nphase, IVec dtopt, RVec dtdiff, IVec ids, RVec e, RVec d, RVec al,
-           RVec sal, RVec save, RVec dl1, RVec dl2, RVec res, RMat mat, RVec rhs, RVec wk, Real* a50, RMat matc, RVec w,
-           IVec list, IVec mark, RMat cll, IVec ownspl, Int& status, Word* dstore, Word* a59);
+// for cs = 0) to column col + 1 of the Newton matrix, col being incremented. Not read by CMB3X:
+// scratch4 (the driver's four-word scratch), the second copy of the no-feed flags, emb_status (the
+// energy balance's status, word 2 of KDXR_RD3X4), tmp (the driver's scratch) and iplex.
+void CMB3X(const Int& ld, RVec s, RVec kb, Real* scratch4, Real& v1, RVec pv, RVec pl1, RVec pl2, RVec beta, RVec beta2,
+           IVec nofeed, IVec /*not read*/, IVec nodec, IVec keyl2, RMat feed, RMat li, RMat alpha1, RMat alpha2,
+           RMat alpha, RMat gi, RMat ci, RMat gip, RMat cip, const Int& emb_status, RVec rvl, RVec srel, RMat x,
+           RMat x1, RMat x2, RVec a, RVec b, RVec t, RMat ye, RVec tstar, IVec nphase, IVec dtopt, RVec dtdiff,
+           IVec ids, RVec e, RVec d, RVec al, RVec sal, RVec save, RVec dl1, RVec dl2, RVec res, RMat mat, RVec rhs,
+           RVec wk, Real* tmp, RMat matc, RVec w, IVec list, IVec mark, RMat cll, IVec ownspl, Int& status,
+           Word* dstore, Word* iplex);
 void CMBDX3(const Int& i, Int& col, const Int& cs, const Int& ncomp, const Int& nstg, const Int& nslot, const Int& ld,
-            IVec nphase, IVec nodec, IVec ownspl, const Real* a11, RMat l, RMat alpha, RMat cll, RVec dl, RMat mat,
-            const Int& prod, const Real& target, const Real& dgd, const Real& g, const Real& h, const Int& dslot,
-            RVec w, RVec beta);
+            IVec nphase, IVec nodec, IVec ownspl, const Real* /*not read*/, RMat l, RMat alpha, RMat cll, RVec dl,
+            RMat mat, const Int& prod, const Real& target, const Real& dgd, const Real& g, const Real& h,
+            const Int& dslot, RVec w, RVec beta);
 
 // Three-phase energy balance (68 arguments): one sparse linear system for the total flows, the
 // condenser and reboiler quantities and the column specifications; its status is word 2 of
 // KDXR_RD3X4 (-1: no factorisation). The factorisation's arrays (46-54) are the driver's: values,
 // the index lists handed to the analysis, the kept pivot sequence, the assembled index lists, the
 // right-hand side, real and integer work; they must hold 3 entries per assembled entry and per
-// unknown.
-void EMB3X(RMat x, RMat y, RVec t, RMat alpha1, RMat alpha2, RVec beta, RVec beta2, Real* a8, RMat sh, RMat feed,
-           RVec f, RVec cl1, RVec dl1, RVec cl2, RVec dl2, RVec cv, RVec dv, RVec kb, Real* a19, Real* a20, Real* a21,
-           IVec lcode, IVec vcode, RVec l, RVec lp, IVec nodec, IVec nofeed, IVec nphase, RVec pl1, RVec pl2, RVec q,
-           RMat alpha, RVec pv, RVec s, RVec tstar, RVec hf, RVec v, RVec vp, RVec u, RVec wd, RMat x1, RMat x2,
-           Real* a43, RMat work, RMat h0, Real* vals, Int* irn, Int* icn, Int* ikeep, Int* irn0, Int* icn0, Real* rhs,
-           Real* w, Int* iw, IVec ids, Real* a56, Real* a57, RVec l1d, RVec l2d, RVec l1p, RVec l2p, IVec ownspl,
-           RVec llo, RVec vlo, RVec llo0, RVec vlo0, Int& bound, Word* dstore);
+// unknown. Not read: dtdiff (the decanters' temperature differences), a and b (the base-K lines)
+// and the four positions marked.
+void EMB3X(RMat x, RMat y, RVec t, RMat alpha1, RMat alpha2, RVec beta, RVec beta2, Real* dtdiff, RMat sh, RMat feed,
+           RVec f, RVec cl1, RVec dl1, RVec cl2, RVec dl2, RVec cv, RVec dv, RVec kb, Real* a, Real* b,
+           Real* /*not read*/, IVec lcode, IVec vcode, RVec l, RVec lp, IVec nodec, IVec nofeed, IVec nphase, RVec pl1,
+           RVec pl2, RVec q, RMat alpha, RVec pv, RVec s, RVec tstar, RVec hf, RVec v, RVec vp, RVec u, RVec wd,
+           RMat x1, RMat x2, Real* /*not read*/, RMat work, RMat h0, Real* vals, Int* irn, Int* icn, Int* ikeep,
+           Int* irn0, Int* icn0, Real* rhs, Real* w, Int* iw, IVec ids, Real* /*not read*/, Real* /*not read*/,
+           RVec l1d, RVec l2d, RVec l1p, RVec l2p, IVec ownspl, RVec llo, RVec vlo, RVec llo0, RVec vlo0, Int& bound,
+           Word* dstore);
 
 // One quasi-Newton step with Broyden's inverse update. B is n x n by columns.
 void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& n, RVec x, RVec d, RVec g,
