@@ -158,34 +158,33 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
 // Continuation family.
 
 // Entry: carves the work blocks, follows the path, returns SB and the relative factors.
-void CMBNII(const Int& n, const Int& c, const Int& p, const Int& nf, const Real& tolil, RMat feed,
-            IVec nofeed, RMat alphag, IVec a9, IVec a10, RVec rl, RVec rv, RVec s, RVec srel, RMat l,
-            RMat v, RMat x, RMat wk18, RMat alpha, RMat p1, RVec a21, RVec lt, RVec vt, RVec a24,
-            RVec a25, const Int& strict, Int& fail, RMat p2, IMat ginv, Word* dstore, IVec ids);
+void CMBNII(const Int& n, const Int& c, const Int& p, const Int& nf, const Real& tolil, RMat feed, IVec nofeed,
+            RMat alphag, IVec ldraw, IVec vdraw, RVec rl, RVec rv, RVec s, RVec srel, RMat l, RMat v, RMat x, RMat wk18,
+            RMat alpha, RMat p1, RVec f, RVec lt, RVec vt, RVec wl, RVec wv, const Int& strict, Int& fail, RMat p2,
+            IMat ginv, Word* dstore, IVec ids);
 
 // Pseudo-arclength continuation from frozen activity factors (THETA = 1) to the full local
 // liquid model (THETA = 0).
 void CMBNI(const Int& n, const Int& c, const Int& nf, const Real& tolil, const Int& s1free, const Int& mode,
-           const Int& h, RMat feed, IVec nofeed, RMat alpha, RMat p1, RMat a12, RVec lt, RVec vt, RVec a15,
-           RVec a16, RVec rl, RVec rv, RVec s, RMat l, RMat v, RMat lsave, RMat x, RMat vsave, RMat gam0,
-           RMat r0a, RMat r0, RMat rhs, RMat dadl, RMat kt, RMat kth, RMat piv, RMat hel, RVec ssave,
-           RVec z35, RVec z36, RVec z37, RMat msys, RMat mcopy, RVec ipiv, RVec x0, RVec dn, RVec tg,
-           RVec tgprev, RVec dt, const Int& strict, Int& fail, RMat p2, IMat ginv, IVec ids);
+           const Int& h, RMat feed, IVec nofeed, RMat alpha, RMat p1, RMat /*not read*/, RVec lt, RVec vt, RVec wl,
+           RVec wv, RVec rl, RVec rv, RVec s, RMat l, RMat v, RMat lsave, RMat x, RMat vsave, RMat gam0, RMat r0a,
+           RMat r0, RMat rhs, RMat dadl, RMat kt, RMat kth, RMat piv, RMat hel, RVec ssave, RVec z35, RVec z36,
+           RVec z37, RMat msys, RMat mcopy, RVec ipiv, RVec x0, RVec dn, RVec tg, RVec tgprev, RVec dt,
+           const Int& strict, Int& fail, RMat p2, IMat ginv, IVec ids);
 
 // Residuals, RMS and derivatives of the equilibrium relations with the local liquid model.
-void CMBNI2(const Int& c, const Int& n, const Int& ne, const Int& nostore, const Int& noderiv,
-            const Int& resid, const Int& a7, const Real& sr, const Real& theta, Real& rms, RMat l, RMat v,
-            RVec lt, RVec vt, RVec s, RMat alpha, RMat p1, RMat p2, IMat ginv, RMat gam0, RMat r0,
-            RMat re, RMat dadl, RMat kt, RMat kth);
+void CMBNI2(const Int& c, const Int& n, const Int& ne, const Int& nostore, const Int& noderiv, const Int& resid,
+            const Int& /*not read*/, const Real& sr, const Real& theta, Real& rms, RMat l, RMat v, RVec lt, RVec vt,
+            RVec s, RMat alpha, RMat p1, RMat p2, IMat ginv, RMat gam0, RMat r0, RMat re, RMat dadl, RMat kt, RMat kth);
 // Relative volatilities times the activity factor of the given liquid flows.
 void CMBNI0(const Int& n, const Int& c, RMat l, RVec lt, RMat alpha, RMat p1, RMat out, RMat p2, IMat ginv);
 
 // Structured linear solves of the continuation system.
-void CMBNI3(const Int& c, const Int& n, const Int& nm1, const Int& reuse, const Int& a5, RVec rl, RVec rv,
+void CMBNI3(const Int& c, const Int& n, const Int& nm1, const Int& reuse, const Int& /*not read*/, RVec rl, RVec rv,
             RMat r, RMat a, RMat d, RMat h, RVec z);
-void CMBNI1(const Int& n, const Int& c, const Int& a3, const Int& reuse, const Int& s1free, RMat r, RMat a,
-            RMat b, RMat d, RMat h, RVec rl, RVec rv, RVec w1, RMat m, RMat mc, RVec z, RVec w2, RMat dl,
-            RMat dv, RVec ds, RVec ipiv, const Int& fresh);
+void CMBNI1(const Int& n, const Int& c, const Int& p, const Int& reuse, const Int& s1free, RMat r, RMat a, RMat b,
+            RMat d, RMat h, RVec rl, RVec rv, RVec w1, RMat m, RMat mc, RVec z, RVec w2, RMat dl, RMat dv, RVec ds,
+            RVec ipiv, const Int& fresh);
 void ITSOLV(RMat m, RMat mc, RVec z, RVec x, RVec w1, RVec w2, RVec w3, RVec ipiv, const Int& fresh,
             const Int& n, const Int& ld, const Real& tol, Int& iter, Int& ierr);
 
