@@ -29,7 +29,8 @@ namespace {
 
 // The single column words the types address, by their word of KDXR_RD3X2.
 struct Csp3xWords {
-  Real &r22, &r1, &r2, &r23, &r3, &r24, &r25, &r6, &r8, &r11, &r12, &r13, &r21, &r26, &r27, &r28, &r4, &target2;
+  Real &rdv_raw, &rdv, &rdv_rest, &reflux_again, &reflux, &boilup_again, &boilup, &reflux_rate, &boilup_rate,
+      &cond_duty, &reb_duty, &spec2_value, &spec1_value, &df, &bf, &ratio_feed, &distillate, &target2;
 };
 
 // What a varied feed flow moves: the feed's share of the stage feed totals, enthalpy flows and
@@ -45,7 +46,7 @@ struct Csp3xFeeds {
 
 // The stage arrays of the types.
 struct Csp3xArrays {
-  Real *p, *q, *h, *hq, *frac1, *frac2, *hloss, *w, *x, *work4;
+  Real *p, *q, *h, *hq, *frac1, *frac2, *hloss, *w, *x, *feedf;
   const Int* phase;
   Int nstg, nfeed;
   Csp3xFeeds feeds;
@@ -59,9 +60,9 @@ struct Csp3xArrays {
 void apply_feed_flow(Int s, Real v, Csp3xWords& c, const Csp3xArrays& a) {
   const Csp3xFeeds& f = a.feeds;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const bool ratios = dms::below_marker(c.r26, miss) || dms::below_marker(c.r27, miss);
-  if (!f.nofeed || !f.ftot || !f.fstg || !f.hfstg || !f.fcstg || !f.lstage || !f.vstage || !f.vfrac || !f.hl ||
-      !f.hv || !f.xf || !f.yf || !f.feedg || !a.work4 || s < 1 || s > a.nfeed)
+  const bool ratios = dms::below_marker(c.df, miss) || dms::below_marker(c.bf, miss);
+  if (!f.nofeed || !f.ftot || !f.fstg || !f.hfstg || !f.fcstg || !f.lstage || !f.vstage || !f.vfrac || !f.hl || !f.hv ||
+      !f.xf || !f.yf || !f.feedg || !a.feedf || s < 1 || s > a.nfeed)
     return;
   if (ratios && !f.weight) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("CSP3X", "THE FEED WEIGHTS OF A D:F OR B:F BESIDE A VARIED FEED");
@@ -69,14 +70,14 @@ void apply_feed_flow(Int s, Real v, Csp3xWords& c, const Csp3xArrays& a) {
   }
   std::vector<Real> none(size_t(a.nfeed), 0.0);
   const Int mode = 3;
-  SPCUPD(f.ncomp, a.nstg, reinterpret_cast<const Word*>(f.nofeed), s, v, *f.ftot, f.fstg, f.hfstg, nullptr,
-         f.fcstg, f.lstage, f.vstage, f.vfrac, f.weight ? f.weight : none.data(), f.hl, f.hv, f.xf, f.yf, a.work4,
-         c.r26, c.r27, KDXR_RDIBAS.i(12), c.r28, KDXR_KDXRC8(8), c.r21, c.r21, c.r21, c.r21, c.r21, c.r21, mode,
-         f.feedg);
+  SPCUPD(f.ncomp, a.nstg, reinterpret_cast<const Word*>(f.nofeed), s, v, *f.ftot, f.fstg, f.hfstg, nullptr, f.fcstg,
+         f.lstage, f.vstage, f.vfrac, f.weight ? f.weight : none.data(), f.hl, f.hv, f.xf, f.yf, a.feedf, c.df, c.bf,
+         KDXR_RDIBAS.i(12), c.ratio_feed, KDXR_KDXRC8(8), c.spec1_value, c.spec1_value, c.spec1_value, c.spec1_value,
+         c.spec1_value, c.spec1_value, mode, f.feedg);
   if (!ratios || KDXR_KDXRC8.on(8)) return;
-  KDXR_KDXRC5.r(9) = c.r28;
-  if (dms::below_marker(c.r26, miss)) c.r4 = c.r21;
-  if (dms::below_marker(c.r27, miss)) c.target2 = c.r21;
+  KDXR_KDXRC5.r(9) = c.ratio_feed;
+  if (dms::below_marker(c.df, miss)) c.distillate = c.spec1_value;
+  if (dms::below_marker(c.bf, miss)) c.target2 = c.spec1_value;
 }
 
 // One variable: fetch reads its column value into v, apply writes v into the column.
@@ -122,64 +123,64 @@ void act(bool fetch, Int type, Int s, Int s2, Real& v, Csp3xWords& c, const Csp3
       a.h[s - 1] += v - duty;
       duty = v;
       if (s == 1) {
-        c.r11 = a.h[0];
-        if (n == 1) c.r12 = a.h[s - 1];
+        c.cond_duty = a.h[0];
+        if (n == 1) c.reb_duty = a.h[s - 1];
       }
-      if (s == n) c.r12 = a.h[s - 1];
-      if (s == 1 || s == n) c.r13 = a.h[s - 1];
+      if (s == n) c.reb_duty = a.h[s - 1];
+      if (s == 1 || s == n) c.spec2_value = a.h[s - 1];
       return;
     }
     case 5:
     case 20:
       if (fetch)
-        v = c.r22;
+        v = c.rdv_raw;
       else
-        c.r22 = c.r1 = v, c.r2 = 1.0 - v;
+        c.rdv_raw = c.rdv = v, c.rdv_rest = 1.0 - v;
       return;
     case 6:
-    case 21: word(c.r13, {&c.r23, &c.r3, &c.r13}); return;
+    case 21: word(c.spec2_value, {&c.reflux_again, &c.reflux, &c.spec2_value}); return;
     case 7:
-    case 22: word(c.r13, {&c.r24, &c.r25, &c.r13}); return;
+    case 22: word(c.spec2_value, {&c.boilup_again, &c.boilup, &c.spec2_value}); return;
     case 8:
-    case 23: word(c.r13, {&c.r13, &c.r6}); return;
+    case 23: word(c.spec2_value, {&c.spec2_value, &c.reflux_rate}); return;
     case 9:
-    case 24: word(c.r13, {&c.r13, &c.r8}); return;
+    case 24: word(c.spec2_value, {&c.spec2_value, &c.boilup_rate}); return;
     case 10:
-    case 25: word(c.r21, {&c.r21, &c.r4}); return;
+    case 25: word(c.spec1_value, {&c.spec1_value, &c.distillate}); return;
     case 11:
-    case 26: word(c.r21, {&c.r21, &c.target2}); return;
+    case 26: word(c.spec1_value, {&c.spec1_value, &c.target2}); return;
     case 12: {
-      Real& r = spec == 3 ? c.r21 : c.r13;
+      Real& r = spec == 3 ? c.spec1_value : c.spec2_value;
       if (fetch)
         v = r - a.hloss[0];
       else
-        r = c.r11 = a.hloss[0] + v;
+        r = c.cond_duty = a.hloss[0] + v;
       return;
     }
     case 13: {
-      Real& r = spec == 4 ? c.r21 : c.r13;
+      Real& r = spec == 4 ? c.spec1_value : c.spec2_value;
       if (fetch)
         v = r - a.hloss[n - 1];
       else
-        r = c.r12 = a.hloss[n - 1] + v;
+        r = c.reb_duty = a.hloss[n - 1] + v;
       return;
     }
     case 14: return;
     case 15:
       if (fetch)
-        v = c.r26;
+        v = c.df;
       else
-        c.r21 = c.r4 = c.r28 * v;
+        c.spec1_value = c.distillate = c.ratio_feed * v;
       return;
     case 16:
       if (fetch)
-        v = c.r27;
+        v = c.bf;
       else
-        c.r21 = c.target2 = c.r28 * v;
+        c.spec1_value = c.target2 = c.ratio_feed * v;
       return;
     case 17:
       if (fetch) {
-        v = a.work4[s - 1];
+        v = a.feedf[s - 1];
         return;
       }
       apply_feed_flow(s, v, c, a);
@@ -190,7 +191,7 @@ void act(bool fetch, Int type, Int s, Int s2, Real& v, Csp3xWords& c, const Csp3
         return;
       }
       a.frac1[s - 1] = v;
-      if (s == 1) (TPSR_RD3X1.i(9) == 9 ? c.r13 : KDXR_RD3X2.r(17)) = v;
+      if (s == 1) (TPSR_RD3X1.i(9) == 9 ? c.spec2_value : KDXR_RD3X2.r(17)) = v;
       return;
     case 19:
       if (fetch) {
@@ -201,19 +202,19 @@ void act(bool fetch, Int type, Int s, Int s2, Real& v, Csp3xWords& c, const Csp3
       if (s == 1) (TPSR_RD3X1.i(12) == 10 ? KDXR_RD3X2.r(17) : KDXR_RD3X2.r(29)) = v;
       return;
     case 27:
-    case 34: word(c.r22, {&c.r22}); return;
+    case 34: word(c.rdv_raw, {&c.rdv_raw}); return;
     case 28:
-    case 35: word(c.r23, {&c.r23}); return;
+    case 35: word(c.reflux_again, {&c.reflux_again}); return;
     case 29:
-    case 36: word(c.r24, {&c.r24}); return;
+    case 36: word(c.boilup_again, {&c.boilup_again}); return;
     case 30:
     case 31:
     case 37:
-    case 38: word(c.r13, {&c.r13}); return;
+    case 38: word(c.spec2_value, {&c.spec2_value}); return;
     case 32:
     case 33:
     case 39:
-    case 40: word(c.r21, {&c.r21}); return;
+    case 40: word(c.spec1_value, {&c.spec1_value}); return;
     default: return;
   }
 }
@@ -235,21 +236,21 @@ void act_high(bool fetch, Int type, Int s, Int phase, Real& v, Csp3xWords& c, co
   }
   // 64-67: a ratio to the feed.
   if (fetch)
-    v = type <= 3 ? c.r26 : c.r27;
+    v = type <= 3 ? c.df : c.bf;
   else
-    c.r21 = c.r28 * v;
+    c.spec1_value = c.ratio_feed * v;
 }
 
 }  // namespace
 
 void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Real* p, Real* q, Real* h, Real* hq,
-           Real& r22, Real& r1, Real& r2, Real& r23, Real& r3, Real& r24, Real& r25, Real& r6, Real& r8, Real& r11,
-           Real& r12, Real& r13, Real& r21, Real& r26, Real& r27, Real& r28, Real& r4, Real& target2, Real* value,
-           Int& mode, Word*, Int* nofeed, Real& ftot, Real* fstg, Real* hfstg, Real* fcstg, Int* lstage,
-           Int* vstage, Real* vfrac, Real* weight, Real* hl, Real* hv, Real* xf, Real* yf, Real* work4, Real* frac1,
-           Real* frac2, Int& spec, Real* fetch1, Real* fetch2, Real* fetch3, Real*, Real* fetch5, Real* fetch6,
-           Real* fetch7, Real* fetch8, Real* fetch9, Real* hloss, Real* w, Real* x, Int* phase, Real* feedg,
-           Int* apply) {
+           Real& rdv_raw, Real& rdv, Real& rdv_rest, Real& reflux_again, Real& reflux, Real& boilup_again, Real& boilup,
+           Real& reflux_rate, Real& boilup_rate, Real& cond_duty, Real& reb_duty, Real& spec2_value, Real& spec1_value,
+           Real& df, Real& bf, Real& ratio_feed, Real& distillate, Real& target2, Real* value, Int& mode, Word*,
+           Int* nofeed, Real& ftot, Real* fstg, Real* hfstg, Real* fcstg, Int* lstage, Int* vstage, Real* vfrac,
+           Real* weight, Real* hl, Real* hv, Real* xf, Real* yf, Real* feedf, Real* frac1, Real* frac2, Int& spec,
+           Real* fetch1, Real* fetch2, Real* fetch3, Real*, Real* fetch5, Real* fetch6, Real* fetch7, Real* fetch8,
+           Real* fetch9, Real* hloss, Real* w, Real* x, Int* phase, Real* feedg, Int* apply) {
   if (n <= 0) return;
   const bool fetch_mode = mode == -1, given = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
@@ -283,10 +284,12 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
     }
   }
   // Step 4.
-  Csp3xWords c{r22, r1, r2, r23, r3, r24, r25, r6, r8, r11, r12, r13, r21, r26, r27, r28, r4, target2};
+  Csp3xWords c{rdv_raw,     rdv,         rdv_rest,    reflux_again, reflux,     boilup_again,
+               boilup,      reflux_rate, boilup_rate, cond_duty,    reb_duty,   spec2_value,
+               spec1_value, df,          bf,          ratio_feed,   distillate, target2};
   const Csp3xFeeds feeds{TPSR_RD3X1.i(rd3x1::NC), nofeed, &ftot, fstg, hfstg, fcstg, lstage, vstage,
                          vfrac, weight, hl, hv, xf, yf, feedg};
-  const Csp3xArrays a{p, q, h, hq, frac1, frac2, hloss, w, x, work4, phase, nstg, nfeed, feeds};
+  const Csp3xArrays a{p, q, h, hq, frac1, frac2, hloss, w, x, feedf, phase, nstg, nfeed, feeds};
   for (Int i = 0; i < n; ++i) {
     const bool fetch = fetch_mode && (given || dms::marker_or_above(value[i], rmiss));
     if (!fetch && !(apply && apply[i] == 1)) continue;

@@ -54,10 +54,10 @@ struct Column {
   // The thermosyphon reboiler's inputs, handed on unread.
   Int* propopt;
   Real* realv;
-  Word* a38;
+  Word* reb_spare;
   Real *tstg, *pstg, *xreb, *yreb;
   Int* blkctl;
-  Word* a44;
+  Word* arg2;
 
   Int stage(Int j) const { return j >= 1 && j <= nstg ? j : 0; }
   Int heat(Int hpos) const { return hpos - nmati; }
@@ -78,8 +78,8 @@ struct Column {
     const Int none = 0, results = 2;
     Real local = 0.0;
     Word dummy[4] = {};
-    TREBPR(nstg, ncomp, idx, propopt, a38, realv, tstg, pstg, x, qstg, xreb, yreb, &local, &local, blkctl, a44, dummy,
-           none, results, UU_KDXRC7.r(15));
+    TREBPR(nstg, ncomp, idx, propopt, reb_spare, realv, tstg, pstg, x, qstg, xreb, yreb, &local, &local, blkctl, arg2,
+           dummy, none, results, UU_KDXRC7.r(15));
   }
 };
 
@@ -286,10 +286,10 @@ void VARYTS(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
             const Real* y, const Word*, Real* qhstr, Real* vrvalu, const Int* vrtype, const Int* vrindx,
             const Int* vrhpos, const Word*, const Word*, const Word*, const Word*, const Word*, const Word*,
             const Word*, const Word*, const Word*, const Word*, Real* feedf, Real* ubas, Real* wbas, Int* propopt,
-            Real* realv, Word* a38, Real* tstg, Real* pstg, Real* xreb, Real* yreb, Int* blkctl, Word* a44,
+            Real* realv, Word* reb_spare, Real* tstg, Real* pstg, Real* xreb, Real* yreb, Int* blkctl, Word* arg2,
             Int* pvtype, const Int* pvindx, const Int& npvary, const Int&, Real* vrprev, const Real* vruppb,
-            const Real* vrlowb, const Real* qloss, Real* uratio, const Real* ufbase, Real* wratio,
-            const Real* wfbase, const Int* vrphas, const Int* vractv) {
+            const Real* vrlowb, const Real* qloss, Real* uratio, const Real* ufbase, Real* wratio, const Real* wfbase,
+            const Int* vrphas, const Int* vractv) {
   // Step 1.
   if (nvary == 0) return;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
@@ -298,8 +298,9 @@ void VARYTS(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
   if (mode == 1 && !cold)
     designspec::restore_previous(nvary, vrtype, vrindx, pvtype, pvindx, npvary, nullptr, true, vrvalu, nullptr,
                                  vrprev, nullptr, vrlowb, vruppb);
-  const Column c{nstg, ncomp, nmati, idx, u, w, l, v, qstg, x, y, qhstr, feedf, ubas, wbas, qloss, uratio, ufbase,
-                 wratio, wfbase, propopt, realv, a38, tstg, pstg, xreb, yreb, blkctl, a44};
+  const Column c{nstg,    ncomp, nmati,     idx,  u,    w,     l,      v,      qstg,   x,
+                 y,       qhstr, feedf,     ubas, wbas, qloss, uratio, ufbase, wratio, wfbase,
+                 propopt, realv, reb_spare, tstg, pstg, xreb,  yreb,   blkctl, arg2};
   // Step 3.
   for (Int i = 0; i < nvary; ++i) {
     const Int t = vrtype[i], j = vrindx[i], h = vrhpos[i], ph = vrphas[i];

@@ -579,9 +579,9 @@ void bubble_points(C3& c) {
 }  // namespace
 
 void CMBDX3(const Int& i, Int& col, const Int& cs, const Int& ncomp, const Int& nstg, const Int& nslot, const Int& ld,
-            IVec nphase, IVec nodec, IVec ownspl, const Real* /*a11*/, RMat l, RMat alpha, RMat cll, RVec dl, RMat mat,
-            const Int& prod, const Real& target, const Real& dgd, const Real& g, const Real& h, const Int& dslot,
-            RVec w, RVec beta) {
+            IVec nphase, IVec nodec, IVec ownspl, const Real* /*not read*/, RMat l, RMat alpha, RMat cll, RVec dl,
+            RMat mat, const Int& prod, const Real& target, const Real& dgd, const Real& g, const Real& h,
+            const Int& dslot, RVec w, RVec beta) {
   (void)ncomp;
   (void)ld;
   ++col;
@@ -617,13 +617,13 @@ void CMBDX3(const Int& i, Int& col, const Int& cs, const Int& ncomp, const Int& 
   mat(row, col) += v / target;
 }
 
-void CMB3X(const Int& ld, RVec s, RVec kb, Real* /*a4*/, Real& v1, RVec pv, RVec pl1, RVec pl2, RVec beta, RVec beta2,
-           IVec nofeed, IVec /*a12*/, IVec nodec, IVec keyl2, RMat feed, RMat li, RMat alpha1, RMat alpha2, RMat alpha,
-           RMat gi, RMat ci, RMat gip, RMat cip, const Int& /*a24*/, RVec rvl, RVec srel, RMat x, RMat x1, RMat x2,
-           RVec a, RVec b, RVec t, RMat ye, RVec tstar, IVec nphase, IVec dtopt, RVec dtdiff, IVec ids, RVec e, RVec d,
-           RVec al, RVec sal, RVec save, RVec dl1, RVec dl2, RVec res, RMat mat, RVec rhs, RVec wk, Real* /*a50*/,
-           RMat matc, RVec w, IVec list, IVec mark, RMat cll, IVec ownspl, Int& status, Word* /*dstore*/,
-           Word* /*a59*/) {
+void CMB3X(const Int& ld, RVec s, RVec kb, Real* /*scratch4*/, Real& v1, RVec pv, RVec pl1, RVec pl2, RVec beta,
+           RVec beta2, IVec nofeed, IVec /*nofeed, again*/, IVec nodec, IVec keyl2, RMat feed, RMat li, RMat alpha1,
+           RMat alpha2, RMat alpha, RMat gi, RMat ci, RMat gip, RMat cip, const Int& /*emb_status*/, RVec rvl,
+           RVec srel, RMat x, RMat x1, RMat x2, RVec a, RVec b, RVec t, RMat ye, RVec tstar, IVec nphase, IVec dtopt,
+           RVec dtdiff, IVec ids, RVec e, RVec d, RVec al, RVec sal, RVec save, RVec dl1, RVec dl2, RVec res, RMat mat,
+           RVec rhs, RVec wk, Real* /*tmp*/, RMat matc, RVec w, IVec list, IVec mark, RMat cll, IVec ownspl,
+           Int& status, Word* /*dstore*/, Word* /*iplex*/) {
   (void)al;
   (void)sal;
   C3 c;

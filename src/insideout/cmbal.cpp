@@ -582,12 +582,12 @@ void held_activity(Call& c, RMat alpha0, RMat p1, RMat p2, IMat ginv) {
 
 }  // namespace
 
-void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids,
-           RMat feed, IVec nofeed, IVec order, IVec split, RMat alpha, IVec ldraw, IVec vdraw, RVec rl, RVec rv,
-           RVec srel, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RMat alpha0, RMat p1, RVec f, RVec lt,
-           RVec vt, RVec wl, RVec wv, RVec ftot, RVec hf, RVec q, RVec a, RVec b, RVec tstar, RVec cl, RVec dl,
-           RVec cv, RVec dv, RVec u, RVec t, RVec /*a42*/, const Int& strict, Int& fail, RVec /*a45*/,
-           const Int& mlcount, RMat p2, IMat ginv, Word* dstore) {
+void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids, RMat feed,
+           IVec nofeed, IVec order, IVec split, RMat alpha, IVec ldraw, IVec vdraw, RVec rl, RVec rv, RVec srel, RVec s,
+           RVec kb, RMat l, RMat v, RMat x, RMat y, RMat alpha0, RMat p1, RVec f, RVec lt, RVec vt, RVec wl, RVec wv,
+           RVec ftot, RVec hf, RVec q, RVec a, RVec b, RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RVec t,
+           RVec /*stage_work*/, const Int& strict, Int& fail, RVec /*stage_work2*/, const Int& mlcount, RMat p2,
+           IMat ginv, Word* dstore) {
   Call c{nstg, ncomp, p, nfs, ids, feed, nofeed, order, split, alpha, ldraw, vdraw, rl, rv, srel, s, kb, l, v,
          x, y, f, lt, vt, wl, wv, ftot, hf, q, a, b, tstar, cl, dl, cv, dv, u, t, dstore};
   c.n = nstg;

@@ -238,10 +238,10 @@ insideout::KeptBaseK& insideout::kept_base_k() {
   return k;
 }
 
-Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec ids, RMat feed, IVec nofeed,
-           RMat alpha, IVec fl, IVec fv, RVec rl, RVec rv, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RVec,
-           RVec, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec tstar, RVec, RVec t, RVec xr, const Int& search,
-           RVec a, RVec b, RVec s0, RVec, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate) {
+Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, IVec ids, RMat feed, IVec nofeed,
+           RMat alpha, IVec fl, IVec fv, RVec rl, RVec rv, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RVec, RVec,
+           RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec tstar, RVec, RVec t, RVec xr, const Int& search, RVec a,
+           RVec b, RVec s0, RVec, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate) {
   const Int n = nstg;
   Ctx c;
   c.n = n, c.nc = ncomp, c.ids = ids, c.fl = fl, c.fv = fv, c.alpha = alpha, c.l = l, c.v = v, c.x = x, c.y = y;
@@ -272,7 +272,7 @@ Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec
   bool redo = false;
   for (Int step = 1;; ++step) {
     // Steps 4 to 6.
-    LKFREW(nstg, ncomp, a3, a4, feed, nofeed, rl, rv, wv, s, alpha, ftot, l, v, w1, w2, w3, lt, cap, t, tstar);
+    LKFREW(nstg, ncomp, p, nfs, feed, nofeed, rl, rv, wv, s, alpha, ftot, l, v, w1, w2, w3, lt, cap, t, tstar);
     c.split = false;
     if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0 && UU_KDXC12.on(2)) free_water_split(c, t, tstar);
     if (c.liquid_top) {

@@ -523,11 +523,11 @@ void finish(const Path& a, Int& fail) {
 }  // namespace
 
 void CMBNI(const Int& n, const Int& c, const Int& nf, const Real& tolil, const Int& s1free, const Int& /*mode*/,
-           const Int& h, RMat feed, IVec nofeed, RMat alpha, RMat p1, RMat /*a12*/, RVec lt, RVec vt, RVec /*a15*/,
-           RVec /*a16*/, RVec rl, RVec rv, RVec s, RMat l, RMat v, RMat lsave, RMat x, RMat vsave, RMat gam0,
-           RMat /*r0a*/, RMat r0, RMat rhs, RMat dadl, RMat kt, RMat kth, RMat piv, RMat hel, RVec ssave, RVec z35,
-           RVec z36, RVec z37, RMat msys, RMat mcopy, RVec ipiv, RVec x0, RVec dn, RVec tg, RVec tgprev, RVec dt,
-           const Int& strict, Int& fail, RMat p2, IMat ginv, IVec /*ids*/) {
+           const Int& h, RMat feed, IVec nofeed, RMat alpha, RMat p1, RMat /*alpha, again*/, RVec lt, RVec vt,
+           RVec /*wl*/, RVec /*wv*/, RVec rl, RVec rv, RVec s, RMat l, RMat v, RMat lsave, RMat x, RMat vsave,
+           RMat gam0, RMat /*r0a*/, RMat r0, RMat rhs, RMat dadl, RMat kt, RMat kth, RMat piv, RMat hel, RVec ssave,
+           RVec z35, RVec z36, RVec z37, RMat msys, RMat mcopy, RVec ipiv, RVec x0, RVec dn, RVec tg, RVec tgprev,
+           RVec dt, const Int& strict, Int& fail, RMat p2, IMat ginv, IVec /*ids*/) {
   Path a{n,    c,      n * c, h,     nf,     tolil, s1free, strict, ZMTH_KDXRC3.i(2), on(s1free),
          feed, nofeed, alpha, p1,    p2,     ginv,  lt,     vt,     rl,               rv,
          s,    l,      v,     lsave, x,      vsave, gam0,   r0,     rhs,              dadl,
@@ -565,8 +565,8 @@ RVec driver_array(int w, Int len) {
 }  // namespace
 
 void CMBNII(const Int& n, const Int& c, const Int& p, const Int& nf, const Real& tolil, RMat feed, IVec nofeed,
-            RMat alphag, IVec /*a9*/, IVec /*a10*/, RVec rl, RVec rv, RVec s, RVec srel, RMat l, RMat v, RMat x,
-            RMat wk18, RMat alpha, RMat p1, RVec /*a21*/, RVec lt, RVec vt, RVec a24, RVec a25, const Int& strict,
+            RMat alphag, IVec /*ldraw*/, IVec /*vdraw*/, RVec rl, RVec rv, RVec s, RVec srel, RMat l, RMat v, RMat x,
+            RMat wk18, RMat alpha, RMat p1, RVec /*f*/, RVec lt, RVec vt, RVec wl, RVec wv, const Int& strict,
             Int& fail, RMat p2, IMat ginv, Word* dstore, IVec ids) {
   // Step 1.
   const Int s1free = s(1) > 0.0 ? -1 : 0;
@@ -604,9 +604,9 @@ void CMBNII(const Int& n, const Int& c, const Int& p, const Int& nf, const Real&
     if (!z35.size()) z35 = scr.take(n);
     if (!z36.size()) z36 = scr.take(n);
     RMat r0(r0v.data(), c, n), kth(kthv.data(), c, n);
-    CMBNI(n, c, nf, tolil, s1free, mode, h, feed, nofeed, alpha, p1, alpha, lt, vt, a24, a25, rl, rv, s, l, v, lsave,
-          x, wk18, gam0, r0, r0, rhs, dadl, kt, kth, piv, hel, ssave, z35, z36, z35, msys, mcopy, ipiv, x0, dn, tg,
-          tgp, dt, strict, fail, p2, ginv, ids);
+    CMBNI(n, c, nf, tolil, s1free, mode, h, feed, nofeed, alpha, p1, alpha, lt, vt, wl, wv, rl, rv, s, l, v, lsave, x,
+          wk18, gam0, r0, r0, rhs, dadl, kt, kth, piv, hel, ssave, z35, z36, z35, msys, mcopy, ipiv, x0, dn, tg, tgp,
+          dt, strict, fail, p2, ginv, ids);
   }
   // Steps 3 and 4: base and relative stripping factors.
   if (n >= 2) {

@@ -35,7 +35,7 @@ Activity local_liquid(Real t, Real p1, Real p2, bool inverted) {
 }  // namespace insideout
 
 void CMBNI2(const Int& c, const Int& n, const Int& ne, const Int& nostore, const Int& noderiv, const Int& resid,
-            const Int& /*a7*/, const Real& sr, const Real& theta, Real& rms, RMat l, RMat v, RVec lt, RVec vt,
+            const Int& /*not read*/, const Real& sr, const Real& theta, Real& rms, RMat l, RMat v, RVec lt, RVec vt,
             RVec s, RMat alpha, RMat p1, RMat p2, IMat ginv, RMat gam0, RMat r0, RMat re, RMat dadl, RMat kt,
             RMat kth) {
   const bool store = !on(nostore), deriv = store && !on(noderiv), res = on(resid);

@@ -29,7 +29,7 @@ void tri_solve(Int n, Int i, RMat a, RMat d, Real* y) {
 
 }  // namespace
 
-void CMBNI3(const Int& c, const Int& n, const Int& /*nm1*/, const Int& reuse, const Int& /*a5*/, RVec rl, RVec rv,
+void CMBNI3(const Int& c, const Int& n, const Int& /*nm1*/, const Int& reuse, const Int& /*not read*/, RVec rl, RVec rv,
             RMat r, RMat a, RMat d, RMat h, RVec z) {
   for (Int j = 1; j <= n; ++j) z(j) = 0.0;
   for (Int i = 1; i <= c; ++i) {
@@ -49,9 +49,9 @@ void CMBNI3(const Int& c, const Int& n, const Int& /*nm1*/, const Int& reuse, co
   }
 }
 
-void CMBNI1(const Int& n, const Int& c, const Int& /*a3*/, const Int& reuse, const Int& s1free, RMat r, RMat a,
-            RMat b, RMat d, RMat h, RVec /*rl*/, RVec rv, RVec w1, RMat m, RMat mc, RVec z, RVec /*w2*/, RMat dl,
-            RMat dv, RVec ds, RVec ipiv, const Int& fresh) {
+void CMBNI1(const Int& n, const Int& c, const Int& /*p*/, const Int& reuse, const Int& s1free, RMat r, RMat a, RMat b,
+            RMat d, RMat h, RVec /*rl*/, RVec rv, RVec w1, RMat m, RMat mc, RVec z, RVec /*w2*/, RMat dl, RMat dv,
+            RVec ds, RVec ipiv, const Int& fresh) {
   Real* y = w1.data();
   // Step 1: the flow increments without dS terms, summed per stage.
   for (Int i = 1; i <= c; ++i) {

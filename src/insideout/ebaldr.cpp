@@ -50,9 +50,9 @@ RMat feeds_by_stage(const Real* compact, Int nctot, Int nc, Int nfcol, IVec nofe
 }  // namespace
 
 void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Real* q, Real* wl, Real* wv, Int* ldraw,
-            Int* vdraw, Real* tstar, Real* x, Real* y, Real* scomp, Real* t, Real* tv, Real* a18, Real* l, Real* v,
-            Real* ssflow, Real* sflow, Real* rl, Real* rv, Real* tu, Real* cu, Real* ua, Int* ncsub, Word*, Int* iwork,
-            Real* rwork, Int& floorflag, Int& bound, Int& stepb) {
+            Int* vdraw, Real* tstar, Real* x, Real* y, Real* scomp, Real* t, Real* tv, Real* stage_work, Real* l,
+            Real* v, Real* ssflow, Real* sflow, Real* rl, Real* rv, Real* tu, Real* cu, Real* ua, Int* ncsub, Word*,
+            Int* iwork, Real* rwork, Int& floorflag, Int& bound, Int& stepb) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nfcol = KDXR_KDXC32.i(4);
   const Int nsol = KDXR_RDNSLD.i(words::NSOLID), nsub = KDXR_RDNSLD.i(words::NGROUP),
             nsub1 = KDXR_RDNSLD.i(words::NGROUPD);
@@ -148,10 +148,10 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
     EMBAL(ns, nc, newton ? ns : nfcol, IVec(ids, nc + nsol), r(f, ns), fmat, IVec(nofeed, ns), r(ftot, nc), r(hf, ns),
           r(q, ns), r(wl, ns), r(wv, ns), IVec(ldraw, ns), IVec(vdraw, ns), w(wudl03::KB), w(wudl03::A), w(wudl03::B),
           w(93), w(91), w(92), r(tstar, ns), w(wudl03::HLA), w(wudl03::HLB), w(wudl03::HVA), w(wudl03::HVB),
-          at(ds, KDXR_RDWORK.i(rdwork::WDEP), nc), RMat(x, nc, ns), RMat(y, nc, ns), r(t, ns), r(tv, ns), r(a18, ns), L,
-          V, RL, r(rv, ns), w(wudl03::S3), w(wudl03::LNS), w(wudl03::SREL), w(wudl03::LNSREL), floorflag, bound,
-          w(wudl03::LLOW), w(wudl03::VLOW), w(wudl03::LMIN), w(wudl03::VMIN), w(wudl03::LMAX), uidx, r(tu, ncool),
-          r(cu, ncool), r(ua, ncool), at(ds, KDXR_RDCOOL.i(3), ncool), stepb, ds);
+          at(ds, KDXR_RDWORK.i(rdwork::WDEP), nc), RMat(x, nc, ns), RMat(y, nc, ns), r(t, ns), r(tv, ns),
+          r(stage_work, ns), L, V, RL, r(rv, ns), w(wudl03::S3), w(wudl03::LNS), w(wudl03::SREL), w(wudl03::LNSREL),
+          floorflag, bound, w(wudl03::LLOW), w(wudl03::VLOW), w(wudl03::LMIN), w(wudl03::VMIN), w(wudl03::LMAX), uidx,
+          r(tu, ncool), r(cu, ncool), r(ua, ncool), at(ds, KDXR_RDCOOL.i(3), ncool), stepb, ds);
 
   // 5. Totals and specifications back.
   if (nsol > 0 && ssflow != nullptr && nsub1 >= 1) {

@@ -682,13 +682,14 @@ void trace(E3& c) {
 
 }  // namespace
 
-void EMB3X(RMat x, RMat y, RVec t, RMat alpha1, RMat alpha2, RVec beta, RVec beta2, Real* /*a8*/, RMat sh, RMat feed,
-           RVec f, RVec cl1, RVec dl1, RVec cl2, RVec dl2, RVec cv, RVec dv, RVec kb, Real* /*a19*/, Real* /*a20*/,
-           Real* /*a21*/, IVec lcode, IVec vcode, RVec l, RVec lp, IVec nodec, IVec nofeed, IVec nphase, RVec pl1,
-           RVec pl2, RVec q, RMat alpha, RVec pv, RVec s, RVec tstar, RVec hf, RVec v, RVec vp, RVec u, RVec wd,
-           RMat x1, RMat x2, Real* /*a43*/, RMat work, RMat h0, Real* vals, Int* irn, Int* icn, Int* ikeep, Int* irn0,
-           Int* icn0, Real* rhs, Real* w, Int* iw, IVec ids, Real* /*a56*/, Real* /*a57*/, RVec l1d, RVec l2d, RVec l1p,
-           RVec l2p, IVec ownspl, RVec llo, RVec vlo, RVec llo0, RVec vlo0, Int& bound, Word* dstore) {
+void EMB3X(RMat x, RMat y, RVec t, RMat alpha1, RMat alpha2, RVec beta, RVec beta2, Real* /*dtdiff*/, RMat sh,
+           RMat feed, RVec f, RVec cl1, RVec dl1, RVec cl2, RVec dl2, RVec cv, RVec dv, RVec kb, Real* /*a*/,
+           Real* /*b*/, Real* /*not read*/, IVec lcode, IVec vcode, RVec l, RVec lp, IVec nodec, IVec nofeed,
+           IVec nphase, RVec pl1, RVec pl2, RVec q, RMat alpha, RVec pv, RVec s, RVec tstar, RVec hf, RVec v, RVec vp,
+           RVec u, RVec wd, RMat x1, RMat x2, Real* /*not read*/, RMat work, RMat h0, Real* vals, Int* irn, Int* icn,
+           Int* ikeep, Int* irn0, Int* icn0, Real* rhs, Real* w, Int* iw, IVec ids, Real* /*not read*/,
+           Real* /*not read*/, RVec l1d, RVec l2d, RVec l1p, RVec l2p, IVec ownspl, RVec llo, RVec vlo, RVec llo0,
+           RVec vlo0, Int& bound, Word* dstore) {
   E3 c;
   c.nc = TPSR_RD3X1.i(rd3x1::NC);
   c.n = TPSR_RD3X1.i(rd3x1::NSTG);

@@ -378,12 +378,12 @@ void trace(const Pass& p, RVec s, RVec rl, RVec rv, RVec srel, RVec lnsrel) {
 
 }  // namespace
 
-void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed,
-           RVec ftot, RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b,
-           RVec kbv, RVec av, RVec bv, RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RMat x,
-           RMat y, RVec t, RVec tv, RVec /*a31*/, RVec l, RVec v, RVec rl, RVec rv, RVec s, RVec lns,
-           RVec srel, RVec lnsrel, Int& floorflag, Int& bound, RVec lref, RVec vref, RVec llo, RVec vlo,
-           RVec lup, IVec uidx, RVec tu, RVec cu, RVec ua, RVec wu, const Int& stepb, Word* dstore) {
+void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed, RVec ftot,
+           RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b, RVec kbv, RVec av,
+           RVec bv, RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec tv,
+           RVec /*stage_work*/, RVec l, RVec v, RVec rl, RVec rv, RVec s, RVec lns, RVec srel, RVec lnsrel,
+           Int& floorflag, Int& bound, RVec lref, RVec vref, RVec llo, RVec vlo, RVec lup, IVec uidx, RVec tu, RVec cu,
+           RVec ua, RVec wu, const Int& stepb, Word* dstore) {
   const Int n = nstg, nc = ncomp;
   // Step 1: scratch for h0, its stage differences, the departures and one component vector.
   Scratch scr(dstore);

@@ -192,9 +192,9 @@ void lkfrew_keep(LkfrewKeep mode) {
 
 Int lkfrew_resumed_at() { return kept().first; }
 
-void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a4*/, RMat feed, IVec nofeed,
-            RVec rl, RVec rv, RVec /*a9*/, RVec s, RMat alpha, RVec ftot, RMat l, RMat v, RVec wmul,
-            RVec wsol, RVec wsc, RVec /*a18*/, RVec cap, RVec t, RVec tstar) {
+void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*p*/, const Int& /*nfs*/, RMat feed, IVec nofeed, RVec rl,
+            RVec rv, RVec /*wv*/, RVec s, RMat alpha, RVec ftot, RMat l, RMat v, RVec wmul, RVec wsol, RVec wsc,
+            RVec /*lt*/, RVec cap, RVec t, RVec tstar) {
   UU_KDXC11.r(uufw::FWR) = 0.0;
   UU_KDXC11.r(uufw::FWP) = 0.0;
   UU_KDXC12.set(2, false);

@@ -1346,20 +1346,21 @@ void run(Driver& d) {
 
 }  // namespace
 
-void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word*, Word* blockid, Int* i20, Real* q,
-           Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6, Real* f,
-           Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int*, Real* x, Real* y,
-           Real* work4, Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower,
-           Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6,
-           Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73,
-           Int*, Int*, Real* effs, Real* r33, Real* missing_out, Int* i19, Real* xreb, Real* yreb, Real*, Real*,
-           Int*, Real*, Real*, Int*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
-           Word* iplex, Word* rplex, Real* uratio, Real* wratio, Int* vrphas) {
+void UDL03(Int& nstg, Int& nc, Int& nmati, Int& nfcol, Int& nvary, Int& nspec, Word*, Word* blockid, Int* proprec,
+           Real* q, Real* wv, Real* wl, Int* vdraw_flag, Int* ldraw_flag, Real* p, Real* t, Real* l, Real* v,
+           Int* nofeed, Real* f, Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* wdep, Int*,
+           Real* x, Real* y, Real* feedf, Real* zfeed, Real* feed_comp, Real*, Real*, Int* vrtype, Real* vrupper,
+           Real* vrlower, Real* vary_maxstep, Int* vary_loc, Real* vrvalue, Int* spec_type, Real* spec_value,
+           Real* spec_scale, Real* spec_weight, Real* spec_change_scale, Int* spec_basis, Int* spec_phase, Int* dsstag,
+           Int* dscomp, Int* dsprod, Int* dsbref, Int* dsprop, Real* dsfval, Int&, Real* qin, Int*, Int*, Real* effs,
+           Real* spec_calc, Real* missing_out, Int* spec_phase2, Real* xreb, Real* yreb, Real*, Real*, Int*, Real*,
+           Real*, Int*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
+           Word* iplex, Word* rplex, Real* uratio, Real* wratio, Int* vary_stage1) {
   Driver d;
   d.n = nstg;
   d.nc = nc;
   d.nsc = nstg * nc;
-  d.nfcol = c4;
+  d.nfcol = nfcol;
   d.nv = nvary;
   d.ni = UU_KDXRC1.i(uurc1::NUNK);
   d.no = UU_KDXRC1.i(uurc1::VECLEN);
@@ -1370,7 +1371,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.blockid = blockid;
   d.realv = realv;
   d.xreb = xreb, d.yreb = yreb, d.blkctl = blkctl, d.arg2 = arg2;
-  d.nfeed = nmati, d.effs = effs, d.feedflows = work4, d.intv = intv;
+  d.nfeed = nmati, d.effs = effs, d.feedflows = feedf, d.intv = intv;
   d.intv_all = IVec(intv, lintv), d.realv_all = RVec(realv, lrealv);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);
@@ -1381,12 +1382,12 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   const Int n = nstg;
   d.q = RVec(q, n), d.wv = RVec(wv, n), d.wl = RVec(wl, n), d.p = RVec(p, n), d.t = RVec(t, n);
   d.l = RVec(l, n), d.v = RVec(v, n), d.f = RVec(f, n), d.uf = RVec(uf, n), d.rl = RVec(rl, n), d.rv = RVec(rv, n);
-  d.s = RVec(s, n), d.tref = RVec(tref, n), d.ftot = RVec(z, nc), d.u = RVec(work22, nc);
-  d.vdraw = IVec(wrk235, n), d.ldraw = IVec(wrk236, n), d.nofeed = IVec(work6, n), d.ids = IVec(idx, nc);
-  d.opt = IVec(i20, 6 * (n + 1));
-  d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
+  d.s = RVec(s, n), d.tref = RVec(tref, n), d.ftot = RVec(z, nc), d.u = RVec(wdep, nc);
+  d.vdraw = IVec(vdraw_flag, n), d.ldraw = IVec(ldraw_flag, n), d.nofeed = IVec(nofeed, n), d.ids = IVec(idx, nc);
+  d.opt = IVec(proprec, 6 * (n + 1));
+  d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(feed_comp, nc, std::max<Int>(nfcol, 1));
   // The refit makes the enthalpy lines per unit of the departure weights the balances read.
-  d.fit_mw = departure_fit_weights(nc, idx, work22);
+  d.fit_mw = departure_fit_weights(nc, idx, wdep);
   d.mw = RVec(d.fit_mw.data(), static_cast<Int>(d.fit_mw.size()));
   insideout::bind_paired_outlet(d, xreb, yreb);
   if (!bind_work(d)) {
@@ -1405,12 +1406,13 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
     Driver::Design& ds = d.ds;
     ds.ns = nspec;
     ds.nfeed = nmati;
-    ds.type = i1, ds.value = r2, ds.scale = r3, ds.weight = r4, ds.basis = i6, ds.phase = i5;
-    ds.stage = work66, ds.comp = work67, ds.prod = work68, ds.bref = work69, ds.prop = work70, ds.fval = work71;
-    ds.calc = r33, ds.bphs = i19, ds.feedf = work4, ds.zfeed = work5;
-    ds.vrtype = vrtype, ds.upper = vrupper, ds.lower = vrlower, ds.dxmax = work65, ds.vrindx = work61;
-    ds.vrvalu = vrvalue, ds.dfp = work72, ds.qhstr = work73;
-    ds.uratio = uratio, ds.wratio = wratio, ds.vrphas = vrphas;
+    ds.type = spec_type, ds.value = spec_value, ds.scale = spec_scale, ds.weight = spec_weight;
+    ds.basis = spec_basis, ds.phase = spec_phase;
+    ds.stage = dsstag, ds.comp = dscomp, ds.prod = dsprod, ds.bref = dsbref, ds.prop = dsprop, ds.fval = dsfval;
+    ds.calc = spec_calc, ds.bphs = spec_phase2, ds.feedf = feedf, ds.zfeed = zfeed;
+    ds.vrtype = vrtype, ds.upper = vrupper, ds.lower = vrlower, ds.dxmax = vary_maxstep, ds.vrindx = vary_loc;
+    ds.vrvalu = vrvalue, ds.dfp = spec_change_scale, ds.qhstr = qin;
+    ds.uratio = uratio, ds.wratio = wratio, ds.vrphas = vary_stage1;
     // Without a tolerance of its own the end check holds the specifications to the design loop's.
     ds.tol = dms::given(realv[132]) ? realv[132] : design_tolerance(UU_KDXRC7.r(1));
     if (!bind_design(d, iv, sc)) return;

@@ -1219,16 +1219,17 @@ Int insideout::recall_while_jacobian_asked(const std::function<Int()>& step, Int
   }
 }
 
-void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word*, Word* blockid, Int* i20, Real* q, Real* wv,
-            Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6, Real* f, Real* uf,
-            Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int*, Real* x, Real* y,
-            Real* work4, Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower, Real*,
-            Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real*, Int* i6, Int* i5, Int* work66,
-            Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73, Int*, Int*, Real* eff,
-            Real* r33, Real* missing_out, Int* i19, Real* reb_x, Real* reb_y, Real* realv, Int& lrealv, Int* blkctl, Word* a69,
-            Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int*, Real*, Real*, Int*, Real*, Real*,
-            Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* wrk287, Real* wrk288,
-            Real* wrk289, Real* wrk290, Real* uratio, Real* ufbase, Real* wratio, Real* wfbase, Int* vrsub) {
+void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& nfcol, Int& nvary, Int& nspec, Word*, Word* blockid, Int* proprec,
+            Real* q, Real* wv, Real* wl, Int* vdraw_flag, Int* ldraw_flag, Real* p, Real* t, Real* l, Real* v,
+            Int* nofeed, Real* f, Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* wdep,
+            Int*, Real* x, Real* y, Real* feedf, Real* zfeed, Real* feed_comp, Real*, Real*, Int* vrtype, Real* vrupper,
+            Real* vrlower, Real*, Int* vary_loc, Real* vrvalue, Int* spec_type, Real* spec_value, Real* spec_scale,
+            Real* spec_weight, Real*, Int* spec_basis, Int* spec_phase, Int* dsstag, Int* dscomp, Int* dsprod,
+            Int* dsbref, Int* dsprop, Real* dsfval, Int&, Real* qin, Int*, Int*, Real* eff, Real* spec_calc,
+            Real* missing_out, Int* spec_phase2, Real* reb_x, Real* reb_y, Real* realv, Int& lrealv, Int* blkctl,
+            Word* arg2, Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int*, Real*, Real*, Int*, Real*, Real*,
+            Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* ns_work1, Real* ns_work2,
+            Real* ns_work3, Real* ns_work4, Real* uratio, Real* ufbase, Real* wratio, Real* wfbase, Int* vary_stage1) {
   // The component balances keep the eliminations a Jacobian resumes, for this call only.
   struct KeptBalances {
     KeptBalances() { lkfrew_keep(LkfrewKeep::Record); }
@@ -1239,7 +1240,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.n = nstg;
   d.nc = nc;
   d.nsc = nstg * nc;
-  d.nfcol = c4;
+  d.nfcol = nfcol;
   d.ni = UU_KDXRC1.i(uurc1::NUNK);
   d.no = UU_KDXRC1.i(uurc1::VECLEN);
   d.iplex = iplex;
@@ -1248,7 +1249,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.blkctl = blkctl, d.reb_xout = reb_x, d.reb_yout = reb_y;
   d.hydraulic = pressures_from_sections();
   d.acid = GETFLG();
-  d.nfeed = nmati, d.feedflows = work4;
+  d.nfeed = nmati, d.feedflows = feedf;
   d.intv_all = IVec(intv, lintv), d.realv_all = RVec(realv, lrealv);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);
@@ -1261,13 +1262,13 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   const Int n = nstg;
   d.q = RVec(q, n), d.wv = RVec(wv, n), d.wl = RVec(wl, n), d.p = RVec(p, n), d.t = RVec(t, n);
   d.l = RVec(l, n), d.v = RVec(v, n), d.f = RVec(f, n), d.uf = RVec(uf, n), d.rl = RVec(rl, n), d.rv = RVec(rv, n);
-  d.s = RVec(s, n), d.tref = RVec(tref, n), d.ftot = RVec(z, nc), d.z = d.ftot, d.u = RVec(work22, nc);
-  d.vdraw = IVec(wrk235, n), d.ldraw = IVec(wrk236, n), d.nofeed = IVec(work6, n), d.ids = IVec(idx, nc);
-  d.opt = IVec(i20, 6 * (n + 1));
-  d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
+  d.s = RVec(s, n), d.tref = RVec(tref, n), d.ftot = RVec(z, nc), d.z = d.ftot, d.u = RVec(wdep, nc);
+  d.vdraw = IVec(vdraw_flag, n), d.ldraw = IVec(ldraw_flag, n), d.nofeed = IVec(nofeed, n), d.ids = IVec(idx, nc);
+  d.opt = IVec(proprec, 6 * (n + 1));
+  d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(feed_comp, nc, std::max<Int>(nfcol, 1));
   if (eff) d.eff = RMat(eff, nc, n);
   // The refit makes the enthalpy lines per unit of the departure weights the balances read.
-  d.fit_mw = departure_fit_weights(nc, idx, work22);
+  d.fit_mw = departure_fit_weights(nc, idx, wdep);
   d.mw = RVec(d.fit_mw.data(), static_cast<Int>(d.fit_mw.size()));
   if (!bind_work(d)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "WORK ARRAYS OF THE SUM-RATES DRIVER");
@@ -1284,23 +1285,24 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   if (nvary > 0) {
     Driver::Design& ds = d.ds;
     ds.nv = nvary, ds.ns = nspec, ds.nfeed = nmati;
-    ds.type = i1, ds.value = r2, ds.scale = r3, ds.weight = r4, ds.basis = i6, ds.phase = i5;
-    ds.stage = work66, ds.comp = work67, ds.prod = work68, ds.bref = work69, ds.prop = work70, ds.fval = work71;
-    ds.calc = r33, ds.bphs = i19, ds.feedf = work4, ds.zfeed = work5;
-    ds.vrtype = vrtype, ds.upper = vrupper, ds.lower = vrlower, ds.vrindx = work61, ds.vrvalu = vrvalue;
-    ds.vrsub = vrsub, ds.qhstr = work73;
+    ds.type = spec_type, ds.value = spec_value, ds.scale = spec_scale, ds.weight = spec_weight;
+    ds.basis = spec_basis, ds.phase = spec_phase;
+    ds.stage = dsstag, ds.comp = dscomp, ds.prod = dsprod, ds.bref = dsbref, ds.prop = dsprop, ds.fval = dsfval;
+    ds.calc = spec_calc, ds.bphs = spec_phase2, ds.feedf = feedf, ds.zfeed = zfeed;
+    ds.vrtype = vrtype, ds.upper = vrupper, ds.lower = vrlower, ds.vrindx = vary_loc, ds.vrvalu = vrvalue;
+    ds.vrsub = vary_stage1, ds.qhstr = qin;
     ds.uratio = uratio, ds.ufbase = ufbase, ds.wratio = wratio, ds.wfbase = wfbase;
-    ds.realv = realv, ds.blkctl = blkctl, ds.a69 = a69;
+    ds.realv = realv, ds.blkctl = blkctl, ds.a69 = arg2;
     if (!bind_design(d, iv, sc, reb_x, reb_y)) return;
   }
-  SolverWork sw{xlower, xupper, wrk287, wrk288, wrk289, wrk290};
+  SolverWork sw{xlower, xupper, ns_work1, ns_work2, ns_work3, ns_work4};
   DMS_PPENT();
   start(d, nq_pass);
   // The run's reboiler code is in place from here on.
   insideout::bind_paired_outlet(d, reb_x, reb_y);
   initial_passes(d);
   if (!d.failed()) prepare_outside_loop(d);
-  if (d.method == Method::Solver && !(xlower && xupper && wrk287 && wrk288 && wrk289 && wrk290)) {
+  if (d.method == Method::Solver && !(xlower && xupper && ns_work1 && ns_work2 && ns_work3 && ns_work4)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "SOLVER WORK ARRAYS OF THE SUM-RATES DRIVER");
   }
   while (!d.failed() && outside_iteration(d, sw) == Next::Again) {

@@ -13,15 +13,18 @@ namespace kdx {
 // count and the NQ lists located through KDXR_RDNQCR (null when absent). Status in word 7 of
 // UU_KDXRC1. rerun runs the algorithm driver the solve chose again from the column's current
 // state, leaving its status in word 7 of UU_KDXRC1: the caller, which chose it, hands it over.
+// Read: lintv, intv, lrealv, realv (IO: the result lists lie in them), nmati, nmato, the first two
+// work areas (W), ncurves and rerun. Not read: the pass-through arguments, the last two work
+// areas, nofeed (the stages without a feed), and the NQ lists and counts the caller locates
+// through KDXR_RDNQCR (arguments 23 to 71, 73, 74, 76 and 77, left unnamed), which the curves find
+// through that record themselves; npa (pumparounds) and ndec (decanters) neither.
 void NQCURV(Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Int& lintv, Int* intv, Int& lrealv, Real* realv,
             Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nmati, Int& nqout, Int& nmato,
-            Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4, Int* work6, Int& ncurves, Int* a23, Int* a24,
-            Int* a25, Int* a26, Int* a27, Int* a28, Real* a29, Int* a30, Int* a31, Int* a32, Int* a33, Real* a34,
-            Real* a35, Real* a36, Real* a37, Real* a38, Real* a39, Int* a40, Int* a41, Int* a42, Int& a43, Int& a44,
-            Int& a45, Int* a46, Int* a47, Int* a48, Int* a49, Int* a50, Real* a51, Real* a52, Real* a53, Real* a54,
-            Real* a55, Real* a56, Real* a57, Real* a58, Real* a59, Real* a60, Real* a61, Real* a62, Real* a63,
-            Real* a64, Real* a65, Real* a66, Real* a67, Int* a68, Int* a69, Int* a70, Int* a71, Int& a72, Int* a73,
-            Int* a74, Int& ndec, Int* a76, Real* a77, const std::function<void()>& rerun);
+            Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4, Int* nofeed, Int& ncurves, Int*, Int*, Int*,
+            Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*,
+            Int*, Int&, Int&, Int&, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*, Int& npa,
+            Int*, Int*, Int& ndec, Int*, Real*, const std::function<void()>& rerun);
 
 // The run context of one NQ-curve generation, handed to the feed-stage search by reference.
 struct NqContext {

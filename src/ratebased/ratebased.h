@@ -16,29 +16,39 @@ void VTLOCR(Int& rows, Word* tpsr, Word* ncomp, Int* idx, Int* map, Int* intv, R
 void VTPADJ(Int& nstg, Int& nstg0, Int& nc, Int& flag, Int* map, Real* scr, Int& lrealv, Real* realv, Int& lintv,
             Int* intv, Int* clist);
 // The rate-based pass; status in word 7 of UU_KDXRC1 (-46 model given up, -47 not converged).
-// Arguments 24 and 25 are not used.
-void VTDRIV(Word* tpsr, Int& nmati, Int& nqin, Real* a4, Real* a5, Real* p, Real* a7, Real* a8, Real* a9, Real* a10,
-            Real* wudl16, Real* wudl57, Real* q, Real* work2, Int* work6, Int* wudl1, Int* idx, Int* i20, Int* a19,
-            Int* a20, Real* work3, Real* work1, Real* work91, Word* unused1, Word* unused2, Real* wv, Real* wl,
-            Real* work4, Real* work5, Real* vrupper, Real* vrlower, Real* vrvalue, Real* r27, Real* wrk270, Real* r65,
-            Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex,
-            Word* arg4, Word* blockid);
+// Arguments 24 and 25 are not used. Read and written (IO) by position, m of them: the rate-based
+// profiles tl, tv, vflow, lflow, and y, x (nc per position); q, the duties. vcomp (the vapour
+// component flows' array) is read by position as the first liquid's share at the bottom position
+// when a thermosyphon closes a three-phase column (I).
+// Read (I): tpsr, nmati, p, lintv, intv, lrealv, realv, arg2, blkctl, arg4, blockid; the work
+// areas iplex, rplex (W). Not read: nqin, l1comp (the first liquid's component flows), hfeed,
+// nofeed, nodec (set on a stage without a decanter), idx, proprec, liq_on, vap_on (the positions'
+// phase flags), feed_comp, ftot, fcomp, wv, wl, feedf, zfeed, vrupper, vrlower, vrvalue,
+// generation, production (component production by reaction) and xa: the pass reads the column
+// through its own records.
+void VTDRIV(Word* tpsr, Int& nmati, Int& nqin, Real* tl, Real* tv, Real* p, Real* vflow, Real* lflow, Real* y, Real* x,
+            Real* vcomp, Real* l1comp, Real* q, Real* hfeed, Int* nofeed, Int* nodec, Int* idx, Int* proprec,
+            Int* liq_on, Int* vap_on, Real* feed_comp, Real* ftot, Real* fcomp, Word* unused1, Word* unused2, Real* wv,
+            Real* wl, Real* feedf, Real* zfeed, Real* vrupper, Real* vrlower, Real* vrvalue, Real* generation,
+            Real* production, Real* xa, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
+            Word* iplex, Word* rplex, Word* arg4, Word* blockid);
 // The rate-based progress print (request 8 of VTF_RD3SET): print mode, a word not read, the
 // iteration count, the scaled error, the routing lists and the located rate-based arrays in the
 // dispatcher's order, the component list, the liquid routing targets and REALV. No status.
 void VTIPRT(Int& mode, Int& spare, Int& iter, Real& err, Int* lptr, Real* lfrac, Int* vptr, Real* vfrac, Real* lflow,
             Real* vflow, Real* x, Real* y, Real* xi, Real* yi, Real* tl, Real* tv, Real* ti, Real* flux, Real* qi,
-            Real* area, Real* prekl, Real* prehl, Real* prekv, Real* prehv, Real* a25, Real* xto, Real* a27, Real* a28,
-            Real* yto, Real* a30, Real* a31, Real* xavg, Real* tdl, Real* a34, Real* yavg, Real* tdv, Real* pd,
-            Real* hl, Real* hv, Real* kvl, Real* fluxlb, Real* fluxvb, Real* s43, Real* s44, Real* s45, Real* s46,
-            Real* s47, Real* s48, Int* clist, Int* ldest, Real* realv);
+            Real* area, Real* prekl, Real* prehl, Real* prekv, Real* prehv, Real* xto_flow, Real* xto, Real* xto_temp,
+            Real* yto_flow, Real* yto, Real* yto_temp, Real* lflow_avg, Real* xavg, Real* tdl, Real* vflow_avg,
+            Real* yavg, Real* tdv, Real* pd, Real* hl, Real* hv, Real* kvl, Real* fluxlb, Real* fluxvb, Real* film_temp,
+            Real* film_x, Real* film_flux, Real* rxn_entries, Real* film_rxn, Real* film_potential, Int* clist,
+            Int* ldest, Real* realv);
 // The rate-based equation-oriented pass, in the order of VTDRIV with 0 in place 41.
-void VTFINL(Word* tpsr, Int& nmati, Int& nqin, Real* a4, Real* a5, Real* p, Real* a7, Real* a8, Real* a9, Real* a10,
-            Real* wudl16, Real* wudl57, Real* q, Real* work2, Int* work6, Int* wudl1, Int* idx, Int* i20, Int* a19,
-            Int* a20, Real* work3, Real* work1, Real* work91, Word* unused1, Word* unused2, Real* wv, Real* wl,
-            Real* work4, Real* work5, Real* vrupper, Real* vrlower, Real* vrvalue, Real* r27, Real* wrk270, Real* r65,
-            Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex,
-            Word* arg4, Word* blockid);
+void VTFINL(Word* tpsr, Int& nmati, Int& nqin, Real* tl, Real* tv, Real* p, Real* vflow, Real* lflow, Real* y, Real* x,
+            Real* vcomp, Real* l1comp, Real* q, Real* hfeed, Int* nofeed, Int* nodec, Int* idx, Int* proprec,
+            Int* liq_on, Int* vap_on, Real* feed_comp, Real* ftot, Real* fcomp, Word* unused1, Word* unused2, Real* wv,
+            Real* wl, Real* feedf, Real* zfeed, Real* vrupper, Real* vrlower, Real* vrvalue, Real* generation,
+            Real* production, Real* xa, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
+            Word* iplex, Word* rplex, Word* arg4, Word* blockid);
 
 // ---- The rate-based solve driver's companions -----------------------------------------------
 
@@ -69,7 +79,7 @@ void VTPINI(PiniArrays& a, bool keep);
 
 // Bottom-position results of a thermosyphon-reboiled column into UU_KDXC16 and four NC-vectors;
 // moves the reboiler duty from its record's position to the bottom stage. No status.
-void VTTSRB(RVec x1, RVec x2, RVec x3, RVec y, RVec l, RVec v, RVec a16, RVec t, RVec p, RVec q, RVec d1, RVec d2,
+void VTTSRB(RVec x1, RVec x2, RVec x3, RVec y, RVec l, RVec v, RVec beta1, RVec t, RVec p, RVec q, RVec d1, RVec d2,
             RVec d3, RVec d4);
 // Adds the heat losses back into the stage duties and frees the column-section table.
 void VTSUM3(RVec q, RVec a, RVec b);

@@ -72,11 +72,11 @@ void spec_status(const VtArrays& a, const Sizes& s, Real* q, bool keep) {
 }
 
 // Step 9: the thermosyphon reboiler's bottom position for the sizing routines.
-void bottom_results(const VtArrays& a, const Sizes& s, VtDriverArgs& d, Real* p, Real* wudl16) {
+void bottom_results(const VtArrays& a, const Sizes& s, VtDriverArgs& d, Real* p, Real* vcomp) {
   if (!PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)) return;
   const Int nm = s.nc * s.m;
   const RVec x = view(d.x, nm);
-  VTTSRB(x, x, x, view(d.y, nm), view(d.lflow, s.m), view(d.vflow, s.m), view(wudl16, s.m), view(d.tl, s.m),
+  VTTSRB(x, x, x, view(d.y, nm), view(d.lflow, s.m), view(d.vflow, s.m), view(vcomp, s.m), view(d.tl, s.m),
          view(p, s.m), view(d.q, s.m), a.rv(UU_KDXC17.i(7), s.nc), a.rv(UU_KDXC17.i(8), s.nc),
          a.rv(UU_KDXC17.i(kdxc17::XPOS), s.nc), a.rv(UU_KDXC17.i(kdxc17::YPOS), s.nc));
 }
@@ -109,7 +109,7 @@ void engine_status(const VtArrays& a, const Sizes& s) {
 }  // namespace
 
 void VTFINL(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vflow, Real* lflow, Real* y, Real* x,
-            Real* wudl16, Real*, Real* q, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*,
+            Real* vcomp, Real*, Real* q, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv,
             Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex, Word* arg4, Word* blockid) {
   const Sizes s = Sizes::read();
@@ -134,7 +134,7 @@ void VTFINL(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vfl
   VTF_RD3SLN(d);
   if (UU_STEXTR.on(10)) {
     VTF_RD3MAN(d);
-    bottom_results(a, s, d, p, wudl16);
+    bottom_results(a, s, d, p, vcomp);
   }
   duties_and_sections(a, s, q);
   UU_KDXRC1.i(uurc1::ISCRATCH) = iscratch;
@@ -158,7 +158,7 @@ void outlet_temperature_not_reached() {
 }  // namespace
 
 void VTDRIV(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vflow, Real* lflow, Real* y, Real* x,
-            Real* wudl16, Real*, Real* q, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*,
+            Real* vcomp, Real*, Real* q, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv,
             Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex, Word* arg4, Word* blockid) {
   const Sizes s = Sizes::read();
@@ -179,7 +179,7 @@ void VTDRIV(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vfl
     VTF_RD3SLV(d);
     outlet_temperature_not_reached();
     VTF_RD3MAN(d);
-    bottom_results(a, s, d, p, wudl16);
+    bottom_results(a, s, d, p, vcomp);
     duties_and_sections(a, s, q);
   } else {
     VTCSF2();

@@ -76,10 +76,11 @@ void vtiprt_sump(const Dumper& d, Int* lptr, Real* lfrac, Real* lflow, Real* x, 
 
 void VTIPRT(Int& mode, Int&, Int& iter, Real& err, Int* lptr, Real* lfrac, Int* vptr, Real* vfrac, Real* lflow,
             Real* vflow, Real* x, Real* y, Real* xi, Real* yi, Real* tl, Real* tv, Real* ti, Real* flux, Real* qi,
-            Real* area, Real* prekl, Real* prehl, Real* prekv, Real* prehv, Real* a25, Real* xto, Real* a27, Real* a28,
-            Real* yto, Real* a30, Real* a31, Real* xavg, Real* tdl, Real* a34, Real* yavg, Real* tdv, Real* pd,
-            Real* hl, Real* hv, Real* kvl, Real* fluxlb, Real* fluxvb, Real* s43, Real* s44, Real* s45, Real* s46,
-            Real* s47, Real* s48, Int* clist, Int* ldest, Real* realv) {
+            Real* area, Real* prekl, Real* prehl, Real* prekv, Real* prehv, Real* xto_flow, Real* xto, Real* xto_temp,
+            Real* yto_flow, Real* yto, Real* yto_temp, Real* lflow_avg, Real* xavg, Real* tdl, Real* vflow_avg,
+            Real* yavg, Real* tdv, Real* pd, Real* hl, Real* hv, Real* kvl, Real* fluxlb, Real* fluxvb, Real* film_temp,
+            Real* film_x, Real* film_flux, Real* rxn_entries, Real* film_rxn, Real* film_potential, Int* clist,
+            Int* ldest, Real* realv) {
   const Int m = mode;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // Step 1: the iteration line.
@@ -108,20 +109,21 @@ void VTIPRT(Int& mode, Int&, Int& iter, Real& err, Int* lptr, Real* lfrac, Int* 
   d.vec(area, nstg, 120);
   // The optional blocks, each switched by its own word.
   const auto on = [](int w) { return VTF_VTPRNT.i(w) > 0; };
-  if (on(vtprnt::XTO)) d.vec(a25, nstg, 121), d.vec(a27, nstg, 122), d.mat("XTO", xto, nstg);
-  if (on(vtprnt::XAVG)) d.vec(a31, nstg, 125), d.vec(tdl, nstg, 126), d.mat("XAVG", xavg, nstg);
-  if (on(vtprnt::YTO)) d.vec(a28, nstg, 123), d.vec(a30, nstg, 124), d.mat("YTO", yto, nstg);
-  if (on(vtprnt::YAVG)) d.vec(a34, nstg, 127), d.vec(tdv, nstg, 128), d.mat("YAVG", yavg, nstg);
+  if (on(vtprnt::XTO)) d.vec(xto_flow, nstg, 121), d.vec(xto_temp, nstg, 122), d.mat("XTO", xto, nstg);
+  if (on(vtprnt::XAVG)) d.vec(lflow_avg, nstg, 125), d.vec(tdl, nstg, 126), d.mat("XAVG", xavg, nstg);
+  if (on(vtprnt::YTO)) d.vec(yto_flow, nstg, 123), d.vec(yto_temp, nstg, 124), d.mat("YTO", yto, nstg);
+  if (on(vtprnt::YAVG)) d.vec(vflow_avg, nstg, 127), d.vec(tdv, nstg, 128), d.mat("YAVG", yavg, nstg);
   if (on(vtprnt::PDROP)) d.vec(pd, nstg, 129);
   if (on(vtprnt::LFLUX)) d.mat("FLUXLB", fluxlb, nstg), d.vec(vtiprt_at(realv, 33), nstg, 134);
   if (on(vtprnt::VFLUX)) d.mat("FLUXVB", fluxvb, nstg), d.vec(vtiprt_at(realv, 34), nstg, 135);
   if (on(vtprnt::FILM_POINTS)) {
     const Int n8 = VTF_VTPRNT.i(vtprnt::FILM_POINTS);
-    d.vec(s43, n8, 130), d.mat("XYFM", s44, n8), d.mat("FLUXFM", s45, n8);
+    d.vec(film_temp, n8, 130), d.mat("XYFM", film_x, n8), d.mat("FLUXFM", film_flux, n8);
   }
-  if (on(vtprnt::RX_STORE)) d.vec(s46, VTF_VTPRNT.i(vtprnt::RX_STORE), 131), d.vec(vtiprt_at(realv, 31), nstg, 65);
-  if (on(vtprnt::FILM_RX)) d.vec(s47, VTF_VTPRNT.i(vtprnt::FILM_RX), 132);
-  if (on(vtprnt::ELEC)) d.vec(s48, VTF_VTPRNT.i(vtprnt::ELEC), 133);
+  if (on(vtprnt::RX_STORE))
+    d.vec(rxn_entries, VTF_VTPRNT.i(vtprnt::RX_STORE), 131), d.vec(vtiprt_at(realv, 31), nstg, 65);
+  if (on(vtprnt::FILM_RX)) d.vec(film_rxn, VTF_VTPRNT.i(vtprnt::FILM_RX), 132);
+  if (on(vtprnt::ELEC)) d.vec(film_potential, VTF_VTPRNT.i(vtprnt::ELEC), 133);
 }
 
 }  // namespace kdx

@@ -14,7 +14,7 @@
 
 namespace kdx {
 
-void VTTSRB(RVec x1, RVec x2, RVec x3, RVec y, RVec l, RVec v, RVec a16, RVec t, RVec p, RVec q, RVec d1, RVec d2,
+void VTTSRB(RVec x1, RVec x2, RVec x3, RVec y, RVec l, RVec v, RVec beta1, RVec t, RVec p, RVec q, RVec d1, RVec d2,
             RVec d3, RVec d4) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), n = TPSR_RD3X1.i(rd3x1::NSTG);
   const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
@@ -29,7 +29,7 @@ void VTTSRB(RVec x1, RVec x2, RVec x3, RVec y, RVec l, RVec v, RVec a16, RVec t,
   q(n) = q(b);
   q(b) = 0.0;
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
-  UU_KDXC16.r(kdxc16::BETA1) = three ? a16(b) : 1.0;
+  UU_KDXC16.r(kdxc16::BETA1) = three ? beta1(b) : 1.0;
   for (Int i = 1; i <= nc; ++i) {
     const Int k = (b - 1) * nc + i;
     d1(i) = three ? x1(k) : x3(k);
