@@ -52,7 +52,8 @@ constexpr int L2_RETURN_STAGES = 860; // the same for the second liquid
 constexpr int L2_RFRAC = 861;
 constexpr int L2_RETURN_COUNT = 862;
 constexpr int T_PROFILE = 107;       // position of the REALV stage temperature profile (108 pressure)
-constexpr int X_PROFILE = 123;       // position of the REALV liquid composition profile (124 x1, 125 x2, 126 y)
+constexpr int X_PROFILE = 123;       // position of the REALV liquid composition profile (124 x1, 125 x2)
+constexpr int Y_PROFILE = 126;       // position of the REALV vapour composition profile
 constexpr int U_PROFILE = 222;       // position of the REALV liquid side-draw profile (223 vapour, 224 and 225 the liquids)
 constexpr int SUBCOOLED_X = 557;     // position of the REALV top-stage alternative liquid (the subcooled reflux's)
 constexpr int L_PROFILE = 839;       // position of the REALV liquid flow profile
@@ -71,6 +72,10 @@ constexpr int FEED_FLASH_Y = 1330;    // vapour mole fractions
 constexpr int SEGMENT_STAGE_COUNT = 759;  // segment stage numbers given for the sizing data (0: one segment)
 constexpr int SEGMENT_TOP_STAGES = 761;   // top stages outside the segments (1 for a condenser stage)
 constexpr int SEGMENT_BOTTOM_STAGES = 762; // bottom stages outside the segments (1 for a reboiler stage)
+// Options of the three-phase Newton solve, given or missing.
+constexpr int NEWTON_MODE = 932;      // the solver mode
+constexpr int TINY_FLAG = 933;        // the tiny-fraction flag of the solve
+constexpr int EQ_FORM = 938;          // the form of every equilibrium reaction's row
 constexpr int CONDENSER_CODE = 1260;  // 0 NONE, 1 TOTAL, 2 PARTIAL-V, 3 PARTIAL-V-L
 constexpr int REBOILER_CODE = 1261;   // 0 none
 

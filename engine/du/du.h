@@ -190,6 +190,8 @@ constexpr int WORDS = 8;
 
 // Words of a segment's 30-word block of the size results (word 1 is the run driver's 0).
 namespace kdx::udlsiz {
+constexpr int LEAD = 1;         // the run driver's 0
+constexpr int WORDS = 30;       // words of a block
 constexpr int DESIGN = 2;       // design stage
 constexpr int FIRST = 3;        // first and last stage, stage count
 constexpr int LAST = 4;

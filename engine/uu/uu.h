@@ -117,9 +117,28 @@ constexpr int COLD_PASSES = 17;  // initial passes of a cold start
 constexpr int ABS_PASSES = 18;   //   of which an absorber's first ones hold its energy balance aside
 constexpr int IINIT = 24;  // initialisation option
 constexpr int IDSM = 26;   // design-specification method (2: solved with the column)
+constexpr int XFORM = 30;  // the flow transform the input gives the Newton unknowns
 // Initialisation options (word IINIT).
 constexpr int CRUDE = 2, CHEMICAL = 3, AZEOTROPIC = 4, CRYOGENIC = 5;
 }  // namespace kdx::uurc2
+
+namespace kdx::uueff {  // UU_KDXEFF: stage efficiency options
+constexpr int COMP_EFF = 1;   // component efficiencies in use
+constexpr int VAP_TEMP = 4;   // bit 0: the stages' vapour leaves at a temperature of its own
+}  // namespace kdx::uueff
+
+namespace kdx::uurc7 {  // UU_KDXRC7: tolerances of the column loops
+constexpr int MIDDLE_START = 4;  // the outside error below which the middle loop starts
+constexpr int FLASH_TOL = 15;    // flash tolerance
+constexpr int MINFLOW = 27;      // the minimum flows over the total feed
+}  // namespace kdx::uurc7
+
+namespace kdx::rdrea2 {  // UU_RDREA2: counts of the reacting Newton system
+constexpr int NVAR = 1;       // unknowns
+constexpr int NNZ = 2;        // Jacobian entries
+constexpr int NREACT = 8;     // reactions
+constexpr int CHEMISTRY = 17; // the chemistry set-up's count: not 0, the column reacts
+}  // namespace kdx::rdrea2
 
 namespace kdx::uuaud {        // UU_KDXAUD: the end-of-run audit of the block's last solve
 constexpr int AUDITED = 1;   // logical: the final profiles were audited

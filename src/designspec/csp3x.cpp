@@ -3,12 +3,12 @@
 // into the column (after every design step), fetch mode reads the column's current value into the
 // list (at set-up), restoring values kept from a previous run where the list still matches.
 //
-// In:     the 63 arguments of the contract (threephase.h); KDXR_KDXRC8 2; DMS_RGLOB 1, 2;
-//         DMS_GLOBAL 8; TPSR_RD3X1 9, 12.
+// In:     the 63 arguments of the contract (threephase.h); kdxrc8::NEWCOL; dmsw::RMISS,
+//         FLOOR; dmsw::IMISS; TPSR_RD3X1 words 9, 12.
 // Out:    apply: the stage arrays and column words of each variable's type; fetch: the value list
-//         (and the kept second values); KDXR_RD3X2 17, 29 for types 18 and 19; for a varied feed
+//         (and the kept second values); rd3x2::DEC_SPEC1, DEC_SPEC2 for types 18 and 19; for a varied feed
 //         flow (type 17) the feed's stage totals and the column's feed total, and beside a D:F or
-//         B:F the ratios' feed total (KDXR_RD3X2 28, KDXR_KDXRC5 9) and the rate they give.
+//         B:F the ratios' feed total (rd3x2::FRATIO_FTOT, KDXR_KDXRC5 word 9) and the rate they give.
 // Status: none.
 // Kept:   none.
 #include <algorithm>

@@ -4,8 +4,8 @@
 // the column quantities they stand for, converts basis values to moles, re-initialises the flow
 // and duty profile for the changed quantity (REINIT) and refreshes the component split after a
 // flow change.
-// In:  the 57 contract arguments; KDXR_KDXRC8 2, 8; KDXR_KDXRC4, KDXR_RDRBAS, KDXR_RDIBAS;
-//      KDXR_KDXRC5 4, 9 (feed totals); UU_KDXC16 (thermosyphon settings).
+// In:  the 57 contract arguments; kdxrc8::NEWCOL and KDXR_KDXRC8 word 8; KDXR_KDXRC4, KDXR_RDRBAS, KDXR_RDIBAS;
+//      kdxrc5::FTOT and KDXR_KDXRC5 word 9 (feed totals); UU_KDXC16 (thermosyphon settings).
 // Out: the column quantities of the table below, VRVALU/VRSAVE/VRPREV/VRPRV2 (initialisation),
 //      KDXR_RDREIN word 1 (initialisation call).
 // Status: none of its own; REINIT reports a mass-balance failure.

@@ -6,9 +6,9 @@
 // bubble-point temperatures of every slot. CMBDX3 adds one component's share to one column of
 // the Newton matrix.
 //
-// In:     the 59 arguments (stage arrays, decanter slots after the stages); KDXR_RD3X2 1, 2, 16,
-//         19-21; KDXR_RD3X3 1, 3; KDXR_RD3X4 4; TPSR_RD3X1 1, 2, 5, 16, 18; UU_KDXRC2 31;
-//         UU_KDXRC7 6; UU_KDXC12 1; UU_KDXC13 1; ZMTH_KDXRC3 1.
+// In:     the 59 arguments (stage arrays, decanter slots after the stages); rd3x2::RDV, LDV, SB,
+//         VMIN, FREST, SPEC1; KDXR_RD3X3 1, 3; KDXR_RD3X4 4; rd3x1::NC, NSTG, NSTGD and TPSR_RD3X1
+//         words 16, 18; UU_KDXRC2 word 31; UU_KDXRC7 word 6; uufw::FWON; uufw::WATER; ZMTH_KDXRC3 1.
 // Out:    flows, compositions, BETA, S, Kb, T; KDXR_RD3X3 2 (active unknowns); SB.
 // Status: argument 57: 0; -2 reflux fraction nil, -3 reflux fraction one with decanter refluxes
 //         given (both only for this call); -1 step limit of the BETA loop; -4 free water with a

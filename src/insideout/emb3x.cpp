@@ -5,10 +5,12 @@
 // vapour pass-up fractions, the liquid pass-down and reflux fractions of both liquids, the
 // side-draw rates in moles, the distillate's vapour fraction and the reflux ratio.
 //
-// In:     the 68 arguments (slot vectors: the stages, then one entry per decanter); KDXR_RD3X2 1,
-//         2, 13, 14, 17, 18, 21-24, 29; KDXR_RD3X4 1, 3, 4; KDXR_RDIBAS 7, 8; KDXR_WUDL03 12, 77;
-//         TPSR_RD3X1 1, 2, 5, 7, 9, 11, 12, 14, 16-22; UU_KDXRC1 14; UU_KDXC12 1; UU_KDXC13 1.
-// Out:    flows, fractions, duties, S, SB, SREL; KDXR_RD3X2 1-9, 11-13, 16, 17; KDXR_RD3X4 2, 3, 5;
+// In:     the 68 arguments (slot vectors: the stages, then one entry per decanter); rd3x2::RDV, LDV,
+//         SPEC2, PIVOT, DEC_SPEC1, LMIN, SPEC1, RDV_GIVEN, RR_COPY, BR_COPY, DEC_SPEC2; KDXR_RD3X4 1,
+//         3, 4; KDXR_RDIBAS 7, 8; wudl03::SREL3, RVL; rd3x1::NC, NSTG, NSTGD and TPSR_RD3X1 words
+//         7, 9, 11, 12, 14, 16-22; uurc1::OUTER; uufw::FWON; uufw::WATER.
+// Out:    flows, fractions, duties, S, SB, SREL; rd3x2::RDV, LDV, RR, D, L1, VN and words 5, 7, 9,
+//         rd3x2::Q1, QN, SPEC2, SB, DEC_SPEC1; KDXR_RD3X4 2, 3, 5;
 //         KDXR_RD3X5 1, 2; TPSR_RD3X1 12, 14; the lower flow bounds and argument 67.
 // Status: word 2 of KDXR_RD3X4: 0; -1 the system could not be factorised (outputs untouched);
 //         -2/-3 a reflux fraction of nil or one was set to 0.5 for the call and is put back.

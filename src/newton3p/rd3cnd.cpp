@@ -4,18 +4,19 @@
 // with the solved totals again, a failed outside iteration's top on its specification's side,
 // the given pumparound return temperatures, the returns' vapour fractions and the vanished solids.
 // In:     State (from the records), the items' presence flags and the component phase classes;
-//         KDXR_KDXRC5 4, 6, 7; KDXR_KDXRC8 2, 4, 5, 7; KDXR_RDLMNT 1; KDXR_RDR3X6 3; KDXR_RDREA6 3;
-//         KDXR_RDREA5 1, 2 and KDXR_RDREA8 2 (the local models); KDXR_RDRMOL 10; UU_KDXRC1 14;
-//         KDXR_RDREA7 3, 5 (the solve's tolerance and error); KDXR_RDLTRB 1; KDXR_RDNSLD 4;
-//         UU_KDXRC2 3, 24; the pumparound input lists (KDXR_RDINDX 35, 37-40).
+//         kdxrc5::FTOT, LFLOOR, VFLOOR; kdxrc8::NEWCOL, ZEROB, TGIVEN, XYGIVEN; KDXR_RDLMNT word 1;
+//         rdr3x6::BOTTOM; rdrea6::KTOP; rdrea5::MODEL_L1, MODEL_L2 and rdrea8::RIGOROUS (the local
+//         models); rdrmol::T1; uurc1::OUTER; rdrea7::SOLVE_TOL, SOLVE_ERR; rdltrb::BOTTOM_ITEM;
+//         words::NGROUPD; uurc2::IALG, IINIT; the pumparound input lists (KDXR_RDINDX 35, 37-40).
 // Out:    the state (on a fresh start's initial solve on the local models also the temperatures,
-//         vapours and local K-values; the given pumparound return temperatures); DU_RDREA4 words 3
-//         (flow scale) and 10 (vapour floor of item 1); KDXR_RDRMOL 1.
+//         vapours and local K-values; the given pumparound return temperatures); rdrea4::FLOW_SCALE and
+//         TOP_VFLOOR; rdrmol::RDV.
 // Status: none. Kept: none.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/given.h"
 #include "engine/du/records.h"
@@ -149,7 +150,7 @@ bool species_missing(const State& st, const Lists& ls, Int j, Int k, bool salt) 
 // start afresh, a salt whose solid is gone is dropped. The input may fix the form of the
 // equilibrium reactions (INTV word 938).
 void screen_reactions(State& st, const Lists& ls, Int nitem) {
-  const Int nc = st.x1.rows(), nsolid = st.s.rows(), fixed = ls.intv.size() >= 938 ? ls.intv(938) : 0;
+  const Int nc = st.x1.rows(), nsolid = st.s.rows(), fixed = ls.intv.size() >= intv::EQ_FORM ? ls.intv(intv::EQ_FORM) : 0;
   const bool initial = !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && UU_KDXRC1.i(uurc1::OUTER) < 0;
   Int m = 0;
   for (Int j = 1; j <= nitem && j <= ls.rxset.size(); ++j) {
@@ -452,7 +453,7 @@ void choose_transforms(const State& st, const Lists& ls, Int nitem) {
     KDXR_RDR3X2.i(ph) = std::max<Int>(code, 0);
   }
   // The input's word for the tiny-fraction flag, when given.
-  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), given = ls.intv.size() >= 933 ? ls.intv(933) : imiss;
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), given = ls.intv.size() >= intv::TINY_FLAG ? ls.intv(intv::TINY_FLAG) : imiss;
   if (dms::not_marker(given, imiss)) KDXR_RDREA6.i(rdrea6::TINY) = given;
 }
 

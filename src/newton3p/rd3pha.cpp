@@ -1,12 +1,13 @@
 // RD3PHA: the liquid-liquid phase test of the three-phase Newton system (phase.h).
-// In:     Pha (the item state); PXDN_RDR3X4 1, 3, 4; UU_STEXTR 2, 10; UU_KDXRC2 3, 24, 28;
-//         UU_KDXC12 1; UU_KDXC13 1; UU_KDXEFF 1, 2; KDXR_RDELEC 1, 2; KDXR_RDR3X6 1, 3; KDXR_RDLTRB 1;
-//         KDXR_RDREA6 4; KDXR_RDREA8 2; KDXR_KDXRC8 2; UU_KDXRC1 5, 14; KDXR_RDRINI 1, 2;
-//         DMS_RGLOB 1, 2, 5.
+// In:     Pha (the item state); rdr3x4::THREE_PHASE, PHASE_TEST, BOTTOM_LOOP; stextr::EO and
+//         UU_STEXTR word 10; uurc2::IALG, IINIT and UU_KDXRC2 word 28; uufw::FWON; uufw::WATER;
+//         uueff::COMP_EFF and UU_KDXEFF word 2; KDXR_RDELEC 1, 2; rdr3x6::TOP, BOTTOM;
+//         rdltrb::BOTTOM_ITEM; rdrea6::NCVAP; rdrea8::RIGOROUS; kdxrc8::NEWCOL; uurc1::LEVEL, OUTER;
+//         rdrini::PASS, PASS_LIMIT; dmsw::RMISS, FLOOR and DMS_RGLOB word 5.
 // Out:    fractions, liquid compositions, presence flags, solids flags, pair switches of every
 //         item; hand-over compositions; vapour fractions of flashed pumparound returns (and the
 //         vapour flow and composition of one whose liquid lies above its bubble point again);
-//         KDXR_RDSPLT 1, 2; PXDN_RDR3X4 2 (set with status 8, never cleared here).
+//         KDXR_RDSPLT 1, 2; rdr3x4::PHASES_CHANGED (set with status 8, never cleared here).
 // Status: Pha::status, 0 or 8 (the pattern of present phases changed: not an error).
 // Kept:   nothing between calls.
 #include <algorithm>

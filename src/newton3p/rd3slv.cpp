@@ -10,8 +10,9 @@
 // Outputs: the column state at the last point (unpacked, or put back to the start after a failed
 // inside-loop solve in the restore configuration), the iterations and E, the error measure at each
 // Jacobian; over the column the exit state, failure flag, singular count and block status of a
-// structural failure (KDXR_RDREA6 6, 12; KDXR_KDXAIL 1; UU_KDXRC1 7, 13), the phase-test words
-// (PXDN_RDR3X4 2, 3; KDXR_RDR3X5 2; TPSR_RDR3X1 5) and DU_RDREA4 words 3, 5, 6, 10, 13, 14.
+// structural failure (rdrea6::EXIT, SINGULAR; kdxail::FAILED; uurc1::STATUS, INNER), the phase-test
+// words (rdr3x4::PHASES_CHANGED, PHASE_TEST; rdr3x5::PHASE_DUE; rdr3x1::PHASE_TEST) and the scales
+// rdrea4::FLOW_SCALE, TEMP_SCALE, TOP_VFLOOR and DU_RDREA4 words 6, 13, 14.
 // A converged solve over the column keeps its draw fractions in the block's retained areas.
 // Status: 0 only when E met the tolerance; otherwise the service's status or the solver's ending
 // (negative), with a message naming it (none when a new phase pattern ended the loop).
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/intv_words.h"
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
@@ -345,7 +347,7 @@ Control solve_entry(const Int* intv) {
   // The solver flag and mode: the first passes of a fresh start may take the dogleg; later
   // outside iterations take full steps unless the last solve failed or changed the phases.
   c.Z = (fresh && ol <= 1) || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || KDXR_RDREA6.on(rdrea6::SIMULT_WAIT) ? 0 : 1;
-  const Int given = intv ? intv[932 - 1] : DMS_GLOBAL.i(dmsw::IMISS);
+  const Int given = intv ? intv[kdx::intv::NEWTON_MODE - 1] : DMS_GLOBAL.i(dmsw::IMISS);
   if (dms::given(given))
     c.M = given;
   else if (ol <= 0)

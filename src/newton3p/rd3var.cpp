@@ -3,10 +3,11 @@
 // local activity models of the liquids, and the base K values and relative volatilities
 // corrected for them.
 // In:     Var (the item state and model arrays); first: the start of a solution, a restart
-//         after phase changes or the equation-oriented pass. KDXR_RDREA5 1, 2 (activity-model
-//         codes); KDXR_KDXRC8 1, 2, 5, 7; UU_KDXRC1 14, 15; UU_KDXRC2 10, 13, 14, 25;
-//         UU_KDXRC7 18, 25; KDXR_RDREA1 3, 4; KDXR_RDREA6 3; PXDN_RDR3X4 1, 2, 3; UU_KDXC12 1;
-//         UU_KDXC13 1; UU_KDXEFF 4 (the stages' vapour leaves at a temperature of its own: its
+//         after phase changes or the equation-oriented pass. rdrea5::MODEL_L1, MODEL_L2
+//         (activity-model codes); kdxrc8::TCOMP, NEWCOL, TGIVEN, XYGIVEN; uurc1::OUTER, NSTGM1;
+//         UU_KDXRC2 words 10, 13, 14, 25; UU_KDXRC7 words 18, 25; rdrea1::VAPVOL, LIQVOL;
+//         rdrea6::KTOP; rdr3x4::THREE_PHASE, PHASES_CHANGED, PHASE_TEST; uufw::FWON; uufw::WATER;
+//         uueff::VAP_TEMP (the stages' vapour leaves at a temperature of its own: its
 //         pair is fitted there too).
 // Out:    the models of every item; KDXR_KDXRC6 6 (largest composition coefficient of a start);
 //         UU_KDXC12 3.

@@ -1,7 +1,7 @@
 // RD3WRT: the iteration print of the three-phase Newton solve (request 8 of RD3SET).
 // In:     Wrt (the counts, the error measure and the column state); ZMTH_KDXRC3 15, 23;
-//         KDXR_KDXC32 7; KDXR_RDREA8 2; KDXR_RDREA6 10, 11; UU_KDXRC1 14; UU_KDXRC2 26;
-//         KDXR_RDREA7 6; UU_KDXEFF 4; PXDN_RDR3X4 1; KDXR_RVFLOW 1-4.
+//         kdxc32::NSPEC; rdrea8::RIGOROUS; rdrea6::FINAL, TERMINAL; uurc1::OUTER; uurc2::IDSM;
+//         rdrea7::FINAL_TOL; uueff::VAP_TEMP; rdr3x4::THREE_PHASE; KDXR_RVFLOW 1-4.
 // Out:    the banner and a line per iteration in the history file and on the terminal, and at
 //         the highest level a dump of the profiles, draw fractions and sump flow, all under the
 //         solve's name RD3SLV; REALV words 213 and 214 (RVFSLN, during the dump). The solve's own

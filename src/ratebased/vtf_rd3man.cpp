@@ -4,11 +4,12 @@
 // pumparound results, and the final value of every manipulated variable, tested against its
 // bounds.
 //
-// In:     the located arrays (ManArrays); TPSR_RD3X1 1, 2, 5, 6; TPSR_RDR3X1 1-4, 8; KDXR_RDR3X6
-//         1-3, 12, 13; KDXR_RDREA9 1-6; KDXR_RDIBAS 1-4, 10, 11; KDXR_KDXRC5 9; KDXR_RDLTRB 1;
-//         PXDN_RDR3X4 4; UU_KDXC17 11; UU_KDXRC1 4.
+// In:     the located arrays (ManArrays); rd3x1::NC, NSTG, NSTGD, NENTRY; rdr3x1::NFEED, NPA, PAREAL,
+//         PAWORDS, PUMPAROUNDS; rdr3x6::TOP, REFLUX_TO, BOTTOM and KDXR_RDR3X6 words 12, 13;
+//         KDXR_RDREA9 1-6; KDXR_RDIBAS 1-4, 10, 11; KDXR_KDXRC5 word 9; rdltrb::BOTTOM_ITEM;
+//         rdr3x4::BOTTOM_LOOP; kdxc17::BOTTOM; uurc1::SUBCOOL.
 // Out:    the feed-enthalpy and duty profiles, KDXR_RDRMOL 2-9, 11, 12, KDXR_RDRBAS 1-8, 11-14,
-//         the pumparound records, the copies of the draw fractions, UU_KDXC10 1 and 5, the final
+//         the pumparound records, the copies of the draw fractions, uufw::TSUB and QSUB, the final
 //         values.
 // Status: word 7 of UU_KDXRC1 := kManipulatedOutOfBoundsWarning when an active manipulated variable lies outside its
 //         bounds, unless it already holds a failure. The driver calls this only after a solve that ended

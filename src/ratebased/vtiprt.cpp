@@ -3,9 +3,9 @@
 // print mode asks for it (8 and above, or -1 / -2 for the initial, homotopy and final profiles).
 //
 // In:     the print mode, the iteration count and scaled error, the routing lists and the
-//         located rate-based arrays (argument order of the dispatcher); VT_VTGPAR 6 (tolerance);
-//         ZMTH_KDXRC3 23; VTF_VTPRNT 1-10, 13 (optional blocks and their lengths); VT_VTIDX1 31,
-//         33, 34; KDXR_RVFLOW 1-4.
+//         located rate-based arrays (argument order of the dispatcher); vtgpar::TOL;
+//         ZMTH_KDXRC3 23; vtprnt::XTO to FILM_RX and ELEC (optional blocks and their lengths);
+//         vtidx1::HOLD_L, HOLD_LF, HOLD_VF; KDXR_RVFLOW 1-4.
 // Out:    history and terminal lines; REALV words 213 and 214 (the net sump flow, RVFSLN).
 // Status: none. Kept: nothing.
 #include <string>

@@ -5,9 +5,9 @@
 // into the arrays the run's results read. No Newton step is taken here.
 //
 // In:     the driver's arrays (VtDriverArgs); UU_STEXTR words 4, 6-11; the solver vectors located
-//         by KDXR_RDWRKE 1-14; VT_VTGPAR 24, 25; the profiles located by VT_VTIDX1 and
+//         by KDXR_RDWRKE 1-14; vtgpar::TRACE, PRINT; the profiles located by VT_VTIDX1 and
 //         KDXR_RDINDX; KDXR_KDXRC9 9, 10 (the engine's tolerances for negative values).
-// Out:    the engine's vectors; KDXR_RDEXT1 2, 3 and UU_RDREA2 1, 2 (the sizes); VTF_VTFWRK 1-15,
+// Out:    the engine's vectors; KDXR_RDEXT1 2, 3 and rdrea2::NVAR, NNZ (the sizes); VTF_VTFWRK 1-15,
 //         22, 23; on the results request the repaired profiles and the arrays of vtslv_results.
 // Status: the dispatcher's status is not examined: an unbuilt or failing service has left its own
 //         status and message in word 7 of UU_KDXRC1. A repair of a negative value (messages 4-10,

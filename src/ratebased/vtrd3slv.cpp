@@ -4,11 +4,13 @@
 // over the homotopy parameter, answers the damped Newton solver by reverse communication, takes
 // the Jacobian analytically or by differences over column groups, and decides the outcome.
 //
-// In:     the driver's arrays (VtDriverArgs); VT_VTGPAR words 5-10, 17-25, 28, 29; VTF_VTPRNT 15;
-//         KDXR_KDXRC5 4, 6, 7; KDXR_KDXRC8 2; UU_KDXC17 11; the offset records the dispatcher reads.
-// Out:    the profiles at the last point; KDXR_RDREA3 1-2, KDXR_RDREA6 6, 8, 12, KDXR_RDREA7 5,
-//         KDXR_RDSGRP 2-6, VT_VTMODE 4, VT_VTGPAR 8, 21-25, DU_RDREA4 3-6, 10, 13, 14, UU_RDREA2 1-2,
-//         UU_KDXRC1 13, 14; VTF_VTFWRK 1-15, 22, 23 (the solve's arrays in the work areas).
+// In:     the driver's arrays (VtDriverArgs); vtgpar::MAX_DT to SOLVER_PAR,
+//         MAXIT to PRINT, JACOBIAN, RXN_STATE; vtprnt::HSTEPS_LAST; kdxrc5::FTOT, LFLOOR, VFLOOR;
+//         kdxrc8::NEWCOL; kdxc17::BOTTOM; the offset records the dispatcher reads.
+// Out:    the profiles at the last point; rdrea3::ANALYSED, REUSE; rdrea6::EXIT, TINY, SINGULAR;
+//         rdrea7::SOLVE_ERR; KDXR_RDSGRP 2-6; vtmode::PERTURB; vtgpar::LAMBDA, HSTEPS to PRINT;
+//         rdrea4::FLOW_SCALE, ENERGY_SCALE, TEMP_SCALE, TOP_VFLOOR and DU_RDREA4 words 6, 13, 14;
+//         rdrea2::NVAR, NNZ; uurc1::INNER, OUTER; VTF_VTFWRK 1-15, 22, 23 (the solve's arrays in the work areas).
 //         The split stoichiometric coefficients at KDXR_RDREAC 27; the equilibrium reactions'
 //         states at KDXR_RDWORK 57 held at 1 (the logarithmic form).
 // Status: word 7 of UU_KDXRC1: 0 converged; kMassTransferReset / kHoldupReset converged while the last evaluation reset

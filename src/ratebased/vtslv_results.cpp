@@ -4,10 +4,10 @@
 // evaluation are warned of, and the scaling words are kept with the block (VTSLNH).
 //
 // In:     the driver's arrays (VtDriverArgs); the routing lists of KDXR_RDWORK 39-41, 47-49; the
-//         stage map (KDXR_WUDL03 63); KDXR_RDR3X6 1-4; VT_VTIDX1 positions; VT_CORERR.
-// Out:    see each routine; REALV at INTV 1466/1467 and KDXR_RDINDX 14; KDXR_RDWRK2 37, 38, 70;
-//         KDXR_WUDL03 16, 57, 61, 62, 64, 66; the data-store arrays at VT_VTIDX1 65, 67;
-//         VTF_VTPRNT 15, 16 and its copy in INTV.
+//         stage map (KDXR_WUDL03 63); rdr3x6::TOP, REFLUX_TO, BOTTOM, BOTTOM_VAP_TO; VT_VTIDX1 positions; VT_CORERR.
+// Out:    see each routine; REALV at INTV 1466/1467 and rdindx::X1; KDXR_RDWRK2 37, 38, 70;
+//         KDXR_WUDL03 16, 57, 61, 62, 64, 66; the data-store arrays at vtidx1::DRAW_L,
+//         DRAW_V; vtprnt::HSTEPS_LAST, REUSE and its copy in INTV.
 // Status: none: the warnings are level-2 messages; the statuses they imply are the solve's.
 // Kept:   the scaling save area and the state section in INTV and REALV, with the block.
 #include <algorithm>

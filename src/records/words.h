@@ -485,3 +485,89 @@ constexpr int FF_CODES = 32;        // integer, per feed: negative when the feed
 constexpr int SET_CANDIDATES = 33;  // integer, 7 per set: candidates per class
 constexpr int CAND_POS = 34;        // integer, per row: position among its set's candidates
 }  // namespace kdx::rdreac
+
+// Words of the three-phase Newton records, named for the readers and the tests that set them.
+namespace kdx::rdr3x6 {  // KDXR_RDR3X6: the column's end items
+constexpr int TOP = 1;           // the first item of the column's equations
+constexpr int REFLUX_TO = 2;     // the item the top item's reflux goes to
+constexpr int BOTTOM = 3;        // the bottom stage's item
+constexpr int BOTTOM_VAP_TO = 4; // the item the bottom item's vapour rises to
+}  // namespace kdx::rdr3x6
+
+namespace kdx::rdrea3 {  // KDXR_RDREA3: the sparse solver's kept work
+constexpr int ANALYSED = 1;      // the solver's structural analysis is done
+constexpr int REUSE = 2;         // the stored analysis may be reused (a changed state clears it)
+constexpr int KEPT = 6;          // a third kept word, cleared with the other two on a rebuild
+}  // namespace kdx::rdrea3
+
+namespace kdx::rdr3x2 {  // KDXR_RDR3X2: the three-phase Newton system's flow forms
+// Transform of the component flows of liquid 1, liquid 2 and the vapour: 0 plain, 1 square
+// root, 2 logarithm.
+constexpr int XFORM_L1 = 1, XFORM_L2 = 2, XFORM_V = 3;
+constexpr int NCLIQ2 = 4;        // component-flow unknowns of a stage's second liquid
+}  // namespace kdx::rdr3x2
+
+namespace kdx::rdr3x5 {  // KDXR_RDR3X5: the three-phase Newton loop's counters
+constexpr int MIDDLE = 1;        // middle-loop count within the pressure pass, 1 on the first
+constexpr int PHASE_DUE = 2;     // the iteration count at which the next phase test is due
+}  // namespace kdx::rdr3x5
+
+namespace kdx::rdrea7 {  // KDXR_RDREA7: errors and tolerances of the Newton solves
+constexpr int OUTER_ERR = 1;     // the outside-loop error
+constexpr int OUTER_TOL = 2;     // ten times the column tolerance
+constexpr int SOLVE_TOL = 3;     // the solve's tolerance
+constexpr int SOLVE_ERR = 5;     // the solve's last error measure
+constexpr int FINAL_TOL = 6;     // the final tolerance
+}  // namespace kdx::rdrea7
+
+namespace kdx::rdrini {  // KDXR_RDRINI: the initialisation passes
+constexpr int PASS = 1;          // passes made, from 1
+constexpr int PASS_LIMIT = 2;    // the start-pass limit
+}  // namespace kdx::rdrini
+
+namespace kdx::rdltrb {  // KDXR_RDLTRB: the bottom stage's reboiler
+constexpr int BOTTOM_ITEM = 1;   // the reboiler is an item of its own: the bottom stage has no vapour
+}  // namespace kdx::rdltrb
+
+namespace kdx::kdxail {  // KDXR_KDXAIL
+constexpr int FAILED = 1;        // the last Newton solve failed structurally
+}  // namespace kdx::kdxail
+
+namespace kdx::rdrea5 {  // KDXR_RDREA5: the local activity models of the Newton path
+constexpr int MODEL_L1 = 1;      // model code of liquid 1
+constexpr int MODEL_L2 = 2;      // and of liquid 2
+}  // namespace kdx::rdrea5
+
+namespace kdx::rdrmol {  // KDXR_RDRMOL: column specifications in mole form
+constexpr int RDV = 1;           // distillate vapour fraction
+constexpr int T1 = 10;           // top-stage temperature
+}  // namespace kdx::rdrmol
+
+namespace kdx::rd3x2 {  // KDXR_RD3X2: the three-phase inside loop's column specifications and flows
+constexpr int RDV = 1;           // distillate vapour fraction (mole basis)
+constexpr int LDV = 2;           // one minus RDV
+constexpr int RR = 3;            // reflux ratio
+constexpr int D = 4;             // distillate rate
+constexpr int L1 = 6;            // reflux rate
+constexpr int VN = 8;            // boilup rate
+constexpr int B = 10;            // bottoms rate
+constexpr int Q1 = 11;           // condenser duty, as given or from a heat stream
+constexpr int QN = 12;           // reboiler duty, the same
+constexpr int SPEC2 = 13;        // value of the second (internal) specification
+constexpr int PIVOT = 14;        // pivot threshold of the energy balance's sparse solve
+constexpr int FTOT = 15;         // the column's total feed flow
+constexpr int SB = 16;           // the stripping-factor scale
+constexpr int DEC_SPEC1 = 17;    // value of the stage-1 decanter's first return-fraction specification
+constexpr int LMIN = 18;         // minimum total liquid flow: the total feed times a scale factor
+constexpr int VMIN = 19;         // minimum total vapour flow, the flow reference
+constexpr int FREST = 20;        // the total feed less the minimum flow
+constexpr int SPEC1 = 21;        // value of the first (end) specification
+constexpr int RDV_GIVEN = 22;    // RDV as the input's form gives it, before any correction
+constexpr int RR_COPY = 23;      // the reflux ratio again
+constexpr int BR_COPY = 24;      // the boilup ratio again
+constexpr int BR = 25;           // boilup ratio
+constexpr int DF = 26;           // distillate-to-feed ratio in its given form
+constexpr int BF = 27;           // bottoms-to-feed ratio in its given form
+constexpr int FRATIO_FTOT = 28;  // the feed total in the basis of a feed-ratio specification
+constexpr int DEC_SPEC2 = 29;    // value of its second return-fraction specification
+}  // namespace kdx::rd3x2

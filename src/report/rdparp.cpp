@@ -49,10 +49,10 @@ constexpr const char* kPhases[4] = {"L   ", "V   ", "L1  ", "L2  "};
 // of its composition (INTV words 123 and 126; the column's components at INTV word 116).
 Real returned_mass(const Int* intv, const Real* realv, Int row, Real l, Real v) {
   Int nc = intv[103 - 1];
-  if (nc < 1 || intv[116 - 1] < 1 || intv[intv::X_PROFILE - 1] < 1 || intv[126 - 1] < 1) return DMS_RGLOB.r(dmsw::RMISS);
+  if (nc < 1 || intv[116 - 1] < 1 || intv[intv::X_PROFILE - 1] < 1 || intv[intv::Y_PROFILE - 1] < 1) return DMS_RGLOB.r(dmsw::RMISS);
   const Int* ids = intv + (intv[116 - 1] - 1);
   const Real* x = realv + (intv[intv::X_PROFILE - 1] - 1) + (row - 1) * nc;
-  const Real* y = realv + (intv[126 - 1] - 1) + (row - 1) * nc;
+  const Real* y = realv + (intv[intv::Y_PROFILE - 1] - 1) + (row - 1) * nc;
   return (l > 0.0 ? l * PPUTL_AVEMW(&nc, ids, x) : 0.0) + (v > 0.0 ? v * PPUTL_AVEMW(&nc, ids, y) : 0.0);
 }
 

@@ -1,14 +1,14 @@
 // UDL03A, feed stretch: every feed placed on its stages (flashed at its own conditions where the
 // column needs its phases), the feed totals and scales, the feed-pressure check, the D:F/B:F
 // sums and component list, the feed summary, and D:F/B:F turned into distillate and bottoms rates.
-// Inputs: the inlet streams, INTV 42/43 (feed stages and phase conventions), 76 (reported
+// Inputs: the inlet streams, intv::FEED_STAGES and FEED_CONVENTIONS, 76 (reported
 // low-pressure marks), 211-214 (D:F/B:F components and feeds), the stage pressures, the column
 // component list. Outputs: per feed the stages of its parts, vapour fraction, part enthalpies and
 // compositions (UU_KDXC15 1-3, 5-8), its weight in the D:F/B:F basis (UU_KDXC15 4), flows and
 // mole fractions (RDWORK 4, 5, 101); per stage the feed totals, enthalpy flows, component feeds
 // and no-feed flags (RDWORK 1, 2, 3, 6); the composite feed (RDWORK 91); the number of fed
-// stages (KDXR_KDXC32 4); KDXR_KDXRC5 4, 6, 7, 9-11, 13-15, KDXR_RDLMNT 1, DU_RDREA4 1,
-// KDXR_RDR3X6 12, 13; D, B and their basis copies.
+// stages (KDXR_KDXC32 4); kdxrc5::FTOT, LFLOOR, VFLOOR, LSTEPLO, LSTEPUP and KDXR_KDXRC5 words 9,
+// 13-15, KDXR_RDLMNT 1, DU_RDREA4 1, KDXR_RDR3X6 12, 13; D, B and their basis copies.
 // Status: kInconsistentInput in word 7 of UU_KDXRC1 (7620). Kept state: none.
 #include <algorithm>
 #include <cmath>

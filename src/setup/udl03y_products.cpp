@@ -2,10 +2,11 @@
 // flow specifications of side draws by phase and basis, products given as fractions of feeds,
 // the outlet and pumparound heat streams in the stage maps, and the product specifications
 // against the feed.
-// Inputs: INTV 269-273 (outlet stages, phases, flows), 1003/1004/1008/1009 (stageless outlets),
+// Inputs: INTV 269-273 (outlet stages, phases, flows: intv::PRODUCT_STAGES, PRODUCT_PHASES,
+// PRODUCT_FLOWS and the next two), 1003/1004/1008/1009 (stageless outlets),
 // 1269-1272/1277 (fractions of feeds), 802/816/817 (pumparounds); the feed arrays (KDXR_RDWORK 4,
 // 5, 91). Outputs: KDXR_RDWORK 26-29, 79, 80, 84, 93-96; KDXR_RDIBAS 5-8 arrays; KDXR_RDWRK2 35,
-// 36, 49-52 arrays; KDXR_RDAZEO 1; KDXR_RD3X2 20. Status: -3 (7660), -4 (7680) in word 7 of
+// 36, 49-52 arrays; KDXR_RDAZEO 1; rd3x2::FREST. Status: -3 (7660), -4 (7680) in word 7 of
 // UU_KDXRC1. Kept state: none.
 #include <algorithm>
 #include <string>

@@ -2,10 +2,13 @@
 // (first: an end rate or duty; second: an internal quantity), their forms and bases, heat streams
 // on the end stages and the stage-1 decanter's return fractions taken where there is room, the
 // condenser specification RDV or T1, the echo, and later the feed-ratio values.
-// Inputs: REALV 51-60, 64-83, 168; INTV 50, 52, 57, 64, 1260, 1261; the stage duties; the
-// heat-stream logicals. Outputs: KDXR_RD3X2 1-4, 6, 8, 10-13, 21-29; TPSR_RD3X1 4, 9, 16-22;
-// KDXR_RDRMOL 1, 6, 7, 10-14; KDXR_RDRBAS 1-4, 15-18; KDXR_RDIBAS 12; KDXR_KDXRC4 6, 7;
-// KDXR_KDXRC5 9; KDXR_RD3X4 4; KDXR_RDREA8 15; UU_KDXRC1 1, 26; INTV 1260, 1261.
+// Inputs: REALV 51-60, 64-83, 168; intv::DEC_STAGES, DEC_L2_SPEC, DEC_L1_SPEC, DEC_COUNT,
+// CONDENSER_CODE, REBOILER_CODE; the stage duties; the
+// heat-stream logicals. Outputs: rd3x2::RDV, LDV, RR, D, L1, VN, B, Q1, QN, SPEC2, SPEC1, RDV_GIVEN,
+// RR_COPY, BR_COPY, BR, DF, BF, FRATIO_FTOT, DEC_SPEC2; rd3x1::NDEC and TPSR_RD3X1 words 9,
+// 16-22; rdrmol::RDV, T1 and KDXR_RDRMOL words 6, 7, 11-14; KDXR_RDRBAS 1-4, 15-18; KDXR_RDIBAS
+// 12; kdxrc4::D, B; KDXR_KDXRC5 word 9; KDXR_RD3X4 4; rdrea8::RDV_FREE; UU_KDXRC1 word 1 and
+// uurc1::DEFERRED; intv::CONDENSER_CODE, REBOILER_CODE.
 // Status: kInconsistentInput in word 7 of UU_KDXRC1. Kept state: none (the table lives in the driver's ThreeSpec).
 #include <cmath>
 #include <string>

@@ -7,8 +7,9 @@
 //
 // In:     INTV 50, 774-800, 802, 863-866, 877-879 and the REALV sections they locate; the items'
 //         option sets (six words an item, the second liquid's LLEX_RDNBOP 1 rows on); the
-//         column component list; TPSR_RD3X1 1, 2, 4, 5, 6; TPSR_RDR3X1 2; DMS_NCOMP 1.
-// Out:    KLLCOD (word 6 of TPSR_RD3X1 entries), KLLBAS, KLLCOF (4 N reals a set), KLLIDS;
+//         column component list; rd3x1::NC, NSTG, NDEC, NSTGD, NENTRY; rdr3x1::NPA;
+//         dmsw::NCOMP.
+// Out:    KLLCOD (rd3x1::NENTRY entries), KLLBAS, KLLCOF (4 N reals a set), KLLIDS;
 //         KDXR_KDXKLL 1-5. Absent identifier or scratch lists are replaced by local ones.
 // Status: none; messages 1001-1003 (one per dropped set).
 // Kept:   none.

@@ -145,6 +145,10 @@ PressureMove rate_and_move(const SectionCall& c);
 //   property key; ld, d1, d2: liquid side draws and the draws of the two liquids; nphase: 3 for a
 //   three-phase column; fwm: 1 takes the second liquid as pure water; kdxc13: word 1 the position
 //   of water on the component list.
+namespace equipw {  // words of one of UDL3ZV's equipment records
+constexpr int LEAD = 1;   // 0
+constexpr int STAGE = 2;  // the item's stage, negative for the bottom stage's
+}  // namespace equipw
 void UDL3ZV(Real* t, Real* p, Real* l, Real* l1, Real* l2, Real* v, Real* x, Real* x1, Real* x2, Real* y, Real* q,
             bool& condenser_on, bool& reboiler_on, IVec intv, RVec realv, Int& nstg, Int& ncc, Int* ids, RVec equip,
             Int& used, Int* pr, Int& level, Int& key, Real* ld, Int& nphase, Real* d1, Real* d2, Int& fwm,

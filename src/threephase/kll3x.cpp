@@ -7,7 +7,8 @@
 //
 // In:     T, P, x1, x2, y; the item's twelve option words (words 6 and 12 changed during the
 //         property calls and restored); the flags and weights of the contract; KLLCOD entry and
-//         coefficient block; UU_KDXEFF word 1; UU_KDXRC7 25; DMS_IPOFF1 306, 416; DMS_RGLOB 1.
+//         coefficient block; uueff::COMP_EFF; UU_KDXRC7 word 25; dmsw::MW and DMS_IPOFF1
+//         word 416; dmsw::RMISS.
 // Out:    alpha1, alpha2, Kb, the Kb weights and model, the enthalpy models of the vapour and both
 //         liquids, K1, K2, the fugacity coefficients and their temperature derivatives (those of
 //         the liquids as d ln phi/dT once the Kb slope is formed), the free-water words.

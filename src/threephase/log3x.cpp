@@ -4,9 +4,9 @@
 // within the limits that keep it physical, residual measures one iteration's change.
 //
 // In:     pack/unpack/residual flags (lowest bit; first found set acts); the column values;
-//         TPSR_RD3X1 15, 17, 20, 21; KDXR_RD3X2 1, 15, 19, 20; UU_KDXRC7 27; DMS_RGLOB 2;
-//         UU_KDXRC1 11 (the vector length the set-up counted).
-// Out:    pack: x; unpack: the column values, KDXR_RD3X2 1, 2, 3, 13, 25, clamped entries of x;
+//         TPSR_RD3X1 words 15, 17, 20, 21; rd3x2::RDV, FTOT, VMIN, FREST; uurc7::MINFLOW;
+//         dmsw::FLOOR; uurc1::NUNK (the vector length the set-up counted).
+// Out:    pack: x; unpack: the column values, rd3x2::RDV, LDV, RR, SPEC2, BR, clamped entries of x;
 //         residual: d (column value minus x) and the root-mean-square error.
 // Status: none: the unpack limits are the only protection.
 // Kept:   none.

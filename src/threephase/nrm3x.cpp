@@ -4,7 +4,7 @@
 // change of one outer iteration.
 //
 // In:     unpack/residual/pack flags (lowest bit, tested in that order; the first set acts);
-//         TPSR_RD3X1 1, 2, 5; UU_KDXEFF 4 (second temperature); DMS_RGLOB 13, 14.
+//         rd3x1::NC, NSTG, NSTGD; uueff::VAP_TEMP (second temperature); dmsw::TUPPER, TLOWER.
 // Out:    pack: x; unpack: temperatures, compositions, pressures; residual: d and the error.
 // Status: none.
 // Kept:   none.

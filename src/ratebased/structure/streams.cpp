@@ -4,7 +4,7 @@
 // once the engine's inlet unknowns are unpacked.
 //
 // In:     the layout's outlet list (stage, phase kind, draw offsets); the stage profiles
-//         (VT_VTIDX1 1, 2, 5, 6, 20, 21; KDXR_RDINDX P, Q); the draw fractions (KDXR_RDWORK 41, 49);
+//         (vtidx1::TL, TV, LFLOW, VFLOW, X, Y; rdindx::P, Q); the draw fractions (KDXR_RDWORK 41, 49);
 //         the inlet lists (KDXR_RDWORK 4, 5, 88, 89, 101; UU_KDXC15), heat streams (KDXR_RDWORK
 //         73, 92-95).
 // Out:    outlet lists KDXR_RDWORK 77, 78, 81, 82, duties KDXR_RDWORK 92; the feed split (UU_KDXC15).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
@@ -90,7 +91,7 @@ TEST_F(Rd3cnd, FlowsAndFractionsAgreeWithThePhasesAroundASolve) {
   EXPECT_NEAR(V_[0], 1e-8, 1e-20);
   EXPECT_EQ(L2_[0], 0.3);  // an absent liquid keeps its flow
   L2_[0] = 0.0;
-  EXPECT_EQ(DU_RDREA4.r(3), 3.0);
+  EXPECT_EQ(DU_RDREA4.r(rdrea4::FLOW_SCALE), 3.0);
   balanced();
   // The solve moves the totals; afterwards the flows follow them and the floor is gone.
   L_[1] = 4.0, V_[1] = 2.5;
@@ -117,7 +118,7 @@ TEST_F(Rd3cnd, ProductDrawsAndPassedOnFlowsShareEachPhase) {
   st_.f1 = vec(f1), st_.f2 = vec(f2), st_.fv = vec(fv);
   st_.u1 = vec(u1), st_.u2 = vec(u2), st_.u = vec(u), st_.w = vec(w);
   st_.n1 = vec(n1), st_.n2 = vec(n2), st_.nl = vec(nl), st_.nv = vec(nv);
-  KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
+  KDXR_RDR3X6.i(rdr3x6::TOP) = 1, KDXR_RDR3X6.i(rdr3x6::REFLUX_TO) = 2, KDXR_RDR3X6.i(rdr3x6::BOTTOM) = 3, KDXR_RDR3X6.i(rdr3x6::BOTTOM_VAP_TO) = 2;
   UU_KDXC17.i(kdxc17::BOTTOM) = 0;
   L_[1] = 4.0, V_[1] = 2.5;
   rd3::post_solve(st_, ls_, kCndItems, kCndItems);
@@ -146,7 +147,7 @@ TEST_F(Rd3cnd, ProductDrawsAndPassedOnFlowsShareEachPhase) {
 // solid are not tested. The input may fix the form; a salt whose solid is gone is dropped (0) on
 // the initial solve of a column that did not start afresh.
 TEST_F(Rd3cnd, AReactionWhoseSpeciesIsMissingTakesTheExponentialForm) {
-  std::vector<Int> intv(938, 0);
+  std::vector<Int> intv(intv::EQ_FORM, 0);
   ls_.intv = IVec(intv.data(), Int(intv.size()));
   // Item 2 (two liquids and vapour): liquid 2 holds a trace of component 1, the vapour of component 1.
   const auto put = [](Reals& v, const Reals& a) { std::copy(a.begin(), a.end(), v.begin()); };
@@ -162,21 +163,21 @@ TEST_F(Rd3cnd, AReactionWhoseSpeciesIsMissingTakesTheExponentialForm) {
   ls_.rxsolid = ivec(rxsolid), ls_.stoich = RVec(stoich.data(), Int(stoich.size()));
   ls_.s = ivec(present), ls_.sl1 = ivec(second);
   st_.rxform = ivec(codes), st_.s = RMat(solids.data(), 1, kCndItems);
-  UU_RDREA2.i(17) = 5, UU_KDXRC1.i(uurc1::OUTER) = -1, KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, KDXR_RDREA3.i(2) = 1;
+  UU_RDREA2.i(rdrea2::CHEMISTRY) = 5, UU_KDXRC1.i(uurc1::OUTER) = -1, KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, KDXR_RDREA3.i(rdrea3::REUSE) = 1;
   Reals feed(3, 0.0);
   rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
   EXPECT_EQ(codes, (std::vector<Int>{1, 2, 1, 1, 1}));
-  EXPECT_EQ(KDXR_RDREA3.i(2), 0);
+  EXPECT_EQ(KDXR_RDREA3.i(rdrea3::REUSE), 0);
   // A reacting item's fractions keep a floor; the total liquid of item 3, which has none, too.
   EXPECT_EQ(at(xt_, 1, 3), 1e-33);
   // The input fixes the form of every equilibrium; no rebuild for it.
-  intv[937] = 2, KDXR_RDREA3.i(2) = 1;
+  intv[intv::EQ_FORM - 1] = 2, KDXR_RDREA3.i(rdrea3::REUSE) = 1;
   rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
   EXPECT_EQ(codes, (std::vector<Int>{2, 2, 2, 1, 2}));
-  EXPECT_EQ(KDXR_RDREA3.i(2), 1);
+  EXPECT_EQ(KDXR_RDREA3.i(rdrea3::REUSE), 1);
   // With its solid on the item, the salt is tested against the liquid its solid forms from; on the
   // initial solve of a column that did not start afresh a salt without solid is dropped.
-  intv[937] = 0, present[1] = -1, rxsolid[3] = kCndNc + 1;
+  intv[intv::EQ_FORM - 1] = 0, present[1] = -1, rxsolid[3] = kCndNc + 1;
   codes = {1, 1, 1, 1, 1};
   rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
   EXPECT_EQ(codes[3], 2) << "liquid 2 holds a trace of the salt's component 1";
@@ -184,7 +185,7 @@ TEST_F(Rd3cnd, AReactionWhoseSpeciesIsMissingTakesTheExponentialForm) {
   rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
   EXPECT_EQ(codes[3], 0);
   // A column without reactions is not screened.
-  codes = {1, 1, 1, 1, 1}, UU_RDREA2.i(17) = 0;
+  codes = {1, 1, 1, 1, 1}, UU_RDREA2.i(rdrea2::CHEMISTRY) = 0;
   rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
   EXPECT_EQ(codes, (std::vector<Int>{1, 1, 1, 1, 1}));
 }
@@ -196,8 +197,8 @@ TEST_F(Rd3cnd, AReactionWhoseSpeciesIsMissingTakesTheExponentialForm) {
 // holds takes 0 without a rebuild.
 TEST_F(Rd3cnd, TheLogarithmOnlyForAReactingPhaseHoldingTraces) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  std::vector<Int> intv(933, 0);
-  intv[932] = imiss;
+  std::vector<Int> intv(intv::TINY_FLAG, 0);
+  intv[intv::TINY_FLAG - 1] = imiss;
   ls_.intv = IVec(intv.data(), Int(intv.size()));
   // Liquid 1 (items 1, 2): a trace of 1e-12 beside at most 0.7; liquid 2 (item 2): 0.99995 water;
   // vapour (items 2, 3): nothing below 0.3.
@@ -222,27 +223,27 @@ TEST_F(Rd3cnd, TheLogarithmOnlyForAReactingPhaseHoldingTraces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    UU_RDREA2.i(17) = c.r17, UU_KDXRC1.i(uurc1::OUTER) = c.ol, UU_KDXRC2.i(30) = c.given, KDXR_RDREA6.i(rdrea6::FINAL) = c.forced;
+    UU_RDREA2.i(rdrea2::CHEMISTRY) = c.r17, UU_KDXRC1.i(uurc1::OUTER) = c.ol, UU_KDXRC2.i(uurc2::XFORM) = c.given, KDXR_RDREA6.i(rdrea6::FINAL) = c.forced;
     b1_[1] = c.share;
-    KDXR_RDR3X2.i(1) = 0, KDXR_RDR3X2.i(2) = 2, KDXR_RDR3X2.i(3) = 0, KDXR_RDREA3.i(2) = 1;
+    KDXR_RDR3X2.i(rdr3x2::XFORM_L1) = 0, KDXR_RDR3X2.i(rdr3x2::XFORM_L2) = 2, KDXR_RDR3X2.i(rdr3x2::XFORM_V) = 0, KDXR_RDREA3.i(rdrea3::REUSE) = 1;
     rd3::choose_transforms(st_, ls_, kCndItems);
     for (int ph = 1; ph <= 3; ++ph) EXPECT_EQ(KDXR_RDR3X2.i(ph), c.want[ph]) << "phase " << ph;
     const bool changed = c.want[1] != 0 || c.want[2] != 2 || c.want[3] != 0;
-    EXPECT_EQ(KDXR_RDREA3.i(2), changed ? 0 : 1);
+    EXPECT_EQ(KDXR_RDREA3.i(rdrea3::REUSE), changed ? 0 : 1);
   }
   // No item holds liquid 2: its code 2 goes back to 0 without a rebuild.
-  UU_RDREA2.i(17) = 1, UU_KDXRC1.i(uurc1::OUTER) = 0, UU_KDXRC2.i(30) = imiss, KDXR_RDREA6.i(rdrea6::FINAL) = 0;
+  UU_RDREA2.i(rdrea2::CHEMISTRY) = 1, UU_KDXRC1.i(uurc1::OUTER) = 0, UU_KDXRC2.i(uurc2::XFORM) = imiss, KDXR_RDREA6.i(rdrea6::FINAL) = 0;
   b1_[1] = 0.25, pl2_[1] = 0;
-  KDXR_RDR3X2.i(1) = 2, KDXR_RDR3X2.i(2) = 2, KDXR_RDR3X2.i(3) = 0, KDXR_RDREA3.i(2) = 1;
+  KDXR_RDR3X2.i(rdr3x2::XFORM_L1) = 2, KDXR_RDR3X2.i(rdr3x2::XFORM_L2) = 2, KDXR_RDR3X2.i(rdr3x2::XFORM_V) = 0, KDXR_RDREA3.i(rdrea3::REUSE) = 1;
   rd3::choose_transforms(st_, ls_, kCndItems);
-  EXPECT_EQ(KDXR_RDR3X2.i(2), 0);
-  EXPECT_EQ(KDXR_RDREA3.i(2), 1);
+  EXPECT_EQ(KDXR_RDR3X2.i(rdr3x2::XFORM_L2), 0);
+  EXPECT_EQ(KDXR_RDREA3.i(rdrea3::REUSE), 1);
   // A fraction below 1e-28 marks the column, and the input's word stands over the mark.
   KDXR_RDREA6.i(rdrea6::TINY) = 0, x1_[0] = 1e-30;
   rd3::choose_transforms(st_, ls_, kCndItems);
   EXPECT_EQ(KDXR_RDREA6.i(rdrea6::TINY), 1);
-  EXPECT_EQ(KDXR_RDR3X2.i(1), 0) << "a trace below 1e-20 keeps the flow itself";
-  intv[932] = 0;
+  EXPECT_EQ(KDXR_RDR3X2.i(rdr3x2::XFORM_L1), 0) << "a trace below 1e-20 keeps the flow itself";
+  intv[intv::TINY_FLAG - 1] = 0;
   rd3::choose_transforms(st_, ls_, kCndItems);
   EXPECT_EQ(KDXR_RDREA6.i(rdrea6::TINY), 0);
 }
@@ -260,28 +261,29 @@ TEST(Rd3cndEntry, ASolveStartsFromClearFlagsAndTestsThePhasesUnlessItRestores) {
   dms::reset(1 << 12);
   reset_records();
   std::vector<Int> intv(2300, 0);
+  // INTV word 2217 locates the manipulated variables' activity flags: the one variable is active.
   intv[2217 - 1] = 2250, intv[2250 - 1] = 1;
   KDXR_KDXC32.i(kdxc32::NVARY) = 1;
-  PXDN_RDR3X4.i(2) = -1, KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 1;
+  PXDN_RDR3X4.i(rdr3x4::PHASES_CHANGED) = -1, KDXR_RDREA3.i(rdrea3::ANALYSED) = KDXR_RDREA3.i(rdrea3::REUSE) = KDXR_RDREA3.i(rdrea3::KEPT) = 1;
   UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(rdrea6::EXIT) = 0;
   rd3::solve_entry(intv.data());
-  EXPECT_EQ(PXDN_RDR3X4.i(2), 0);
-  EXPECT_EQ(KDXR_RDREA3.i(1) + KDXR_RDREA3.i(2) + KDXR_RDREA3.i(6), 0);
+  EXPECT_EQ(PXDN_RDR3X4.i(rdr3x4::PHASES_CHANGED), 0);
+  EXPECT_EQ(KDXR_RDREA3.i(rdrea3::ANALYSED) + KDXR_RDREA3.i(rdrea3::REUSE) + KDXR_RDREA3.i(rdrea3::KEPT), 0);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::INNER), 0);
-  EXPECT_EQ(PXDN_RDR3X4.i(3), -1);
+  EXPECT_EQ(PXDN_RDR3X4.i(rdr3x4::PHASE_TEST), -1);
   // A repeat keeps its count; the structure stands when the phases did not change.
-  KDXR_RDREA3.i(1) = 1, UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(rdrea6::EXIT) = 2;
+  KDXR_RDREA3.i(rdrea3::ANALYSED) = 1, UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(rdrea6::EXIT) = 2;
   rd3::solve_entry(intv.data());
   EXPECT_EQ(UU_KDXRC1.i(uurc1::INNER), 7);
   EXPECT_EQ(KDXR_RDREA6.i(rdrea6::EXIT), 0);
-  EXPECT_EQ(KDXR_RDREA3.i(1), 1);
+  EXPECT_EQ(KDXR_RDREA3.i(rdrea3::ANALYSED), 1);
   // The inside loop of an outside-loop algorithm, third pass, a manipulated variable: restore.
-  UU_KDXRC1.i(uurc1::OUTER) = 2, KDXR_RDR3X5.i(1) = 2, UU_KDXRC7.r(4) = 1.0, KDXR_RDREA7.r(1) = 0.5;
+  UU_KDXRC1.i(uurc1::OUTER) = 2, KDXR_RDR3X5.i(rdr3x5::MIDDLE) = 2, UU_KDXRC7.r(uurc7::MIDDLE_START) = 1.0, KDXR_RDREA7.r(rdrea7::OUTER_ERR) = 0.5;
   rd3::solve_entry(intv.data());
-  EXPECT_EQ(PXDN_RDR3X4.i(3), 0);
+  EXPECT_EQ(PXDN_RDR3X4.i(rdr3x4::PHASE_TEST), 0);
   intv[2250 - 1] = 0;
   rd3::solve_entry(intv.data());
-  EXPECT_EQ(PXDN_RDR3X4.i(3), -1);
+  EXPECT_EQ(PXDN_RDR3X4.i(rdr3x4::PHASE_TEST), -1);
   dms::reset();
 }
 
@@ -303,14 +305,14 @@ TEST_P(Rd3cndControl, TheCallChoosesItsSolverControls) {
   reset_records();
   std::vector<Int> intv(2300, 0);
   DMS_GLOBAL.i(dmsw::IMISS) = dms::kIntMissing;
-  intv[932 - 1] = DMS_GLOBAL.i(dmsw::IMISS);
+  intv[intv::NEWTON_MODE - 1] = DMS_GLOBAL.i(dmsw::IMISS);
   UU_KDXRC2.i(uurc2::IALG) = c.alg, UU_KDXRC2.i(uurc2::MAXIL) = c.maxil, UU_KDXRC1.i(uurc1::OUTER) = c.ol;
   KDXR_KDXRC8.i(kdxrc8::NEWCOL) = c.fresh ? -1 : 0;
   KDXR_RDREA8.i(rdrea8::RIGOROUS) = c.newton ? -1 : 0;
-  KDXR_KDXAIL.i(1) = c.failed ? 1 : 0;
+  KDXR_KDXAIL.i(kdxail::FAILED) = c.failed ? 1 : 0;
   PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1;
-  KDXR_RDRINI.i(1) = 1, KDXR_RDRINI.i(2) = 2, KDXR_RDREA7.r(1) = 0.5;
-  KDXR_RDREA6.i(rdrea6::EXIT) = 0, KDXR_RDR3X5.i(2) = 99;
+  KDXR_RDRINI.i(rdrini::PASS) = 1, KDXR_RDRINI.i(rdrini::PASS_LIMIT) = 2, KDXR_RDREA7.r(rdrea7::OUTER_ERR) = 0.5;
+  KDXR_RDREA6.i(rdrea6::EXIT) = 0, KDXR_RDR3X5.i(rdr3x5::PHASE_DUE) = 99;
   const rd3::Control k = rd3::solve_entry(intv.data());
   EXPECT_EQ(k.K, c.K);
   EXPECT_EQ(k.A, c.A);
@@ -318,14 +320,14 @@ TEST_P(Rd3cndControl, TheCallChoosesItsSolverControls) {
   EXPECT_EQ(k.M, c.M);
   EXPECT_EQ(k.interval, c.T);
   EXPECT_EQ(TPSR_RDR3X1.i(rdr3x1::PHASE_TEST), c.T);
-  EXPECT_EQ(KDXR_RDR3X5.i(2), c.T) << "a fresh solve's first phase test is due at T";
+  EXPECT_EQ(KDXR_RDR3X5.i(rdr3x5::PHASE_DUE), c.T) << "a fresh solve's first phase test is due at T";
   EXPECT_DOUBLE_EQ(k.theta, c.newton ? 0.05 : 0.005);
   // A repeat goes on from the mark the last call left.
-  KDXR_RDR3X5.i(2) = 17, KDXR_RDREA6.i(rdrea6::EXIT) = 1;
+  KDXR_RDR3X5.i(rdr3x5::PHASE_DUE) = 17, KDXR_RDREA6.i(rdrea6::EXIT) = 1;
   rd3::solve_entry(intv.data());
-  EXPECT_EQ(KDXR_RDR3X5.i(2), 17);
+  EXPECT_EQ(KDXR_RDR3X5.i(rdr3x5::PHASE_DUE), 17);
   // A mode given in the input stands.
-  intv[932 - 1] = 3;
+  intv[intv::NEWTON_MODE - 1] = 3;
   EXPECT_EQ(rd3::solve_entry(intv.data()).M, 3);
   dms::reset();
 }
@@ -367,8 +369,8 @@ class Rd3cndRefresh : public Rd3cnd, public ::testing::WithParamInterface<Rd3cnd
 
 TEST_P(Rd3cndRefresh, TheTemperatureGoesHalfWayToTheLocalBubblePoint) {
   const Rd3cndRefreshCase& c = GetParam();
-  KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, UU_KDXRC1.i(uurc1::OUTER) = c.outer, KDXR_RDREA5.i(1) = 1;
-  KDXR_RDRMOL.r(10) = c.top > 0.0 ? c.top : DMS_RGLOB.r(dmsw::RMISS);
+  KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, UU_KDXRC1.i(uurc1::OUTER) = c.outer, KDXR_RDREA5.i(rdrea5::MODEL_L1) = 1;
+  KDXR_RDRMOL.r(rdrmol::T1) = c.top > 0.0 ? c.top : DMS_RGLOB.r(dmsw::RMISS);
   std::vector<Int> eq1 = {c.top > 0.0 ? -1 : 0, -1, 0}, zeros = {0, 0, 0};
   ls_.eq1 = IVec(eq1.data(), 3), ls_.eq2 = IVec(zeros.data(), 3), ls_.eqll = IVec(zeros.data(), 3);
   const Real tref = 350.0, a = 0.2, b = c.slope;
@@ -422,11 +424,13 @@ class Rd3cndAfter : public Rd3cnd {
   void SetUp() override {
     Rd3cnd::SetUp();
     TPSR_RD3X1.i(rd3x1::NSTGD) = 2, TPSR_RDR3X1.i(rdr3x1::NPA) = 1, TPSR_RDR3X1.i(rdr3x1::PAREAL) = 5;
-    KDXR_RDRMOL.r(10) = DMS_RGLOB.r(dmsw::RMISS);
+    KDXR_RDRMOL.r(rdrmol::T1) = DMS_RGLOB.r(dmsw::RMISS);
     KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, UU_KDXRC1.i(uurc1::OUTER) = 0;
-    KDXR_RDREA7.r(3) = 1e-6, KDXR_RDREA7.r(5) = 1e-2;
+    KDXR_RDREA7.r(rdrea7::SOLVE_TOL) = 1e-6, KDXR_RDREA7.r(rdrea7::SOLVE_ERR) = 1e-2;
     // Pumparound 1: source stage 1, one phase, no return temperature, change or vapour fraction given.
     intv_ = {1, 1}, realv_ = {miss(), miss(), miss()};
+    // Its input lists (words of KDXR_RDINDX): source stages 35, phase counts 37, vapour fractions
+    // 38, return temperatures 39 and temperature changes 40.
     KDXR_RDINDX.i(35) = 1, KDXR_RDINDX.i(37) = 2, KDXR_RDINDX.i(38) = 1, KDXR_RDINDX.i(39) = 2, KDXR_RDINDX.i(40) = 3;
     st_.intv = IVec(intv_.data(), 2), st_.realv = RVec(realv_.data(), 3);
     T_ = {kT0, kT0 - 5.0, 360.0}, pa_.assign(5, -1.0);
@@ -451,10 +455,10 @@ TEST_F(Rd3cndAfter, AFailedOutsideIterationPutsTheTopOnItsSpecificationsSide) {
   for (const Case c :
        {Case{350.0, 0.5, 3, false, 0.99}, Case{350.0, 0.995, 3, false, 0.995}, Case{320.0, 0.5, 3, false, 0.01},
         Case{350.0, 0.5, 3, true, 0.5}, Case{350.0, 0.5, 0, false, 0.5}}) {
-    T_[0] = 340.0, KDXR_RDRMOL.r(10) = c.top, KDXR_RDRMOL.r(1) = c.rdv, UU_KDXRC1.i(uurc1::OUTER) = c.outer;
-    KDXR_RDREA7.r(5) = c.converged ? 1e-7 : 1e-2;
+    T_[0] = 340.0, KDXR_RDRMOL.r(rdrmol::T1) = c.top, KDXR_RDRMOL.r(rdrmol::RDV) = c.rdv, UU_KDXRC1.i(uurc1::OUTER) = c.outer;
+    KDXR_RDREA7.r(rdrea7::SOLVE_ERR) = c.converged ? 1e-7 : 1e-2;
     run();
-    EXPECT_EQ(KDXR_RDRMOL.r(1), c.want) << c.top << " " << c.rdv << " " << c.outer << " " << c.converged;
+    EXPECT_EQ(KDXR_RDRMOL.r(rdrmol::RDV), c.want) << c.top << " " << c.rdv << " " << c.outer << " " << c.converged;
   }
 }
 
@@ -462,7 +466,7 @@ TEST_F(Rd3cndAfter, AFailedOutsideIterationPutsTheTopOnItsSpecificationsSide) {
 // input gives, converged or not; a two-phase return whose vapour fraction the input leaves open
 // reports the solve's, V / (L + V), and an even split when it carries nothing.
 TEST_F(Rd3cndAfter, PumparoundReturnsTakeWhatTheInputGivesAndReportTheirVapourFraction) {
-  KDXR_RDREA7.r(5) = 1e-7;
+  KDXR_RDREA7.r(rdrea7::SOLVE_ERR) = 1e-7;
   realv_[1] = 318.0;
   run();
   EXPECT_EQ(T_[2], 318.0);
@@ -488,7 +492,7 @@ TEST_F(Rd3cndAfter, PumparoundReturnsTakeWhatTheInputGivesAndReportTheirVapourFr
 // solids have all but vanished (total 1e-30 or less) holds none; one with solids keeps them.
 TEST_F(Rd3cndAfter, TheReboilersVapourReachesTheBottomAndVanishingSolidsGo) {
   KDXR_RDREA8.set(rdrea8::RIGOROUS, true);
-  KDXR_RDLTRB.i(1) = -1, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 0;  // the reboiler is item 3
+  KDXR_RDLTRB.i(rdltrb::BOTTOM_ITEM) = -1, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 0;  // the reboiler is item 3
   KDXR_RDNSLD.i(words::NGROUPD) = 2;
   Reals s = {1e-31, 0.0, 0.0, 0.0, 2e-3, 1e-3}, prof = {1e-31, 1e-31, 0.0, 0.0, 3e-3, 3e-3}, frac(6, 0.5);
   st_.s = RMat(s.data(), 2, 3), st_.sprof = prof.data(), st_.sfrac = frac.data();

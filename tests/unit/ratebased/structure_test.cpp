@@ -387,7 +387,17 @@ TEST_F(Structure, DividedSumpCarriesTheNetFlowBetweenTheSumps) {
   const Recorder r = record(lay);
   const Int n = col.nstg, cold = n - 1;
   const auto& blk = lay.positions().blk;
-  const Int f = lay.positions().base[size_t(lay.shape().nseg() + 1)];
+  // The net flow's place, counted by hand: it follows the five positions' unknowns, laid out from
+  // 1: the condenser (LMFRC 3, TLIQ, VMFRC 3, TVAP, TEMP and one draw of each phase: 11); the three
+  // transfer positions of the tray section, each LMFRC 3, TLIQ, VMFRC 3, TVAP, XINTF 3, YINTF 3,
+  // TINTF, FLUX 3, HFLUX, AREAIF, the four transfer pre-factors, VAP_TEMP, TEMP, the tray's PDROP
+  // and FLD_APP and the two draws (30); and the hot sump, the condenser's count and its second
+  // liquid draw, back to the cold sump (12).
+  constexpr Int f = 1 + 11 + 3 * 30 + 12;
+  EXPECT_EQ(per_seg(r, 1).first, 11);
+  for (Int j = 2; j <= 4; ++j) EXPECT_EQ(per_seg(r, j).first, 30) << "position " << j;
+  EXPECT_EQ(per_seg(r, 5).first, 12);
+  EXPECT_EQ(lay.positions().base[size_t(lay.shape().nseg() + 1)], f);
   ASSERT_EQ(r.vars[size_t(f - 1)].kind, vt::K::NET_LIQ_FLOW);
   EXPECT_EQ(KDXR_RVFLOW.i(2), f);
   EXPECT_EQ(KDXR_RVFLOW.i(3), cold);
@@ -553,8 +563,15 @@ TEST_F(Structure, HandCountsOfOnePosition) {
   const vt::Layout b(mt.sh, mt.ls);
   const Recorder rb = record(b);
   EXPECT_EQ(per_seg(rb, 3), std::make_pair(Int(28), Int(28)));
+  // Position 3's first unknown, counted by hand: the unknowns are laid out position by position
+  // from 1; before it stand the condenser, an equilibrium position of three components (LMFRC 3,
+  // TLIQ, VMFRC 3, TVAP, TEMP and one draw of each phase: 11), and position 2, a transfer position
+  // like position 3 (28).
+  constexpr Int base = 1 + 11 + 28;
+  EXPECT_EQ(per_seg(rb, 1).first, 11);
+  EXPECT_EQ(per_seg(rb, 2).first, 28);
   const vt::BlockIndex ix = vt::VTIXIN(b);
-  const Int base = b.positions().base[3];
+  EXPECT_EQ(b.positions().base[3], base);
   EXPECT_EQ(vt::VTIXOF(ix, 3, 1), base);
   EXPECT_EQ(vt::VTIXOF(ix, 3, 2), base + 4);
   EXPECT_EQ(vt::VTIXOF(ix, 3, 3), base + 8);
@@ -565,7 +582,8 @@ TEST_F(Structure, HandCountsOfOnePosition) {
   EXPECT_EQ(vt::VTIXOF(ix, 3, 8), base + 25);
   EXPECT_EQ(vt::VTIXOF(ix, 3, 9), base + 26);
   EXPECT_EQ(vt::VTIXOF(ix, 3, 10), base + 27);
-  EXPECT_EQ(vt::VTIXOF(ix, 3, 12), b.positions().base[4]);
+  EXPECT_EQ(vt::VTIXOF(ix, 3, 12), base + 28);  // the next position's first unknown
+  EXPECT_EQ(b.positions().base[4], base + 28);
 
   // A discretised liquid film of two points: FLUXLB (3) and one interior point (7) more; twelve
   // liquid-film rows instead of three, and one interior summation.
