@@ -316,38 +316,33 @@ void call_vtpadj(Run& r) {
          *r.call.lrealv, r.realv.data(), *r.call.lintv, r.intv.data(), args::I(r, rdindx::COMPS));
 }
 
-void call_vtdriv(Run& r) {
-  VTDRIV(TPSR_RD3X1.data(), r.nmati, *r.call.nqin, args::rv(r, VT_VTIDX1.i(vtidx1::TL)),
-         args::rv(r, VT_VTIDX1.i(vtidx1::TV)), args::R(r, rdindx::P), args::rv(r, VT_VTIDX1.i(vtidx1::VFLOW)),
-         args::rv(r, VT_VTIDX1.i(vtidx1::LFLOW)), args::rv(r, VT_VTIDX1.i(vtidx1::Y)),
-         args::rv(r, VT_VTIDX1.i(vtidx1::X)), args::W2(r, KDXR_WUDL03, wudl03::VC), args::W2(r, KDXR_WUDL03, 57),
-         args::R(r, rdindx::Q), args::W2(r, KDXR_RDWORK, rdwork::HFEED), args::W1(r, KDXR_RDWORK, rdwork::NOFEED),
-         args::W1(r, KDXR_WUDL03, 1), args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC),
-         args::iv(r, VT_VTIDX1.i(vtidx1::LIQ_ON)), args::iv(r, VT_VTIDX1.i(vtidx1::VAP_ON)),
-         args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP), args::W2(r, KDXR_RDWORK, rdwork::FTOT),
-         args::W2(r, KDXR_RDWORK, rdwork::FCOMP), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W),
-         args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_RDWORK, rdwork::FEEDF),
-         args::W2(r, KDXR_RDWORK, rdwork::ZFEED), args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27),
-         args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION), args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(),
-         *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4,
-         r.call.blockid);
+namespace {
+
+// The rate-based pass and its final pass take one argument list; the final pass gets a block
+// control word of its own (0), so its status does not reach the block's.
+void call_rate_based(Run& r, decltype(&VTDRIV) routine, Int* blkctl) {
+  routine(
+      TPSR_RD3X1.data(), r.nmati, *r.call.nqin, args::rv(r, VT_VTIDX1.i(vtidx1::TL)),
+      args::rv(r, VT_VTIDX1.i(vtidx1::TV)), args::R(r, rdindx::P), args::rv(r, VT_VTIDX1.i(vtidx1::VFLOW)),
+      args::rv(r, VT_VTIDX1.i(vtidx1::LFLOW)), args::rv(r, VT_VTIDX1.i(vtidx1::Y)), args::rv(r, VT_VTIDX1.i(vtidx1::X)),
+      args::W2(r, KDXR_WUDL03, wudl03::VC), args::W2(r, KDXR_WUDL03, 57), args::R(r, rdindx::Q),
+      args::W2(r, KDXR_RDWORK, rdwork::HFEED), args::W1(r, KDXR_RDWORK, rdwork::NOFEED), args::W1(r, KDXR_WUDL03, 1),
+      args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC), args::iv(r, VT_VTIDX1.i(vtidx1::LIQ_ON)),
+      args::iv(r, VT_VTIDX1.i(vtidx1::VAP_ON)), args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP),
+      args::W2(r, KDXR_RDWORK, rdwork::FTOT), args::W2(r, KDXR_RDWORK, rdwork::FCOMP), nullptr, nullptr,
+      args::W2(r, KDXR_RDWRK2, rdwrk2::W), args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_RDWORK, rdwork::FEEDF),
+      args::W2(r, KDXR_RDWORK, rdwork::ZFEED), args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27),
+      args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION), args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(),
+      *r.call.lrealv, r.realv.data(), r.call.arg2, blkctl, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
 }
+
+}  // namespace
+
+void call_vtdriv(Run& r) { call_rate_based(r, VTDRIV, r.call.blkctl); }
 
 void call_vtfinl(Run& r) {
   Int k0 = 0;
-  VTFINL(TPSR_RD3X1.data(), r.nmati, *r.call.nqin, args::rv(r, VT_VTIDX1.i(vtidx1::TL)),
-         args::rv(r, VT_VTIDX1.i(vtidx1::TV)), args::R(r, rdindx::P), args::rv(r, VT_VTIDX1.i(vtidx1::VFLOW)),
-         args::rv(r, VT_VTIDX1.i(vtidx1::LFLOW)), args::rv(r, VT_VTIDX1.i(vtidx1::Y)),
-         args::rv(r, VT_VTIDX1.i(vtidx1::X)), args::W2(r, KDXR_WUDL03, wudl03::VC), args::W2(r, KDXR_WUDL03, 57),
-         args::R(r, rdindx::Q), args::W2(r, KDXR_RDWORK, rdwork::HFEED), args::W1(r, KDXR_RDWORK, rdwork::NOFEED),
-         args::W1(r, KDXR_WUDL03, 1), args::I(r, rdindx::COMPS), args::I(r, rdindx::PROPREC),
-         args::iv(r, VT_VTIDX1.i(vtidx1::LIQ_ON)), args::iv(r, VT_VTIDX1.i(vtidx1::VAP_ON)),
-         args::W2(r, KDXR_RDWORK, rdwork::FEED_COMP), args::W2(r, KDXR_RDWORK, rdwork::FTOT),
-         args::W2(r, KDXR_RDWORK, rdwork::FCOMP), nullptr, nullptr, args::W2(r, KDXR_RDWRK2, rdwrk2::W),
-         args::W2(r, KDXR_RDWRK2, rdwrk2::U), args::W2(r, KDXR_RDWORK, rdwork::FEEDF),
-         args::W2(r, KDXR_RDWORK, rdwork::ZFEED), args::R(r, 63), args::R(r, 62), args::R(r, 64), args::R(r, 27),
-         args::W2(r, KDXR_RDWRK2, rdwrk2::PRODUCTION), args::R(r, rdindx::XA), *r.call.lintv, r.intv.data(),
-         *r.call.lrealv, r.realv.data(), r.call.arg2, &k0, r.call.wkarea1, r.call.wkarea2, r.call.arg4, r.call.blockid);
+  call_rate_based(r, VTFINL, &k0);
 }
 
 void call_udl03b(Run& r, Int outlet_offset) {
